@@ -1,0 +1,36 @@
+# hx_add_gtest(name SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
+# GUI tests run on the offscreen platform so CI needs no display.
+function(hx_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  hx_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE HX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+               TIMEOUT 300)
+endfunction()
+
+# hx_add_fuzz(name SOURCES ... LIBS ... [SECONDS n]): a fuzz target (LLVMFuzzerTestOneInput).
+# With HX_LIBFUZZER it links libFuzzer; otherwise it links our bounded random driver, and
+# CTest runs it for SECONDS so CI exercises it on every run.
+function(hx_add_fuzz name)
+  cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SECONDS)
+    set(F_SECONDS 20)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  hx_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  if(HX_LIBFUZZER)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME ${name} COMMAND ${name} -max_total_time=${F_SECONDS} -rss_limit_mb=4096)
+  else()
+    target_link_libraries(${name} PRIVATE hx_fuzz_driver)
+    add_test(NAME ${name} COMMAND ${name} --seconds ${F_SECONDS})
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+endfunction()

@@ -1,0 +1,52 @@
+// Program folder, paths, folders, whole-file reading, file versions and folder listings.
+// Paths are UTF-8 in the A forms and wide in the W forms.
+#pragma once
+
+#include "base_string.h"
+#include "ptr_list.h"
+
+#include <cstdint>
+#include <string>
+
+// The program folder: the executable's folder, unless SetProgramHome() or HALVEX8K_HOME chose
+// another (tests and portable installs). processId 0 means the current process; others are
+// not supported and fail. Returns nonzero on success; out has no trailing separator.
+int GetProgramPathW(int processId, CBaseStringW& out);
+int GetProgramPathA(int processId, CBaseStringA& out);
+// --home DIR. An empty dir restores the default (environment variable, then executable's folder).
+void SetProgramHome(const std::string& dir);
+
+// folder + separator + name (no doubled separator; an empty folder gives name).
+void CombinePathNameW(CBaseStringW& out, const wchar_t* folder, const wchar_t* name);
+void CombinePathNameA(CBaseStringA& out, const char* folder, const char* name);
+// Creates the folder and every missing parent. Nonzero when the folder exists afterwards.
+int RecursiveCreateDirectoryW(const wchar_t* path);
+int RecursiveCreateDirectoryA(const char* path);
+
+// prefix + date and time + suffix + extension, e.g. "RadarData_20261221_081632_123.dat".
+// Names made later sort after earlier ones. The three ints are accepted and unused.
+void GetFileNameByDateW(CBaseStringW& out, const wchar_t* extension, const wchar_t* prefix,
+                        const wchar_t* suffix, int a, int b, int c);
+
+// Whole file into a new buffer (release with ReleaseFileData). Returns the size, or -1 when
+// the file cannot be read (data is then null). An empty file gives 0 and a valid buffer.
+int64_t ReadFileDataW(const wchar_t* path, uint8_t** data);
+void ReleaseFileData(uint8_t* data);
+
+// Version text of a file into out (capacity in characters). For this program's executable
+// it is the project version. Returns nonzero on success.
+int GetFileVersionW(const wchar_t* path, wchar_t* out, int capacity);
+
+// Relative to / resolved from the program folder. A path outside the program folder stays
+// absolute in the relative form; an absolute path stays as it is in the absolute form.
+void GetFileRelativePathA(CBaseStringA& out, const char* path);
+void GetFileAbsolutePathA(CBaseStringA& out, const char* path);
+
+// Files of a folder whose names end in extension (e.g. ".bin", case-insensitive), sorted by
+// name. Entries are heap CBaseStringA* (names only, or full paths when fullPath is nonzero);
+// free them with FreeFileListW. recursive and last are accepted and unused (non-recursive).
+int GetLocalFolderFileListA(const char* folder, int recursive, CPtrListCtrl& list, const char* extension,
+                            int fullPath, int last);
+void FreeFileListW(CPtrListCtrl& list);
+// Replaces the extension of path with ext (empty ext removes it).
+void SetFileExtNameA(CBaseStringA& path, const char* ext);

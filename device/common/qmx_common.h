@@ -1,0 +1,12 @@
+// The common utility layer in one include.
+#pragma once
+
+#include "base_buffer.h"
+#include "base_lock.h"
+#include "base_string.h"
+#include "base_thread.h"
+#include "dbg_output.h"
+#include "file_utils.h"
+#include "ptr_list.h"
+#include "time_utils.h"
+#include "value_text.h"
