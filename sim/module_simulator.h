@@ -1,0 +1,78 @@
+// The module's side of the serial protocol as a plain class: bytes in, bytes out, driven by a
+// clock that the owner advances. No threads, no sleeps; the pty server and the in-process
+// transport wrap it (and serialise access to it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hxsim {
+
+struct SimOptions {
+    int maxFrame = 64;              // largest frame the module accepts, reported on 0x00FF
+    int frameRateHz = 20;           // report frames per second in ABD report mode
+    int baud = 256000;              // for pacing (10 bits a byte) when pace is on
+    bool pace = false;              // hold output back to what the baud rate allows
+    std::string version = "v1.2.0";
+    std::string serialNumber = "HX8K-000123";
+    uint32_t deviceId = 0x48583841; // reported by the boot loader
+    uint32_t seed = 1;              // scene and fault randomness
+};
+
+struct SimFaults {
+    double dropByteRate = 0;        // probability that an output byte is dropped
+    double corruptByteRate = 0;     // probability that an output byte is flipped
+    int refusePacket = -1;          // firmware packet number answered with a failure status
+    int ackDelayMs = 0;             // acknowledgements are held back this long
+    bool noAcks = false;            // commands are consumed and never answered
+    int64_t dropLinkAtMs = -1;      // the link goes down at this simulated time (LinkUp() false)
+    int failReadChunk = -1;         // the n-th (from 0) parameter read since reset is refused
+};
+
+// One command frame as the module received it (for tests and diagnostics).
+struct ReceivedCommand {
+    uint16_t code = 0;
+    std::vector<uint8_t> payload;
+    uint64_t atMs = 0;
+};
+
+class ModuleSimulator {
+public:
+    explicit ModuleSimulator(const SimOptions& options = {});
+    ~ModuleSimulator();
+    ModuleSimulator(const ModuleSimulator&) = delete;
+    ModuleSimulator& operator=(const ModuleSimulator&) = delete;
+
+    // Bytes from the tool. Any framing errors are skipped as a module would.
+    void HostWrite(const uint8_t* data, size_t len);
+    // Moves the simulated clock forward: report frames, generation progress, delayed
+    // acknowledgements, reboots.
+    void Advance(uint64_t ms);
+    uint64_t NowMs() const;
+    // Bytes for the tool (removed from the output queue). With pacing on, only what the baud
+    // rate allows up to NowMs() is released.
+    size_t HostRead(uint8_t* out, size_t capacity);
+    size_t PendingOutput() const;
+    bool LinkUp() const;
+
+    // Inspection and setup for tests and the command line server.
+    std::vector<ReceivedCommand> ReceivedCommands() const;
+    void ClearReceivedCommands();
+    uint32_t GetParam(uint16_t id) const;
+    void SetParam(uint16_t id, uint32_t value);
+    int FunctionMode() const;   // 100 function, 4 ABD report, 0 data transfer
+    bool InCommandMode() const;
+    bool InBootLoader() const;
+    std::string RunningVersion() const;
+    SimOptions& Options();
+    SimFaults& Faults();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace hxsim
