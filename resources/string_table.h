@@ -1,0 +1,13 @@
+// The string table: ids 102 and 10000 to 10440, English and Simplified Chinese, UTF-8.
+// Texts keep "\r\n" line breaks and printf placeholders (the same, in the same order, in
+// both languages).
+#pragma once
+
+#include "ui_language.h"
+
+// The text of id in lang; "" when the table has no such entry (never null).
+const char* LoadStringUtf8(int id, UiLanguage lang);
+// The text of id in CurrentUiLanguage().
+const char* LoadStringUtf8(int id);
+// True when the table has id.
+bool HasString(int id);
