@@ -33,6 +33,8 @@ enum DlgStyle : uint32_t {
     DLG_STYLE_BORDER = 1u << 7,
     DLG_STYLE_DROPDOWNLIST = 1u << 8,
     DLG_STYLE_NOTIFY = 1u << 9,
+    DLG_STYLE_PUSHLIKE = 1u << 10,  // radio button or check box drawn as a push button
+    DLG_STYLE_WORDWRAP = 1u << 11,  // static text wraps at the control's width
 };
 
 struct DlgControl {
@@ -54,6 +56,12 @@ struct DlgTemplate {
 
 // nullptr for an unknown id.
 const DlgTemplate* FindDialogTemplate(int id);
+// nullptr for an unknown id and for -1 (unnamed statics are not addressable by id).
 const DlgControl* FindDialogControl(const DlgTemplate& tmpl, int controlId);
+// The unnamed label standing right before the control in the table (its caption, as in
+// "label of 4003"); nullptr when the control has none.
+const DlgControl* FindDialogLabelFor(const DlgTemplate& tmpl, int controlId);
+// Every template, ascending by id.
+std::span<const DlgTemplate> AllDialogTemplates();
 inline const char* DlgText(const DlgControl& c, UiLanguage lang) { return lang == UiLanguage::Chinese ? c.textZh : c.textEn; }
 inline const char* DlgCaption(const DlgTemplate& t, UiLanguage lang) { return lang == UiLanguage::Chinese ? t.captionZh : t.captionEn; }

@@ -5,9 +5,19 @@
 
 #include "ui_language.h"
 
+#include <span>
+
 // The text of id in lang; "" when the table has no such entry (never null).
 const char* LoadStringUtf8(int id, UiLanguage lang);
 // The text of id in CurrentUiLanguage().
 const char* LoadStringUtf8(int id);
 // True when the table has id.
 bool HasString(int id);
+
+struct StringTableEntry {
+    int id;
+    const char* en;  // UTF-8
+    const char* zh;
+};
+// The whole table, ascending by id.
+std::span<const StringTableEntry> AllStrings();

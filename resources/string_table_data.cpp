@@ -1,0 +1,176 @@
+// The string table in English (1033) and Simplified Chinese (2052). UTF-8 literals, sorted by
+// id. Entries used as printf formats carry the same conversions, in the same order, in both
+// languages; "\r\n" is a line break.
+#include "string_table.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr StringTableEntry kStrings[] = {
+    {102, "Windows socket init failed.", "Windows 套接字初始化失败。"},
+
+    // Message box captions and the realtime page's Start/Pause button.
+    {10000, "Error", "错误"},
+    {10001, "Note", "提示"},
+    {10002, "Success", "成功"},
+    {10003, "Start", "开始"},
+    {10004, "Pause", "暂停"},
+    {10005, "Scroll (+Ctrl): Zoom Y(X) axis\r\n Click: Shift X/Y axis\r\n Double click: Reset",
+     "滚轮(+CTRL): Y(X)轴缩放\r\n左键: X/Y轴平移\r\n左键双击: 恢复"},
+
+    // Main window: connection.
+    {10100, "Connect", "连接设备"},
+    {10101, "Disconn.", "断开设备"},
+    {10102, "No Device Detected", "无串口设备"},
+    {10103, "Device Not Connected", "设备未连接"},
+    {10104, "Failed to open device", "串口设备打开失败"},
+    {10106, "Failed to set data transfer mode ", "启动数据透传模式失败"},
+    {10107, "Failed to set function mode", "启动功能模式失败"},
+
+    // Raw stream storage.
+    {10120, "Data Storage", "数据存储"},
+    {10121,
+     "Data storage is enabled. The estimated data storage speed is %s bytes per hour. Please "
+     "ensure there is sufficient disk space.",
+     "数据存储已开启，预计存储数据量 %s 字节 / 小时，请确保磁盘有足够空间。"},
+
+    // Parameter page.
+    {10150, "Succeed reading parameters", "读取参数成功"},
+    {10151, "Failed to read parameters", "读取参数失败"},
+    {10152, "Succeed setting parameters", "写入参数成功"},
+    {10153, "Failed to set parameters", "写入参数失败"},
+    {10154,
+     "The unmanned delay time must be greater than 5 seconds! \r\n\r\n It is recommended to "
+     "configure the unmanned delay time to be over 20 seconds;\r\n if the delay time is too "
+     "short, the static detection capability will be weakened.",
+     "无人延迟时间须大于5秒!\r\n\r\n建议无人延迟时间配置在20秒以上；\r\n如果延迟时间过小，静卧检测能力会有所减弱。"},
+    {10155,
+     "It is recommended to configure the unmanned delay time to be over 20 seconds; \r\n if the "
+     "delay time is too short, the static detection capability will be weakened.",
+     "建议无人延迟时间配置在20秒以上；\r\n如果延迟时间过小，静卧检测能力会有所减弱。"},
+
+    // Capture page: button and chart texts, tooltips.
+    {10200, "Capture Data", "采集数据"},
+    {10201, "Stop Capture", "停止采集"},
+    {10210, "Moving Info.", "运动信息"},
+    {10212, "Time (sec.)", "时间(秒)"},
+    {10213, "--Energy Value", "--能量值"},
+    {10214, "--Trigger Threshold", "--触发门限"},
+    {10216, "No. %.1fs Target Energy: %.1f dB", "第%.1fs 目标能量: %.1fdB"},
+    {10217, "No. %.1fs Trigger Energy: %.1f dB", "第%.1fs 触发能量: %.1fdB"},
+    {10220, "Motionless Info.", "微动 & 静止信息"},
+    {10222, "Time (sec.)", "时间(秒)"},
+    {10223, "--Energy Value", "--能量值"},
+    {10224, "--Motionless", "--微动 & 静止"},
+    {10225, "No. %.1fs Target Energy: %.1f dB", "第%.1fs 目标能量: %.1fdB"},
+    {10226, "No. %.1fs Hold Energy: %.1f dB", "第%.1fs 保持能量: %.1fdB"},
+    {10230, "Range Information", "距离信息"},
+    {10231, "Range (m)", "距离(米)"},
+    {10232, "Time (sec.)", "时间(秒)"},
+    {10233, "No.%.1fs Range: %.1f m", "第%.1fs 距离: %.1f米"},
+
+    // Realtime page: target display, power interference, chart texts, tooltips.
+    {10300, "Target Range: %.2f m\r\n", "目标距离: %.2f米\r\n"},
+    {10301, "Power Interference not init", "未进行电源干扰检测"},
+    {10302, "NO Power Interference detected", "无电源干扰"},
+    {10303, "Detected abnormal power supply", "检测到疑似电源异常"},
+    {10304,
+     "Interference frequency [%d] kHz.\r\n\r\n【Recommendation】:\r\n  - Confirm the power supply "
+     "interference frequency (test equipment such as oscilloscope);\r\n  - Use a power supply "
+     "with a frequency of 80 kHZ or higher;\r\n  - Use an isolated power supply to improve "
+     "isolation;",
+     "干扰频率【%d】kHZ\r\n\r\n【建议】\r\n  · 确认电源干扰频率（示波器等测试设备）\r\n  · "
+     "使用频率80 kHZ以上电源\r\n  · 使用隔离电源提高隔离度"},
+    {10310, "Moving Info.", "运动信息"},
+    {10313, "--Energy Value", "--能量值"},
+    {10314, "--Trigger Threshold", "--触发门限"},
+    {10316, "Range %.1f m Target Energy: %.1f dB", "距离%.1f米 目标能量: %.1fdB"},
+    {10317, "Range %.1f m Trigger Energy: %.1f dB", "距离%.1f米 触发能量: %.1fdB"},
+    {10320, "Motionless Info.", "微动 & 静止信息"},
+    {10323, "--Energy Value", "--能量值"},
+    {10324, "--Motionless", "--微动 & 静止"},
+    {10325, "Range %.1f m Target Energy: %.1f dB", "距离%.1f米 目标能量: %.1fdB"},
+    {10326, "Range %.1f m Hold Energy: %.1f dB", "距离%.1f米 保持能量: %.1fdB"},
+    {10327, "Detecting motionless human...", "生命检测中..."},
+    {10330, "Range VS Time", "距离VS时间"},
+    {10331, "Range (m)", "距离(米)"},
+    {10332, "Time (sec.)", "时间(秒)"},
+    {10333, "No. %.1fs Range: %.1f m", "第%.1fs 距离: %.1f米"},
+
+    // Threshold generation.
+    {10350, "Successfully generated.\r\n", "门限生成成功。\r\n"},
+    {10351,
+     "When generating thresholds, there is interference at a distance of %s meters from the "
+     "radar in the environment; it is recommended to investigate the interference source and "
+     "regenerate the threshold",
+     "门限生成时环境中在距离雷达 %s 米处存在干扰，建议排查干扰源后，重新生成门限"},
+    {10352, "Generate failed.", "门限生成失败。"},
+    {10353, "Power interference detected during generation, please regenerate.",
+     "生成时存在干扰请重新生成。"},
+    {10354, "Threshold generation in progress...", "门限生成准备中......"},
+    {10355, "Generate progress: %3d%%", "生成进度: %3d%%"},
+
+    // Saturation detection.
+    {10370, "Click the Prepare Calibration button.", "请先点击准备饱和检测按钮"},
+    {10371,
+     "Send prepare saturation detection command successfully.\r\nPlease power cycle and click "
+     "the Start Calibration button to continue.\r\nKeep the software open during the process.",
+     "发送准备饱和检测指令成功,\r\n请重新上电后点击开始饱和检测按钮继续,\r\n期间保持本软件持续打开"},
+    {10372, "Send prepare saturation detection command failed.", "发送准备饱和检测指令失败"},
+    {10373,
+     "Saturation detection function executed successfully; please adjust the threshold before "
+     "use.",
+     "饱和检测功能执行成功，请调整门限后使用"},
+    {10374,
+     "Saturation detection function execution failed; please adjust the casing or replace the "
+     "casing.",
+     "饱和检测功能执行失败，请调整外壳安装或更换外壳"},
+    {10375, "Saturation detection command interaction failed.", "饱和检测命令交互失败"},
+
+    // Firmware page: download.
+    {10402, "Failed to open the bin file, please check the directory!", "打开bin文件失败，请检查路径！"},
+    {10403, "Port No. cannot be NULL!", "端口号不能为空！"},
+    {10404, "Failed to open the port device!", "打开当前端口设备失败！"},
+    {10405, "Obtaining firmware information\r\n", "开始获取固件信息\r\n"},
+    {10406, "Failed to enable program!\r\n", "使能编程指令失败！\r\n"},
+    {10407, "Failed to obtain operation mode!\r\n", "获取运行模式失败\r\n"},
+    {10408, "Failed to obtain device ID\r\n", "获取设备ID失败\r\n"},
+    {10409, "Failed to obtain program partition information\r\n", "获取编程分区信息失败\r\n"},
+    {10410, "Bin file error!", "bin文件错误！"},
+    {10411, "Please choose the download partition!", "未选择下载分区！"},
+    {10412, "Software-Reset Failed!\r\n", "软件复位指令失败！\r\n"},
+    {10413, "Failed to send bin file information, error code: %d\r\n",
+     "发送bin文件信息失败，错误代码：%d\r\n"},
+    {10414, "Failed to download, serial no.: %d, error code: %d\r\n",
+     "下载失败, 包序号：%d，错误代码：%d\r\n"},
+    {10415, "Downloading… \r\n", "下载中。。。。\r\n"},
+    {10416, "Download successful! \r\n", "下载成功！\r\n"},
+    {10417, "Size of bin file: %d byte\r\n", "bin文件大小：%d byte\r\n"},
+    {10418, "Checksum: 0x%08x\r\n", "校验和：0x%08x\r\n"},
+    {10419, "Download Progress: %.2f%%\r\n", "下载进度：%.2f%%\r\n"},
+    {10420, "Each pack must be more than 20 byte\r\n", "每个包大小必须大于 20 byte\r\n"},
+    {10421, "Device ID: 0x%x\r\n", "设备ID：0x%x\r\n"},
+    {10422, "Current Firmware: %s", "当前运行固件: %s"},
+    {10423, "Device ID: Unknown", "设备ID: Unknown"},
+
+    // Firmware page: online catalogue, new-version notice.
+    {10431, "Logon Failed\r\n", "服务器登录失败\r\n"},
+    {10432, "Get Version Failed\r\n", "获取版本信息失败\r\n"},
+    {10433, "Download FW File Failed\r\n", "服务器文件下载失败\r\n"},
+    {10434, "Download Progress: %d, Speed: %.2fKBps", "下载进度: %d, 速度: %.2fKBps"},
+    {10440, "New version (%s) is available, please click [Update Firmware] to download",
+     "发现新版本（%s），请点击【更新固件】下载"},
+};
+
+constexpr bool StrictlyAscending() {
+    for (std::size_t i = 1; i < std::size(kStrings); ++i) {
+        if (kStrings[i - 1].id >= kStrings[i].id) return false;
+    }
+    return true;
+}
+static_assert(StrictlyAscending(), "string table ids must be unique and ascending");
+
+}  // namespace
+
+std::span<const StringTableEntry> AllStrings() { return kStrings; }
