@@ -11,7 +11,8 @@ const DlgTemplate* FindDialogTemplate(int id) {
 const DlgControl* FindDialogControl(const DlgTemplate& tmpl, int controlId) {
     if (controlId == -1) return nullptr;
     const auto& cs = tmpl.controls;
-    const auto it = std::find_if(cs.begin(), cs.end(), [controlId](const DlgControl& c) { return c.id == controlId; });
+    const auto it =
+        std::find_if(cs.begin(), cs.end(), [controlId](const DlgControl& c) { return c.id == controlId; });
     return it != cs.end() ? &*it : nullptr;
 }
 
