@@ -20,6 +20,18 @@ struct SimOptions {
     std::string serialNumber = "HX8K-000123";
     uint32_t deviceId = 0x48583841; // reported by the boot loader
     uint32_t seed = 1;              // scene and fault randomness
+
+    uint16_t protocolVersion = 2;   // reported on 0x00FF
+    int fwPacketMax = 0;            // boot loader's largest packet (0: maxFrame), at least 21
+    bool requireCommandMode = true; // outside command mode only 0x00FF/0x00FE are answered
+    bool scenePerson = true;        // the scene's person walks in, stands, leaves
+    uint64_t generationMs = 4000;   // how long threshold generation measures
+    uint16_t generationExtraMask = 0;  // gates always reported as disturbed by generation
+    uint16_t powerInterferenceState = 1;  // param 0x0005 low half (2 = abnormal supply)
+    uint16_t powerInterferenceKHz = 0;    // param 0x0005 high half
+    bool saturated = false;         // the saturation check fails (result 0 instead of 1)
+    int saturationPowerCycleMs = 1500;  // after prepare the module is power cycled this much
+                                        // later; negative: only PowerCycle() does it
 };
 
 struct SimFaults {
@@ -69,6 +81,9 @@ public:
     std::string RunningVersion() const;
     SimOptions& Options();
     SimFaults& Faults();
+    // Switches the module off and on: command mode off, back to data transfer mode, booting
+    // the valid application image (or the boot loader when none is valid).
+    void PowerCycle();
 
 private:
     struct Impl;

@@ -1,0 +1,35 @@
+// The platform's pseudo-terminal pair, as the pty server needs it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace hxsim {
+
+class PtyPort {
+public:
+    PtyPort() = default;
+    ~PtyPort() { Close(); }
+    PtyPort(const PtyPort&) = delete;
+    PtyPort& operator=(const PtyPort&) = delete;
+
+    // Creates the pair, puts the slave in raw 8N1 and keeps one slave descriptor open so the
+    // master never reports a hang-up while no client has the port open.
+    bool Open(std::string* error);
+    void Close();
+    bool IsOpen() const { return m_master >= 0; }
+    const std::string& SlavePath() const { return m_slavePath; }
+
+    // Waits up to timeoutMs for input on the master; bytes read, 0 none, -1 the pty failed.
+    long Read(uint8_t* buf, size_t cap, int timeoutMs);
+    // Writes without blocking; bytes taken (possibly 0 when the slave's queue is full), -1 error.
+    long Write(const uint8_t* buf, size_t len);
+
+private:
+    int m_master = -1;
+    int m_slaveHold = -1;
+    std::string m_slavePath;
+};
+
+}  // namespace hxsim

@@ -1,0 +1,111 @@
+// POSIX pseudo-terminals. Windows has none that serial code can open by name: the in-process
+// transport stands in there, and Open reports that plainly.
+#include "pty_port.h"
+
+#if !defined(_WIN32)
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace hxsim {
+
+namespace {
+std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+}  // namespace
+
+bool PtyPort::Open(std::string* error) {
+    Close();
+    std::string err;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) {
+        if (error) *error = Errno("posix_openpt");
+        return false;
+    }
+    const char* name = nullptr;
+    if (grantpt(master) != 0) err = Errno("grantpt");
+    else if (unlockpt(master) != 0) err = Errno("unlockpt");
+    else if (!(name = ptsname(master))) err = Errno("ptsname");
+    int slave = -1;
+    if (err.empty()) {
+        slave = ::open(name, O_RDWR | O_NOCTTY);
+        if (slave < 0) err = Errno("open slave");
+    }
+    if (err.empty()) {
+        termios tio{};
+        if (tcgetattr(slave, &tio) != 0) {
+            err = Errno("tcgetattr");
+        } else {
+            cfmakeraw(&tio);
+            tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+            tio.c_cflag |= CS8 | CLOCAL | CREAD;
+            tio.c_cc[VMIN] = 0;
+            tio.c_cc[VTIME] = 0;
+            cfsetispeed(&tio, B115200);
+            cfsetospeed(&tio, B115200);
+            if (tcsetattr(slave, TCSANOW, &tio) != 0) err = Errno("tcsetattr");
+        }
+    }
+    if (err.empty()) {
+        const int flags = fcntl(master, F_GETFL);
+        if (flags < 0 || fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0) err = Errno("fcntl");
+    }
+    if (!err.empty()) {
+        if (slave >= 0) ::close(slave);
+        ::close(master);
+        if (error) *error = err;
+        return false;
+    }
+    m_master = master;
+    m_slaveHold = slave;
+    m_slavePath = name;
+    return true;
+}
+
+void PtyPort::Close() {
+    if (m_master >= 0) ::close(m_master);
+    if (m_slaveHold >= 0) ::close(m_slaveHold);
+    m_master = m_slaveHold = -1;
+}
+
+long PtyPort::Read(uint8_t* buf, size_t cap, int timeoutMs) {
+    if (m_master < 0) return -1;
+    pollfd pfd{m_master, POLLIN, 0};
+    const int r = ::poll(&pfd, 1, timeoutMs);
+    if (r < 0) return errno == EINTR ? 0 : -1;
+    if (r == 0) return 0;
+    if (pfd.revents & (POLLERR | POLLNVAL)) return -1;
+    if (!(pfd.revents & POLLIN)) return 0;
+    const ssize_t n = ::read(m_master, buf, cap);
+    if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
+    return static_cast<long>(n);
+}
+
+long PtyPort::Write(const uint8_t* buf, size_t len) {
+    if (m_master < 0) return -1;
+    const ssize_t n = ::write(m_master, buf, len);
+    if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
+    return static_cast<long>(n);
+}
+
+}  // namespace hxsim
+
+#else  // _WIN32
+
+namespace hxsim {
+
+bool PtyPort::Open(std::string* error) {
+    if (error) *error = "pseudo-terminals are not supported on this platform; use the in-process simulator";
+    return false;
+}
+void PtyPort::Close() {}
+long PtyPort::Read(uint8_t*, size_t, int) { return -1; }
+long PtyPort::Write(const uint8_t*, size_t) { return -1; }
+
+}  // namespace hxsim
+
+#endif

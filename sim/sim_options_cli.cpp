@@ -1,0 +1,96 @@
+#include "sim_options_cli.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace hxsim {
+
+namespace {
+template <typename T>
+bool ParseInt(const std::string& s, T* v) {
+    const bool hex = s.size() > 2 && s.compare(0, 2, "0x") == 0;
+    const char* begin = s.data() + (hex ? 2 : 0);
+    const char* end = s.data() + s.size();
+    const auto r = std::from_chars(begin, end, *v, hex ? 16 : 10);
+    return !s.empty() && r.ec == std::errc() && r.ptr == end;
+}
+bool ParseRate(const std::string& s, double* v) {
+    char* end = nullptr;
+    *v = std::strtod(s.c_str(), &end);
+    return !s.empty() && end == s.c_str() + s.size() && *v >= 0 && *v <= 1;
+}
+}  // namespace
+
+std::string SimCommandLineUsage() {
+    return "usage: halvex8k-sim [options]\n"
+           "Serves a simulated module on a pseudo-terminal and prints its device path.\n"
+           "  --baud N              pace output at N baud (10 bits a byte)\n"
+           "  --frame-rate HZ       report frames per second (default 20)\n"
+           "  --max-frame N         largest frame the module accepts (default 64)\n"
+           "  --fw-packet N         boot loader's largest packet (default: max frame)\n"
+           "  --version TEXT        firmware version (default v1.2.0)\n"
+           "  --serial TEXT         serial number (default HX8K-000123)\n"
+           "  --seed N              scene and fault randomness\n"
+           "  --no-person           an empty room\n"
+           "  --interference KHZ    abnormal supply interference at KHZ kHz\n"
+           "  --saturated           the saturation check fails\n"
+           "  --drop-byte-rate P    drop output bytes with probability P\n"
+           "  --corrupt-byte-rate P flip a bit of output bytes with probability P\n"
+           "  --refuse-packet N     refuse firmware packet N\n"
+           "  --ack-delay-ms MS     hold acknowledgements back\n"
+           "  --no-acks             never acknowledge\n"
+           "  --drop-link-at-ms MS  hang up after MS milliseconds\n"
+           "  --fail-read-chunk N   refuse the N-th parameter read (from 0)\n";
+}
+
+bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* out, std::string* error) {
+    SimOptions& o = out->options;
+    SimFaults& f = out->faults;
+    using Handler = std::function<bool(const std::string&)>;
+    const std::map<std::string, Handler> valued = {
+        {"--baud", [&](const std::string& v) { o.pace = true; return ParseInt(v, &o.baud) && o.baud > 0; }},
+        {"--frame-rate", [&](const std::string& v) { return ParseInt(v, &o.frameRateHz) && o.frameRateHz > 0 && o.frameRateHz <= 1000; }},
+        {"--max-frame", [&](const std::string& v) { return ParseInt(v, &o.maxFrame) && o.maxFrame >= 16 && o.maxFrame <= 4096; }},
+        {"--fw-packet", [&](const std::string& v) { return ParseInt(v, &o.fwPacketMax) && o.fwPacketMax >= 21 && o.fwPacketMax <= 4096; }},
+        {"--version", [&](const std::string& v) { o.version = v; return !v.empty() && v.size() < 64; }},
+        {"--serial", [&](const std::string& v) { o.serialNumber = v; return !v.empty() && v.size() < 64; }},
+        {"--seed", [&](const std::string& v) { return ParseInt(v, &o.seed); }},
+        {"--interference", [&](const std::string& v) { o.powerInterferenceState = 2; return ParseInt(v, &o.powerInterferenceKHz); }},
+        {"--drop-byte-rate", [&](const std::string& v) { return ParseRate(v, &f.dropByteRate); }},
+        {"--corrupt-byte-rate", [&](const std::string& v) { return ParseRate(v, &f.corruptByteRate); }},
+        {"--refuse-packet", [&](const std::string& v) { return ParseInt(v, &f.refusePacket) && f.refusePacket >= 0; }},
+        {"--ack-delay-ms", [&](const std::string& v) { return ParseInt(v, &f.ackDelayMs) && f.ackDelayMs >= 0; }},
+        {"--drop-link-at-ms", [&](const std::string& v) { return ParseInt(v, &f.dropLinkAtMs) && f.dropLinkAtMs >= 0; }},
+        {"--fail-read-chunk", [&](const std::string& v) { return ParseInt(v, &f.failReadChunk) && f.failReadChunk >= 0; }},
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-h" || a == "--help") {
+            out->help = true;
+        } else if (a == "--no-person") {
+            o.scenePerson = false;
+        } else if (a == "--saturated") {
+            o.saturated = true;
+        } else if (a == "--no-acks") {
+            f.noAcks = true;
+        } else if (auto it = valued.find(a); it != valued.end()) {
+            if (i + 1 >= args.size()) {
+                *error = a + " needs a value";
+                return false;
+            }
+            const std::string& v = args[++i];
+            if (!it->second(v)) {
+                *error = "bad value for " + a + ": " + v;
+                return false;
+            }
+        } else {
+            *error = "unknown option: " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace hxsim
