@@ -1,0 +1,32 @@
+// The process-wide settings tree (appConfig.xml in the program folder): loaded once before any
+// window exists, saved once after the last window has gone, and only when something changed.
+#pragma once
+
+#include "xml_parser.h"
+
+#include <string>
+
+// The one settings tree of the process.
+XMLParser& GetAppSettings();
+// The AppConfig element of the settings tree (created when missing, raising Modified).
+XMLNode GetAppConfigNode();
+
+// Program folder joined with "appConfig.xml".
+std::wstring GetAppSettingsPath();
+
+// Start-up: loads the settings file into the tree, adds AppConfig when missing and applies the
+// Language attribute to the process's preferred UI languages. A missing or malformed file is
+// not an error for the caller to act on (defaults apply); the result says what happened.
+XMLLoadResult LoadAppSettings();
+
+// Locale name that a Language value selects: "ENG" en-US, "CHS" zh-cn, "CHT" zh-tw (any case);
+// other text is the locale name itself, cut to 30 characters. "" for an absent or empty value
+// (the system language stays).
+std::string LocaleNameForLanguage(const char* language);
+// Sets the preferred UI language list from AppConfig's Language; returns the locale applied
+// ("" when nothing changed).
+std::string ApplyLanguageSetting(const XMLNode& appConfig);
+
+enum class SettingsSaveResult { NotModified, Saved, Failed };
+// Shut-down: writes the tree back when Modified; an unwritable file is left as it was.
+SettingsSaveResult SaveAppSettingsIfModified();

@@ -1,0 +1,123 @@
+#include "app_settings.h"
+#include "file_utils.h"
+#include "resources/ui_language.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class AppCoreSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_languages = GetProcessPreferredUILanguages();
+        SetProgramHome(m_dir.Path().string());
+    }
+    void TearDown() override
+    {
+        SetProgramHome("");
+        SetProcessPreferredUILanguages(m_languages);
+    }
+    std::filesystem::path SettingsFile() const { return m_dir / "appConfig.xml"; }
+
+    TempFolder m_dir;
+    std::vector<std::string> m_languages;
+};
+
+TEST_F(AppCoreSettings, FirstRunWritesANewFile)
+{
+    EXPECT_EQ(LoadAppSettings(), XMLLoadResult::Missing);
+    EXPECT_EQ(GetAppSettings().Modified, 1);
+    EXPECT_EQ(SaveAppSettingsIfModified(), SettingsSaveResult::Saved);
+    EXPECT_EQ(ReadText(SettingsFile()), "<?xml version=\"1.0\"?>\n<AppConfig />\n");
+    EXPECT_EQ(SaveAppSettingsIfModified(), SettingsSaveResult::NotModified);
+}
+
+TEST_F(AppCoreSettings, FileHoldingWhatPagesWriteBackIsNotRewritten)
+{
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<appconfig BaudRate=\"115200\">\n"
+        "  <OBJECTINFO RadarDataFPS=\"7.000000\" MotionWaveWnd_ActiveColor=\"0xFF000000\" SaveRadarData=\"1\"/>\n"
+        "</appconfig>\n";
+    WriteText(SettingsFile(), text);
+    ASSERT_EQ(LoadAppSettings(), XMLLoadResult::Ok);
+    XMLNode app = GetAppConfigNode();
+    app.SetAttribute("BaudRate", static_cast<int64_t>(115200));
+    XMLNode info = app.GetOrCreateChild("ObjectInfo");
+    info.SetAttribute("RadarDataFPS", 7.0, "%f");
+    info.SetAttribute("MotionWaveWnd_ActiveColor", 0xff000000u);
+    info.SetAttribute("SaveRadarData", 1);
+    EXPECT_EQ(SaveAppSettingsIfModified(), SettingsSaveResult::NotModified);
+    EXPECT_EQ(ReadText(SettingsFile()), text);
+
+    info.SetAttribute("SaveRadarData", 0);
+    EXPECT_EQ(SaveAppSettingsIfModified(), SettingsSaveResult::Saved);
+    XMLParser reread;
+    ASSERT_EQ(reread.Load(Wide(SettingsFile()).c_str()), XMLLoadResult::Ok);
+    EXPECT_STREQ(reread.GetDocument().FindChild("AppConfig").FindChild("ObjectInfo").GetAttribute("SaveRadarData"), "0");
+}
+
+TEST_F(AppCoreSettings, LanguageSelectsPreferredUiLanguage)
+{
+    const std::string longName(40, 'q');
+    struct Case {
+        std::string attribute;  // written as Language="..."; "-" writes no attribute
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"ENG", {"en-US"}},
+        {"chs", {"zh-cn"}},
+        {"Cht", {"zh-tw"}},
+        {"de-DE", {"de-DE"}},
+        {"", {"xx-XX"}},
+        {"-", {"xx-XX"}},
+        {longName, {std::string(30, 'q')}},
+    };
+    for (const Case& c : cases) {
+        SetProcessPreferredUILanguages({"xx-XX"});
+        WriteText(SettingsFile(), c.attribute == "-" ? "<AppConfig/>" : "<AppConfig Language=\"" + c.attribute + "\"/>");
+        LoadAppSettings();
+        EXPECT_EQ(GetProcessPreferredUILanguages(), c.expected) << c.attribute;
+        EXPECT_EQ(GetAppSettings().Modified, 0) << c.attribute;
+    }
+    SetProcessPreferredUILanguages({"xx-XX"});
+    WriteText(SettingsFile(), "<AppConfig Language=\"CHS\"/>");
+    LoadAppSettings();
+    EXPECT_EQ(CurrentUiLanguage(), UiLanguage::Chinese);
+}
+
+TEST_F(AppCoreSettings, UnusableFilesStillGiveATreeWithAppConfig)
+{
+    struct Case {
+        const char* text;  // null: appConfig.xml is a folder
+        XMLLoadResult result;
+        int modified;
+        const char* baudRate;
+    } cases[] = {
+        {"<AppConfig BaudRate=\"9600\"><ObjectInfo>", XMLLoadResult::Malformed, 0, "9600"},
+        {"not xml at all", XMLLoadResult::Malformed, 1, nullptr},
+        {"<Other/>", XMLLoadResult::Ok, 1, nullptr},
+        {nullptr, XMLLoadResult::Unreadable, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(SettingsFile());
+        if (c.text) WriteText(SettingsFile(), c.text);
+        else std::filesystem::create_directory(SettingsFile());
+        EXPECT_EQ(LoadAppSettings(), c.result) << (c.text ? c.text : "folder");
+        EXPECT_EQ(GetAppSettings().Modified, c.modified) << (c.text ? c.text : "folder");
+        ASSERT_FALSE(GetAppSettings().GetDocument().FindChild("AppConfig").IsEmpty());
+        const char* baud = GetAppConfigNode().GetAttribute("BaudRate");
+        EXPECT_EQ(baud == nullptr, c.baudRate == nullptr);
+        if (baud && c.baudRate) {
+            EXPECT_STREQ(baud, c.baudRate);
+        }
+    }
+    // The folder standing where the file belongs cannot be replaced: reported, left alone.
+    EXPECT_EQ(SaveAppSettingsIfModified(), SettingsSaveResult::Failed);
+    EXPECT_TRUE(std::filesystem::is_directory(SettingsFile()));
+}
+
+}  // namespace
