@@ -1,0 +1,138 @@
+#include "param_file.h"
+
+#include "base_string.h"
+#include "file_utils.h"
+#include "value_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <string_view>
+
+namespace {
+
+std::string GateName(const char* pattern, int gate)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, pattern, gate);
+    return buf;
+}
+
+constexpr const char* kTrigger = "TriggerGate%dThreshold";
+constexpr const char* kHold = "HoldGate%dThreshold";
+constexpr const char* kMotionless = "MotionlessHoldGate%dThreshold";
+
+void ReadOne(const XMLNode& node, const std::string& name, void* dest, int type, ParamReadReport& report)
+{
+    switch (node.ReadAttributeValue(name.c_str(), dest, type)) {
+    case XMLValueResult::Converted: ++report.applied; break;
+    case XMLValueResult::Unconvertible: report.rejected.push_back(name); break;
+    case XMLValueResult::Absent: break;
+    }
+}
+
+// Name part of a path written with either separator.
+std::wstring_view NamePart(std::wstring_view path)
+{
+    size_t cut = path.find_last_of(L"/\\");
+    return cut == std::wstring_view::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+ParamReadReport ReadParams(const XMLNode& node, RadarOperatorConfig& config)
+{
+    ParamReadReport report;
+    if (node.IsEmpty()) return report;
+    ReadOne(node, "RangeResolution", &config.RangeResolution, DIGITAL_TYPE_DOUBLE, report);
+    ReadOne(node, "DetectRangeMax", &config.DetectRangeMax, DIGITAL_TYPE_DOUBLE, report);
+    ReadOne(node, "ObjectDisappearDelayTime", &config.ObjectDisappearDelayTime, DIGITAL_TYPE_UINT32, report);
+    for (int g = 0; g < RADAR_GATE_COUNT; ++g) {
+        ReadOne(node, GateName(kTrigger, g), &config.TriggerGateThreshold[g], DIGITAL_TYPE_DOUBLE, report);
+        ReadOne(node, GateName(kHold, g), &config.HoldGateThreshold[g], DIGITAL_TYPE_DOUBLE, report);
+        ReadOne(node, GateName(kMotionless, g), &config.MotionlessHoldGateThreshold[g], DIGITAL_TYPE_DOUBLE, report);
+    }
+    return report;
+}
+
+void WriteParams(XMLNode& node, const RadarOperatorConfig& config)
+{
+    node.SetAttribute("RangeResolution", config.RangeResolution, "%.1f");
+    node.SetAttribute("DetectRangeMax", config.DetectRangeMax, "%.1f");
+    node.SetAttribute("ObjectDisappearDelayTime", static_cast<int64_t>(config.ObjectDisappearDelayTime));
+    for (int g = 0; g < RADAR_GATE_COUNT; ++g)
+        node.SetAttribute(GateName(kTrigger, g).c_str(), config.TriggerGateThreshold[g], "%.2f");
+    for (int g = 0; g < RADAR_GATE_COUNT; ++g)
+        node.SetAttribute(GateName(kHold, g).c_str(), config.HoldGateThreshold[g], "%.2f");
+    for (int g = 0; g < RADAR_GATE_COUNT; ++g)
+        node.SetAttribute(GateName(kMotionless, g).c_str(), config.MotionlessHoldGateThreshold[g], "%.2f");
+}
+
+ParamReadReport ReadParamSetting(XMLNode appConfig, RadarOperatorConfig& config)
+{
+    return ReadParams(appConfig.GetOrCreateChild(PARAM_SETTING_ELEMENT), config);
+}
+
+void WriteParamSetting(XMLNode appConfig, const RadarOperatorConfig& config)
+{
+    XMLNode element = appConfig.GetOrCreateChild(PARAM_SETTING_ELEMENT);
+    WriteParams(element, config);
+}
+
+ParamFileResult LoadParamFile(const wchar_t* path, RadarOperatorConfig& config, ParamReadReport* report)
+{
+    XMLParser file;
+    switch (file.Load(path)) {
+    case XMLLoadResult::Ok: break;
+    case XMLLoadResult::Missing: return ParamFileResult::Missing;
+    case XMLLoadResult::Unreadable: return ParamFileResult::Unreadable;
+    // A half-parsed file would apply half a parameter set: take nothing from it.
+    case XMLLoadResult::Malformed: return ParamFileResult::Malformed;
+    }
+    XMLNode element = file.GetDocument().FindChild(RADAR_PARAM_ELEMENT);
+    if (element.IsEmpty()) return ParamFileResult::NoElement;
+    ParamReadReport r = ReadParams(element, config);
+    if (report) *report = std::move(r);
+    return ParamFileResult::Ok;
+}
+
+ParamFileResult SaveParamFile(const wchar_t* path, const RadarOperatorConfig& config, std::string* error)
+{
+    XMLParser file;
+    // Keep an existing file's other content. An unparsable file (the user confirmed the
+    // overwrite) is replaced by a fresh document rather than by a fragment of itself.
+    XMLLoadResult loaded = file.Load(path);
+    bool keep = loaded == XMLLoadResult::Ok;
+    if (!keep) file.LoadFromMemory(nullptr, 0);
+    XMLNode element = file.GetDocument().GetOrCreateChild(RADAR_PARAM_ELEMENT);
+    WriteParams(element, config);
+    if (keep && file.Modified == 0) return ParamFileResult::Unchanged;
+    if (!file.Save(path)) {
+        if (error) *error = file.GetLastError();
+        return ParamFileResult::WriteFailed;
+    }
+    return ParamFileResult::Ok;
+}
+
+std::wstring GetParamFileStartPath(const XMLNode& appConfig)
+{
+    std::wstring name = Utf8ToWide(RADAR_PARAM_DEFAULT_FILE);
+    if (const char* stored = appConfig.GetAttribute("RadarConfigFile")) {
+        std::wstring wide = Utf8ToWide(stored);
+        std::wstring_view part = NamePart(wide);
+        if (!part.empty() && part != L"." && part != L"..") name = part;
+    }
+    CBaseStringW program;
+    GetProgramPathW(0, program);
+    CBaseStringW path;
+    CombinePathNameW(path, program.GetString(), name.c_str());
+    return path.str();
+}
+
+void StoreParamFileName(XMLNode appConfig, const wchar_t* path)
+{
+    if (!path) return;
+    std::wstring cut(path, std::min<size_t>(std::wcslen(path), 259));
+    std::wstring name(NamePart(cut));
+    appConfig.SetAttribute("RadarConfigFile", WideToUtf8(name).c_str());
+}
