@@ -9,12 +9,21 @@
 #include <string>
 
 // The program folder: the executable's folder, unless SetProgramHome() or HALVEX8K_HOME chose
-// another (tests and portable installs). processId 0 means the current process; others are
-// not supported and fail. Returns nonzero on success; out has no trailing separator.
+// another (tests and portable installs). processId 0 or the current process's own id means
+// this process; other processes are not supported and fail. Returns nonzero on success; out has no trailing separator.
 int GetProgramPathW(int processId, CBaseStringW& out);
 int GetProgramPathA(int processId, CBaseStringA& out);
 // --home DIR. An empty dir restores the default (environment variable, then executable's folder).
+// A chosen folder that does not exist yet is created. When the chosen folder is not writable,
+// the per-user data folder ($XDG_DATA_HOME/halvex8k or ~/.local/share/halvex8k; on Windows
+// %LOCALAPPDATA%\halvex8k) is used instead and a line says so through DbgOutputA.
 void SetProgramHome(const std::string& dir);
+// The line explaining a fall-back to the per-user folder, or empty when the chosen folder is
+// in use. The log file opens only after the folder is known, so the shell writes this there.
+std::string GetProgramPathNotice();
+// The executable's own folder whatever the program folder is (read-only resources such as
+// skins may live only there). Nonzero on success.
+int GetExecutableFolderA(CBaseStringA& out);
 
 // folder + separator + name (no doubled separator; an empty folder gives name).
 void CombinePathNameW(CBaseStringW& out, const wchar_t* folder, const wchar_t* name);
@@ -45,8 +54,17 @@ void GetFileAbsolutePathA(CBaseStringA& out, const char* path);
 // Files of a folder whose names end in extension (e.g. ".bin", case-insensitive), sorted by
 // name. Entries are heap CBaseStringA* (names only, or full paths when fullPath is nonzero);
 // free them with FreeFileListW. recursive and last are accepted and unused (non-recursive).
+// Entries are appended to what list holds; returns the number added (0 for a missing folder).
+// A null or empty extension lists every file.
 int GetLocalFolderFileListA(const char* folder, int recursive, CPtrListCtrl& list, const char* extension,
                             int fullPath, int last);
 void FreeFileListW(CPtrListCtrl& list);
-// Replaces the extension of path with ext (empty ext removes it).
+// Replaces the extension of path's last component with ext (".bin" or "bin"; null or empty
+// removes it). A leading dot of a name (".profile") is not an extension.
 void SetFileExtNameA(CBaseStringA& path, const char* ext);
+
+// Splits text at every character listed in separators. Pieces go into list as heap
+// CBaseStringA* (free with FreeStringListA); empty pieces are dropped when skipEmpty is
+// nonzero. Returns the number of pieces added.
+int DevideStringByCharListA(const char* text, const char* separators, CPtrListCtrl& list, int skipEmpty = 1);
+void FreeStringListA(CPtrListCtrl& list);

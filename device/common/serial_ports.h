@@ -1,6 +1,7 @@
 // Serial port enumeration and the process-wide port number registry.
-// A port named COMn has number n. Every other name gets a positive number from the registry,
-// stable for the run; 0 and -1 are never assigned.
+// A port named COMn (n from 1 to 999, any letter case) has number n. Every other name gets a
+// number from 1000 up from the registry, stable for the run; 0 and -1 are never assigned.
+// All functions are thread-safe.
 #pragma once
 
 #include "base_string.h"
@@ -22,14 +23,32 @@ std::vector<SerialPortEntry> EnumerateSerialPorts();
 std::string SerialPortDisplayName(const SerialPortEntry& entry);
 
 // Wide names of present ports into list (heap CBaseStringW*); free with FreeSerialPortNameA.
+// Entries are appended; returns the number added.
 int EnumSerialPortNameW(CPtrListCtrl& list);
 void FreeSerialPortNameA(CPtrListCtrl& list);
 
+// The number of a port name (registering it when new); 0 for an empty name.
 int PortNumberForName(const std::string& name);
-// The system path of a registered number, or empty when unknown.
+// The system path of a registered number, or empty when unknown. Ports seen by
+// EnumerateSerialPorts and virtual ports know their path; a COMn number not seen yet gives
+// "COMn" on Windows; another name never enumerated gives "/dev/<name>" on other systems.
 std::string PortSystemPathForNumber(int number);
 std::string PortNameForNumber(int number);
+// Records where a named port is opened; used by the enumeration. Returns the port's number.
+int RegisterSerialPortPath(const std::string& name, const std::string& systemPath);
 
-// Virtual ports (the simulator's pseudo-terminal) are listed as if present.
+// Virtual ports (the simulator's pseudo-terminal) are listed as if present until
+// unregistered; the number stays the name's for the rest of the run. Returns the number.
 int RegisterVirtualSerialPort(const std::string& name, const std::string& systemPath, const std::string& description);
 void UnregisterVirtualSerialPort(const std::string& name);
+// The registered virtual ports, sorted by number.
+std::vector<SerialPortEntry> VirtualSerialPorts();
+
+// Why a port did not open, as one line that names the port and what to do.
+enum class SerialOpenFailure { Other, PermissionDenied, NotFound, Busy };
+std::string SerialOpenErrorHint(const std::string& portName, SerialOpenFailure failure);
+// errnoLikeCode: EACCES/EPERM (permission), ENOENT/ENODEV/ENXIO (not found), EBUSY (busy),
+// anything else is named by its number.
+std::string SerialOpenErrorHint(const std::string& portName, int errnoLikeCode);
+// Maps a QSerialPort::SerialPortError value (given as int to keep Qt out of this header).
+SerialOpenFailure SerialOpenFailureFromQtError(int serialPortError);

@@ -1,0 +1,22 @@
+// Zip archive extraction that never writes outside its destination folder.
+#pragma once
+
+#include <string>
+
+class CUnzipper {
+public:
+    // Extracts every entry of archive into folder (created with its parents when missing).
+    // Entries are checked before anything is written: a name that is absolute, holds a drive
+    // letter, a backslash or a ".." component, a symbolic-link entry, or a path that would
+    // pass through a symbolic link already in the destination fails the whole archive with
+    // nothing written. With overwrite false, files that already exist are kept. Each file is
+    // written beside its target and renamed into place once complete, so a damaged entry
+    // leaves no partial file. A missing, unreadable or corrupt archive fails. True on success.
+    bool Unzip(const char* archive, const char* folder, bool overwrite);
+
+    // Why the last Unzip failed, in English; empty after a success.
+    const std::string& GetLastError() const { return m_error; }
+
+private:
+    std::string m_error;
+};
