@@ -38,12 +38,23 @@ fs::path TempPathBeside(const fs::path& target)
     return tmp;
 }
 
+// A settings file kept elsewhere behind a symbolic link stays a link: its destination is the
+// file to replace.
+fs::path ResolveLink(const fs::path& target)
+{
+    std::error_code ec;
+    if (!fs::is_symlink(target, ec)) return target;
+    fs::path real = fs::weakly_canonical(target, ec);
+    return ec ? target : real;
+}
+
 }  // namespace
 
 #if defined(_WIN32)
 
-bool ReplaceFileContent(const fs::path& target, const void* data, size_t size, std::string* error)
+bool ReplaceFileContent(const fs::path& linkOrFile, const void* data, size_t size, std::string* error)
 {
+    const fs::path target = ResolveLink(linkOrFile);
     fs::path tmp = TempPathBeside(target);
     FILE* f = _wfopen(tmp.c_str(), L"wbx");
     if (!f) {
@@ -78,8 +89,9 @@ FILE* OpenFileDenyWriters(const fs::path& path)
 
 #else
 
-bool ReplaceFileContent(const fs::path& target, const void* data, size_t size, std::string* error)
+bool ReplaceFileContent(const fs::path& linkOrFile, const void* data, size_t size, std::string* error)
 {
+    const fs::path target = ResolveLink(linkOrFile);
     // Keep the permissions of the file being replaced.
     mode_t mode = 0666;
     struct stat st {};

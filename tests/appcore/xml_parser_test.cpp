@@ -223,6 +223,22 @@ TEST(AppCoreXml, SaveKeepsForeignContentAndClearsModified)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator{}), 1);  // no temporary left
 }
 
+#if !defined(_WIN32)
+TEST(AppCoreXml, SaveThroughALinkReplacesItsDestination)
+{
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "shared");
+    WriteText(dir / "shared" / "real.xml", "<AppConfig/>");
+    std::filesystem::create_symlink(dir / "shared" / "real.xml", dir / "appConfig.xml");
+    XMLParser p;
+    ASSERT_EQ(p.Load(Wide(dir / "appConfig.xml").c_str()), XMLLoadResult::Ok);
+    p.GetDocument().FindChild("AppConfig").SetAttribute("BaudRate", 9600);
+    ASSERT_TRUE(p.Save(Wide(dir / "appConfig.xml").c_str())) << p.GetLastError();
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "appConfig.xml"));
+    EXPECT_EQ(ReadText(dir / "shared" / "real.xml"), "<?xml version=\"1.0\"?>\n<AppConfig BaudRate=\"9600\" />\n");
+}
+#endif
+
 TEST(AppCoreXml, FailedSaveLeavesThePreviousFile)
 {
     TempFolder dir;
