@@ -94,7 +94,9 @@ int CBaseStringW::FormatV(const wchar_t* fmt, va_list args)
             m_text.assign(buf.data(), static_cast<size_t>(n));
             return n;
         }
-        if (buf.size() > (1u << 24)) { m_text.clear(); return 0; }
+        // -1 also means a conversion error (a narrow %s argument the locale cannot decode),
+        // which no buffer size cures: give up at 1M characters rather than at 64 MB.
+        if (buf.size() >= (1u << 20)) { m_text.clear(); return 0; }
         buf.resize(buf.size() * 2);
     }
 }

@@ -8,5 +8,7 @@
 #include "dbg_output.h"
 #include "file_utils.h"
 #include "ptr_list.h"
+#include "serial_ports.h"
 #include "time_utils.h"
+#include "unzipper.h"
 #include "value_text.h"
