@@ -1,0 +1,43 @@
+#include "chart_text.h"
+
+#include "text_flags.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
+
+void ChartDrawText(QPainter* dc, const ChartRect& r, const QString& text, int32_t flags)
+{
+    if (!dc || r.IsEmpty() || text.isEmpty()) return;
+    int align = Qt::TextSingleLine;
+    align |= (flags & DT_RIGHT) ? Qt::AlignRight : ((flags & DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
+    align |= (flags & DT_BOTTOM) ? Qt::AlignBottom : ((flags & DT_VCENTER) ? Qt::AlignVCenter : Qt::AlignTop);
+    const QRect rect(r.left, r.top, r.Width(), r.Height());
+    QString shown = text;
+    shown.remove(QLatin1Char('\r'));
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (flags & DT_END_ELLIPSIS) shown = dc->fontMetrics().elidedText(shown, Qt::ElideRight, rect.width());
+    dc->drawText(rect, align, shown);
+}
+
+QFont ChartFont(const QString& face, double pointSize, int weight)
+{
+    static const bool haveFace = QFontDatabase::families().contains(QStringLiteral("黑体"));
+    QFont font;
+    if (face != QStringLiteral("黑体") || haveFace) font.setFamily(face);
+    else font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(pointSize > 0.0 ? pointSize : 1.0);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
+
+QFont ChartFont(const CChartFont& font)
+{
+    return ChartFont(QString::fromStdString(font.face), font.pointTenths / 10.0);
+}
+
+QColor ColorRefToQColor(uint32_t colorRef)
+{
+    return QColor(static_cast<int>(colorRef & 0xFF), static_cast<int>((colorRef >> 8) & 0xFF), static_cast<int>((colorRef >> 16) & 0xFF));
+}

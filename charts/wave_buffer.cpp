@@ -1,0 +1,346 @@
+#include "wave_buffer.h"
+
+#include "chart_math.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+template <typename T>
+inline T LoadSample(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+// Row of value v counted from the top of a plot H pixels high, unrounded. The 16-bit path
+// hands in the product v x H already formed in 32-bit integer arithmetic.
+inline double RowFromProduct(double productVH, double vmin, double vmax, int32_t h)
+{
+    const double range = vmax - vmin;
+    if (range == 0.0 || !std::isfinite(range)) {
+        // A degenerate range has no scale: values above it sit at the top, the rest at the bottom.
+        return productVH > vmin * h ? 0.0 : static_cast<double>(h - 1);
+    }
+    return h + h * vmin / range - productVH / range;
+}
+
+inline int32_t RowToPixel(double y, int32_t h)
+{
+    if (std::isnan(y)) return h - 1;  // a NaN sample lies on the bottom edge
+    return ChartClamp(ChartNearestInt(y), 0, h - 1);
+}
+
+// Visible window onto a history of `length` samples: first history index and sample count.
+struct VisibleWindow {
+    int64_t start = 0;
+    int64_t count = 0;
+};
+
+inline VisibleWindow ComputeWindow(int32_t n, int32_t shift, double zoom, int64_t length)
+{
+    VisibleWindow w;
+    if (!(zoom > 0.0) || !std::isfinite(zoom)) zoom = 1.0;
+    const int32_t s = ChartClamp(shift, 0, n);
+    w.start = static_cast<int64_t>(n) - s;
+    const double l = std::trunc(static_cast<double>(n) / zoom);
+    int64_t count = l >= 9.0e15 ? static_cast<int64_t>(9.0e15) : static_cast<int64_t>(l);
+    // A zoom whose screens were not provided for cannot read past the history's end.
+    count = std::min<int64_t>(count, length - w.start);
+    w.count = std::max<int64_t>(count, 0);
+    return w;
+}
+
+}  // namespace
+
+int CWaveBuffer::SampleSize(int32_t type)
+{
+    switch (type) {
+    case WAVE_SAMPLE_INT32: return 4;
+    case WAVE_SAMPLE_DOUBLE: return 8;
+    default: return 2;
+    }
+}
+
+size_t CWaveBuffer::HistoryBytesFor(int32_t type, int32_t n, int32_t screens) const
+{
+    if (n <= 0 || screens <= 0) return 0;
+    return static_cast<size_t>(n) * static_cast<size_t>(screens) * static_cast<size_t>(SampleSize(type));
+}
+
+void CWaveBuffer::SetFormat(int32_t type, int32_t samplesPerScreen)
+{
+    CAutoBaseLock guard(m_lock);
+    m_sampleType = type;
+    m_samplesPerScreen = std::max(samplesPerScreen, 0);
+    const size_t bytes = HistoryBytesFor(m_sampleType, m_samplesPerScreen, m_screens);
+    if (bytes != m_historyBytes) {
+        m_history.reset();
+        m_historyBytes = 0;
+        if (bytes > 0) {
+            m_history = std::make_unique<uint8_t[]>(bytes);  // value-initialised: zero bytes
+            m_historyBytes = bytes;
+        }
+    }
+    m_pending.Delete();
+}
+
+void CWaveBuffer::SetScreens(int32_t extra)
+{
+    CAutoBaseLock guard(m_lock);
+    const int32_t screens = std::max(extra, 0) + 1;
+    if (screens == m_screens) return;
+    m_screens = screens;
+    const size_t bytes = HistoryBytesFor(m_sampleType, m_samplesPerScreen, m_screens);
+    if (bytes != m_historyBytes) {
+        std::unique_ptr<uint8_t[]> grown;
+        if (bytes > 0) {
+            grown = std::make_unique<uint8_t[]>(bytes);
+            if (m_history && m_historyBytes > 0) {
+                for (size_t done = 0; done < bytes;) {
+                    const size_t chunk = std::min(m_historyBytes, bytes - done);
+                    std::memcpy(grown.get() + done, m_history.get(), chunk);
+                    done += chunk;
+                }
+            }
+        }
+        m_history = std::move(grown);
+        m_historyBytes = bytes;
+    }
+    m_pending.Delete();
+}
+
+void CWaveBuffer::SetWholeFrames(int32_t flag)
+{
+    CAutoBaseLock guard(m_lock);
+    m_wholeFrames = flag;
+}
+
+void CWaveBuffer::MoveIntoHistory(const uint8_t* src, int64_t m)
+{
+    const size_t size = static_cast<size_t>(SampleSize(m_sampleType));
+    const int64_t capacity = static_cast<int64_t>(m_historyBytes / size);
+    if (m <= 0 || capacity <= 0) return;
+    if (m < capacity) {
+        const size_t moved = static_cast<size_t>(m) * size;
+        std::memmove(m_history.get(), m_history.get() + moved, m_historyBytes - moved);
+        std::memcpy(m_history.get() + (m_historyBytes - moved), src, moved);
+    } else {
+        std::memcpy(m_history.get(), src + static_cast<size_t>(m - capacity) * size, m_historyBytes);
+    }
+}
+
+void CWaveBuffer::Append(const void* samples, int32_t n)
+{
+    if (n <= 0 || !samples) return;
+    CAutoBaseLock guard(m_lock);  // N is read under the lock: SetFormat may run on another thread
+    const int32_t frame = m_samplesPerScreen;
+    if (!m_history || frame <= 0) return;
+
+    const int64_t total = static_cast<int64_t>(m_leftover) + n;
+    m_framesReceived += total / frame;
+    m_leftover = static_cast<int32_t>(total % frame);
+
+    const size_t size = static_cast<size_t>(SampleSize(m_sampleType));
+    const auto* in = static_cast<const uint8_t*>(samples);
+    if (m_pending.GetAvailSize() == 0) {
+        // Nothing waiting: move straight from the caller's samples, keep only the remainder.
+        int64_t m = n;
+        const int64_t r = m_wholeFrames ? m % frame : 0;
+        m -= r;
+        MoveIntoHistory(in, m);
+        if (r > 0) m_pending.AppendBuffer(in + static_cast<size_t>(m) * size, static_cast<size_t>(r) * size);
+        return;
+    }
+    m_pending.AppendBuffer(in, static_cast<size_t>(n) * size);
+    int64_t m = static_cast<int64_t>(m_pending.GetAvailSize() / size);
+    const int64_t r = m_wholeFrames ? m % frame : 0;
+    m -= r;
+    MoveIntoHistory(m_pending.GetBuffer(), m);
+    if (r > 0) m_pending.SetBuffer(m_pending.GetBuffer() + static_cast<size_t>(m) * size, static_cast<size_t>(r) * size);
+    else m_pending.Delete();
+}
+
+void CWaveBuffer::Clear()
+{
+    CAutoBaseLock guard(m_lock);
+    m_leftover = 0;
+    if (m_history && m_historyBytes > 0) std::memset(m_history.get(), 0, m_historyBytes);
+    m_pending.Delete();
+}
+
+double CWaveBuffer::ReadSample(int64_t index) const
+{
+    const size_t size = static_cast<size_t>(SampleSize(m_sampleType));
+    const uint8_t* p = m_history.get() + static_cast<size_t>(index) * size;
+    switch (m_sampleType) {
+    case WAVE_SAMPLE_INT32: return LoadSample<int32_t>(p);
+    case WAVE_SAMPLE_DOUBLE: return LoadSample<double>(p);
+    default: return LoadSample<int16_t>(p);
+    }
+}
+
+bool CWaveBuffer::FindSampleAt(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom, int32_t x,
+                               int32_t* sampleIndex, int32_t* sampleType, double* value, double* y)
+{
+    CAutoBaseLock guard(m_lock);
+    const int32_t n = m_samplesPerScreen;
+    const int32_t w = plot.Width();
+    const int32_t h = plot.Height();
+    if (n == 0 || !m_history || x < 0 || x >= w) return false;
+    const int32_t s = ChartClamp(shift, 0, n);
+    if (sampleType) *sampleType = m_sampleType;
+
+    const int64_t length = static_cast<int64_t>(m_historyBytes / static_cast<size_t>(SampleSize(m_sampleType)));
+    if (!(zoom > 0.0) || !std::isfinite(zoom)) zoom = 1.0;
+    const double visible = std::trunc(static_cast<double>(n) / zoom);
+    const double u = w > 1 ? (visible - 1.0) / (w - 1) : 0.0;
+    const int64_t first = ChartNearestInt(std::max(x - 1, 0) * u);
+    const int64_t end = ChartNearestInt(std::min(x + 1, w - 1) * u);
+    const int64_t base = static_cast<int64_t>(n) - s;
+
+    double runMax = -DBL_MAX;
+    double runMin = DBL_MAX;
+    for (int64_t i = std::max<int64_t>(first, 0); i <= end; ++i) {
+        const int64_t index = base + i;
+        if (index < 0 || index >= length) break;
+        const double v = ReadSample(index);
+        if (v > runMax) runMax = v;
+        else if (v < runMin) runMin = v;
+        else continue;
+        if (value) *value = v;
+        if (y) *y = RowFromProduct(v * h, vmin, vmax, h);
+        if (sampleIndex) *sampleIndex = static_cast<int32_t>((s + i) % n);
+    }
+    return true;
+}
+
+template <typename T, bool kFoldChosen, bool kIntProduct>
+void CWaveBuffer::BuildPolylineT(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom,
+                                 CPtrArrayCtrl& points, double* minOut, double* maxOut)
+{
+    CAutoBaseLock guard(m_lock);
+    if (!m_history) {
+        if (minOut) *minOut = 0.0;
+        if (maxOut) *maxOut = 0.0;
+        return;
+    }
+    double minimum = DBL_MAX;
+    double maximum = -DBL_MAX;
+    const int32_t w = plot.Width();
+    const int32_t h = plot.Height();
+    const int64_t length = static_cast<int64_t>(m_historyBytes / sizeof(T));
+    const VisibleWindow win = ComputeWindow(m_samplesPerScreen, shift, zoom, length);
+    if (w > 0 && h > 0 && win.count > 0) {
+        const uint8_t* base = m_history.get() + static_cast<size_t>(win.start) * sizeof(T);
+        auto at = [base](int64_t i) { return LoadSample<T>(base + static_cast<size_t>(i) * sizeof(T)); };
+        auto row = [&](T v) {
+            double product;
+            if constexpr (kIntProduct) product = static_cast<int32_t>(static_cast<int64_t>(v) * h);
+            else product = static_cast<double>(v) * h;
+            return RowToPixel(RowFromProduct(product, vmin, vmax, h), h);
+        };
+        const int64_t last = win.count - 1;
+        const double step = last > 0 ? std::max(1.0, static_cast<double>(w - 1) / static_cast<double>(last)) : static_cast<double>(w);
+        const double ratio = w > 1 ? static_cast<double>(last) / (w - 1) : 0.0;
+        double pos = 0.0;
+        int64_t p = 0;
+        int32_t px = -1;
+        int32_t py = -1;
+        while (pos < w) {
+            const int32_t x = ChartClamp(ChartNearestInt(pos), 0, w - 1);
+            const int64_t i = std::clamp<int64_t>(ChartNearestInt(pos * ratio), 0, last);
+            T hi = at(i);
+            T lo = hi;
+            for (int64_t j = p + 1; j < i; ++j) {
+                const T v = at(j);
+                if (v > hi) hi = v;
+                else if (v < lo) lo = v;
+            }
+            const T chosen = std::fabs(static_cast<double>(hi)) > std::fabs(static_cast<double>(lo)) ? hi : lo;
+            if constexpr (kFoldChosen) {
+                minimum = std::min(minimum, static_cast<double>(chosen));
+                maximum = std::max(maximum, static_cast<double>(chosen));
+            } else {
+                minimum = std::min(minimum, static_cast<double>(lo));
+                maximum = std::max(maximum, static_cast<double>(hi));
+            }
+            const int32_t y = row(chosen);
+            if (y != py) {
+                if (px >= 0) points.Add(PackPoint(plot.left + px, plot.top + py), -1);
+                points.Add(PackPoint(plot.left + x, plot.top + y), -1);
+                px = -1;
+            } else {
+                px = x;
+            }
+            py = y;
+            p = i;
+            pos += step;
+        }
+        if (px >= 0) points.Add(PackPoint(plot.left + px, plot.top + py), -1);
+    }
+    if (minOut) *minOut = minimum;
+    if (maxOut) *maxOut = maximum;
+}
+
+void CWaveBuffer::BuildPolylineInt16(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom,
+                                     CPtrArrayCtrl& points, double* minOut, double* maxOut)
+{
+    BuildPolylineT<int16_t, true, true>(plot, vmin, vmax, shift, zoom, points, minOut, maxOut);
+}
+
+void CWaveBuffer::BuildPolylineInt32(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom,
+                                     CPtrArrayCtrl& points, double* minOut, double* maxOut)
+{
+    BuildPolylineT<int32_t, false, false>(plot, vmin, vmax, shift, zoom, points, minOut, maxOut);
+}
+
+void CWaveBuffer::BuildPolylineDouble(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom,
+                                      CPtrArrayCtrl& points, double* minOut, double* maxOut)
+{
+    BuildPolylineT<double, false, false>(plot, vmin, vmax, shift, zoom, points, minOut, maxOut);
+}
+
+bool CWaveBuffer::BuildPolyline(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom,
+                                CPtrArrayCtrl& points, double* minOut, double* maxOut)
+{
+    switch (GetSampleType()) {
+    case WAVE_SAMPLE_INT16: BuildPolylineInt16(plot, vmin, vmax, shift, zoom, points, minOut, maxOut); return true;
+    case WAVE_SAMPLE_INT32: BuildPolylineInt32(plot, vmin, vmax, shift, zoom, points, minOut, maxOut); return true;
+    case WAVE_SAMPLE_DOUBLE: BuildPolylineDouble(plot, vmin, vmax, shift, zoom, points, minOut, maxOut); return true;
+    default: return false;
+    }
+}
+
+int32_t CWaveBuffer::GetSampleType() { CAutoBaseLock guard(m_lock); return m_sampleType; }
+int32_t CWaveBuffer::GetSamplesPerScreen() { CAutoBaseLock guard(m_lock); return m_samplesPerScreen; }
+int32_t CWaveBuffer::GetScreens() { CAutoBaseLock guard(m_lock); return m_screens; }
+int32_t CWaveBuffer::GetWholeFrames() { CAutoBaseLock guard(m_lock); return m_wholeFrames; }
+int64_t CWaveBuffer::GetFramesReceived() { CAutoBaseLock guard(m_lock); return m_framesReceived; }
+void CWaveBuffer::SetFramesReceived(int64_t frames) { CAutoBaseLock guard(m_lock); m_framesReceived = frames; }
+int32_t CWaveBuffer::GetLeftover() { CAutoBaseLock guard(m_lock); return m_leftover; }
+
+int32_t CWaveBuffer::GetPendingSamples()
+{
+    CAutoBaseLock guard(m_lock);
+    return static_cast<int32_t>(m_pending.GetAvailSize() / static_cast<size_t>(SampleSize(m_sampleType)));
+}
+
+int64_t CWaveBuffer::GetHistoryLength()
+{
+    CAutoBaseLock guard(m_lock);
+    return static_cast<int64_t>(m_historyBytes / static_cast<size_t>(SampleSize(m_sampleType)));
+}
+
+bool CWaveBuffer::GetHistorySample(int64_t index, double* value)
+{
+    CAutoBaseLock guard(m_lock);
+    const int64_t length = static_cast<int64_t>(m_historyBytes / static_cast<size_t>(SampleSize(m_sampleType)));
+    if (!m_history || index < 0 || index >= length || !value) return false;
+    *value = ReadSample(index);
+    return true;
+}

@@ -1,0 +1,339 @@
+#include "wave_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<double> Ramp(int from, int count)
+{
+    std::vector<double> v(static_cast<size_t>(count));
+    std::iota(v.begin(), v.end(), static_cast<double>(from));
+    return v;
+}
+
+std::vector<double> History(CWaveBuffer& b)
+{
+    std::vector<double> out;
+    for (int64_t i = 0; i < b.GetHistoryLength(); ++i) {
+        double v = 0;
+        b.GetHistorySample(i, &v);
+        out.push_back(v);
+    }
+    return out;
+}
+
+struct Pt {
+    int x;
+    int y;
+    bool operator==(const Pt&) const = default;
+};
+
+std::vector<Pt> Points(const CPtrArrayCtrl& list)
+{
+    std::vector<Pt> out;
+    for (int i = 0; i < list.GetCount(); ++i) out.push_back({PointX(list.GetAt(i)), PointY(list.GetAt(i))});
+    return out;
+}
+
+}  // namespace
+
+TEST(WaveBuffer, AppendBeforeSizingStoresAndCountsNothing)
+{
+    CWaveBuffer b;
+    const auto s = Ramp(1, 10);
+    b.Append(s.data(), 10);
+    EXPECT_EQ(b.GetHistoryLength(), 0);
+    EXPECT_EQ(b.GetFramesReceived(), 0);
+    EXPECT_EQ(b.GetLeftover(), 0);
+    EXPECT_EQ(b.GetPendingSamples(), 0);
+}
+
+TEST(WaveBuffer, OversizedAppendKeepsTheNewestCapacity)
+{
+    CWaveBuffer b;
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 8);  // capacity 16
+    const auto s = Ramp(1, 40);
+    b.Append(s.data(), 40);
+    EXPECT_EQ(History(b), Ramp(25, 16));
+}
+
+TEST(WaveBuffer, AppendsScrollTheHistoryLeft)
+{
+    CWaveBuffer b;
+    b.SetFormat(WAVE_SAMPLE_INT32, 4);  // capacity 8
+    const int32_t a[] = {1, 2, 3, 4, 5};
+    const int32_t c[] = {6, 7, 8, 9};
+    b.Append(a, 5);
+    b.Append(c, 4);
+    EXPECT_EQ(History(b), (std::vector<double>{2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST(WaveBuffer, WholeFramesHoldBackIncompleteGroups)
+{
+    CWaveBuffer b;
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 64);
+    b.SetWholeFrames(1);
+    const auto first = Ramp(1, 100);
+    b.Append(first.data(), 100);
+    EXPECT_EQ(b.GetPendingSamples(), 36);
+    auto h = History(b);
+    EXPECT_EQ(std::vector<double>(h.begin() + 64, h.end()), Ramp(1, 64));
+    EXPECT_EQ(h[63], 0.0);
+
+    const auto second = Ramp(101, 28);
+    b.Append(second.data(), 28);
+    EXPECT_EQ(b.GetPendingSamples(), 0);
+    EXPECT_EQ(History(b), Ramp(1, 128));
+}
+
+TEST(WaveBuffer, FramesReceivedCountsGroupsAcrossAppends)
+{
+    struct Case {
+        int n;
+        std::vector<int> appends;
+        int64_t frames;
+        int leftover;
+    };
+    const Case cases[] = {
+        {64, {40, 40, 40}, 1, 56},
+        {64, {64}, 1, 0},
+        {64, {200}, 3, 8},
+        {16, {1, 1, 14, 16}, 2, 0},
+        {7, {3}, 0, 3},
+    };
+    for (const auto& c : cases) {
+        CWaveBuffer b;
+        b.SetFormat(WAVE_SAMPLE_INT16, c.n);
+        for (int count : c.appends) {
+            std::vector<int16_t> s(static_cast<size_t>(count), 1);
+            b.Append(s.data(), count);
+        }
+        EXPECT_EQ(b.GetFramesReceived(), c.frames) << "N=" << c.n;
+        EXPECT_EQ(b.GetLeftover(), c.leftover) << "N=" << c.n;
+    }
+}
+
+TEST(WaveBuffer, ClearZeroesButKeepsTheFrameCounter)
+{
+    CWaveBuffer b;
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 4);
+    const auto s = Ramp(1, 6);
+    b.Append(s.data(), 6);
+    b.Clear();
+    EXPECT_EQ(History(b), std::vector<double>(8, 0.0));
+    EXPECT_EQ(b.GetFramesReceived(), 1);
+    EXPECT_EQ(b.GetLeftover(), 0);
+}
+
+TEST(WaveBuffer, SetScreensEmptiesPendingOnlyOnChange)
+{
+    CWaveBuffer b;
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 4);
+    b.SetWholeFrames(1);
+    const auto s = Ramp(1, 3);
+    b.Append(s.data(), 3);
+    ASSERT_EQ(b.GetPendingSamples(), 3);
+    b.SetScreens(1);  // R is already 2
+    EXPECT_EQ(b.GetPendingSamples(), 3);
+    b.SetScreens(2);
+    EXPECT_EQ(b.GetPendingSamples(), 0);
+    EXPECT_EQ(b.GetScreens(), 3);
+
+    CWaveBuffer unsized;
+    unsized.SetScreens(4);
+    EXPECT_EQ(unsized.GetScreens(), 5);
+}
+
+TEST(WaveBuffer, SetScreensRepeatsOrCutsTheOldHistory)
+{
+    CWaveBuffer b;
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 4);
+    const auto s = Ramp(1, 8);
+    b.Append(s.data(), 8);
+    b.SetScreens(2);  // 2 -> 3 screens
+    EXPECT_EQ(History(b), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4}));
+    b.SetScreens(0);  // 3 -> 1 screen
+    EXPECT_EQ(History(b), (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST(WaveBuffer, SetFormatKeepsBytesOfAnEqualSize)
+{
+    CWaveBuffer b;
+    b.SetFormat(WAVE_SAMPLE_INT32, 4);  // 32 bytes
+    const int32_t s[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    b.Append(s, 8);
+    b.SetFormat(WAVE_SAMPLE_INT16, 8);  // 32 bytes again: kept
+    double v = 0;
+    ASSERT_TRUE(b.GetHistorySample(0, &v));
+    EXPECT_EQ(v, 1.0);  // low half of the int32 1
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 8);  // new size: zeroed
+    ASSERT_TRUE(b.GetHistorySample(0, &v));
+    EXPECT_EQ(v, 0.0);
+}
+
+TEST(WaveBufferPolyline, FlatSignalGivesFirstAndLastColumn)
+{
+    struct Case {
+        int type;
+        int n;
+        int width;
+    };
+    const Case cases[] = {
+        {WAVE_SAMPLE_DOUBLE, 64, 100},    // fewer samples than columns
+        {WAVE_SAMPLE_DOUBLE, 1000, 100},  // more samples than columns
+        {WAVE_SAMPLE_INT32, 600, 1600},
+        {WAVE_SAMPLE_INT16, 16, 335},
+        {WAVE_SAMPLE_DOUBLE, 2, 2},
+    };
+    const ChartRect plot{10, 20, 0, 120};
+    for (const auto& c : cases) {
+        CWaveBuffer b;
+        b.SetFormat(c.type, c.n);
+        std::vector<uint8_t> samples(static_cast<size_t>(c.n) * 2 * CWaveBuffer::SampleSize(c.type), 0);
+        b.Append(samples.data(), c.n * 2);  // all zero
+        ChartRect r = plot;
+        r.right = r.left + c.width;
+        CPtrArrayCtrl pts;
+        ASSERT_TRUE(b.BuildPolyline(r, -100, 100, 0, 1.0, pts, nullptr, nullptr));
+        EXPECT_EQ(Points(pts), (std::vector<Pt>{{10, 70}, {10 + c.width - 1, 70}})) << "type " << c.type << " N " << c.n;
+    }
+}
+
+TEST(WaveBufferPolyline, FewSamplesGetOneColumnEach)
+{
+    CWaveBuffer b;
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 4);
+    const double s[] = {0, 0, 0, 0, 0, 10, 0, 10};
+    b.Append(s, 8);
+    CPtrArrayCtrl pts;
+    b.BuildPolylineDouble(ChartRect{0, 0, 31, 11}, 0, 10, 0, 1.0, pts, nullptr, nullptr);
+    // Columns 0, 10, 20, 30 for the four visible samples; rows 10 (value 0) and 0 (value 10).
+    EXPECT_EQ(Points(pts), (std::vector<Pt>{{0, 10}, {10, 0}, {20, 10}, {30, 0}}));
+}
+
+TEST(WaveBufferPolyline, ColumnsKeepTheLargestMagnitude)
+{
+    CWaveBuffer b;
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 1000);
+    std::vector<double> s(2000, 0.0);
+    s[1000 + 500] = 0.9;
+    s[1000 + 700] = -0.8;
+    b.Append(s.data(), 2000);
+    CPtrArrayCtrl pts;
+    double mn = 0;
+    double mx = 0;
+    b.BuildPolylineDouble(ChartRect{0, 0, 100, 101}, -1, 1, 0, 1.0, pts, &mn, &mx);
+    const auto p = Points(pts);
+    const bool peak = std::any_of(p.begin(), p.end(), [](const Pt& q) { return q.y == 5; });     // 0.9 -> row 5
+    const bool trough = std::any_of(p.begin(), p.end(), [](const Pt& q) { return q.y == 91; });  // -0.8 -> row 91
+    EXPECT_TRUE(peak);
+    EXPECT_TRUE(trough);
+    EXPECT_LE(p.size(), 2u * 100u);
+    EXPECT_DOUBLE_EQ(mx, 0.9);
+    EXPECT_DOUBLE_EQ(mn, -0.8);
+}
+
+TEST(WaveBufferPolyline, MinMaxOutputsByVariant)
+{
+    // The 16-bit variant folds each column's chosen value; the others fold lo and hi.
+    CWaveBuffer b16;
+    b16.SetFormat(WAVE_SAMPLE_INT16, 4);
+    const int16_t s16[] = {0, 0, 0, 0, 5, -3, 7, -9};
+    b16.Append(s16, 8);
+    CWaveBuffer b32;
+    b32.SetFormat(WAVE_SAMPLE_INT32, 4);
+    const int32_t s32[] = {0, 0, 0, 0, 5, -3, 7, -9};
+    b32.Append(s32, 8);
+    // Two columns: the first shows sample 5; the second spans -3, 7, -9 with lo -9, hi 7 and
+    // chooses -9, the larger magnitude.
+    CPtrArrayCtrl pts;
+    double mn = 0;
+    double mx = 0;
+    b16.BuildPolylineInt16(ChartRect{0, 0, 2, 10}, -10, 10, 0, 1.0, pts, &mn, &mx);
+    EXPECT_EQ(mn, -9);
+    EXPECT_EQ(mx, 5);
+    b32.BuildPolylineInt32(ChartRect{0, 0, 2, 10}, -10, 10, 0, 1.0, pts, &mn, &mx);
+    EXPECT_EQ(mn, -9);
+    EXPECT_EQ(mx, 7);
+}
+
+TEST(WaveBufferPolyline, NoHistoryGivesZeroExtremes)
+{
+    CWaveBuffer b;
+    CPtrArrayCtrl pts;
+    double mn = 1;
+    double mx = 1;
+    b.BuildPolylineDouble(ChartRect{0, 0, 100, 100}, 0, 1, 0, 1.0, pts, &mn, &mx);
+    EXPECT_EQ(pts.GetCount(), 0);
+    EXPECT_EQ(mn, 0.0);
+    EXPECT_EQ(mx, 0.0);
+    EXPECT_FALSE(b.BuildPolyline(ChartRect{0, 0, 100, 100}, 0, 1, 0, 1.0, pts, nullptr, nullptr) && pts.GetCount() > 0);
+}
+
+TEST(WaveBufferPolyline, ZoomOutWithoutExtraScreensStaysInsideTheHistory)
+{
+    CWaveBuffer b;
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 64);
+    const auto s = Ramp(0, 128);
+    b.Append(s.data(), 128);
+    CPtrArrayCtrl pts;
+    double mx = 0;
+    b.BuildPolylineDouble(ChartRect{0, 0, 50, 50}, 0, 200, 0, 0.125, pts, nullptr, &mx);  // asks for 512 samples
+    EXPECT_EQ(mx, 127.0);
+    EXPECT_GT(pts.GetCount(), 0);
+}
+
+TEST(WaveBufferFind, EdgesAndScanStart)
+{
+    CWaveBuffer b;
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 10);
+    const auto s = Ramp(0, 20);  // visible window: 10 ... 19
+    b.Append(s.data(), 20);
+    const ChartRect plot{5, 0, 15, 100};  // W = 10: one column per sample
+    int32_t index = -1;
+    int32_t type = -1;
+    double value = 0;
+    double y = 0;
+    EXPECT_FALSE(b.FindSampleAt(plot, 0, 100, 0, 1.0, 10, &index, &type, &value, &y));  // x = W
+    EXPECT_FALSE(b.FindSampleAt(plot, 0, 100, 0, 1.0, -1, &index, &type, &value, &y));
+    ASSERT_TRUE(b.FindSampleAt(plot, 0, 100, 0, 1.0, 0, &index, &type, &value, &y));
+    // x = 0 scans window indices 0 and 1 (values 10, 11): 11 is the last new maximum.
+    EXPECT_EQ(value, 11.0);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(type, WAVE_SAMPLE_DOUBLE);
+    EXPECT_DOUBLE_EQ(y, 89.0);
+    ASSERT_TRUE(b.FindSampleAt(plot, 0, 100, 3, 1.0, 4, &index, &type, &value, &y));  // shifted 3 back
+    EXPECT_EQ(value, 12.0);  // window starts at history 7; indices 3 ... 5 -> 10, 11, 12
+    EXPECT_EQ(index, 8);     // (3 + 5) mod 10
+}
+
+TEST(WaveBuffer, AppendsFromAnotherThreadAgainstDrawing)
+{
+    CWaveBuffer b;
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 16);
+    b.SetWholeFrames(1);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        const auto s = Ramp(0, 16);
+        for (int i = 0; i < 2000; ++i) b.Append(s.data(), 16);
+        done = true;
+    });
+    int builds = 0;
+    while (!done || builds == 0) {
+        CPtrArrayCtrl pts;
+        b.BuildPolylineDouble(ChartRect{0, 0, 300, 100}, 0, 16, 0, 1.0, pts, nullptr, nullptr);
+        ++builds;
+    }
+    writer.join();
+    EXPECT_EQ(b.GetFramesReceived(), 2000);
+    EXPECT_EQ(History(b), [] {
+        auto v = Ramp(0, 16);
+        v.insert(v.end(), v.begin(), v.end());
+        return v;
+    }());
+}
