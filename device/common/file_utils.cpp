@@ -143,6 +143,8 @@ int64_t ReadFileDataW(const wchar_t* path, uint8_t** data)
     // Read to the end rather than trusting the reported size, which may change under us.
     std::vector<uint8_t> bytes;
     try {
+        uintmax_t hint = fs::file_size(p, ec);
+        if (!ec && hint < (uintmax_t{1} << 31)) bytes.reserve(static_cast<size_t>(hint));
         char chunk[65536];
         while (in) {
             in.read(chunk, sizeof chunk);
