@@ -235,6 +235,10 @@ struct ModuleSimulator::Impl {
         case cmd::kReadParam: {
             const int index = readCount++;
             if (p.size() % 2 != 0) return StatusOnly(status::kRefused);
+            // A read is sized by the values it asks for: 4 bytes an id, as the host's chunking
+            // counts them ((M - 12) / 4 ids fit, one more does not).
+            if (kCmdOverhead + 2 * p.size() > static_cast<size_t>(std::max(opt.maxFrame, 0)))
+                return StatusOnly(status::kFrameTooLarge);
             if (faults.failReadChunk >= 0 && index == faults.failReadChunk) return StatusOnly(status::kRefused);
             std::vector<uint16_t> ids;
             for (size_t i = 0; i < p.size(); i += 2) ids.push_back(GetU16(&p[i]));

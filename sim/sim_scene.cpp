@@ -25,7 +25,7 @@ void AddReflection(std::array<double, 16>& gates, double rangeM, double peak) {
     const double centre = rangeM / kGateMetres;
     for (int g = 0; g < 16; ++g) {
         const double d = std::fabs(g - centre);
-        if (d < 2.5) gates[g] += peak * std::exp(-1.6 * d * d);
+        if (d < 1.6) gates[g] += peak * std::exp(-1.6 * d * d);
     }
 }
 }  // namespace
