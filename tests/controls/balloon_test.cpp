@@ -1,0 +1,306 @@
+#include "balloon_layout.h"
+#include "balloon_wnd.h"
+#include "dbg_output.h"
+
+#include <QDir>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+void PrintTo(const BalloonRect& r, std::ostream* os)
+{
+    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+
+namespace {
+
+TEST(BalloonLayout, SingleEntryFigures)
+{
+    struct Case {
+        int kind;
+        BalloonRect icon, title, text;
+        int width, height;
+    } const cases[] = {
+        {0, {}, {24, 28, 26, 28}, {24, 30, 126, 47}, 168, 55},
+        {1, {14, 30, 44, 60}, {54, 28, 56, 28}, {54, 30, 156, 47}, 196, 68},
+        {6, {14, 30, 44, 60}, {54, 28, 56, 28}, {54, 30, 156, 47}, 196, 68},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const BalloonLayout l = LayoutBalloon({{c.kind, 0, 0, 100, 15}}, {500, 300, 504, 320}, 1920, 1080);
+        ASSERT_EQ(l.entries.size(), 1u);
+        EXPECT_EQ(l.entries[0].icon, c.icon);
+        EXPECT_EQ(l.entries[0].title, c.title);
+        EXPECT_EQ(l.entries[0].text, c.text);
+        EXPECT_EQ(l.width, c.width);
+        EXPECT_EQ(l.height, c.height);
+        EXPECT_EQ(l.placement, 0);
+        // Opens below, arrow at the left pointing at the anchor's left edge.
+        EXPECT_EQ(l.windowX, 480);
+        EXPECT_EQ(l.windowY, 322);
+        EXPECT_EQ(l.arrowTipX, 20);
+        EXPECT_EQ(l.arrowTipY, 0);
+        EXPECT_EQ(l.arrowBaseLeft, 20);
+        EXPECT_EQ(l.arrowBaseRight, 40);
+        EXPECT_EQ(l.body, (BalloonRect{0, 20, c.width, c.height}));
+        EXPECT_EQ(l.closeButton, (BalloonRect{c.width - 30, 32, c.width - 10, 52}));
+    }
+}
+
+TEST(BalloonLayout, EntriesStackAndTitlesCount)
+{
+    const BalloonLayout l =
+        LayoutBalloon({{3, 40, 20, 100, 15}, {0, 0, 0, 210, 30}}, {100, 100, 104, 120}, 1920, 1080);
+    ASSERT_EQ(l.entries.size(), 2u);
+    // First: y 28, title 28..50, text 52..69, icon 30..60 -> y = 69.
+    EXPECT_EQ(l.entries[0].title, (BalloonRect{54, 28, 96, 50}));
+    EXPECT_EQ(l.entries[0].text, (BalloonRect{54, 52, 156, 69}));
+    EXPECT_EQ(l.entries[0].icon, (BalloonRect{14, 30, 44, 60}));
+    // Second starts 8 below: 77; no icon.
+    EXPECT_EQ(l.entries[1].title, (BalloonRect{24, 77, 26, 77}));
+    EXPECT_EQ(l.entries[1].text, (BalloonRect{24, 79, 236, 111}));
+    EXPECT_EQ(l.width, 276);   // 236 + 40
+    EXPECT_EQ(l.height, 119);  // 111 + 8
+}
+
+TEST(BalloonLayout, ScreenEdgesChooseThePlacement)
+{
+    const std::vector<BalloonEntryMetrics> one{{0, 0, 0, 100, 15}};  // 168 x 55
+    struct Case {
+        BalloonRect anchor;
+        int placement;
+        int windowX, windowY;
+        int tipX, tipY, baseLeft, baseRight, baseY;
+        BalloonRect body, close, text;
+    } const cases[] = {
+        // 1000 - 20 + 168 = 1148 >= 1100: centred on the anchor's left edge.
+        {{1000, 200, 1004, 300}, BALLOON_PLACE_CENTRED, 1000 - 84, 302, 84, 0, 74, 94, 20, {0, 20, 168, 55},
+         {138, 32, 158, 52}, {24, 30, 126, 47}},
+        // 320 + 55 = 375 >= 360: above, arrow at the bottom, everything 20 higher.
+        {{500, 300, 504, 320}, BALLOON_PLACE_ABOVE, 480, 300 - 55 - 2, 20, 55, 20, 40, 35, {0, 0, 168, 35},
+         {138, 12, 158, 32}, {24, 10, 126, 27}},
+        {{1000, 300, 1004, 320}, BALLOON_PLACE_CENTRED | BALLOON_PLACE_ABOVE, 916, 243, 84, 55, 74, 94, 35,
+         {0, 0, 168, 35}, {138, 12, 158, 32}, {24, 10, 126, 27}},
+        // Just short of both edges.
+        {{951, 200, 955, 304}, 0, 931, 306, 20, 0, 20, 40, 20, {0, 20, 168, 55}, {138, 32, 158, 52}, {24, 30, 126, 47}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchor.left * 1000 + c.anchor.bottom);
+        const BalloonLayout l = LayoutBalloon(one, c.anchor, 1100, 360);
+        EXPECT_EQ(l.placement, c.placement);
+        EXPECT_EQ(l.windowX, c.windowX);
+        EXPECT_EQ(l.windowY, c.windowY);
+        EXPECT_EQ(l.arrowTipX, c.tipX);
+        EXPECT_EQ(l.arrowTipY, c.tipY);
+        EXPECT_EQ(l.arrowBaseLeft, c.baseLeft);
+        EXPECT_EQ(l.arrowBaseRight, c.baseRight);
+        EXPECT_EQ(l.arrowBaseY, c.baseY);
+        EXPECT_EQ(l.body, c.body);
+        EXPECT_EQ(l.closeButton, c.close);
+        EXPECT_EQ(l.entries[0].text, c.text);
+    }
+}
+
+// A shown anchor and a balloon on it, with the log lines captured.
+class BalloonFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DbgOutputAddCallback(&BalloonFixture::Capture, this);
+        top.resize(600, 400);
+        anchor.setParent(&top);
+        anchor.setGeometry(100, 100, 200, 40);
+        top.show();
+        ASSERT_TRUE(balloon.CreateTipWindow(&anchor));
+        balloon.SetScreenAreaForTest(QRect(0, 0, 1920, 1080));
+    }
+    void TearDown() override { DbgOutputDelCallback(&BalloonFixture::Capture); }
+    static void Capture(void* ctx, const char* data, int len) { static_cast<BalloonFixture*>(ctx)->log.append(data, len); }
+
+    void Show(const QString& title, const QString& text, int id, int kind = 0)
+    {
+        balloon.ShowTip(title, text, kind, &anchor, QRect(anchor.mapToGlobal(QPoint(98, 18)), QSize(4, 4)), id, -1);
+    }
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i) balloon.OnCountdownTick();
+    }
+    void FadeTicks(int n)
+    {
+        for (int i = 0; i < n; ++i) balloon.OnFadeTick();
+    }
+    int HideLines() const
+    {
+        int n = 0;
+        for (size_t p = log.find("BalloonWnd Hide\r\n"); p != std::string::npos; p = log.find("BalloonWnd Hide\r\n", p + 1)) ++n;
+        return n;
+    }
+
+    QWidget top;
+    QLabel anchor;
+    CBalloonWnd balloon;
+    std::string log;
+};
+
+TEST_F(BalloonFixture, EntriesMatchByIdOrByTheirTexts)
+{
+    Show(QString(), QStringLiteral("hint"), -1);
+    Show(QString(), QStringLiteral("hint"), -1);
+    EXPECT_EQ(balloon.Entries().size(), 1u) << "same text, no title: updated";
+    Show(QStringLiteral("Other"), QStringLiteral("hint"), -1);
+    EXPECT_EQ(balloon.Entries().size(), 2u) << "a different title adds one";
+    Show(QString(), QStringLiteral("first"), 1);
+    Show(QString(), QStringLiteral("second"), 1);
+    const auto entries = balloon.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries.back().id, 1);
+    EXPECT_EQ(entries.back().text, QStringLiteral("second")) << "an id's entry takes the new text";
+    EXPECT_TRUE(balloon.isVisible());
+    EXPECT_EQ(balloon.Alpha(), 255);
+    EXPECT_TRUE(balloon.IsCountdownRunning());
+}
+
+TEST_F(BalloonFixture, EntriesExpireShrinkAndFadeOut)
+{
+    Show(QString(), QStringLiteral("the first entry, a longer text"), 1);
+    Ticks(10);  // one second later
+    Show(QString(), QStringLiteral("second"), 2);
+    const int fullHeight = balloon.height();
+    Ticks(19);
+    EXPECT_EQ(balloon.height(), fullHeight);
+    Ticks(1);  // the first has had its 3000 ms
+    EXPECT_LT(balloon.height(), fullHeight) << "the balloon shrinks when an entry expires";
+    EXPECT_EQ(balloon.Entries().size(), 2u) << "an expired entry stays in the list, undrawn";
+    EXPECT_EQ(balloon.Entries().front().remainingMs, 0);
+    Ticks(9);
+    EXPECT_TRUE(balloon.IsCountdownRunning());
+    Ticks(1);  // the second expires: fading starts
+    EXPECT_FALSE(balloon.IsCountdownRunning());
+    EXPECT_TRUE(balloon.IsFadeRunning());
+    FadeTicks(14);
+    EXPECT_TRUE(balloon.isVisible());
+    EXPECT_EQ(balloon.Alpha(), 255 - 14 * 17);
+    EXPECT_EQ(HideLines(), 0);
+    FadeTicks(1);  // 15 ticks: 1.5 s
+    EXPECT_FALSE(balloon.isVisible());
+    EXPECT_TRUE(balloon.Entries().empty());
+    EXPECT_FALSE(balloon.IsFadeRunning());
+    EXPECT_EQ(HideLines(), 1);
+}
+
+TEST_F(BalloonFixture, ASingleEntryLastsThirtyTicks)
+{
+    Show(QString(), QStringLiteral("three seconds"), 1);
+    Ticks(29);
+    EXPECT_FALSE(balloon.IsFadeRunning());
+    Ticks(1);
+    EXPECT_TRUE(balloon.IsFadeRunning());
+}
+
+TEST_F(BalloonFixture, HoverHoldsTheBalloonAndLeavingGivesTwoSeconds)
+{
+    Show(QString(), QStringLiteral("hover me"), 1);
+    Ticks(30);
+    FadeTicks(5);
+    ASSERT_LT(balloon.Alpha(), 255);
+    balloon.OnMouseMove(QPoint(5, 30));
+    EXPECT_EQ(balloon.Alpha(), 255);
+    EXPECT_FALSE(balloon.IsFadeRunning());
+    EXPECT_FALSE(balloon.IsCountdownRunning());
+    EXPECT_FALSE(balloon.IsCloseButtonHot());
+    const BalloonRect close = balloon.CloseButtonRect();
+    balloon.OnMouseMove(QPoint(close.left + 5, close.top + 5));
+    EXPECT_TRUE(balloon.IsCloseButtonHot());
+    balloon.OnMouseLeave();
+    EXPECT_TRUE(balloon.IsCountdownRunning());
+    Ticks(19);
+    EXPECT_FALSE(balloon.IsFadeRunning());
+    Ticks(1);
+    EXPECT_TRUE(balloon.IsFadeRunning());
+}
+
+TEST_F(BalloonFixture, EndsEarlyWhenTheAnchorHidesOrMoves)
+{
+    Show(QString(), QStringLiteral("anchored"), 1);
+    anchor.move(150, 100);
+    Ticks(1);
+    EXPECT_FALSE(balloon.isVisible()) << "a moved anchor window ends the balloon";
+    EXPECT_EQ(HideLines(), 1);
+
+    Show(QString(), QStringLiteral("anchored"), 1);
+    anchor.hide();
+    Ticks(1);
+    EXPECT_FALSE(balloon.isVisible());
+    EXPECT_TRUE(balloon.Entries().empty());
+    EXPECT_EQ(HideLines(), 2);
+}
+
+TEST_F(BalloonFixture, FocusLossFadesOnlyWhenAsked)
+{
+    Show(QString(), QStringLiteral("focus"), 1);
+    balloon.SetHideOnFocusLoss(false);
+    balloon.OnFocusLost();
+    EXPECT_TRUE(balloon.IsCountdownRunning());
+    EXPECT_EQ(balloon.Entries().size(), 1u);
+    balloon.SetHideOnFocusLoss(true);
+    balloon.OnFocusLost();
+    EXPECT_FALSE(balloon.IsCountdownRunning());
+    EXPECT_TRUE(balloon.IsFadeRunning());
+    EXPECT_TRUE(balloon.Entries().empty());
+    EXPECT_TRUE(balloon.isVisible()) << "the picture stays while it fades";
+}
+
+TEST_F(BalloonFixture, WithoutAWindowNothingIsShown)
+{
+    CBalloonWnd bare;
+    EXPECT_FALSE(bare.CreateTipWindow(nullptr));
+    bare.ShowTip(QString(), QStringLiteral("x"), 0, &anchor, QRect(0, 0, 4, 4), 1, -1);
+    EXPECT_TRUE(bare.Entries().empty());
+    EXPECT_FALSE(bare.isVisible());
+}
+
+TEST_F(BalloonFixture, ShapeIsTheMaskAndThePictureIsRendered)
+{
+    Show(QStringLiteral("Input Error"), QStringLiteral("Invalid character 'a'"), 1, 3);
+    Show(QString(), QStringLiteral("Interference frequency [42] kHz.\r\n\r\n  - Use an isolated power supply"), 2, 1);
+    balloon.ShowTip(QStringLiteral("Warning"), QStringLiteral("line one\nline two"), 2, &anchor,
+                    QRect(anchor.mapToGlobal(QPoint(98, 18)), QSize(4, 4)), 3, 5);
+    const BalloonLayout& l = balloon.Layout();
+    const QRegion mask = balloon.mask();
+    EXPECT_FALSE(mask.contains(QPoint(0, 0))) << "left of the arrow is outside";
+    EXPECT_FALSE(mask.contains(QPoint(l.width - 1, 5)));
+    EXPECT_TRUE(mask.contains(QPoint(l.arrowTipX + 2, 12))) << "inside the arrow";
+    EXPECT_TRUE(mask.contains(QPoint(l.width / 2, l.height / 2)));
+    EXPECT_EQ(balloon.size(), QSize(l.width, l.height));
+    EXPECT_EQ(l.width % 4, 0);
+
+    const QImage picture = balloon.RenderPicture();
+    ASSERT_EQ(picture.size(), QSize(l.width, l.height));
+    EXPECT_EQ(QColor(picture.pixel(l.width / 2, l.height - 4)), QColor(Qt::white));
+    EXPECT_EQ(QColor(picture.pixel(l.width / 2, l.height - 1)), QColor(Qt::black)) << "the border";
+    const BalloonRect icon = balloon.Entries()[0].iconRect;
+    EXPECT_EQ(QColor(picture.pixel(icon.left + 4, (icon.top + icon.bottom) / 2)), QColor(240, 58, 23));
+    QDir().mkpath(QStringLiteral("/tmp/controls"));
+    EXPECT_TRUE(picture.save(QStringLiteral("/tmp/controls/balloon.png")));
+    balloon.OnMouseMove(QPoint(balloon.CloseButtonRect().left + 10, balloon.CloseButtonRect().top + 10));
+    EXPECT_TRUE(balloon.RenderPicture().save(QStringLiteral("/tmp/controls/balloon_hot.png")));
+}
+
+TEST(BalloonText, MeasuredAsBlockOrLines)
+{
+    QFont f;
+    f.setPixelSize(12);
+    const QFontMetrics fm(f);
+    EXPECT_EQ(CBalloonWnd::MeasureText(f, QString(), -1), QSize(0, 0));
+    const QSize block = CBalloonWnd::MeasureText(f, QStringLiteral("ab\r\nabcdef"), -1);
+    const QSize lines = CBalloonWnd::MeasureText(f, QStringLiteral("ab\r\nabcdef"), 5);
+    EXPECT_EQ(lines.width(), fm.horizontalAdvance(QStringLiteral("abcdef")));
+    EXPECT_EQ(lines.height(), 2 * fm.height() + 5);
+    EXPECT_GE(block.height(), 2 * fm.height() - 2);
+    EXPECT_LT(block.height(), lines.height());
+}
+
+}  // namespace
