@@ -1,6 +1,34 @@
 // The module's side of the serial protocol as a plain class: bytes in, bytes out, driven by a
 // clock that the owner advances. No threads, no sleeps; the pty server and the in-process
 // transport wrap it (and serialise access to it).
+//
+// How the simulated module answers (status words in sim_protocol.h):
+// - Outside command mode it streams (data transfer mode: 13-byte frames; ABD report mode:
+//   131-byte records; function mode: nothing) and ignores every command but 0x00FF and 0x00FE
+//   (unless requireCommandMode is off). In command mode it sends acknowledgements only, and the
+//   saturation result frame.
+// - A frame larger than maxFrame is refused with status 2 (kFrameTooLarge) in the status-only
+//   form (status + uint32 error 6 for firmware commands). A parameter read counts 4 bytes an
+//   id against maxFrame, so (maxFrame - 12) / 4 ids fit and one more is refused.
+// - Parameter reads and writes are all or nothing: an id that may not be read (or written)
+//   refuses the whole request with status 3 and nothing changes.
+// - Threshold generation measures for generationMs; progress reaches 100 when the result is
+//   ready. With supply interference (param 0x0005 state 2) the result has status 4 and the
+//   thresholds stay.
+// - Saturation: prepare arms the check and the module is power cycled saturationPowerCycleMs
+//   later (or by PowerCycle()); start then answers status 0 and, 400 ms later, the result
+//   frame (report word 0x00F0, result 1 passed, 0 when `saturated`). Start without both
+//   steps is refused with status 1.
+// - Firmware: 0x0074 reboots into the boot loader (100 ms, no acknowledgement). The boot
+//   loader needs no command mode, paces at 115200 baud, announces fwPacketMax (default
+//   maxFrame) on the file information, accepts packets of that size plus up to 3 pad bytes,
+//   checks the sequence and each packet's byte sum, and after the last packet compares the
+//   image's sum (extended with 0xFF to a multiple of 4) with the announced checksum. A
+//   verified image boots 300 ms after its acknowledgement, with the version of its marker
+//   "HX8K-VERSION=..." (unchanged without one). A partition whose download did not verify
+//   does not boot; 0x0074 in the boot loader boots another valid one.
+// - A reboot or power cycle leaves command mode, returns to data transfer mode and restarts
+//   the failReadChunk count; parameters are kept.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +67,7 @@ struct SimFaults {
     double corruptByteRate = 0;     // probability that an output byte is flipped
     int refusePacket = -1;          // firmware packet number answered with a failure status
     int ackDelayMs = 0;             // acknowledgements are held back this long
-    bool noAcks = false;            // commands are consumed and never answered
+    bool noAcks = false;            // commands are consumed (without effect) and never answered
     int64_t dropLinkAtMs = -1;      // the link goes down at this simulated time (LinkUp() false)
     int failReadChunk = -1;         // the n-th (from 0) parameter read since reset is refused
 };
@@ -78,7 +106,7 @@ public:
     int FunctionMode() const;   // 100 function, 4 ABD report, 0 data transfer
     bool InCommandMode() const;
     bool InBootLoader() const;
-    std::string RunningVersion() const;
+    std::string RunningVersion() const;  // empty while in the boot loader
     SimOptions& Options();
     SimFaults& Faults();
     // Switches the module off and on: command mode off, back to data transfer mode, booting
