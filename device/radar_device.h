@@ -85,7 +85,8 @@ public:
 };
 
 // One block of received bytes, owned by the library. Valid until it is committed, or until
-// collection is restarted (Start, BeginRawCapture), the port is closed or the handle destroyed.
+// collection is restarted (Start, BeginRawCapture) or the handle destroyed; closing the port
+// drops what is still queued but leaves handed-out blocks alone.
 struct RadarDataBlock {
     uint8_t* data = nullptr;
     int32_t length = 0;

@@ -1,0 +1,113 @@
+// The object behind an IRadarDevice handle: connection state, the I/O thread, command
+// exchange with acknowledgement matching, the receive queue and the listeners.
+#pragma once
+
+#include "radar_block_queue.h"
+#include "radar_device.h"
+#include "radar_receive_path.h"
+#include "radar_transport.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QThread;
+
+namespace hxdev {
+
+class CRadarDevice final : public IRadarDevice {
+public:
+    CRadarDevice();
+    ~CRadarDevice();
+    CRadarDevice(const CRadarDevice&) = delete;
+    CRadarDevice& operator=(const CRadarDevice&) = delete;
+
+    void BeginRawCapture() override;
+
+    int AddListener(IRadarDeviceListener* listener, uint64_t context);
+    int DelListener(IRadarDeviceListener* listener);
+
+    int Open(int portNumber, uint32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits, int protocol,
+             int enterCmdMode, int readVersion, int readSerial, int ackTimeoutMs, int settleMs);
+    // Opens over a transport the caller made (tests); same sequence as Open.
+    int OpenTransport(std::unique_ptr<IRadarTransport> transport, const std::string& portName, int protocol,
+                      int enterCmdMode, int readVersion, int readSerial, int ackTimeoutMs, int settleMs);
+    int Close();
+    bool IsConnected();
+    std::string LastError();
+
+    int StartCmdMode(int protocol, int ackTimeoutMs, int settleMs);
+    int StopCmdMode(int ackTimeoutMs);
+    int GetParameter(uint16_t command, uint16_t count, const uint16_t* ids, uint32_t* values, int timeoutMs);
+    int SetParameter(uint16_t command, uint16_t count, const uint16_t* ids, const uint32_t* values, int timeoutMs);
+    int WriteBufferMaxSize();
+    uint16_t SendCommand(uint16_t command, const void* payload, uint32_t length, RadarAckChecker checker,
+                         uint64_t context, int timeoutMs);
+    int SendNoAck(uint16_t command, const void* payload, uint32_t length);
+    int SetFunctionMode(uint32_t mode);
+
+    int Start();
+    int Stop();
+    int Fetch(RadarDataBlock* block, int timeoutMs);
+    int Commit(RadarDataBlock* block);
+
+    std::string Version();
+    std::string SerialNumber();
+
+private:
+    struct WriteRequest {
+        std::vector<uint8_t> bytes;
+        bool done = false;
+        bool ok = false;
+    };
+
+    void IoThreadMain(IRadarTransport* transport);
+    bool OnIoThread() const;
+    void StopIoThread();
+    bool PostWrite(std::vector<uint8_t> frame);
+    // Sends a command frame and waits for its acknowledgement: 0 with the ack bytes, or
+    // RADAR_STATUS_NOT_CONNECTED / _WRITE_FAILED / _TIMEOUT. Caller holds m_commandMutex.
+    uint16_t Exchange(uint16_t code, const std::vector<uint8_t>& payload, std::vector<uint8_t>& ack, int timeoutMs);
+    void CancelExpectLocked();
+    void FailWritesLocked();
+    std::string ReadTextCommand(uint16_t code, int timeoutMs);
+    void NotifyConnected();
+    void NotifyDisconnected();
+    void NotifySpeed(uint64_t rx, uint64_t tx);
+
+    std::recursive_mutex m_lifeMutex;  // open and close
+    std::mutex m_commandMutex;         // one command exchange at a time
+
+    std::mutex m_mutex;  // everything below, up to the listeners
+    std::condition_variable m_ackCv;
+    std::condition_variable m_queueCv;
+    std::condition_variable m_writeCv;
+    bool m_connected = false;
+    int m_protocol = RADAR_PROTOCOL_VERSION_2;
+    int m_maxFrame = 64;
+    RadarReceivePath m_rx;
+    bool m_ackReady = false;
+    std::vector<uint8_t> m_ack;
+    bool m_collecting = false;
+    bool m_dropLogged = false;
+    RadarBlockQueue m_queue;
+    std::deque<std::shared_ptr<WriteRequest>> m_writes;
+    std::string m_version;
+    std::string m_serialNumber;
+    std::string m_lastError;
+    std::string m_portName;
+    std::unique_ptr<IRadarTransport> m_transport;
+    std::atomic<QThread*> m_ioThread{nullptr};
+    std::atomic<bool> m_stopIo{false};
+
+    std::recursive_mutex m_listenerMutex;  // held while listeners run
+    std::vector<std::pair<IRadarDeviceListener*, uint64_t>> m_listeners;
+};
+
+}  // namespace hxdev

@@ -1,0 +1,183 @@
+// Link behaviour over a scripted peer: silent modules, lost links, the stream queue with a
+// command waiting, and several callers at once.
+#include "radar_catalogue.h"
+#include "radar_device.h"
+#include "scripted_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using hxtest::Bytes;
+using hxtest::Cat;
+
+namespace {
+
+const Bytes kHead = {0xFD, 0xFC, 0xFB, 0xFA};
+const Bytes kTail = {0x04, 0x03, 0x02, 0x01};
+
+Bytes StatusAck(uint16_t code, uint16_t status = 0)
+{
+    const uint16_t word = code | 0x0100;
+    return Cat({kHead, {0x04, 0x00, uint8_t(word), uint8_t(word >> 8), uint8_t(status), uint8_t(status >> 8)}, kTail});
+}
+
+uint16_t CodeOf(const Bytes& w) { return static_cast<uint16_t>(w[6] | (w[7] << 8)); }
+
+Bytes Drain(IRadarDevice* dev, size_t want)
+{
+    Bytes out;
+    RadarDataBlock block;
+    for (int i = 0; i < 200 && out.size() < want; ++i) {
+        if (!QMX_Interface_RadarDevice_FetchDataBuffer(dev, &block, 100)) continue;
+        out.insert(out.end(), block.data, block.data + block.length);
+        QMX_Interface_RadarDevice_CommitDataBuffer(dev, &block);
+    }
+    return out;
+}
+
+struct DisconnectWaiter : IRadarDeviceListener {
+    void OnRadarDeviceConnected(IRadarDevice*, uint64_t) override {}
+    void OnRadarDeviceDisconnected(IRadarDevice* d, uint64_t) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++count;
+        connectedInside = QMX_Interface_RadarDevice_IsConnected(d);
+        cv.notify_all();
+    }
+    bool WaitForOne()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return count > 0; });
+    }
+    std::mutex mutex;
+    std::condition_variable cv;
+    int count = 0;
+    int connectedInside = -1;
+};
+
+class DeviceLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        port = std::make_unique<hxtest::ScriptedPort>("link");
+        dev = QMX_Interface_RadarDevice_Serial_Create();
+        QMX_Interface_RadarDevice_Serial_AddRadarDeviceListener(dev, &waiter, 0);
+        ASSERT_EQ(1, QMX_Interface_RadarDevice_Serial_OpenByPortNum(dev, port->number, 115200, 8, 0, 0, 2, 0, 0, 0, 100, 0));
+    }
+    void TearDown() override { QMX_Interface_RadarDevice_Serial_Destroy(dev); }
+    std::unique_ptr<hxtest::ScriptedPort> port;
+    IRadarDevice* dev = nullptr;
+    DisconnectWaiter waiter;
+};
+
+TEST_F(DeviceLink, SilentModuleTimesOutEveryKindOfCall)
+{
+    const uint16_t id = 1;
+    uint32_t value = 77;
+    EXPECT_EQ(0, QMX_Interface_RadarDevice_StartCmdMode(dev, 2, 30, 0));
+    EXPECT_EQ(0, QMX_Interface_RadarDevice_StopCmdMode(dev, 30));
+    EXPECT_EQ(0, QMX_Interface_RadarDevice_Protocol_GetParameter(dev, 0x0008, 1, &id, &value, 30));
+    EXPECT_EQ(77u, value);
+    EXPECT_EQ(0, QMX_Interface_RadarDevice_Protocol_SetParameter(dev, 0x0007, 1, &id, &value, 30));
+    EXPECT_EQ(RADAR_STATUS_TIMEOUT,
+              QMX_Interface_RadarDevice_Protocol_SendCommand(dev, 0x00EF, nullptr, 0, CheckCmdAckData_RetCode, 0, 30));
+    EXPECT_EQ(1, QMX_Interface_RadarDevice_IsConnected(dev));
+}
+
+TEST_F(DeviceLink, AcknowledgementArrivingInPiecesAmidNoise)
+{
+    // Stream noise, then the ack cut into 1-byte reads, then a trailing report-like frame.
+    port->peer->SetResponder([](const Bytes& w) {
+        std::vector<Bytes> chunks = {{0x55, 0xFD, 0xFC}, {0x00}};
+        for (uint8_t b : StatusAck(CodeOf(w))) chunks.push_back({b});
+        chunks.push_back({0xF4, 0xF3, 0xF2, 0xF1});
+        return chunks;
+    });
+    QMX_Interface_RadarDevice_Start(dev);
+    EXPECT_EQ(0, QMX_Interface_RadarDevice_Protocol_SendCommand(dev, 0x00EE, nullptr, 0, CheckCmdAckData_RetCode, 0, 1000));
+    // Everything but the acknowledgement reaches the queue, in order.
+    EXPECT_EQ((Bytes{0x55, 0xFD, 0xFC, 0x00, 0xF4, 0xF3, 0xF2, 0xF1}), Drain(dev, 8));
+}
+
+TEST_F(DeviceLink, RawCaptureSeesTheResultFrameButNotTheAck)
+{
+    const Bytes result = {0xFD, 0xFC, 0xFB, 0xFA, 0x04, 0x00, 0xF0, 0x00, 0x01, 0x00, 0x04, 0x03, 0x02, 0x01};
+    port->peer->SetResponder([&](const Bytes& w) {
+        return std::vector<Bytes>{CodeOf(w) == 0x00EE ? Cat({StatusAck(0x00EE), result}) : StatusAck(CodeOf(w))};
+    });
+    port->peer->Inject({0x01, 0x02});  // before the capture: dropped
+    ASSERT_EQ(1, QMX_Interface_RadarDevice_StopCmdMode(dev, 1000));  // its ack follows those bytes
+    dev->BeginRawCapture();
+    EXPECT_EQ(0, QMX_Interface_RadarDevice_Protocol_SendCommand(dev, 0x00EE, nullptr, 0, nullptr, 0, 1000));
+    EXPECT_EQ(result, Drain(dev, result.size()));
+}
+
+TEST_F(DeviceLink, StoppedCollectionQueuesNothing)
+{
+    // A round trip after each injection makes sure the I/O thread has seen the bytes.
+    port->peer->SetResponder([](const Bytes& w) { return std::vector<Bytes>{StatusAck(CodeOf(w))}; });
+    auto sync = [&] { ASSERT_EQ(1, QMX_Interface_RadarDevice_StopCmdMode(dev, 1000)); };
+    port->peer->Inject({1, 2, 3});
+    sync();
+    QMX_Interface_RadarDevice_Start(dev);
+    port->peer->Inject({4, 5});
+    sync();
+    QMX_Interface_RadarDevice_Stop(dev);
+    port->peer->Inject({6});
+    sync();
+    RadarDataBlock block;
+    EXPECT_EQ(0, QMX_Interface_RadarDevice_FetchDataBuffer(dev, &block, 10));  // Stop emptied the queue
+    QMX_Interface_RadarDevice_Start(dev);
+    port->peer->Inject({7});
+    EXPECT_EQ((Bytes{7}), Drain(dev, 1));
+}
+
+TEST_F(DeviceLink, LostLinkReachesListenerAndFailsWaitingCommand)
+{
+    port->peer->DropOnNextWrite();  // the module vanishes instead of answering
+    EXPECT_EQ(RADAR_STATUS_NOT_CONNECTED,
+              QMX_Interface_RadarDevice_Protocol_SendCommand(dev, 0x00EF, nullptr, 0, nullptr, 0, 60000));
+    ASSERT_TRUE(waiter.WaitForOne());
+    EXPECT_EQ(0, waiter.connectedInside);  // already closed when listeners hear it
+    EXPECT_EQ(0, QMX_Interface_RadarDevice_IsConnected(dev));
+    RadarDataBlock block;
+    EXPECT_EQ(0, QMX_Interface_RadarDevice_FetchDataBuffer(dev, &block, 60000));  // returns, does not wait
+    QMX_Interface_RadarDevice_Serial_Close(dev);
+    EXPECT_EQ(1, waiter.count);  // told once
+}
+
+TEST_F(DeviceLink, ConcurrentCallersAreSerialised)
+{
+    port->peer->SetResponder([](const Bytes& w) {
+        // Read of one id answers the id back as its value.
+        const uint16_t id = static_cast<uint16_t>(w[8] | (w[9] << 8));
+        return std::vector<Bytes>{Cat({kHead, {0x08, 0x00, 0x08, 0x01, 0x00, 0x00, uint8_t(id), uint8_t(id >> 8), 0, 0}, kTail})};
+    });
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                const uint16_t id = static_cast<uint16_t>(t * 100 + i);
+                uint32_t value = 0;
+                if (!QMX_Interface_RadarDevice_Protocol_GetParameter(dev, 0x0008, 1, &id, &value, 2000) || value != id)
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(0, wrong.load());
+}
+
+TEST_F(DeviceLink, ReopenClosesFirstAndTellsListeners)
+{
+    ASSERT_EQ(1, QMX_Interface_RadarDevice_Serial_OpenByPortNum(dev, port->number, 115200, 8, 0, 0, 2, 0, 0, 0, 100, 0));
+    EXPECT_EQ(1, waiter.count);
+    EXPECT_EQ(1, QMX_Interface_RadarDevice_IsConnected(dev));
+}
+
+}  // namespace
