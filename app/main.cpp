@@ -1,12 +1,7 @@
-#include <QApplication>
-#include <QWidget>
+#include "qmx_halvex8k_tool_app.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QWidget w;
-    w.setWindowTitle("Halvex8K Tool");
-    w.resize(852, 440);
-    w.show();
-    return app.exec();
+    CQMX_Halvex8K_ToolApp app;
+    return app.Run(argc, argv);
 }

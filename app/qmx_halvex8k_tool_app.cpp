@@ -1,0 +1,93 @@
+#include "qmx_halvex8k_tool_app.h"
+
+#include "app_settings.h"
+#include "dbg_output.h"
+#include "file_utils.h"
+#include "qmx_halvex8k_tool_dlg.h"
+#include "shutdown_signals.h"
+#include "simulator_port.h"
+#include "ui_font.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+int CQMX_Halvex8K_ToolApp::Run(int argc, char** argv)
+{
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QMX_Halvex8K_Tool"));
+    // The toolkit has taken its own options out of argv.
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    AppOptions options;
+    std::string error;
+    if (!ParseAppOptions(args, &options, &error)) {
+        std::fprintf(stderr, "QMX_Halvex8K_Tool: %s\n%s", error.c_str(), AppOptionsUsage());
+        return 2;
+    }
+    return InitInstance(options);
+}
+
+int CQMX_Halvex8K_ToolApp::InitInstance(const AppOptions& options)
+{
+    // The program folder decides where the settings file lives, so it comes first.
+    if (options.homeGiven) SetProgramHome(options.home);
+    LoadAppSettings();
+    QApplication::setFont(InterfaceFont(PointsToPixels(9)));
+
+    CSimulatorPort simulator;
+    std::string simulatorError;
+    const bool simulatorUp = options.simulator && simulator.Start(&simulatorError);
+    if (options.simulator && !simulatorUp) std::fprintf(stderr, "QMX_Halvex8K_Tool: %s\n", simulatorError.c_str());
+
+    CShutdownSignals shutdownHook;
+    {
+        auto dlg = std::make_unique<CQMX_Halvex8K_ToolDlg>();
+        if (!dlg->Create()) {
+            std::fprintf(stderr, "QMX_Halvex8K_Tool: the main window could not be built\n");
+            return 1;
+        }
+        // The log is open from here on.
+        if (simulatorUp) {
+            DbgOutputA(2, "Module simulator on %s, port number %d.\r\n", simulator.Where().c_str(), simulator.PortNumber());
+            dlg->SelectPortNumber(simulator.PortNumber());
+        } else if (options.simulator) {
+            DbgOutputA(2, "Module simulator not started: %s\r\n", simulatorError.c_str());
+        }
+        QPointer<CQMX_Halvex8K_ToolDlg> window(dlg.get());
+        shutdownHook.Install([window] {
+            if (window) CloseForShutdown(window);
+        });
+        if (options.connect) {
+            QTimer::singleShot(0, dlg.get(), [window] {
+                if (!window) return;
+                if (auto* b = qobject_cast<QAbstractButton*>(window->Item(CQMX_Halvex8K_ToolDlg::kConnectButton))) b->click();
+            });
+        }
+        dlg->DoModal();
+        shutdownHook.Uninstall();
+    }
+    simulator.Stop();
+    SaveAppSettingsIfModified();
+    return 0;
+}
+
+void CQMX_Halvex8K_ToolApp::CloseForShutdown(QWidget* mainWindow)
+{
+    // A message box or file dialog open above the window would keep its own loop running.
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == mainWindow) break;
+        if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+        else modal->close();
+        if (QApplication::activeModalWidget() == modal) break;
+    }
+    if (mainWindow) mainWindow->close();
+}

@@ -1,0 +1,381 @@
+#include "qmx_halvex8k_tool_dlg.h"
+
+#include "app_settings.h"
+#include "dbg_output.h"
+#include "dialog_builder.h"
+#include "file_utils.h"
+#include "param_transfer.h"
+#include "radar_catalogue.h"
+#include "string_table.h"
+#include "ui_font.h"
+#include "ui_seam.h"
+#include "value_text.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace {
+
+QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
+
+// Main-connection constants of the open call: protocol 2, stay in command mode, read version
+// and serial number, 500 ms acknowledgement time-out, 150 ms settle time.
+constexpr int kOpenProtocol = 2;
+constexpr int kOpenEnterCmdMode = 1;
+constexpr int kOpenReadVersion = 1;
+constexpr int kOpenReadSerial = 1;
+constexpr int kOpenAckTimeoutMs = 500;
+constexpr int kOpenSettleMs = 150;
+
+}  // namespace
+
+CQMX_Halvex8K_ToolDlg::CQMX_Halvex8K_ToolDlg() : QDialog(nullptr), m_enumerator(&EnumerateSerialPorts) {}
+
+CQMX_Halvex8K_ToolDlg::~CQMX_Halvex8K_ToolDlg() { DestroyWindowSequence(); }
+
+QWidget* CQMX_Halvex8K_ToolDlg::Item(int controlId) const { return DlgItem(this, controlId); }
+
+bool CQMX_Halvex8K_ToolDlg::Create()
+{
+    if (m_created) return true;
+    // 1. Controls, window kind and icon.
+    if (BuildDialogFromTemplate(this, 1000) < 0) return false;
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    if (!m_icon.isNull()) setWindowIcon(m_icon);
+    m_portList = qobject_cast<QComboBox*>(Item(kPortList));
+    m_baudEdit = qobject_cast<QLineEdit*>(Item(kBaudEdit));
+    m_connectButton = qobject_cast<QPushButton*>(Item(kConnectButton));
+    m_versionLabel = qobject_cast<QLabel*>(Item(kVersionLabel));
+    if (!m_portList || !m_baudEdit || !m_connectButton || !m_versionLabel) return false;
+
+    // 2. Caption with the executable's version.
+    wchar_t version[260] = {};
+    const std::wstring exe = QCoreApplication::applicationFilePath().toStdWString();
+    if (!GetFileVersionW(exe.c_str(), version, 260)) version[0] = 0;
+    setWindowTitle(QStringLiteral("%1(v%2)").arg(windowTitle(), QString::fromWCharArray(version)));
+
+    // 3. Serial settings and the record's data type from the settings tree.
+    ReadSerialSettings();
+
+    // 4. The device handle, with this window as its listener.
+    m_device = QMX_Interface_RadarDevice_Serial_Create();
+    QMX_Interface_RadarDevice_Serial_AddRadarDeviceListener(m_device, this, 0);
+
+    // 5, 6. The pages share the handle and the record and take the placeholder's rectangle.
+    m_paramPage.SetDevice(m_device, &m_config);
+    m_realtimePage.SetDevice(m_device, &m_config);
+    m_capturePage.SetDevice(m_device, &m_config);
+    const QRect pageRect = Item(kPagePlaceholder) ? Item(kPagePlaceholder)->geometry() : QRect();
+    m_paramPage.Create(this);
+    m_realtimePage.Create(this);
+    m_capturePage.Create(this);
+    m_downloadPage.Create(this);
+    for (QWidget* page : {static_cast<QWidget*>(&m_paramPage), static_cast<QWidget*>(&m_realtimePage),
+                          static_cast<QWidget*>(&m_capturePage), static_cast<QWidget*>(&m_downloadPage)})
+        page->setGeometry(pageRect);
+
+    // 7. The firmware page's copy of the serial settings; the baud edit.
+    CopySerialToFirmwarePage();
+    m_baudEdit->setText(QString::number(static_cast<int32_t>(m_serial.BaudRate)));
+    connect(m_baudEdit, &QLineEdit::textChanged, this, &CQMX_Halvex8K_ToolDlg::OnBaudRateChanged);
+
+    // 8. Placeholder and version label hidden, the parameter page shown.
+    Item(kPagePlaceholder)->hide();
+    m_versionLabel->hide();
+    for (int id : {kParamPageButton, kRealtimePageButton, kCapturePageButton, kFirmwarePageButton}) {
+        if (auto* b = qobject_cast<QAbstractButton*>(Item(id))) connect(b, &QAbstractButton::clicked, this, [this, id] { OnPageButton(id); });
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(Item(kParamPageButton))) b->setChecked(true);
+    m_paramPage.hide();
+    m_realtimePage.hide();
+    m_capturePage.hide();
+    m_downloadPage.hide();
+    m_paramPage.show();
+    m_connectButton->setEnabled(true);
+    connect(m_connectButton, &QPushButton::clicked, this, &CQMX_Halvex8K_ToolDlg::OnConnect);
+    if (auto* b = qobject_cast<QPushButton*>(Item(kRefreshButton))) connect(b, &QPushButton::clicked, this, &CQMX_Halvex8K_ToolDlg::OnRefresh);
+    connect(m_portList, &QComboBox::currentIndexChanged, this, &CQMX_Halvex8K_ToolDlg::OnPortSelectionChanged);
+
+    // 9. The run's log file.
+    m_logFile.Open();
+    const std::string notice = GetProgramPathNotice();
+    if (!notice.empty()) DbgOutputA(2, "%s\r\n", notice.c_str());
+
+    // 10. Ports.
+    OnRefresh();
+
+    // 11. The resize tool takes the design size and every child's rectangle.
+    m_resizeTool.Reset();
+    m_resizeTool.SetDesignSize(width(), height());
+    m_resizeTool.SetWindow(this);
+    m_resizeTool.Attach(this);
+    m_resizeTool.Enable(true);
+
+    m_created = true;
+    return true;
+}
+
+int CQMX_Halvex8K_ToolDlg::DoModal()
+{
+    if (!m_created && !Create()) return QDialog::Rejected;
+    const int result = exec();
+    DestroyWindowSequence();
+    return result;
+}
+
+void CQMX_Halvex8K_ToolDlg::DestroyWindowSequence()
+{
+    if (!m_created || m_destroyed) return;
+    m_destroyed = true;
+    m_paramPage.DestroyPage();
+    m_realtimePage.DestroyPage();
+    m_capturePage.DestroyPage();
+    QMX_Interface_RadarDevice_Serial_DelRadarDeviceListener(m_device, this);
+    if (QMX_Interface_RadarDevice_IsConnected(m_device)) {
+        int flag = 0;
+        DisconnectDevice(&flag);
+    }
+    QMX_Interface_RadarDevice_Serial_Close(m_device);
+    QMX_Interface_RadarDevice_Serial_Destroy(m_device);
+    m_device = nullptr;
+    m_paramPage.SetDevice(nullptr, &m_config);
+    m_realtimePage.SetDevice(nullptr, &m_config);
+    m_capturePage.SetDevice(nullptr, &m_config);
+    StoreBaudRate();
+    m_logFile.Close();
+}
+
+void CQMX_Halvex8K_ToolDlg::ReadSerialSettings()
+{
+    const XMLNode app = GetAppConfigNode();
+    int32_t value = 0;
+    uint32_t baud = 0;
+    if (app.ReadAttributeValue("BaudRate", &baud, DIGITAL_TYPE_UINT32) == XMLValueResult::Converted) m_serial.BaudRate = baud;
+    // The three line codes are stored in 8 bits.
+    if (app.ReadAttributeValue("ByteSize", &value, DIGITAL_TYPE_INT32) == XMLValueResult::Converted)
+        m_serial.ByteSize = static_cast<uint8_t>(value);
+    if (app.ReadAttributeValue("ParityMode", &value, DIGITAL_TYPE_INT32) == XMLValueResult::Converted)
+        m_serial.ParityMode = static_cast<uint8_t>(value);
+    if (app.ReadAttributeValue("StopBits", &value, DIGITAL_TYPE_INT32) == XMLValueResult::Converted)
+        m_serial.StopBits = static_cast<uint8_t>(value);
+    uint32_t dataType = 0;
+    if (app.ReadAttributeValue("DataType", &dataType, DIGITAL_TYPE_UINT32) == XMLValueResult::Converted) m_config.DataType = dataType;
+}
+
+void CQMX_Halvex8K_ToolDlg::CopySerialToFirmwarePage() { m_downloadPage.SetSerialSetting(m_serial); }
+
+void CQMX_Halvex8K_ToolDlg::StoreBaudRate()
+{
+    XMLNode app = GetAppConfigNode();
+    app.SetAttribute("BaudRate", static_cast<int64_t>(m_serial.BaudRate));
+}
+
+void CQMX_Halvex8K_ToolDlg::SetPortEnumerator(std::function<std::vector<SerialPortEntry>()> enumerator)
+{
+    m_enumerator = enumerator ? std::move(enumerator) : std::function<std::vector<SerialPortEntry>()>(&EnumerateSerialPorts);
+}
+
+void CQMX_Halvex8K_ToolDlg::OnRefresh()
+{
+    if (!m_portList) return;
+    {
+        const QSignalBlocker block(m_portList);
+        m_portList->clear();
+        for (const SerialPortEntry& port : m_enumerator())
+            m_portList->addItem(QString::fromStdString(SerialPortDisplayName(port)), PortNumberForName(port.name));
+        m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
+    }
+    OnPortSelectionChanged();
+}
+
+void CQMX_Halvex8K_ToolDlg::OnPortSelectionChanged()
+{
+    const int index = m_portList ? m_portList->currentIndex() : -1;
+    m_serial.PortNum = index >= 0 ? m_portList->itemData(index).toInt() : -1;
+    CopySerialToFirmwarePage();
+}
+
+bool CQMX_Halvex8K_ToolDlg::SelectPortNumber(int portNumber)
+{
+    if (!m_portList) return false;
+    const int index = m_portList->findData(portNumber);
+    if (index < 0) return false;
+    {
+        const QSignalBlocker block(m_portList);
+        m_portList->setCurrentIndex(index);
+    }
+    OnPortSelectionChanged();
+    return true;
+}
+
+void CQMX_Halvex8K_ToolDlg::OnBaudRateChanged()
+{
+    // Read as a signed number; the field takes its bits.
+    bool ok = false;
+    const qlonglong value = m_baudEdit ? m_baudEdit->text().trimmed().toLongLong(&ok) : 0;
+    m_serial.BaudRate = ok ? static_cast<uint32_t>(static_cast<int32_t>(value)) : 0u;
+    CopySerialToFirmwarePage();
+}
+
+void CQMX_Halvex8K_ToolDlg::OnConnect()
+{
+    const CWaitCursorScope wait;
+    ConnectSequence();
+    StoreBaudRate();
+}
+
+void CQMX_Halvex8K_ToolDlg::ConnectSequence()
+{
+    if (QMX_Interface_RadarDevice_IsConnected(m_device)) {
+        int flag = 0;
+        DisconnectDevice(&flag);
+        if (!flag) UiServices().ShowMessage(this, Text(10107), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+        return;
+    }
+    if (m_serial.PortNum == -1) {
+        UiServices().ShowMessage(this, Text(10102), HX_CAPTION_ERROR, HX_MB_ICONERROR | HX_MB_TOPMOST);
+        return;
+    }
+    if (!QMX_Interface_RadarDevice_Serial_OpenByPortNum(m_device, m_serial.PortNum, m_serial.BaudRate, m_serial.ByteSize,
+                                                       m_serial.ParityMode, m_serial.StopBits, kOpenProtocol,
+                                                       kOpenEnterCmdMode, kOpenReadVersion, kOpenReadSerial,
+                                                       kOpenAckTimeoutMs, kOpenSettleMs)) {
+        // The library's reason (missing port, permission and its fix) goes with the message.
+        CBaseStringA reason;
+        QMX_Interface_RadarDevice_GetLastError(m_device, reason);
+        DbgOutputA(2, "Open port %d failed: %s\r\n", m_serial.PortNum, reason.GetString());
+        QString text = Text(10104);
+        if (!reason.IsEmpty()) text += QStringLiteral("\r\n") + QString::fromUtf8(reason.GetString());
+        UiServices().ShowMessage(this, text, HX_CAPTION_ERROR, HX_MB_ICONERROR | HX_MB_TOPMOST);
+        return;
+    }
+    // The module is still in command mode from the open; a failed read keeps the record.
+    ReadSetting_RadarOperatorConfig(m_device, &m_config);
+    m_paramPage.ShowRecord();
+    m_realtimePage.ApplyRecord();
+    m_capturePage.ResizeSeries();
+
+    const int transfer = QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(m_device);
+    QMX_Interface_RadarDevice_StopCmdMode(m_device, 500);
+    if (!transfer) UiServices().ShowMessage(this, Text(10106), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+
+    CBaseStringA version;
+    QMX_Interface_RadarDevice_GetVersion(m_device, version);
+    CBaseStringW newer;
+    if (m_downloadPage.FindNewerLocalFirmware(version.GetString(), newer)) {
+        const QString text = QString::asprintf(LoadStringUtf8(10440), WideToUtf8(newer.str()).c_str());
+        UiServices().ShowMessage(this, text, HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
+    }
+}
+
+void CQMX_Halvex8K_ToolDlg::DisconnectDevice(int* flag)
+{
+    QMX_Interface_RadarDevice_StartCmdMode(m_device, 2, 500, 150);
+    const uint16_t id = PARAM_FUNCTION_MODE;
+    const uint32_t value = RADAR_FUNCTION_MODE_FUNCTION;
+    const int ok = QMX_Interface_RadarDevice_Protocol_SetParameter(m_device, RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &value, 2000);
+    if (flag) *flag = ok != 0 ? 1 : 0;
+    QMX_Interface_RadarDevice_StopCmdMode(m_device, 500);
+    QMX_Interface_RadarDevice_Serial_Close(m_device);
+}
+
+void CQMX_Halvex8K_ToolDlg::OnPageButton(int buttonId)
+{
+    m_paramPage.hide();
+    m_realtimePage.hide();
+    m_capturePage.hide();
+    m_downloadPage.hide();
+    if (auto* b = qobject_cast<QAbstractButton*>(Item(buttonId))) b->setChecked(true);
+    switch (buttonId) {
+    case kParamPageButton: m_paramPage.show(); break;
+    case kRealtimePageButton: m_realtimePage.show(); break;
+    case kCapturePageButton: m_capturePage.show(); break;
+    case kFirmwarePageButton: {
+        m_downloadPage.show();
+        m_connectButton->setEnabled(false);
+        // The firmware page opens the port itself; this connection ends silently.
+        if (QMX_Interface_RadarDevice_IsConnected(m_device)) {
+            int flag = 0;
+            DisconnectDevice(&flag);
+        }
+        return;
+    }
+    default: return;
+    }
+    m_connectButton->setEnabled(true);
+}
+
+void CQMX_Halvex8K_ToolDlg::OnRadarDeviceConnected(IRadarDevice*, uint64_t)
+{
+    QMetaObject::invokeMethod(this, [this] { HandleConnected(); }, Qt::QueuedConnection);
+}
+
+void CQMX_Halvex8K_ToolDlg::OnRadarDeviceDisconnected(IRadarDevice*, uint64_t)
+{
+    QMetaObject::invokeMethod(this, [this] { HandleDisconnected(); }, Qt::QueuedConnection);
+}
+
+void CQMX_Halvex8K_ToolDlg::HandleConnected()
+{
+    if (!m_device || m_destroyed) return;
+    CBaseStringA version, serial;
+    QMX_Interface_RadarDevice_GetVersion(m_device, version);
+    QMX_Interface_RadarDevice_GetSerialNumber(m_device, serial);
+    m_versionLabel->setText(QStringLiteral("Ver: %1\nSN: %2").arg(QString::fromUtf8(version.GetString()), QString::fromUtf8(serial.GetString())));
+    m_connectButton->setText(Text(10101));
+    m_versionLabel->show();
+}
+
+void CQMX_Halvex8K_ToolDlg::HandleDisconnected()
+{
+    if (m_destroyed) return;
+    m_realtimePage.StopRealtime();
+    m_capturePage.StopNoiseScan();
+    m_connectButton->setText(Text(10100));
+    m_versionLabel->hide();
+}
+
+void CQMX_Halvex8K_ToolDlg::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    if (!m_created || isMinimized()) return;
+    double sx = 1.0, sy = 1.0;
+    if (!m_resizeTool.OnParentSize(width(), height(), &sx, &sy)) return;
+    m_scale = std::min(sx, sy);
+    m_realtimePage.SetScaleFactor(m_scale);
+    m_capturePage.SetScaleFactor(m_scale);
+    QFont font = InterfaceFont(PointsToPixels(8));
+    font.setPointSizeF(std::max(8.0 * m_scale, 1.0));
+    font.setWeight(QFont::Normal);
+    m_realtimePage.ReplaceTextFont(font);
+    m_realtimePage.RefreshTargetDisplay();
+    m_realtimePage.SetupCharts();
+    m_capturePage.SetupCharts();
+    m_capturePage.RefreshCharts();
+}
+
+void CQMX_Halvex8K_ToolDlg::closeEvent(QCloseEvent* e)
+{
+    done(QDialog::Rejected);
+    e->accept();
+}
+
+void CQMX_Halvex8K_ToolDlg::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}

@@ -1,0 +1,126 @@
+// The main window: navigation between the four pages, the serial port controls, and the one
+// radar device handle that the parameter, realtime and capture pages share. It runs the
+// connect and disconnect sequences and listens to the device library, whose reports it
+// carries over to the UI thread before touching any control.
+#pragma once
+
+#include "data_process_dlg.h"
+#include "download_dlg.h"
+#include "log_file.h"
+#include "object_info_dlg.h"
+#include "param_setting_dlg.h"
+#include "radar_device.h"
+#include "radar_operator_config.h"
+#include "serial_ports.h"
+#include "serial_setting.h"
+#include "wnd_resize_tool.h"
+
+#include <QDialog>
+#include <QIcon>
+
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class CQMX_Halvex8K_ToolDlg : public QDialog, public IRadarDeviceListener {
+    Q_OBJECT
+public:
+    enum : int {
+        kRefreshButton = 1100,
+        kPortList = 1101,
+        kBaudEdit = 1102,
+        kConnectButton = 1103,
+        kVersionLabel = 1104,
+        kParamPageButton = 1187,
+        kRealtimePageButton = 1188,
+        kCapturePageButton = 1189,
+        kFirmwarePageButton = 1190,
+        kPagePlaceholder = 1200,
+    };
+
+    CQMX_Halvex8K_ToolDlg();
+    ~CQMX_Halvex8K_ToolDlg() override;
+
+    // The window's initialisation: controls from template 1000, serial settings from the
+    // settings tree, the device handle and its listener, the pages, the log file, the port
+    // list and the resize tool. The window is not shown yet.
+    bool Create();
+    // Create when needed, then runs the window until it is closed; the destruction sequence
+    // has run when this returns.
+    int DoModal();
+    // The window's destruction: pages write their settings, the listener is removed, the
+    // module is returned to function mode when connected, the port is closed and the handle
+    // freed, BaudRate is stored and the log closed. Runs once (also from the destructor).
+    void DestroyWindowSequence();
+
+    // Command handlers.
+    void OnRefresh();
+    void OnPortSelectionChanged();
+    void OnBaudRateChanged();
+    void OnConnect();
+    void OnPageButton(int buttonId);
+    // Function mode restored, then the port closed whatever the module answered. flag: 1 when
+    // the function-mode write succeeded.
+    void DisconnectDevice(int* flag);
+
+    // Selects the listed port with this number (and runs the selection handler).
+    bool SelectPortNumber(int portNumber);
+    // Where Refresh gets the ports from (tests; default: the common layer's enumeration).
+    void SetPortEnumerator(std::function<std::vector<SerialPortEntry>()> enumerator);
+
+    // IRadarDeviceListener: may run on any thread; the work is queued to the UI thread.
+    void OnRadarDeviceConnected(IRadarDevice* device, uint64_t context) override;
+    void OnRadarDeviceDisconnected(IRadarDevice* device, uint64_t context) override;
+
+    IRadarDevice* Device() const { return m_device; }
+    const RadarOperatorConfig& Record() const { return m_config; }
+    const SerialSetting& Serial() const { return m_serial; }
+    double ScaleFactor() const { return m_scale; }
+    const CLogFile& LogFile() const { return m_logFile; }
+    CParamSettingDlg& ParamPage() { return m_paramPage; }
+    CObjectInfoDlg& RealtimePage() { return m_realtimePage; }
+    CDataProcessDlg& CapturePage() { return m_capturePage; }
+    CDownloadDlg& DownloadPage() { return m_downloadPage; }
+    QWidget* Item(int controlId) const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    // Enter and Escape end nothing; only closing the window ends the dialog.
+    void accept() override {}
+    void reject() override {}
+
+private:
+    void ReadSerialSettings();
+    void CopySerialToFirmwarePage();
+    void StoreBaudRate();
+    void HandleConnected();
+    void HandleDisconnected();
+    void ConnectSequence();
+
+    // Members in the order of construction; destroyed in reverse (pages before the dialog).
+    QIcon m_icon;
+    CWndResizeTool m_resizeTool;
+    double m_scale = 1.0;
+    CParamSettingDlg m_paramPage;
+    CObjectInfoDlg m_realtimePage;
+    CDataProcessDlg m_capturePage;
+    CDownloadDlg m_downloadPage;
+    SerialSetting m_serial{-1, 115200, 8, 0, 0};
+    IRadarDevice* m_device = nullptr;
+    RadarOperatorConfig m_config;
+    CLogFile m_logFile;
+
+    QComboBox* m_portList = nullptr;
+    QLineEdit* m_baudEdit = nullptr;
+    QPushButton* m_connectButton = nullptr;
+    QLabel* m_versionLabel = nullptr;
+    std::function<std::vector<SerialPortEntry>()> m_enumerator;
+    bool m_created = false;
+    bool m_destroyed = false;
+};

@@ -1,0 +1,52 @@
+#include "simulator_port.h"
+
+#include "module_simulator.h"
+#include "pty_server.h"
+#include "radar_device.h"
+#include "serial_ports.h"
+
+CSimulatorPort::CSimulatorPort() = default;
+
+CSimulatorPort::~CSimulatorPort() { Stop(); }
+
+bool CSimulatorPort::Start(std::string* error)
+{
+    if (m_portNumber > 0) return true;
+    const hxsim::SimOptions options;
+    auto server = std::make_unique<hxsim::PtySimulatorServer>(options);
+    std::string ptyError;
+    if (server->Start(&ptyError)) {
+        m_where = server->DevicePath();
+        m_portNumber = RegisterVirtualSerialPort(kPortName, m_where, "Halvex8K module simulator");
+        if (m_portNumber > 0) {
+            m_server = std::move(server);
+            return true;
+        }
+        server->Stop();
+        if (error) *error = "cannot register the simulator port";
+        return false;
+    }
+    m_portNumber = RegisterInProcessSimulatorPort(kPortName, options);
+    if (m_portNumber > 0) {
+        m_inProcess = true;
+        m_where = "in-process";
+        return true;
+    }
+    if (error) *error = "cannot start the module simulator: " + ptyError;
+    return false;
+}
+
+void CSimulatorPort::Stop()
+{
+    if (m_portNumber <= 0) return;
+    if (m_inProcess) {
+        UnregisterInProcessSimulatorPort(m_portNumber);
+    } else {
+        UnregisterVirtualSerialPort(kPortName);
+        if (m_server) m_server->Stop();
+        m_server.reset();
+    }
+    m_portNumber = 0;
+    m_inProcess = false;
+    m_where.clear();
+}
