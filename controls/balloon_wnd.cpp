@@ -114,8 +114,9 @@ bool CBalloonWnd::CreateTipWindow(QWidget* parent)
 {
     if (!parent) return false;
     if (m_created) return true;
-    setParent(parent->window(), Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                                    Qt::NoDropShadowWindowHint | Qt::WindowStaysOnTopHint);
+    // A tool window stays above its owner without being above every other program.
+    setParent(parent->window(),
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     setAttribute(Qt::WA_TranslucentBackground, false);
     setMouseTracking(true);

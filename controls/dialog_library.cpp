@@ -43,7 +43,7 @@ void PlaceOver(QWidget* w, QWidget* parent, int x, int y)
 }  // namespace
 
 CWaitingDlg::CWaitingDlg(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("QMX_WaitingDlg"));
     setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -70,7 +70,7 @@ void CWaitingDlg::ShowWaiting(int x, int y, const QString& text)
     raise();
 }
 
-CAutoDisappearMB::CAutoDisappearMB(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+CAutoDisappearMB::CAutoDisappearMB(QWidget* parent) : QWidget(parent, Qt::Dialog)
 {
     setObjectName(QStringLiteral("QMX_AutoDisappearMB"));
     setAttribute(Qt::WA_ShowWithoutActivating, true);

@@ -1,5 +1,6 @@
 #include "dialog_builder.h"
 #include "digital_edit.h"
+#include "wnd_resize_tool.h"
 
 #include "resources/ui_language.h"
 
@@ -103,6 +104,29 @@ TEST(DialogBuilder, EveryTemplateBuildsAndIsRendered)
     EXPECT_EQ(BuildDialogFromTemplate(nullptr, 2000), 0);
     QWidget page;
     EXPECT_EQ(BuildDialogFromTemplate(&page, 123456), -1);
+}
+
+TEST(DialogBuilder, BuiltPagesScaleWithTheirWindow)
+{
+    QWidget main;
+    main.resize(852, 440);
+    auto* page = new QWidget(&main);
+    ASSERT_GT(BuildDialogFromTemplate(page, *FindDialogTemplate(2000), UiLanguage::English), 0);
+    page->move(164, 4);
+    ASSERT_GT(page->font().pixelSize(), 0);
+    const int fontPx = page->font().pixelSize();
+    CWndResizeTool tool;
+    tool.SetDesignSize(852, 440);
+    tool.Attach(&main);
+    tool.Enable();
+    tool.SetWindow(&main);
+    main.resize(1278, 660);
+    double sx = 0, sy = 0;
+    ASSERT_TRUE(tool.OnParentSize(1278, 660, &sx, &sy));
+    EXPECT_EQ(page->geometry(), QRect(246, 6, 1020, 648));
+    EXPECT_EQ(DlgItem(page, 2002)->geometry(), QRect(201, 6, 195, 36));
+    EXPECT_EQ(DlgItem(page, 2002)->font().pixelSize(), static_cast<int>(fontPx * 1.5));
+    EXPECT_TRUE(page->grab().save(QStringLiteral("/tmp/controls/page_2000_x1.5.png")));
 }
 
 }  // namespace
