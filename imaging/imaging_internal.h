@@ -1,0 +1,30 @@
+// Helpers shared by the imaging function files.
+#pragma once
+
+#include "bitmap.h"
+#include "gdiplus_types.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <string>
+
+namespace hx_imaging {
+
+// The creating functions hand out only usable bitmaps: a failed one is deleted.
+Gdiplus::Bitmap* KeepIfOk(Gdiplus::Bitmap* bitmap);
+
+inline QRect ToQRect(const HxRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+QString FromWide(const wchar_t* text);
+// UTF-8 to wide for the narrow forms, which take at most HX_IMAGING_MAX_PATH - 1 characters;
+// false for a null or longer text.
+bool NarrowPathToWide(const char* path, std::wstring& out);
+
+// A new 32-bit ARGB bitmap of width x height filled with color; null on failure.
+Gdiplus::Bitmap* NewColorBitmap(int width, int height, Gdiplus::ARGB color);
+// Draws source (its part from) into target (the area to), smoothly scaled, over what is there.
+void DrawScaled(QImage& target, const QImage& source, const QRectF& to, const QRectF& from);
+
+}  // namespace hx_imaging
