@@ -3,6 +3,7 @@
 #include "chart_colors.h"
 #include "chart_image.h"
 #include "chart_math.h"
+#include "chart_polyline.h"
 #include "chart_text.h"
 #include "pixel_buffer.h"
 
@@ -522,7 +523,7 @@ void CWaveWnd::DrawWaves()
                 painter.drawPath(CardinalSpline(pts));
             } else {
                 painter.setRenderHint(QPainter::Antialiasing, false);
-                painter.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+                ChartDrawPolyline(painter, pts, *slot.pen);
             }
             painter.restore();
         }
