@@ -134,10 +134,13 @@ int ReadAfterConnect(IRadarDevice* dev, const Options& o, RadarOperatorConfig* c
 }
 
 // Back to data transfer mode and out of command mode, then closed: the main window's sequence.
-void Finish(IRadarDevice* dev)
+// A module that did not answer is not asked again (each request would wait its time-out).
+void Finish(IRadarDevice* dev, bool answered)
 {
-    QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(dev);
-    QMX_Interface_RadarDevice_StopCmdMode(dev, 500);
+    if (answered) {
+        QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(dev);
+        QMX_Interface_RadarDevice_StopCmdMode(dev, 500);
+    }
     QMX_Interface_RadarDevice_Serial_Close(dev);
     QMX_Interface_RadarDevice_Serial_Destroy(dev);
 }
@@ -160,7 +163,7 @@ int CmdParamsRead(const Options& o, std::ostream& out, std::ostream& err)
     CBaseStringA version, serial;
     QMX_Interface_RadarDevice_GetVersion(dev, version);
     QMX_Interface_RadarDevice_GetSerialNumber(dev, serial);
-    Finish(dev);
+    Finish(dev, code != CLI_NO_ANSWER);
     if (code != CLI_OK) return code;
     out << "Version: " << (version.IsEmpty() ? "Unknown" : version.str()) << "\n";
     out << "Serial number: " << (serial.IsEmpty() ? "Unknown" : serial.str()) << "\n";
@@ -206,7 +209,7 @@ int CmdParamsWrite(const Options& o, std::ostream& out, std::ostream& err)
             code = CLI_WRITE_REFUSED;
         }
     }
-    Finish(dev);
+    Finish(dev, code != CLI_NO_ANSWER);
     if (code != CLI_OK) return code;
     out << "Wrote " << o.in << " to " << o.port << "\n";
     PrintRecord(out, config);
