@@ -25,6 +25,9 @@ public:
     long Read(uint8_t* buf, size_t cap, int timeoutMs);
     // Writes without blocking; bytes taken (possibly 0 when the slave's queue is full), -1 error.
     long Write(const uint8_t* buf, size_t len);
+    // Bytes waiting on the slave side for a reader, and discarding them.
+    size_t SlaveQueued() const;
+    void FlushSlaveInput();
 
 private:
     int m_master = -1;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -92,6 +93,16 @@ long PtyPort::Write(const uint8_t* buf, size_t len) {
     return static_cast<long>(n);
 }
 
+size_t PtyPort::SlaveQueued() const {
+    int n = 0;
+    if (m_slaveHold < 0 || ::ioctl(m_slaveHold, TIOCINQ, &n) != 0 || n < 0) return 0;
+    return static_cast<size_t>(n);
+}
+
+void PtyPort::FlushSlaveInput() {
+    if (m_slaveHold >= 0) tcflush(m_slaveHold, TCIFLUSH);
+}
+
 }  // namespace hxsim
 
 #else  // _WIN32
@@ -105,6 +116,8 @@ bool PtyPort::Open(std::string* error) {
 void PtyPort::Close() {}
 long PtyPort::Read(uint8_t*, size_t, int) { return -1; }
 long PtyPort::Write(const uint8_t*, size_t) { return -1; }
+size_t PtyPort::SlaveQueued() const { return 0; }
+void PtyPort::FlushSlaveInput() {}
 
 }  // namespace hxsim
 

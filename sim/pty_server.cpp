@@ -14,9 +14,11 @@ namespace hxsim {
 
 namespace {
 constexpr int kPollMs = 2;
-// Bytes the slave side has not taken yet; beyond this the oldest are lost, as on a UART
-// whose receiver does not read.
-constexpr size_t kMaxBacklog = 64 * 1024;
+// Bytes the pty has not taken yet; beyond this the oldest are lost.
+constexpr size_t kMaxBacklog = 4096;
+// A port that nobody reads loses what arrives, as a UART's receiver would: once the slave's
+// queue has not shrunk for this long, it is emptied. A client that reads keeps everything.
+constexpr uint64_t kUnreadDiscardMs = 1000;
 }  // namespace
 
 struct PtySimulatorServer::Impl {
@@ -28,6 +30,8 @@ struct PtySimulatorServer::Impl {
         uint64_t advanced = 0;
         std::vector<uint8_t> buf(4096);
         std::deque<uint8_t> backlog;
+        size_t lastQueued = 0;
+        uint64_t lastProgress = 0;
         while (!stop.load()) {
             const long n = port.Read(buf.data(), buf.size(), kPollMs);
             std::lock_guard<std::mutex> lock(mutex);
@@ -55,6 +59,15 @@ struct PtySimulatorServer::Impl {
                 const long w = port.Write(buf.data(), chunk);
                 if (w <= 0) break;
                 backlog.erase(backlog.begin(), backlog.begin() + w);
+            }
+            const size_t queued = port.SlaveQueued();
+            if (queued == 0 || queued < lastQueued) lastProgress = elapsed;
+            lastQueued = queued;
+            if (queued > 0 && elapsed - lastProgress >= kUnreadDiscardMs) {
+                port.FlushSlaveInput();
+                backlog.clear();
+                lastQueued = 0;
+                lastProgress = elapsed;
             }
         }
         running.store(false);
