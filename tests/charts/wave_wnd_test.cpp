@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -402,4 +403,25 @@ TEST(WaveWndPaint, InvalidateFromAReaderThreadRepaintsOnTheInterfaceThread)
     EXPECT_GT(listener.overlays, before);
     EXPECT_FALSE(w.HasUpdatePending());
     EXPECT_FALSE(w.IsPlotDirty());
+}
+
+TEST(WaveWnd, TooltipFollowsNewDataOnPaint)
+{
+    CWaveWnd w;
+    SetUpChart(w, 100, 100, 1, 10, 0, 100);
+    Fill(w, 0, 20.0, 20);
+    w.show();
+    QApplication::processEvents();
+    SendMouse(w, QEvent::MouseMove, QPoint(35, 80), Qt::NoButton);
+    ASSERT_TRUE(w.IsTooltipActive());
+    EXPECT_EQ(w.TooltipText(), QStringLiteral("Wave:0, Sample:3, Value:20.0"));
+    Fill(w, 0, 30.0, 10);
+    w.repaint();
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(w.TooltipText(), QStringLiteral("Wave:0, Sample:3, Value:30.0"));
+    SendMouse(w, QEvent::MouseMove, QPoint(5, 5), Qt::NoButton);  // inside the plot still
+    EXPECT_TRUE(w.IsTooltipActive());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&w, &leave);
+    EXPECT_FALSE(w.IsTooltipActive());
 }
