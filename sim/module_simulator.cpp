@@ -80,7 +80,7 @@ struct ModuleSimulator::Impl {
     }
     size_t FrameLimit() const {
         // The boot loader's buffer holds one announced packet plus the last packet's pad bytes.
-        if (inBootLoader) return kCmdOverhead + (FwPacketMax() - kCmdOverhead) + 3;
+        if (inBootLoader) return FwPacketMax() + 3;
         return static_cast<size_t>(std::max(opt.maxFrame, 0));
     }
     void ApplyPacing() {
@@ -381,7 +381,8 @@ void ModuleSimulator::HostWrite(const uint8_t* data, size_t len) {
 
 void ModuleSimulator::Advance(uint64_t ms) {
     m_impl->ApplyPacing();
-    m_impl->AdvanceTo(m_impl->now + ms);
+    const uint64_t room = kNever - 1 - m_impl->now;
+    m_impl->AdvanceTo(m_impl->now + std::min(ms, room));
 }
 
 uint64_t ModuleSimulator::NowMs() const { return m_impl->now; }

@@ -25,10 +25,10 @@ public:
     void Stop();
     // The slave's path, e.g. "/dev/pts/4"; empty before Start.
     std::string DevicePath() const;
-    // Runs fn with the simulator locked against the pump.
+    // Runs fn with the simulator locked against the pump (fn must not call DropLink or Stop).
     void WithSimulator(const std::function<void(ModuleSimulator&)>& fn);
-    // Closes the master side: the tool sees a hang-up. Also done when the simulator's
-    // dropLinkAtMs fault comes due.
+    // Closes the master side and ends the pump: the tool sees a hang-up. Also done when the
+    // simulator's dropLinkAtMs fault comes due. Start opens a fresh pty afterwards.
     void DropLink();
     // True between Start and Stop/DropLink.
     bool Running() const;
