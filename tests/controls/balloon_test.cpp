@@ -2,7 +2,9 @@
 #include "balloon_wnd.h"
 #include "dbg_output.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -236,6 +238,23 @@ TEST_F(BalloonFixture, EndsEarlyWhenTheAnchorHidesOrMoves)
     EXPECT_FALSE(balloon.isVisible());
     EXPECT_TRUE(balloon.Entries().empty());
     EXPECT_EQ(HideLines(), 2);
+}
+
+TEST_F(BalloonFixture, CloseButtonHidesAndOtherClicksDoNot)
+{
+    Show(QString(), QStringLiteral("close me"), 1);
+    const BalloonRect c = balloon.CloseButtonRect();
+    auto release = [&](QPoint p) {
+        QMouseEvent e(QEvent::MouseButtonRelease, QPointF(p), QPointF(balloon.mapToGlobal(p)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&balloon, &e);
+    };
+    release(QPoint(c.left - 5, c.top + 30));
+    EXPECT_TRUE(balloon.isVisible());
+    release(QPoint((c.left + c.right) / 2, (c.top + c.bottom) / 2));
+    EXPECT_FALSE(balloon.isVisible());
+    EXPECT_TRUE(balloon.Entries().empty());
+    EXPECT_EQ(HideLines(), 1);
 }
 
 TEST_F(BalloonFixture, FocusLossFadesOnlyWhenAsked)

@@ -211,6 +211,14 @@ TEST(DigitalEdit, OwnerBalloonsByIdAndHiding)
     ASSERT_EQ(e->Balloon()->Entries().size(), 2u);
     EXPECT_EQ(BalloonOf(e, 10154)->text, QStringLiteral("still too small"));
     EXPECT_TRUE(e->Balloon()->isVisible());
+    // The arrow points into the edit, just below it.
+    const BalloonLayout& l = e->Balloon()->Layout();
+    const QPoint editTopLeft = e->mapToGlobal(QPoint(0, 0));
+    EXPECT_GE(l.windowX + l.arrowTipX, editTopLeft.x() - 2);
+    EXPECT_LE(l.windowX + l.arrowTipX, editTopLeft.x() + e->width());
+    if (!(l.placement & BALLOON_PLACE_ABOVE)) {
+        EXPECT_EQ(l.windowY, editTopLeft.y() + e->height() + 2);
+    }
     e->HideBalloon(10154);
     EXPECT_FALSE(BalloonOf(e, 10154).has_value());
     EXPECT_TRUE(e->Balloon()->isVisible());
