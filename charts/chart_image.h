@@ -1,5 +1,7 @@
 // Bitmap helpers the waveform window needs: scaling the background picture, a grey copy and
-// fitting a font size to a box. Kept beside the chart so it builds on its own.
+// fitting a font size to a box, over QImage. The executable links the exported imaging
+// library whole-archive and CMake refuses a second, plain link of it through this library,
+// so the chart keeps these small equivalents of its own.
 #pragma once
 
 #include <QImage>
