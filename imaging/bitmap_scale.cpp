@@ -4,6 +4,8 @@
 #include "bitmap.h"
 #include "imaging_internal.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -95,8 +97,8 @@ Bitmap* Gdiplus_DisposeBitmapByMode(Bitmap* bitmap, int width, int height, int m
         }
         DrawScaled(target, source, QRectF(0, 0, width, height), part);
     } else if (mode == 2) {
-        for (int y = 0; y < height; y += sh)
-            for (int x = 0; x < width; x += sw) DrawScaled(target, source, QRectF(x, y, sw, sh), Whole(source));
+        QPainter painter(&target);
+        FillWithTiles(painter, QRectF(0, 0, width, height), source);
     } else {
         const int x = (width - sw) / 2;
         const int y = (height - sh) / 2;

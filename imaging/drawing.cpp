@@ -59,9 +59,7 @@ void PlacePicture(QPainter& p, const QRectF& dest, const QImage& image, const QR
         break;
     }
     case 2:  // tiles at their own size from the top-left corner
-        p.setClipRect(dest, Qt::IntersectClip);
-        for (double y = dest.top(); y < dest.bottom(); y += sh)
-            for (double x = dest.left(); x < dest.right(); x += sw) p.drawImage(QRectF(x, y, sw, sh), image, src);
+        FillWithTiles(p, dest, src == QRectF(image.rect()) ? image : image.copy(src.toRect()));
         break;
     case 3:  // own size, centred; the centre part when larger
         p.setClipRect(dest, Qt::IntersectClip);

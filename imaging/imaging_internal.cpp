@@ -43,3 +43,16 @@ void DrawScaled(QImage& target, const QImage& source, const QRectF& to, const QR
 }
 
 }  // namespace hx_imaging
+
+namespace hx_imaging {
+
+void FillWithTiles(QPainter& painter, const QRectF& area, const QImage& tile)
+{
+    if (tile.isNull() || area.isEmpty()) return;
+    painter.save();
+    painter.setBrushOrigin(area.topLeft());
+    painter.fillRect(area, QBrush(tile));
+    painter.restore();
+}
+
+}  // namespace hx_imaging

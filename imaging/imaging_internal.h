@@ -10,6 +10,8 @@
 
 #include <string>
 
+class QPainter;
+
 namespace hx_imaging {
 
 // The creating functions hand out only usable bitmaps: a failed one is deleted.
@@ -26,5 +28,8 @@ bool NarrowPathToWide(const char* path, std::wstring& out);
 Gdiplus::Bitmap* NewColorBitmap(int width, int height, Gdiplus::ARGB color);
 // Draws source (its part from) into target (the area to), smoothly scaled, over what is there.
 void DrawScaled(QImage& target, const QImage& source, const QRectF& to, const QRectF& from);
+// Fills area with copies of tile at its own size, the first at area's top-left corner. One
+// texture fill, however small the tile.
+void FillWithTiles(QPainter& painter, const QRectF& area, const QImage& tile);
 
 }  // namespace hx_imaging

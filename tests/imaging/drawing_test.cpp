@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"cover_stays_in_dest", 0, {0, 0, 8, 4}, 0, 5, 0u},
                       PlaceCase{"tiles_repeat", 2, {0, 0, 5, 2}, 2, 1, kRed},
                       PlaceCase{"tiles_clip_to_dest", 2, {0, 0, 5, 2}, 5, 0, 0u},
+                      PlaceCase{"tiles_start_at_dest", 2, {3, 2, 8, 4}, 4, 3, kBlue},
+                      PlaceCase{"tiles_leave_the_rest", 2, {3, 2, 8, 4}, 2, 3, 0u},
                       PlaceCase{"own_size_centred", 3, {0, 0, 8, 8}, 3, 4, kRed},
                       PlaceCase{"own_size_centred_blue", 3, {0, 0, 8, 8}, 4, 4, kBlue},
                       PlaceCase{"own_size_nothing_else", 3, {0, 0, 8, 8}, 2, 4, 0u},
