@@ -2,6 +2,8 @@
 #include "radar_transport.h"
 #include "serial_wait.h"
 
+#include "serial_ports.h"
+
 #include <QSerialPort>
 
 #include <algorithm>
@@ -31,19 +33,10 @@ QSerialPort::StopBits ToStopBits(uint8_t code)
 
 std::string OpenErrorText(const SerialLineSettings& s, const QSerialPort& port)
 {
-    switch (port.error()) {
-    case QSerialPort::PermissionError:
-#ifdef _WIN32
-        return "Permission denied opening " + s.portName + ": the port is in use by another program";
-#else
-        return "Permission denied opening " + s.portName + " (" + s.systemPath +
-               "): add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again";
-#endif
-    case QSerialPort::DeviceNotFoundError:
-        return "No such port: " + s.portName;
-    default:
-        return "Cannot open " + s.portName + ": " + port.errorString().toStdString();
-    }
+    const SerialOpenFailure failure = SerialOpenFailureFromQtError(static_cast<int>(port.error()));
+    std::string text = SerialOpenErrorHint(s.portName, failure);
+    if (failure == SerialOpenFailure::Other) text.append(1, ' ').append(port.errorString().toStdString());
+    return text;
 }
 
 class SerialTransport final : public IRadarTransport {
