@@ -54,7 +54,7 @@ TEST_P(SimModes, OutputFollowsTheMode) {
         EXPECT_TRUE(out.empty());
         return;
     }
-    EXPECT_EQ(s.reports.size(), 20u) << "one second at 20 frames a second";
+    EXPECT_EQ(s.reports.size(), static_cast<size_t>(hxsim::SimOptions{}.frameRateHz)) << "one second of frames";
     EXPECT_EQ(out.size(), s.reports.size() * (GetParam().payload + 10)) << "nothing but whole frames";
     for (const auto& r : s.reports) EXPECT_EQ(r.size(), GetParam().payload);
 }
