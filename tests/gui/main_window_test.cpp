@@ -1,0 +1,359 @@
+// The main window: connect and disconnect sequences against the in-process simulator, the
+// messages they show, page switching, serial settings, resizing and destruction.
+#include "gui_test_support.h"
+
+#include "app_settings.h"
+#include "digital_edit.h"
+#include "local_firmware_scan.h"
+#include "param_setting_dlg.h"
+#include "qmx_halvex8k_tool_dlg.h"
+#include "radar_catalogue.h"
+#include "radar_device.h"
+#include "string_table.h"
+#include "ui_seam.h"
+#include "version_compare.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+using Dlg = CQMX_Halvex8K_ToolDlg;
+
+namespace {
+
+QString Str(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
+
+QString ConnectText(Dlg& dlg) { return qobject_cast<QAbstractButton*>(dlg.Item(Dlg::kConnectButton))->text(); }
+
+bool Contains(const std::vector<std::string>& calls, const char* name)
+{
+    return std::find(calls.begin(), calls.end(), name) != calls.end();
+}
+
+int Count(const std::vector<uint16_t>& codes, uint16_t code) { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
+
+}  // namespace
+
+TEST_F(ShellTest, ConnectOpensReadsParametersAndLeavesTheModuleInDataTransferMode)
+{
+    WithSim([](hxsim::ModuleSimulator& sim) {
+        sim.SetParam(PARAM_DETECT_RANGE_MAX, 60);
+        sim.SetParam(PARAM_TRIGGER_GATE_THRESHOLD + 3, 100000);  // 50 dB
+    });
+    auto dlg = MakeWindow();
+    ASSERT_EQ(dlg->Serial().PortNum, m_port);
+    ClickConnect(*dlg);
+
+    // Open (command mode, version, serial number), the chunked read without a bracket of
+    // its own, the data transfer mode write, command mode left.
+    const std::vector<uint16_t> codes = CommandCodes();
+    ASSERT_GE(codes.size(), 6u);
+    EXPECT_EQ(codes.front(), RADAR_CMD_ENTER_CMD_MODE);
+    EXPECT_EQ(Count(codes, RADAR_CMD_ENTER_CMD_MODE), 1) << "the read runs inside the open's command mode";
+    EXPECT_EQ(Count(codes, RADAR_CMD_READ_FW_VERSION), 1);
+    EXPECT_EQ(Count(codes, RADAR_CMD_READ_SERIAL_NUMBER), 1);
+    EXPECT_EQ(Count(codes, RADAR_CMD_READ_PARAM), 4) << "51 ids in chunks of 13";
+    const std::vector<uint16_t> tail(codes.end() - 2, codes.end());
+    EXPECT_EQ(tail, (std::vector<uint16_t>{RADAR_CMD_SET_FUNCTION_MODE, RADAR_CMD_LEAVE_CMD_MODE}));
+    WithSim([](hxsim::ModuleSimulator& sim) {
+        EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_DATA_TRANSFER));
+        EXPECT_FALSE(sim.InCommandMode());
+    });
+
+    // The record and every page follow the module.
+    EXPECT_DOUBLE_EQ(dlg->Record().DetectRangeMax, 6.0);
+    EXPECT_EQ(dlg->ParamPage().Edit(CParamSettingDlg::kRangeEdit)->text(), QStringLiteral("6"));
+    EXPECT_EQ(dlg->ParamPage().Edit(CParamSettingDlg::kTriggerFirst + 3)->text(), QStringLiteral("50"));
+    EXPECT_TRUE(Contains(dlg->RealtimePage().HookCalls(), "ApplyRecord"));
+    EXPECT_DOUBLE_EQ(dlg->RealtimePage().AppliedRecord().TriggerGateThreshold[3], 50.0);
+    EXPECT_TRUE(Contains(dlg->CapturePage().HookCalls(), "ResizeSeries"));
+
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(m_ui.CallsOf(CScriptedUiServices::CallKind::BeginWaitCursor).size(), 1u);
+    EXPECT_EQ(m_ui.WaitCursorDepth(), 0);
+    ASSERT_NE(AppConfig().GetAttribute("BaudRate"), nullptr);
+    EXPECT_STREQ(AppConfig().GetAttribute("BaudRate"), "115200");
+
+    // The library's report reaches the controls through the UI thread's queue.
+    EXPECT_EQ(ConnectText(*dlg), Str(10100)) << "not before the queued report ran";
+    Pump();
+    EXPECT_EQ(ConnectText(*dlg), Str(10101));
+    auto* label = qobject_cast<QLabel*>(dlg->Item(Dlg::kVersionLabel));
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->text(), QStringLiteral("Ver: v1.2.0\nSN: HX8K-000123"));
+}
+
+TEST_F(ShellTest, ConnectFailuresShowTheirMessageAndLeaveThePortClosed)
+{
+    struct Case {
+        const char* name;
+        bool listPort;
+        bool removePortBeforeConnect;
+        int messageId;
+    } cases[] = {
+        {"no port listed", false, false, 10102},
+        {"port vanished after the list was made", true, true, 10104},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.ClearCalls();
+        auto dlg = MakeWindow(c.listPort);
+        EXPECT_EQ(dlg->Serial().PortNum, c.listPort ? m_port : -1);
+        if (c.removePortBeforeConnect) {
+            UnregisterInProcessSimulatorPort(m_port);
+            m_port = 0;
+        }
+        ClickConnect(*dlg);
+        const auto messages = Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].text.startsWith(Str(c.messageId))) << messages[0].text.toStdString();
+        EXPECT_EQ(messages[0].captionId, HX_CAPTION_ERROR);
+        EXPECT_EQ(messages[0].style, static_cast<uint32_t>(HX_MB_ICONERROR | HX_MB_TOPMOST));
+        EXPECT_EQ(messages[0].owner, dlg.get());
+        EXPECT_FALSE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
+        EXPECT_EQ(m_ui.WaitCursorDepth(), 0);
+        Pump();
+        EXPECT_EQ(ConnectText(*dlg), Str(10100));
+        EXPECT_STREQ(AppConfig().GetAttribute("BaudRate"), "115200") << "stored at every attempt";
+    }
+}
+
+TEST_F(ShellTest, ConnectWhileConnectedDisconnectsAndReportsARefusedFunctionModeOnce)
+{
+    for (bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "function mode refused" : "function mode accepted");
+        m_ui.ClearCalls();
+        WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = false; });
+        auto dlg = MakeWindow();
+        ClickConnect(*dlg);
+        Pump();
+        ASSERT_TRUE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
+        dlg->RealtimePage().ClearHookCalls();
+        dlg->CapturePage().ClearHookCalls();
+        ClearCommands();
+        WithSim([refuse](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = refuse; });
+
+        ClickConnect(*dlg);
+
+        EXPECT_FALSE(QMX_Interface_RadarDevice_IsConnected(dlg->Device())) << "closed whatever the module answered";
+        const auto messages = Messages();
+        if (refuse) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, Str(10107));
+            EXPECT_EQ(messages[0].captionId, HX_CAPTION_ERROR);
+            EXPECT_EQ(messages[0].style, static_cast<uint32_t>(HX_MB_ICONERROR));
+        } else {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(CommandCodes(), (std::vector<uint16_t>{RADAR_CMD_ENTER_CMD_MODE, RADAR_CMD_SET_FUNCTION_MODE,
+                                                            RADAR_CMD_LEAVE_CMD_MODE}));
+            WithSim([](hxsim::ModuleSimulator& sim) {
+                EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_FUNCTION));
+            });
+        }
+        Pump();
+        EXPECT_EQ(ConnectText(*dlg), Str(10100));
+        EXPECT_TRUE(dlg->Item(Dlg::kVersionLabel)->isHidden());
+        EXPECT_TRUE(Contains(dlg->RealtimePage().HookCalls(), "StopRealtime"));
+        EXPECT_TRUE(Contains(dlg->CapturePage().HookCalls(), "StopNoiseScan"));
+        dlg.reset();
+    }
+}
+
+TEST_F(ShellTest, UpdateFirmwarePageEndsTheConnectionSilentlyAndDisablesConnect)
+{
+    auto dlg = MakeWindow();
+    ClickConnect(*dlg);
+    Pump();
+    ASSERT_TRUE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
+    auto* connect = qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kConnectButton));
+
+    qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kFirmwarePageButton))->click();
+    EXPECT_FALSE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
+    WithSim([](hxsim::ModuleSimulator& sim) { EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_FUNCTION)); });
+    EXPECT_FALSE(connect->isEnabled());
+    EXPECT_FALSE(dlg->DownloadPage().isHidden());
+    EXPECT_TRUE(dlg->ParamPage().isHidden());
+    EXPECT_TRUE(Messages().empty());
+
+    struct Case {
+        int button;
+        QWidget* page;
+    } cases[] = {{Dlg::kRealtimePageButton, &dlg->RealtimePage()},
+                 {Dlg::kCapturePageButton, &dlg->CapturePage()},
+                 {Dlg::kParamPageButton, &dlg->ParamPage()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kFirmwarePageButton))->click();
+        qobject_cast<QAbstractButton*>(dlg->Item(c.button))->click();
+        EXPECT_TRUE(connect->isEnabled());
+        EXPECT_FALSE(c.page->isHidden());
+        EXPECT_TRUE(dlg->DownloadPage().isHidden());
+    }
+}
+
+TEST_F(ShellTest, LostLinkIsReportedThroughTheUiThread)
+{
+    auto dlg = MakeWindow();
+    ClickConnect(*dlg);
+    Pump();
+    ASSERT_EQ(ConnectText(*dlg), Str(10101));
+    dlg->RealtimePage().ClearHookCalls();
+    WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtMs = static_cast<int64_t>(sim.NowMs()); });
+    EXPECT_TRUE(PumpUntil([&] { return ConnectText(*dlg) == Str(10100); }));
+    EXPECT_FALSE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
+    EXPECT_TRUE(dlg->Item(Dlg::kVersionLabel)->isHidden());
+    EXPECT_TRUE(Contains(dlg->RealtimePage().HookCalls(), "StopRealtime"));
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ShellTest, SerialSettingsComeFromTheSettingsFileAndReachTheFirmwarePage)
+{
+    struct Case {
+        const char* attributes;
+        SerialSetting expected;
+        uint32_t dataType;
+    } cases[] = {
+        {"", {0, 115200, 8, 0, 0}, 0},
+        {R"(BaudRate="256000" ByteSize="8" ParityMode="2" StopBits="1" DataType="3")", {0, 256000, 8, 2, 1}, 3},
+        {R"(BaudRate="" ByteSize="7" ParityMode="x")", {0, 115200, 7, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        WriteSettingsFile(std::string("<?xml version=\"1.0\"?>\n<AppConfig ") + c.attributes + "/>\n");
+        LoadSettings();
+        auto dlg = MakeWindow();
+        SerialSetting expected = c.expected;
+        expected.PortNum = m_port;
+        EXPECT_EQ(dlg->Serial(), expected);
+        EXPECT_EQ(dlg->DownloadPage().GetSerialSetting(), expected);
+        EXPECT_EQ(dlg->Record().DataType, c.dataType);
+        auto* baud = qobject_cast<QLineEdit*>(dlg->Item(Dlg::kBaudEdit));
+        EXPECT_EQ(baud->text(), QString::number(expected.BaudRate));
+
+        // An edit of the baud rate reaches the firmware page at once, the settings tree only
+        // at the next connect attempt or at destruction.
+        const char* before = AppConfig().GetAttribute("BaudRate");
+        const std::string stored = before ? before : "";
+        baud->setText(QStringLiteral("9600"));
+        EXPECT_EQ(dlg->Serial().BaudRate, 9600u);
+        EXPECT_EQ(dlg->DownloadPage().GetSerialSetting().BaudRate, 9600u);
+        const char* after = AppConfig().GetAttribute("BaudRate");
+        EXPECT_EQ(after ? std::string(after) : std::string(), stored);
+        dlg.reset();
+        EXPECT_STREQ(AppConfig().GetAttribute("BaudRate"), "9600");
+    }
+}
+
+TEST_F(ShellTest, NewerLocalFirmwareIsAnnouncedAfterConnecting)
+{
+    std::filesystem::create_directories(Home() / "Firmware");
+    for (const char* name : {"HX8K_v1.1.0.bin", "HX8K_v1.3.0.bin", "HX8K_v1.2.5.bin", "notes_v9.txt", "image.bin"})
+        WriteFileText(Home() / "Firmware" / name, "x");
+    auto dlg = MakeWindow();
+    ClickConnect(*dlg);
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::asprintf(LoadStringUtf8(10440), "v1.3.0"));
+    EXPECT_EQ(messages[0].captionId, HX_CAPTION_NOTE);
+    EXPECT_EQ(messages[0].style, static_cast<uint32_t>(HX_MB_ICONINFORMATION));
+    EXPECT_TRUE(dlg->DownloadPage().ImagePath().endsWith(QStringLiteral("HX8K_v1.3.0.bin")));
+}
+
+TEST(LocalFirmwareScan, VersionComparisonAndNewestImage)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+        int parsed;
+    } cases[] = {
+        {"v1.3.0", "v1.2.0", 1, 1}, {"v1.2.0", "v1.2.0", 0, 1}, {"V1.10", "v1.9", 1, 1}, {"1.2", "v1.2.0", 0, 1},
+        {"v1.2", "v1.2.1", -1, 1},  {"v1.x", "v1.0", 0, 0},     {"", "v1.0", 0, 0},      {"v1..2", "v1.0", 0, 0},
+        {"v99999999999", "v1", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        int parsed = -1;
+        const int r = CompareFirmwareVersion(c.a, c.b, &parsed);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign);
+        EXPECT_EQ(parsed, c.parsed);
+    }
+    EXPECT_EQ(CompareFirmwareVersion(nullptr, "v1", nullptr), 0);
+    LocalFirmwareMatch match;
+    EXPECT_FALSE(FindNewerFirmwareInFolder("/nonexistent-folder-for-test", "v1.0.0", &match));
+}
+
+TEST_F(ShellTest, ResizeScalesThePagesByTheSmallerFactorAndMinimisingChangesNothing)
+{
+    auto dlg = MakeWindow();
+    dlg->show();
+    Pump();
+    const QSize design = dlg->size();
+    ASSERT_EQ(design, QSize(852, 440));
+    struct Case {
+        int width, height;
+        double scale;
+    } cases[] = {{1704, 880, 2.0}, {1704, 660, 1.5}, {852, 440, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        dlg->RealtimePage().ClearHookCalls();
+        dlg->resize(c.width, c.height);
+        Pump();
+        EXPECT_DOUBLE_EQ(dlg->ScaleFactor(), c.scale);
+        EXPECT_DOUBLE_EQ(dlg->RealtimePage().ScaleFactor(), c.scale);
+        EXPECT_DOUBLE_EQ(dlg->CapturePage().ScaleFactor(), c.scale);
+        EXPECT_DOUBLE_EQ(dlg->RealtimePage().TextFont().pointSizeF(), 8.0 * c.scale);
+        EXPECT_EQ(dlg->RealtimePage().HookCalls(), (std::vector<std::string>{"RefreshTargetDisplay", "SetupCharts"}));
+        EXPECT_EQ(dlg->ParamPage().width(), static_cast<int>(680 * c.width / 852.0));
+    }
+    dlg->resize(1704, 880);
+    Pump();
+    dlg->RealtimePage().ClearHookCalls();
+    dlg->showMinimized();
+    Pump();
+    EXPECT_DOUBLE_EQ(dlg->ScaleFactor(), 2.0);
+    EXPECT_TRUE(dlg->RealtimePage().HookCalls().empty());
+}
+
+TEST_F(ShellTest, EnterAndEscapeDoNotEndTheWindow)
+{
+    auto dlg = MakeWindow();
+    dlg->show();
+    Pump();
+    for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(dlg.get(), &press);
+        Pump();
+        EXPECT_TRUE(dlg->isVisible()) << key;
+        EXPECT_FALSE(QMX_Interface_RadarDevice_IsConnected(dlg->Device())) << "Connect is not the default button";
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ShellTest, DestructionReturnsTheModuleToFunctionModeAndSavesEveryPage)
+{
+    auto dlg = MakeWindow();
+    ClickConnect(*dlg);
+    Pump();
+    const std::string logPath = dlg->LogFile().GetPath();
+    ASSERT_TRUE(dlg->LogFile().IsOpen());
+    ClearCommands();
+    dlg->close();  // the window's close button: the dialog ends
+    dlg->DestroyWindowSequence();
+    EXPECT_EQ(CommandCodes(), (std::vector<uint16_t>{RADAR_CMD_ENTER_CMD_MODE, RADAR_CMD_SET_FUNCTION_MODE, RADAR_CMD_LEAVE_CMD_MODE}));
+    WithSim([](hxsim::ModuleSimulator& sim) { EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_FUNCTION)); });
+    EXPECT_EQ(dlg->Device(), nullptr);
+    EXPECT_FALSE(dlg->LogFile().IsOpen());
+    EXPECT_FALSE(AppConfig().FindChild("ParamSetting").IsEmpty());
+    EXPECT_STREQ(AppConfig().FindChild("ParamSetting").GetAttribute("DetectRangeMax"), "10.5");
+    EXPECT_STREQ(AppConfig().GetAttribute("BaudRate"), "115200");
+    dlg.reset();  // the sequence runs once
+    const std::string log = ReadFileText(logPath);
+    EXPECT_NE(log.find("ReadSetting_RadarOperatorConfig, result: Success\r\n"), std::string::npos) << log;
+    EXPECT_TRUE(Messages().empty());
+}

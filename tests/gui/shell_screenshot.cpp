@@ -1,0 +1,47 @@
+// Renders the main window with the parameter page to a PNG, connected to an in-process
+// simulator: shell_screenshot OUT.png ENG|CHS HOME_DIR
+#include "app_settings.h"
+#include "file_utils.h"
+#include "module_simulator.h"
+#include "qmx_halvex8k_tool_dlg.h"
+#include "radar_device.h"
+#include "ui_font.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: shell_screenshot OUT.png ENG|CHS HOME_DIR\n");
+        return 2;
+    }
+    const QString home = QString::fromLocal8Bit(argv[3]);
+    QDir().mkpath(home);
+    QFile cfg(home + QStringLiteral("/appConfig.xml"));
+    if (!cfg.open(QIODevice::WriteOnly)) return 1;
+    cfg.write(QStringLiteral("<?xml version=\"1.0\"?>\n<AppConfig Language=\"%1\"/>\n").arg(QString::fromLocal8Bit(argv[2])).toUtf8());
+    cfg.close();
+    SetProgramHome(home.toStdString());
+    LoadAppSettings();
+    QApplication::setFont(InterfaceFont(PointsToPixels(9)));
+
+    const int port = RegisterInProcessSimulatorPort("sim-shot", hxsim::SimOptions{});
+    int rc = 0;
+    {
+        CQMX_Halvex8K_ToolDlg dlg;
+        if (!dlg.Create()) return 1;
+        dlg.SelectPortNumber(port);
+        dlg.show();
+        if (auto* b = qobject_cast<QAbstractButton*>(dlg.Item(CQMX_Halvex8K_ToolDlg::kConnectButton))) b->click();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        rc = dlg.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    }
+    UnregisterInProcessSimulatorPort(port);
+    return rc;
+}
