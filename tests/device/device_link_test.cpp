@@ -180,4 +180,92 @@ TEST_F(DeviceLink, ReopenClosesFirstAndTellsListeners)
     EXPECT_EQ(1, QMX_Interface_RadarDevice_IsConnected(dev));
 }
 
+// The main window's reaction to an unplug, run on the I/O thread: stop the page's reader
+// (which still sends its closing commands) and close the handle from inside the callback.
+struct StoppingListener : IRadarDeviceListener {
+    void OnRadarDeviceConnected(IRadarDevice*, uint64_t) override {}
+    void OnRadarDeviceDisconnected(IRadarDevice* d, uint64_t) override
+    {
+        stop = true;
+        if (reader.joinable()) reader.join();
+        QMX_Interface_RadarDevice_Serial_Close(d);
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        cv.notify_all();
+    }
+    std::thread reader;
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+};
+
+TEST(DeviceLinkLoss, ListenerMayStopItsReaderAndCloseFromTheCallback)
+{
+    hxtest::ScriptedPort port("link-loss");
+    IRadarDevice* dev = QMX_Interface_RadarDevice_Serial_Create();
+    StoppingListener listener;
+    QMX_Interface_RadarDevice_Serial_AddRadarDeviceListener(dev, &listener, 0);
+    ASSERT_EQ(1, QMX_Interface_RadarDevice_Serial_OpenByPortNum(dev, port.number, 115200, 8, 0, 0, 2, 0, 0, 0, 100, 0));
+    QMX_Interface_RadarDevice_Start(dev);
+    std::atomic<int> fetched{0};
+    listener.reader = std::thread([&] {
+        RadarDataBlock block;
+        while (!listener.stop) {
+            if (!QMX_Interface_RadarDevice_FetchDataBuffer(dev, &block, 2000)) continue;
+            fetched += block.length;
+            QMX_Interface_RadarDevice_CommitDataBuffer(dev, &block);
+        }
+        // The reader's closing sequence on a dead link: each call returns at once.
+        QMX_Interface_RadarDevice_Stop(dev);
+        QMX_Interface_RadarDevice_StartCmdMode(dev, 2, 500, 150);
+        QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(dev);
+        QMX_Interface_RadarDevice_StopCmdMode(dev, 500);
+    });
+    port.peer->Inject({1, 2, 3});
+    while (fetched < 3) std::this_thread::yield();
+    port.peer->DropLink();
+    {
+        std::unique_lock<std::mutex> lock(listener.mutex);
+        ASSERT_TRUE(listener.cv.wait_for(lock, std::chrono::seconds(20), [&] { return listener.done; }));
+    }
+    EXPECT_EQ(0, QMX_Interface_RadarDevice_IsConnected(dev));
+    // The handle opens again after a close made on its I/O thread.
+    hxtest::ScriptedPort again("link-loss-again");
+    EXPECT_EQ(1, QMX_Interface_RadarDevice_Serial_OpenByPortNum(dev, again.number, 115200, 8, 0, 0, 2, 0, 0, 0, 100, 0));
+    QMX_Interface_RadarDevice_Serial_Destroy(dev);
+}
+
+struct SpeedListener : IRadarDeviceListener {
+    void OnRadarDeviceConnected(IRadarDevice*, uint64_t) override {}
+    void OnRadarDeviceDisconnected(IRadarDevice*, uint64_t) override {}
+    void OnRadarDeviceUpdateTransferSpeed(IRadarDevice*, uint64_t rx, uint64_t) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (rx > 0) received = true;
+        cv.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool received = false;
+};
+
+TEST(DeviceLinkSpeed, ReportsReceivedBytes)
+{
+    hxtest::ScriptedPort port("link-speed");
+    IRadarDevice* dev = QMX_Interface_RadarDevice_Serial_Create();
+    SpeedListener listener;
+    QMX_Interface_RadarDevice_Serial_AddRadarDeviceListener(dev, &listener, 0);
+    ASSERT_EQ(1, QMX_Interface_RadarDevice_Serial_OpenByPortNum(dev, port.number, 115200, 8, 0, 0, 2, 0, 0, 0, 100, 0));
+    std::unique_lock<std::mutex> lock(listener.mutex);
+    bool got = false;
+    for (int i = 0; i < 100 && !got; ++i) {
+        port.peer->Inject(Bytes(100, 0x42));
+        got = listener.cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return listener.received; });
+    }
+    lock.unlock();
+    EXPECT_TRUE(got);
+    QMX_Interface_RadarDevice_Serial_Destroy(dev);
+}
+
 }  // namespace
