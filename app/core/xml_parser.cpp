@@ -161,11 +161,15 @@ XMLLoadResult XMLParser::Load(const wchar_t* path)
     Modified = 0;
     m_lastError.clear();
     uint8_t* data = nullptr;
-    int64_t size = path ? ReadFileDataW(path, &data) : -1;
-    if (size < 0 || !data) {
-        if (data) ReleaseFileData(data);
+    int64_t size = path ? ReadFileDataW(path, &data) : 0;
+    if (size <= 0 || !data) {
+        ReleaseFileData(data);
         std::error_code ec;
-        bool exists = path && std::filesystem::exists(hxpath::FromWide(path), ec);
+        const std::filesystem::path p = hxpath::FromWide(path ? path : L"");
+        // An empty file is there but holds no document element: the parser says so.
+        if (path && std::filesystem::is_regular_file(p, ec) && std::filesystem::file_size(p, ec) == 0 && !ec)
+            return LoadFromMemory(nullptr, 0);
+        bool exists = path && std::filesystem::exists(p, ec);
         m_lastError = exists ? "cannot read the file" : "no such file";
         return exists ? XMLLoadResult::Unreadable : XMLLoadResult::Missing;
     }

@@ -20,7 +20,7 @@ public:
 class CBaseThread {
 public:
     CBaseThread();
-    ~CBaseThread();  // waits for a running body
+    ~CBaseThread();  // raises the stop request and waits for a running body
     CBaseThread(const CBaseThread&) = delete;
     CBaseThread& operator=(const CBaseThread&) = delete;
 

@@ -72,15 +72,23 @@ void DbgOutputA(int level, const char* fmt, ...)
     va_end(args);
 }
 
+// Set while this thread runs the callbacks. A callback that logs (directly or through a
+// helper it calls) would otherwise wait forever for the lock its own thread holds.
+thread_local bool t_inCallbacks = false;
+
 void DbgOutputVA(int level, const char* fmt, va_list args)
 {
-    if (!fmt) return;
+    if (!fmt || t_inCallbacks) return;
     CBaseStringA text;
     text.FormatV(fmt, args);
     DbgState& s = State();
     std::lock_guard<std::mutex> guard(s.mutex);
     if (level > s.maxLevel || s.callbacks.empty()) return;
     std::string line = Prefix(s) + text.str();
+    struct Mark {
+        Mark() { t_inCallbacks = true; }
+        ~Mark() { t_inCallbacks = false; }
+    } mark;
     for (auto& [cb, ctx] : s.callbacks) cb(ctx, line.data(), static_cast<int>(line.size()));
 }
 

@@ -1,5 +1,7 @@
 // Process-wide debug output: formats a line and hands it to every registered callback.
-// Thread-safe: calls from several threads are serialised, so each callback sees whole lines.
+// Thread-safe: calls from several threads are serialised, so each callback sees whole lines,
+// and once DbgOutputDelCallback has returned its callback is not running anywhere. Lines that
+// a callback itself logs are dropped; callbacks must not add or remove callbacks.
 #pragma once
 
 #include <cstdarg>

@@ -132,14 +132,14 @@ void GetFileNameByDateW(CBaseStringW& out, const wchar_t* extension, const wchar
 
 int64_t ReadFileDataW(const wchar_t* path, uint8_t** data)
 {
-    if (!data) return -1;
+    if (!data) return 0;
     *data = nullptr;
-    if (!path || !*path) return -1;
+    if (!path || !*path) return 0;
     fs::path p = hxpath::FromWide(path);
     std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) return -1;
+    if (!fs::is_regular_file(p, ec)) return 0;
     std::ifstream in(p, std::ios::binary);
-    if (!in) return -1;
+    if (!in) return 0;
     // Read to the end rather than trusting the reported size, which may change under us.
     std::vector<uint8_t> bytes;
     try {
@@ -151,12 +151,12 @@ int64_t ReadFileDataW(const wchar_t* path, uint8_t** data)
             std::streamsize got = in.gcount();
             if (got > 0) bytes.insert(bytes.end(), chunk, chunk + got);
         }
-        if (in.bad()) return -1;
-        uint8_t* copy = new uint8_t[bytes.empty() ? 1 : bytes.size()];
-        if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+        if (in.bad() || bytes.empty()) return 0;
+        uint8_t* copy = new uint8_t[bytes.size()];
+        std::memcpy(copy, bytes.data(), bytes.size());
         *data = copy;
     } catch (const std::bad_alloc&) {
-        return -1;
+        return 0;
     }
     return static_cast<int64_t>(bytes.size());
 }

@@ -37,8 +37,9 @@ int RecursiveCreateDirectoryA(const char* path);
 void GetFileNameByDateW(CBaseStringW& out, const wchar_t* extension, const wchar_t* prefix,
                         const wchar_t* suffix, int a, int b, int c);
 
-// Whole file into a new buffer (release with ReleaseFileData). Returns the size, or -1 when
-// the file cannot be read (data is then null). An empty file gives 0 and a valid buffer.
+// Whole file into a new buffer (release with ReleaseFileData). Returns the size; 0 with data
+// null when the file is empty or cannot be read (missing, a folder, no permission), so a
+// caller that checks for 0 never sees a negative size.
 int64_t ReadFileDataW(const wchar_t* path, uint8_t** data);
 void ReleaseFileData(uint8_t* data);
 

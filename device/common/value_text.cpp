@@ -149,17 +149,12 @@ void GetDoubleSuitableDisplayFormatW(double value, int maxDecimals, CBaseStringW
 
 void FormatFileSizeW(uint64_t bytes, CBaseStringW& out)
 {
-    if (bytes < 1024) {
-        out.Format(L"%llu B", static_cast<unsigned long long>(bytes));
-        return;
+    const std::string digits = std::to_string(bytes);
+    std::wstring text;
+    text.reserve(digits.size() + digits.size() / 3);
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(L',');
+        text.push_back(static_cast<wchar_t>(digits[i]));
     }
-    static const wchar_t* const kUnits[] = {L"KB", L"MB", L"GB", L"TB", L"PB", L"EB"};
-    double v = static_cast<double>(bytes) / 1024.0;
-    size_t unit = 0;
-    // Move up while the two-decimal text would read 1024.00 or more.
-    while (unit + 1 < std::size(kUnits) && std::round(v * 100.0) >= 1024.0 * 100.0) {
-        v /= 1024.0;
-        ++unit;
-    }
-    out.Format(L"%.2f %ls", v, kUnits[unit]);
+    out.Set(text.c_str());
 }

@@ -34,6 +34,8 @@ int DigtalStringToValueA(const char* text, int len, void* dest, int type);
 // 0..15; values that are not finite give "%.0f".
 void GetDoubleSuitableDisplayFormatW(double value, int maxDecimals, CBaseStringW& out);
 
-// "512 B", "1.50 KB", "3.25 MB", "1.00 GB" (units of 1024, two decimals, up to "EB"). A value
-// that would round to 1024.00 of a unit is shown in the next unit.
+// The byte count in decimal with its digits grouped in threes by commas: 3553200 gives
+// "3,553,200", 512 gives "512". The messages that show it say the unit themselves
+// ("%s bytes per hour", "%s 字节 / 小时"), so no unit is added; the text does not depend on the
+// process locale.
 void FormatFileSizeW(uint64_t bytes, CBaseStringW& out);

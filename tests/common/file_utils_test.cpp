@@ -105,15 +105,16 @@ TEST(ReadFileData, WholeFileEmptyFileAndFailures)
         {t / "image.bin", 7, binary},
         {t / "empty.bin", 0, ""},
         {t / "\u56fa\u4ef6.bin", 2, "fw"},
-        {t / "missing.bin", -1, ""},
-        {t / "folder", -1, ""},
-        {"", -1, ""},
+        {t / "missing.bin", 0, ""},
+        {t / "folder", 0, ""},
+        {"", 0, ""},
     };
     for (const Case& c : cases) {
         uint8_t* data = reinterpret_cast<uint8_t*>(&data);  // must be overwritten
         int64_t n = ReadFileDataW(Utf8ToWide(c.path).c_str(), &data);
         EXPECT_EQ(n, c.size) << c.path;
-        if (c.size < 0) {
+        // Callers test the size against 0: nothing to read means no buffer at all.
+        if (c.size == 0) {
             EXPECT_EQ(data, nullptr) << c.path;
         } else {
             ASSERT_NE(data, nullptr) << c.path;
@@ -121,7 +122,7 @@ TEST(ReadFileData, WholeFileEmptyFileAndFailures)
         }
         ReleaseFileData(data);
     }
-    EXPECT_EQ(ReadFileDataW(L"x", nullptr), -1);
+    EXPECT_EQ(ReadFileDataW(L"x", nullptr), 0);
 }
 
 TEST(GetFileVersion, OwnExecutableOnly)

@@ -181,25 +181,24 @@ TEST(DisplayFormat, IndependentOfTheNumericLocale)
     EXPECT_EQ(d, 2.75);
 }
 
-TEST(FormatFileSize, UnitsAndRounding)
+TEST(FormatFileSize, ByteCountWithGroupedDigits)
 {
     struct Case {
         uint64_t bytes;
         const wchar_t* expected;
     } cases[] = {
-        {0, L"0 B"},
-        {512, L"512 B"},
-        {1023, L"1023 B"},
-        {1024, L"1.00 KB"},
-        {1536, L"1.50 KB"},
-        {1048575, L"1.00 MB"},  // would read 1024.00 KB
-        {3407872, L"3.25 MB"},
-        {5076000, L"4.84 MB"},  // 10 records a second for an hour
-        {1073741824, L"1.00 GB"},
-        {std::numeric_limits<uint64_t>::max(), L"16.00 EB"},
+        {0, L"0"},
+        {512, L"512"},
+        {999, L"999"},
+        {1000, L"1,000"},
+        {1024, L"1,024"},
+        {3553200, L"3,553,200"},  // the storage estimate at the default 7 records a second
+        {100000, L"100,000"},
+        {1000000, L"1,000,000"},
+        {std::numeric_limits<uint64_t>::max(), L"18,446,744,073,709,551,615"},
     };
     for (const Case& c : cases) {
-        CBaseStringW out;
+        CBaseStringW out(L"old");
         FormatFileSizeW(c.bytes, out);
         EXPECT_EQ(out.str(), c.expected) << c.bytes;
     }
