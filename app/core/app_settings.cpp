@@ -2,9 +2,12 @@
 
 #include "base_string.h"
 #include "file_utils.h"
+#include "path_utf8.h"
 #include "resources/ui_language.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -31,6 +34,9 @@ std::string FirstCharacters(const char* text, size_t n)
     }
     return std::string(text, i);
 }
+
+// What the last LoadAppSettings found; a malformed file is kept aside before it is replaced.
+XMLLoadResult g_lastLoad = XMLLoadResult::Missing;
 
 }  // namespace
 
@@ -75,6 +81,7 @@ XMLLoadResult LoadAppSettings()
     XMLParser& tree = GetAppSettings();
     std::wstring path = GetAppSettingsPath();
     XMLLoadResult result = tree.Load(path.c_str());
+    g_lastLoad = result;
     XMLNode appConfig = GetAppConfigNode();  // a first run ends with a new file
     ApplyLanguageSetting(appConfig);
     return result;
@@ -85,5 +92,16 @@ SettingsSaveResult SaveAppSettingsIfModified()
     XMLParser& tree = GetAppSettings();
     if (tree.Modified == 0) return SettingsSaveResult::NotModified;
     std::wstring path = GetAppSettingsPath();
-    return tree.Save(path.c_str()) ? SettingsSaveResult::Saved : SettingsSaveResult::Failed;
+    if (g_lastLoad == XMLLoadResult::Malformed) {
+        // The tree holds only what the parser kept before the error; the rest of the file
+        // would be lost with the rewrite. The copy is made once: the rewritten file parses.
+        std::error_code ec;
+        const std::filesystem::path file = hxpath::FromWide(path.c_str());
+        std::filesystem::path copy = file;
+        copy += ".bad";
+        std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    if (!tree.Save(path.c_str())) return SettingsSaveResult::Failed;
+    g_lastLoad = XMLLoadResult::Ok;
+    return SettingsSaveResult::Saved;
 }

@@ -7,6 +7,7 @@
 #include "base_thread.h"
 #include "dbg_output.h"
 #include "file_utils.h"
+#include "net_file_copy_progress.h"
 #include "ptr_list.h"
 #include "serial_ports.h"
 #include "time_utils.h"

@@ -120,4 +120,26 @@ TEST_F(AppCoreSettings, UnusableFilesStillGiveATreeWithAppConfig)
     EXPECT_TRUE(std::filesystem::is_directory(SettingsFile()));
 }
 
+TEST_F(AppCoreSettings, MalformedFileIsKeptAsideBeforeItIsRewritten)
+{
+    const std::string broken = "<AppConfig BaudRate=\"9600\"><ObjectInfo SaveRadarData=\"0\"></AppConfig>\n<Tail/>";
+    WriteText(SettingsFile(), broken);
+    ASSERT_EQ(LoadAppSettings(), XMLLoadResult::Malformed);
+    GetAppConfigNode().SetAttribute("BaudRate", static_cast<int64_t>(115200));
+    ASSERT_EQ(SaveAppSettingsIfModified(), SettingsSaveResult::Saved);
+    std::filesystem::path aside = SettingsFile();
+    aside += ".bad";
+    EXPECT_EQ(ReadText(aside), broken);
+    XMLParser reread;
+    ASSERT_EQ(reread.Load(Wide(SettingsFile()).c_str()), XMLLoadResult::Ok);
+    EXPECT_STREQ(reread.GetDocument().FindChild("AppConfig").GetAttribute("BaudRate"), "115200");
+
+    // A well-formed file is rewritten without a copy; the old copy is left as it was.
+    std::filesystem::remove(aside);
+    ASSERT_EQ(LoadAppSettings(), XMLLoadResult::Ok);
+    GetAppConfigNode().SetAttribute("BaudRate", static_cast<int64_t>(9600));
+    ASSERT_EQ(SaveAppSettingsIfModified(), SettingsSaveResult::Saved);
+    EXPECT_FALSE(std::filesystem::exists(aside));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "base_lock.h"
 #include "base_string.h"
 #include "base_thread.h"
+#include "qmx_common.h"  // the one-include header must stay self-contained
 #include "dbg_output.h"
 #include "time_utils.h"
 
