@@ -43,6 +43,12 @@ bool SafeParts(const std::string& name, std::vector<std::string>& parts, bool& i
         if (end == std::string::npos) end = name.size();
         std::string part = name.substr(start, end - start);
         if (part == "..") return false;
+        // Windows reads "C:x" inside a path as a drive (joining it drops the folder before it)
+        // and "a:b" as a stream, and strips trailing dots and blanks, so "..." or ".. " would
+        // climb like "..". Such names are refused everywhere: the archive must unpack the same
+        // on every system.
+        if (part.find(':') != std::string::npos) return false;
+        if (part != "." && !part.empty() && part.find_first_not_of(". ") == std::string::npos) return false;
         if (!part.empty() && part != ".") parts.push_back(part);
         start = end + 1;
     }

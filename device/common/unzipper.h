@@ -6,8 +6,9 @@
 class CUnzipper {
 public:
     // Extracts every entry of archive into folder (created with its parents when missing).
-    // Entries are checked before anything is written: a name that is absolute, holds a drive
-    // letter, a backslash or a ".." component, a symbolic-link entry, or a path that would
+    // Entries are checked before anything is written: a name that is absolute, holds a ':'
+    // (drive letter, stream), a backslash, a ".." component or one made only of dots and
+    // blanks ("...", ". ."), a symbolic-link entry, or a path that would
     // pass through a symbolic link already in the destination fails the whole archive with
     // nothing written. With overwrite false, files that already exist are kept. Each file is
     // written beside its target and renamed into place once complete, so a damaged entry

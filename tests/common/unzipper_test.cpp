@@ -101,6 +101,10 @@ TEST(Unzipper, RefusesEntriesThatLeaveTheDestination)
         {"c:evil.txt", "x"},
         {"link", "/etc", true},
         {"..", "x"},
+        {"docs/C:evil.txt", "x"},  // a drive inside the path: Windows joins it as a new root
+        {"APP1.bin:stream", "x"},
+        {"a/.../evil.txt", "x"},   // Windows strips trailing dots and blanks
+        {"a/.. /evil.txt", "x"},
     };
     for (const ZipEntry& bad : hostile) {
         TempFolder t;
