@@ -37,6 +37,12 @@ int CQMX_Halvex8K_ToolApp::Run(int argc, char** argv)
 
 int CQMX_Halvex8K_ToolApp::InitInstance(const AppOptions& options)
 {
+    // Requests to end arrive only through the event loop, which the window's run starts.
+    QPointer<CQMX_Halvex8K_ToolDlg> window;
+    CShutdownSignals shutdownHook;
+    shutdownHook.Install([&window] {
+        if (window) CloseForShutdown(window);
+    });
     // The program folder decides where the settings file lives, so it comes first.
     if (options.homeGiven) SetProgramHome(options.home);
     LoadAppSettings();
@@ -47,9 +53,9 @@ int CQMX_Halvex8K_ToolApp::InitInstance(const AppOptions& options)
     const bool simulatorUp = options.simulator && simulator.Start(&simulatorError);
     if (options.simulator && !simulatorUp) std::fprintf(stderr, "QMX_Halvex8K_Tool: %s\n", simulatorError.c_str());
 
-    CShutdownSignals shutdownHook;
     {
         auto dlg = std::make_unique<CQMX_Halvex8K_ToolDlg>();
+        window = dlg.get();
         if (!dlg->Create()) {
             std::fprintf(stderr, "QMX_Halvex8K_Tool: the main window could not be built\n");
             return 1;
@@ -61,19 +67,15 @@ int CQMX_Halvex8K_ToolApp::InitInstance(const AppOptions& options)
         } else if (options.simulator) {
             DbgOutputA(2, "Module simulator not started: %s\r\n", simulatorError.c_str());
         }
-        QPointer<CQMX_Halvex8K_ToolDlg> window(dlg.get());
-        shutdownHook.Install([window] {
-            if (window) CloseForShutdown(window);
-        });
         if (options.connect) {
-            QTimer::singleShot(0, dlg.get(), [window] {
+            QTimer::singleShot(0, dlg.get(), [&window] {
                 if (!window) return;
                 if (auto* b = qobject_cast<QAbstractButton*>(window->Item(CQMX_Halvex8K_ToolDlg::kConnectButton))) b->click();
             });
         }
         dlg->DoModal();
-        shutdownHook.Uninstall();
     }
+    shutdownHook.Uninstall();
     simulator.Stop();
     SaveAppSettingsIfModified();
     return 0;

@@ -22,6 +22,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -35,6 +36,10 @@ constexpr int kOpenReadVersion = 1;
 constexpr int kOpenReadSerial = 1;
 constexpr int kOpenAckTimeoutMs = 500;
 constexpr int kOpenSettleMs = 150;
+
+// Runs after the log file's own callback: each line reaches the file at once, so that a
+// reader (or a crash) sees the run up to its last line.
+void FlushLogLine(void*, const char*, int) { std::fflush(nullptr); }
 
 }  // namespace
 
@@ -109,6 +114,7 @@ bool CQMX_Halvex8K_ToolDlg::Create()
 
     // 9. The run's log file.
     m_logFile.Open();
+    DbgOutputAddCallback(&FlushLogLine, nullptr);
     const std::string notice = GetProgramPathNotice();
     if (!notice.empty()) DbgOutputA(2, "%s\r\n", notice.c_str());
 
@@ -153,6 +159,7 @@ void CQMX_Halvex8K_ToolDlg::DestroyWindowSequence()
     m_realtimePage.SetDevice(nullptr, &m_config);
     m_capturePage.SetDevice(nullptr, &m_config);
     StoreBaudRate();
+    DbgOutputDelCallback(&FlushLogLine);
     m_logFile.Close();
 }
 
