@@ -12,6 +12,9 @@
 #include "value_text.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -135,6 +138,8 @@ bool CQMX_Halvex8K_ToolDlg::Create()
 int CQMX_Halvex8K_ToolDlg::DoModal()
 {
     if (!m_created && !Create()) return QDialog::Rejected;
+    // Centred on the screen, as the window first appears.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
     const int result = exec();
     DestroyWindowSequence();
     return result;
@@ -202,6 +207,9 @@ void CQMX_Halvex8K_ToolDlg::OnRefresh()
         for (const SerialPortEntry& port : m_enumerator())
             m_portList->addItem(QString::fromStdString(SerialPortDisplayName(port)), PortNumberForName(port.name));
         m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
+        // The closed list is narrow; its popup shows every name with its description whole.
+        if (QAbstractItemView* view = m_portList->view())
+            view->setMinimumWidth(std::max(m_portList->width(), view->sizeHintForColumn(0) + 2 * view->frameWidth() + 8));
     }
     OnPortSelectionChanged();
 }
@@ -210,6 +218,7 @@ void CQMX_Halvex8K_ToolDlg::OnPortSelectionChanged()
 {
     const int index = m_portList ? m_portList->currentIndex() : -1;
     m_serial.PortNum = index >= 0 ? m_portList->itemData(index).toInt() : -1;
+    if (m_portList) m_portList->setToolTip(index >= 0 ? m_portList->itemText(index) : QString());
     CopySerialToFirmwarePage();
 }
 

@@ -325,6 +325,8 @@ TEST_F(ShellTest, EnterAndEscapeDoNotEndTheWindow)
     auto dlg = MakeWindow();
     dlg->show();
     Pump();
+    EXPECT_TRUE(dlg->windowTitle().startsWith(QStringLiteral("QMX_Halvex8K_Tool(v"))) << dlg->windowTitle().toStdString();
+    EXPECT_TRUE(dlg->Item(Dlg::kPagePlaceholder)->isHidden());
     for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QCoreApplication::sendEvent(dlg.get(), &press);

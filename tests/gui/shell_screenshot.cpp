@@ -1,5 +1,5 @@
 // Renders the main window with the parameter page to a PNG, connected to an in-process
-// simulator: shell_screenshot OUT.png ENG|CHS HOME_DIR
+// simulator: shell_screenshot OUT.png ENG|CHS HOME_DIR [PAGE_BUTTON_ID]
 #include "app_settings.h"
 #include "file_utils.h"
 #include "module_simulator.h"
@@ -40,6 +40,10 @@ int main(int argc, char** argv)
         dlg.show();
         if (auto* b = qobject_cast<QAbstractButton*>(dlg.Item(CQMX_Halvex8K_ToolDlg::kConnectButton))) b->click();
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        if (argc > 4) {
+            if (auto* b = qobject_cast<QAbstractButton*>(dlg.Item(QString::fromLocal8Bit(argv[4]).toInt()))) b->click();
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        }
         rc = dlg.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
     }
     UnregisterInProcessSimulatorPort(port);
