@@ -1,5 +1,7 @@
 #include "chart_image.h"
 
+#include "chart_text.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -54,6 +56,7 @@ QImage ChartGrayImage(const QImage& src)
 int ChartCalcFontSize(QPaintDevice* paintDevice, const QString& text, int boxWidth, int boxHeight, const QString& face,
                       int startSize, int style, int alignFlags)
 {
+    ChartInstallFaceFallback();
     for (int n = startSize; n > 0; --n) {
         QFont font(face);
         font.setPointSize(n);

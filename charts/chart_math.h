@@ -19,6 +19,17 @@ inline int32_t ChartToInt(double v)
 
 // nearest(v) as int32 (halves away from zero).
 inline int32_t ChartNearestInt(double v) { return ChartToInt(std::round(v)); }
+
+// nearest(v) as int64 for sample indices (a zoomed-out window may exceed the int32 range):
+// NaN gives 0, out-of-range values clamp.
+inline int64_t ChartNearestInt64(double v)
+{
+    const double r = std::round(v);
+    if (std::isnan(r)) return 0;
+    if (r >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    if (r <= -9.2e18) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(r);
+}
 // trunc(v) as int32.
 inline int32_t ChartTruncInt(double v) { return ChartToInt(std::trunc(v)); }
 

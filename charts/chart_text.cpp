@@ -20,12 +20,23 @@ void ChartDrawText(QPainter* dc, const ChartRect& r, const QString& text, int32_
     dc->drawText(rect, align, shown);
 }
 
+void ChartInstallFaceFallback()
+{
+    static const bool installed = [] {
+        const QString face = QStringLiteral("黑体");
+        if (QFontDatabase::families().contains(face) || !QFont::substitutes(face).isEmpty()) return true;
+        QFont::insertSubstitutions(face, {QStringLiteral("SimHei"), QStringLiteral("Noto Sans CJK SC"),
+                                          QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Zen Hei"),
+                                          QStringLiteral("Droid Sans Fallback")});
+        return true;
+    }();
+    (void)installed;
+}
+
 QFont ChartFont(const QString& face, double pointSize, int weight)
 {
-    static const bool haveFace = QFontDatabase::families().contains(QStringLiteral("黑体"));
-    QFont font;
-    if (face != QStringLiteral("黑体") || haveFace) font.setFamily(face);
-    else font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    ChartInstallFaceFallback();
+    QFont font(face);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(pointSize > 0.0 ? pointSize : 1.0);
     font.setWeight(static_cast<QFont::Weight>(weight));

@@ -199,8 +199,8 @@ bool CWaveBuffer::FindSampleAt(const ChartRect& plot, double vmin, double vmax, 
     if (!(zoom > 0.0) || !std::isfinite(zoom)) zoom = 1.0;
     const double visible = std::trunc(static_cast<double>(n) / zoom);
     const double u = w > 1 ? (visible - 1.0) / (w - 1) : 0.0;
-    const int64_t first = ChartNearestInt(std::max(x - 1, 0) * u);
-    const int64_t end = ChartNearestInt(std::min(x + 1, w - 1) * u);
+    const int64_t first = ChartNearestInt64(std::max(x - 1, 0) * u);
+    const int64_t end = ChartNearestInt64(std::min(x + 1, w - 1) * u);
     const int64_t base = static_cast<int64_t>(n) - s;
 
     double runMax = -DBL_MAX;
@@ -253,7 +253,7 @@ void CWaveBuffer::BuildPolylineT(const ChartRect& plot, double vmin, double vmax
         int32_t py = -1;
         while (pos < w) {
             const int32_t x = ChartClamp(ChartNearestInt(pos), 0, w - 1);
-            const int64_t i = std::clamp<int64_t>(ChartNearestInt(pos * ratio), 0, last);
+            const int64_t i = std::clamp<int64_t>(ChartNearestInt64(pos * ratio), 0, last);
             T hi = at(i);
             T lo = hi;
             for (int64_t j = p + 1; j < i; ++j) {

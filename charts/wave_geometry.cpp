@@ -26,7 +26,11 @@ ChartRect LayoutWaveAxes(CWaveAxis axes[4], int32_t cw, int32_t ch)
         {lw, ch - bh, cw - rw, ch},
     };
     for (int i = 0; i < 4; ++i) {
-        if (!axes[i].shown) continue;
+        if (!axes[i].shown) {
+            // A hidden axis keeps no area of its own: labels drawn for it land nowhere.
+            axes[i].coord.area = ChartRect{};
+            continue;
+        }
         const ChartRect& in = axes[i].insets;
         axes[i].area = ChartRect{raw[i].left + in.left, raw[i].top + in.top, raw[i].right - in.right, raw[i].bottom - in.bottom};
         axes[i].coord.area = axes[i].area;

@@ -60,6 +60,7 @@ CWaveWnd::CWaveWnd(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel comes from the back buffer
     setMouseTracking(true);
+    ChartInstallFaceFallback();
     for (int i = 0; i < kMaxWaves; ++i) {
         CWaveSlot& slot = m_waves[static_cast<size_t>(i)];
         slot.colorRef = DefaultWaveColorRef(i);
@@ -150,6 +151,9 @@ void CWaveWnd::UpdateLayout()
     if (m_gridShown) ComputeGridCells(pw, ph, m_gridRows, &m_gridCellWidth, &m_gridCellHeight);
     m_plotImage = pw > 0 && ph > 0 ? QImage(pw, ph, QImage::Format_RGB32) : QImage();
     if (!m_plotImage.isNull()) m_plotImage.fill(Qt::black);
+    // A fresh plot bitmap holds no background yet: rebuild it at the next paint, or a layout
+    // change after start-up would leave the plot black until something else marks it.
+    m_plotDirty.store(1);
     m_backgroundResized = QImage();
     if (!m_backgroundImage.isNull()) m_backgroundResized = ChartResizeImage(m_backgroundImage, pw, ph, 0, 0);
 }
@@ -258,6 +262,7 @@ void CWaveWnd::SetSampleCount(int32_t n)
 void CWaveWnd::SetWholeFrames(int32_t flag)
 {
     for (int i = 0; i < m_waveCount; ++i) WaveBuffer(i).SetWholeFrames(flag);
+    Invalidate();
 }
 
 void CWaveWnd::SetXRange(double minimum, double maximum, double period)
@@ -743,6 +748,9 @@ void CWaveWnd::wheelEvent(QWheelEvent* event)
     if (!(m_wheelZoomsValues || m_ctrlWheelZoomsSamples)) return;
     const QPoint pt = event->position().toPoint();
     if (!m_plotRect.Contains(pt.x(), pt.y()) || !AnyWaveVisible()) return;
+    // Only the vertical wheel zooms; a sideways scroll (tilt wheel, touch pad) would
+    // otherwise count as a wheel-down step.
+    if (event->angleDelta().y() == 0) return;
     const bool wheelUp = event->angleDelta().y() > 0;
     const bool exactlyCtrl = event->modifiers() == Qt::ControlModifier && event->buttons() == Qt::NoButton;
     if (m_ctrlWheelZoomsSamples && exactlyCtrl) {

@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -29,16 +28,6 @@ const std::vector<double>& Signal()
     return s;
 }
 
-void EnsureApp()
-{
-    static std::unique_ptr<QApplication> app;
-    if (app) return;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "hx_charts_bench";
-    static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-}
 
 void BM_MemcpySamples(benchmark::State& state)
 {
@@ -90,7 +79,6 @@ BENCHMARK(BM_BuildPolyline);
 
 void BM_PaintTwoWaves(benchmark::State& state)
 {
-    EnsureApp();
     const auto& s = Signal();
     CWaveWnd w;
     w.resize(kPlotWidth + 50, 600);
@@ -143,3 +131,16 @@ void BM_MemcpyTwoWaves(benchmark::State& state)
 BENCHMARK(BM_MemcpyTwoWaves);
 
 }  // namespace
+
+// The application lives in main: a QApplication torn down by the exit handlers, after Qt's
+// own globals, crashes.
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

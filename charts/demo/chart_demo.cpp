@@ -1,6 +1,6 @@
 // Renders two charts with known waves to PNG files: a realtime-style gate chart (16 gates,
-// energies against a threshold line) and a replay-style chart of 600 000 samples, each at
-// two sizes. Usage: hx_chart_demo [output folder, default /tmp/charts]
+// energies against a threshold line; also with its Chinese texts) and a replay-style chart
+// of 600 000 samples, each at two sizes. Usage: hx_chart_demo [output folder, default /tmp/charts]
 #include "wave_wnd.h"
 
 #include <QApplication>
@@ -26,7 +26,13 @@ public:
     }
 };
 
-void RenderGateChart(const QString& path, double s)
+struct GateTexts {
+    QString title;
+    QString energy;
+    QString threshold;
+};
+
+void RenderGateChart(const QString& path, double s, const GateTexts& texts)
 {
     CWaveWnd w;
     InactiveGateOverlay overlay;
@@ -47,7 +53,7 @@ void RenderGateChart(const QString& path, double s)
     w.SetSampleCount(16);
     w.SetWholeFrames(1);
     w.ClearWaves();
-    w.SetText(0, QStringLiteral("Moving Info."), 10 * s, 0xFFFFFFFF, 1, 0);
+    w.SetText(0, texts.title, 10 * s, 0xFFFFFFFF, 1, 0);
     w.SetText(1, QStringLiteral("dB"), 8 * s, 0xFFFFFFFF, 0, 0);
     w.m_axes[WAVE_AXIS_LEFT].shown = 1;
     w.m_axes[WAVE_AXIS_LEFT].thickness = static_cast<int>(50 * s);
@@ -64,9 +70,9 @@ void RenderGateChart(const QString& path, double s)
     w.RebuildBitmaps();
     ChartRect legend = w.m_plotRect;
     legend.top += static_cast<int>(20 * s);
-    w.SetText(3, QStringLiteral("--Energy Value"), 8 * s, 0xFF00FF00, 2, 0, &legend);
+    w.SetText(3, texts.energy, 8 * s, 0xFF00FF00, 2, 0, &legend);
     legend.top += static_cast<int>(16 * s);
-    w.SetText(4, QStringLiteral("--Trigger Threshold"), 8 * s, 0xFFFF0000, 2, 0, &legend);
+    w.SetText(4, texts.threshold, 8 * s, 0xFFFF0000, 2, 0, &legend);
 
     const double energies[16] = {62, 71, 58, 44, 39, 35, 30, 28, 25, 22, 20, 18, 17, 15, 14, 13};
     const double thresholds[16] = {50, 50, 40, 30, 20, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15};
@@ -150,8 +156,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot create %s\n", dir.toLocal8Bit().constData());
         return 1;
     }
-    RenderGateChart(dir + QStringLiteral("/gate_chart_334x170.png"), 1.0);
-    RenderGateChart(dir + QStringLiteral("/gate_chart_668x340.png"), 2.0);
+    const GateTexts english{QStringLiteral("Moving Info."), QStringLiteral("--Energy Value"), QStringLiteral("--Trigger Threshold")};
+    const GateTexts chinese{QStringLiteral("运动信息"), QStringLiteral("--能量值"), QStringLiteral("--触发门限")};
+    RenderGateChart(dir + QStringLiteral("/gate_chart_334x170.png"), 1.0, english);
+    RenderGateChart(dir + QStringLiteral("/gate_chart_668x340.png"), 2.0, english);
+    RenderGateChart(dir + QStringLiteral("/gate_chart_chs_668x340.png"), 2.0, chinese);
     RenderReplayChart(dir + QStringLiteral("/replay_chart_800x300.png"), 800, 300, 1.0);
     RenderReplayChart(dir + QStringLiteral("/replay_chart_1600x600.png"), 1600, 600, 2.0);
     return 0;

@@ -1,5 +1,8 @@
 #include "chart_image.h"
+#include "chart_text.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -56,4 +59,25 @@ TEST(ChartImage, FontSizeFitsTheBox)
     EXPECT_GT(small, 0);
     EXPECT_LT(small, big);
     EXPECT_EQ(ChartCalcFontSize(&device, text, 1, 1, QStringLiteral("黑体"), 30, 0, Qt::AlignLeft), 0);
+}
+
+// The interface face is rarely installed outside Chinese Windows; Chinese chart texts must
+// still come out in a CJK face rather than as boxes or in a Latin face's fallback.
+TEST(ChartFont, InterfaceFaceFallsBackToAnInstalledCjkFace)
+{
+    const QString face = QStringLiteral("黑体");
+    const QStringList families = QFontDatabase::families();
+    if (families.contains(face)) GTEST_SKIP() << "the face itself is installed";
+    const QStringList cjk = {QStringLiteral("SimHei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                             QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Droid Sans Fallback")};
+    bool haveCjk = false;
+    for (const QString& f : cjk) haveCjk = haveCjk || families.contains(f);
+    if (!haveCjk) GTEST_SKIP() << "no CJK face installed";
+    for (double size : {8.0, 15.0}) {
+        const QString used = QFontInfo(ChartFont(face, size)).family();
+        EXPECT_TRUE(cjk.contains(used)) << used.toStdString();
+    }
+    // The font-size fit measures in the same face.
+    QImage probe(1, 1, QImage::Format_RGB32);
+    EXPECT_GT(ChartCalcFontSize(&probe, QStringLiteral("运动信息"), 200, 40, face, 20, 0, 0), 0);
 }

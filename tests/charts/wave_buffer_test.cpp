@@ -216,6 +216,36 @@ TEST(WaveBufferPolyline, FewSamplesGetOneColumnEach)
     EXPECT_EQ(Points(pts), (std::vector<Pt>{{0, 10}, {10, 0}, {20, 10}, {30, 0}}));
 }
 
+// The visible window starts at history index N - shift and holds trunc(N / zoom) samples.
+TEST(WaveBufferPolyline, ShiftAndZoomChooseTheWindow)
+{
+    struct Case {
+        const char* name;
+        int32_t shift;
+        double zoom;
+        std::vector<Pt> expected;
+    };
+    // History 1 ... 12 (N = 4, three screens); rows of a 0 ... 10 range on 11 pixels:
+    // nearest(11 - 1.1 v) clamped to 0 ... 10.
+    const Case cases[] = {
+        {"newest screen", 0, 1.0, {{0, 6}, {10, 4}, {20, 3}, {30, 2}}},
+        {"two samples back", 2, 1.0, {{0, 8}, {10, 7}, {20, 6}, {30, 4}}},
+        {"zoomed in to half a screen", 0, 2.0, {{0, 6}, {30, 4}}},
+        {"zoomed out: two screens, clamped rows merged", 0, 0.5, {{0, 6}, {4, 4}, {9, 3}, {13, 2}, {17, 1}, {21, 0}, {30, 0}}},
+        {"shift beyond N clamps to N", 9, 1.0, {{0, 10}, {10, 9}, {20, 8}, {30, 7}}},
+    };
+    for (const auto& c : cases) {
+        CWaveBuffer b;
+        b.SetFormat(WAVE_SAMPLE_DOUBLE, 4);
+        b.SetScreens(2);
+        const auto s = Ramp(1, 12);
+        b.Append(s.data(), 12);
+        CPtrArrayCtrl pts;
+        b.BuildPolylineDouble(ChartRect{0, 0, 31, 11}, 0, 10, c.shift, c.zoom, pts, nullptr, nullptr);
+        EXPECT_EQ(Points(pts), c.expected) << c.name;
+    }
+}
+
 TEST(WaveBufferPolyline, ColumnsKeepTheLargestMagnitude)
 {
     CWaveBuffer b;

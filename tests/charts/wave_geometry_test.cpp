@@ -45,6 +45,8 @@ TEST(WaveGeometry, LayoutOfAxesAndPlot)
     EXPECT_EQ(plot.right, 200);
     EXPECT_EQ(axes[WAVE_AXIS_RIGHT].thickness, 0);  // showing it again needs a thickness
     EXPECT_TRUE(axes[WAVE_AXIS_RIGHT].area.IsEmpty());
+    // Its labels must not be drawn at the place it had while shown.
+    EXPECT_TRUE(axes[WAVE_AXIS_RIGHT].coord.area.IsEmpty());
 }
 
 TEST(WaveGeometry, GridCells)

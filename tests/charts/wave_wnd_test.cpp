@@ -220,6 +220,43 @@ TEST(WaveWnd, WheelZoomBounds)
     EXPECT_EQ(w.WaveBuffer(0).GetScreens(), 2);
 }
 
+TEST(WaveWnd, SidewaysScrollZoomsNothing)
+{
+    for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        CWaveWnd w;
+        SetUpChart(w, 100, 100, 1, 64, 0, 100);
+        w.m_wheelZoomsValues = 1;
+        w.m_ctrlWheelZoomsSamples = 1;
+        const QPoint pos(50, 50);
+        QWheelEvent ev(pos, w.mapToGlobal(pos), QPoint(), QPoint(120, 0), Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&w, &ev);
+        EXPECT_DOUBLE_EQ(w.m_zoom, 1.0);
+        EXPECT_DOUBLE_EQ(w.m_displayMin, 0.0);
+        EXPECT_DOUBLE_EQ(w.m_displayMax, 100.0);
+    }
+}
+
+// Showing an axis after start-up (layout, then the axis marked dirty) gives a new plot
+// bitmap; its background must be painted again, not left black.
+TEST(WaveWndPaint, LayoutChangeRepaintsThePlotBackground)
+{
+    CWaveWnd w;
+    SetUpChart(w, 120, 80, 1, 16, 0, 100);
+    w.m_backgroundColorRef = 0x000000FF;  // red
+    w.SetPlotDirty();
+    w.ComposeWindowImage();
+    ASSERT_FALSE(w.IsPlotDirty());
+    w.m_axes[WAVE_AXIS_LEFT].shown = 1;
+    w.m_axes[WAVE_AXIS_LEFT].thickness = 30;
+    w.UpdateLayout();
+    w.m_axes[WAVE_AXIS_LEFT].dirty = 1;
+    EXPECT_TRUE(w.IsPlotDirty());
+    w.ComposeWindowImage();
+    EXPECT_EQ(w.m_plotRect, (ChartRect{30, 0, 120, 80}));
+    EXPECT_EQ(w.WindowImage().pixel(60, 10), 0xFFFF0000u);
+    EXPECT_EQ(w.PlotImage().pixel(85, 70), 0xFFFF0000u);
+}
+
 TEST(WaveWnd, DragPansAfterTheFirstTenPixels)
 {
     CWaveWnd w;
