@@ -43,6 +43,22 @@ protected:
     TempFolder m_dir;
 };
 
+TEST(RadarOperatorConfigRecord, FreshRecordHoldsTheModulesDefaults)
+{
+    const RadarOperatorConfig c;
+    EXPECT_EQ(c.DataType, 0u);
+    EXPECT_EQ(c.RangeResolution, 0.7);
+    EXPECT_EQ(c.DetectRangeMax, 10.5);
+    EXPECT_EQ(c.ObjectDisappearDelayTime, 20u);
+    EXPECT_EQ(c.PowerInterferenceState, 0);
+    EXPECT_EQ(c.PowerInterferenceFrequency, 0);
+    for (int g = 0; g < RADAR_GATE_COUNT; ++g) {
+        EXPECT_EQ(c.TriggerGateThreshold[g], 30.0) << g;
+        EXPECT_EQ(c.HoldGateThreshold[g], 30.0) << g;
+        EXPECT_EQ(c.MotionlessHoldGateThreshold[g], 30.0) << g;
+    }
+}
+
 TEST_F(ParamFile, DefaultsSaveAsOneElementLine)
 {
     RadarOperatorConfig config;
