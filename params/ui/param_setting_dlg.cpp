@@ -123,7 +123,8 @@ void CParamSettingDlg::ShowRecord()
     if (!m_created) return;
     const RadarOperatorConfig& c = *m_config;
     if (m_rangeEdit) m_rangeEdit->setText(FormatTwoDecimals(c.DetectRangeMax));
-    if (m_delayEdit) m_delayEdit->setText(QString::number(static_cast<int32_t>(c.ObjectDisappearDelayTime)));
+    // Unsigned: the field is, and so is the edit (a large delay must not read as negative).
+    if (m_delayEdit) m_delayEdit->setText(QString::number(c.ObjectDisappearDelayTime));
     for (int g = 0; g < RADAR_GATE_COUNT; ++g) {
         if (m_triggerEdits[g]) m_triggerEdits[g]->setText(FormatTwoDecimals(c.TriggerGateThreshold[g]));
         if (m_holdEdits[g]) m_holdEdits[g]->setText(FormatTwoDecimals(c.HoldGateThreshold[g]));

@@ -6,6 +6,7 @@
 #include "digital_edit.h"
 #include "local_firmware_scan.h"
 #include "param_setting_dlg.h"
+#include "qmx_halvex8k_tool_app.h"
 #include "qmx_halvex8k_tool_dlg.h"
 #include "radar_catalogue.h"
 #include "radar_device.h"
@@ -19,6 +20,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -358,4 +361,18 @@ TEST_F(ShellTest, DestructionReturnsTheModuleToFunctionModeAndSavesEveryPage)
     const std::string log = ReadFileText(logPath);
     EXPECT_NE(log.find("ReadSetting_RadarOperatorConfig, result: Success\r\n"), std::string::npos) << log;
     EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ShellTest, ShutdownRequestClosesAnOpenMessageBoxAndThenTheWindow)
+{
+    auto dlg = MakeWindow();
+    dlg->show();
+    Pump();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Note"), QStringLiteral("text"), QMessageBox::Ok, dlg.get());
+    Dlg* window = dlg.get();
+    QTimer::singleShot(0, window, [window] { CQMX_Halvex8K_ToolApp::CloseForShutdown(window); });
+    box.exec();  // ends through the request above
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
 }

@@ -148,6 +148,8 @@ TEST_F(ParamPageTest, AbsenceDelayValidation)
         EXPECT_EQ(m_config.ObjectDisappearDelayTime, c.stored);
         EXPECT_EQ(HasBalloon(delay, Page::kDelayErrorBalloon), c.error);
         EXPECT_EQ(HasBalloon(delay, Page::kDelayWarningBalloon), c.warning);
+        page.ShowRecord();
+        EXPECT_EQ(delay->text(), QString::fromLatin1(c.shown)) << "shown back as stored";
     }
     // The error balloon carries the string-table text, line breaks included.
     TypeAndLeave(delay, QStringLiteral("1"));
