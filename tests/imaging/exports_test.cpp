@@ -1,10 +1,14 @@
-// The executable exports every imaging function by its plain name.
+// Executables that link the imaging library export every imaging function by its plain name.
 #include <QProcess>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,12 +26,31 @@ const char* const kNames[] = {
     "Gdiplus_CreateRgnFromBitmap", "Gdiplus_SetBitmapAlpha", "Gdiplus_BitmapOK", "Gdiplus_BitmapLastError",
 };
 
-TEST(Exports, AllImagingFunctionsAreInTheDynamicSymbolTable)
+struct Executable {
+    std::string name;
+    QString path;
+};
+
+void PrintTo(const Executable& e, std::ostream* os) { *os << e.name << " " << e.path.toStdString(); }
+
+// "name=path|name=path" as the build passes them.
+std::vector<Executable> ExportingExecutables()
+{
+    std::vector<Executable> list;
+    for (const QString& item : QStringLiteral(HX_EXPORTING_EXECUTABLES).split('|', Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf('=');
+        list.push_back({item.left(eq).toStdString(), item.mid(eq + 1)});
+    }
+    return list;
+}
+
+class ExportsTest : public ::testing::TestWithParam<Executable> {};
+
+TEST_P(ExportsTest, AllImagingFunctionsAreInTheDynamicSymbolTable)
 {
     ASSERT_EQ(std::size(kNames), 42u);
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
-                                    QStringLiteral(HX_TOOL_EXECUTABLE)});
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), GetParam().path});
     ASSERT_TRUE(nm.waitForFinished(60000)) << "nm did not run";
     ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
     QSet<QString> exported;
@@ -44,5 +67,9 @@ TEST(Exports, AllImagingFunctionsAreInTheDynamicSymbolTable)
     EXPECT_EQ(exported.size(), 42) << "exactly the imaging functions";
     EXPECT_TRUE(decorated.isEmpty()) << decorated.values().join(' ').toStdString();
 }
+
+// The probe calls nothing: it proves that linking the library plainly brings every function.
+INSTANTIATE_TEST_SUITE_P(Executables, ExportsTest, ::testing::ValuesIn(ExportingExecutables()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
