@@ -388,6 +388,38 @@ TEST(WaveWndPaint, PixelsOfPlotGridWaveAxesAndMarkers)
     EXPECT_GT(light, 20);
 }
 
+// A marker bar starts at the highest curve point on screen (smallest row) among the waves
+// whose row lies above the plot's bottom, and runs down to the bottom edge.
+TEST(WaveWndPaint, MarkerStartsAtTheHighestWave)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> values;  // one flat wave each, range 0 ... 100 on 100 rows
+        std::vector<int> markerRows;
+        std::vector<int> clearRows;
+    };
+    const Case cases[] = {
+        {"two waves: the upper one", {30, 70}, {35, 50, 99}, {20}},
+        {"a wave below the range is ignored", {-50, 30}, {80, 99}, {50}},
+        {"only waves below the range: no marker", {-50}, {}, {50, 90, 99}},
+        {"above the range: from the plot's top", {120}, {5, 50}, {}},
+    };
+    for (const auto& c : cases) {
+        CWaveWnd w;
+        SetUpChart(w, 100, 100, static_cast<int>(c.values.size()), 10, 0, 100);
+        for (size_t i = 0; i < c.values.size(); ++i) {
+            w.SetWaveStyle(static_cast<int>(i), 0xFF00FF00, 1);
+            Fill(w, static_cast<int>(i), c.values[i], 20);
+        }
+        w.m_markersShown = 1;
+        w.m_markerPixelColor = 0x00FFFF00;
+        w.m_markers = {5};  // x = 50; columns 49 ... 52
+        w.ComposeWindowImage();
+        for (int row : c.markerRows) EXPECT_EQ(w.WindowImage().pixel(51, row), 0xFFFFFF00u) << c.name << " row " << row;
+        for (int row : c.clearRows) EXPECT_NE(w.WindowImage().pixel(51, row), 0xFFFFFF00u) << c.name << " row " << row;
+    }
+}
+
 TEST(WaveWndPaint, ListenersAndContexts)
 {
     CWaveWnd w;
