@@ -10,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+
+#include <clocale>
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
@@ -22,6 +24,8 @@
 int CQMX_Halvex8K_ToolApp::Run(int argc, char** argv)
 {
     QApplication qtApp(argc, argv);
+    // Qt adopts the user's locale; settings and parameter files must keep "." as the decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("QMX_Halvex8K_Tool"));
     // The toolkit has taken its own options out of argv.
     std::vector<std::string> args;

@@ -42,7 +42,6 @@ constexpr int kOpenSettleMs = 150;
 
 // Runs after the log file's own callback: each line reaches the file at once, so that a
 // reader (or a crash) sees the run up to its last line.
-void FlushLogLine(void*, const char*, int) { std::fflush(nullptr); }
 
 }  // namespace
 
@@ -117,7 +116,6 @@ bool CQMX_Halvex8K_ToolDlg::Create()
 
     // 9. The run's log file.
     m_logFile.Open();
-    DbgOutputAddCallback(&FlushLogLine, nullptr);
     const std::string notice = GetProgramPathNotice();
     if (!notice.empty()) DbgOutputA(2, "%s\r\n", notice.c_str());
 
@@ -164,7 +162,6 @@ void CQMX_Halvex8K_ToolDlg::DestroyWindowSequence()
     m_realtimePage.SetDevice(nullptr, &m_config);
     m_capturePage.SetDevice(nullptr, &m_config);
     StoreBaudRate();
-    DbgOutputDelCallback(&FlushLogLine);
     m_logFile.Close();
 }
 

@@ -12,7 +12,8 @@ CSimulatorPort::~CSimulatorPort() { Stop(); }
 bool CSimulatorPort::Start(std::string* error)
 {
     if (m_portNumber > 0) return true;
-    const hxsim::SimOptions options;
+    hxsim::SimOptions options;
+    options.frameRateHz = 7;  // the module's nominal report rate
     auto server = std::make_unique<hxsim::PtySimulatorServer>(options);
     std::string ptyError;
     if (server->Start(&ptyError)) {

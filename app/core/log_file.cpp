@@ -17,6 +17,8 @@ void LogFileCallback(void* context, const char* data, int len)
         data += n;
         left -= n;
     }
+    // A bench tool's log is read while it runs and after a crash: hand each line to the OS.
+    std::fflush(f);
 }
 
 bool CLogFile::Open()
