@@ -34,7 +34,7 @@ PixelFormat DibFormatFor(int bitsPerPixel)
 
 QRect ClippedRect(const QImage& image, const HxRect* rect)
 {
-    return rect ? ToQRect(*rect).intersected(image.rect()) : image.rect();
+    return rect ? ClipRect(*rect, image.rect()) : image.rect();
 }
 
 }  // namespace

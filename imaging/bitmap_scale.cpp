@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 using namespace Gdiplus;
 using namespace hx_imaging;
@@ -15,8 +16,12 @@ using namespace hx_imaging;
 namespace {
 
 // side * num / den truncated, in exact integer arithmetic so that a ratio that comes out whole
-// does not lose a pixel to rounding.
-int ScaleSide(int side, int num, int den) { return static_cast<int>(int64_t(side) * num / den); }
+// does not lose a pixel to rounding. A side beyond an int is 0, which no bitmap accepts.
+int ScaleSide(int side, int num, int den)
+{
+    const int64_t scaled = int64_t(side) * num / den;
+    return scaled <= std::numeric_limits<int>::max() ? static_cast<int>(scaled) : 0;
+}
 
 QRectF Whole(const QImage& image) { return QRectF(0, 0, image.width(), image.height()); }
 
@@ -120,8 +125,11 @@ Bitmap* Gdiplus_GetBitmapFromBitmap(Bitmap* bitmap, int x, int y, int width, int
 Bitmap* Gdiplus_GetBitmapFromBitmapByRect(Bitmap* bitmap, const HxRect* rect, const HxSize* outSize)
 {
     if (!rect) return nullptr;
-    return Gdiplus_GetBitmapFromBitmap(bitmap, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
-                                       outSize);
+    const int64_t width = int64_t(rect->right) - rect->left;
+    const int64_t height = int64_t(rect->bottom) - rect->top;
+    if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
+        return nullptr;
+    return Gdiplus_GetBitmapFromBitmap(bitmap, rect->left, rect->top, int(width), int(height), outSize);
 }
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace Gdiplus;
@@ -27,8 +28,6 @@ QString TextOf(const wchar_t* text)
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return s;
 }
-
-QRectF ToRectF(const HxRect& r) { return QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
 QRectF SourceRect(const QImage& image, const HxRect* src)
 {
@@ -58,13 +57,18 @@ void PlacePicture(QPainter& p, const QRectF& dest, const QImage& image, const QR
         p.drawImage(Centred(dest, sw * k, sh * k), image, src);
         break;
     }
-    case 2:  // tiles at their own size from the top-left corner
-        FillWithTiles(p, dest, src == QRectF(image.rect()) ? image : image.copy(src.toRect()));
+    case 2: {  // tiles at their own size from the top-left corner; a tile holds only picture
+        const QRectF part = src.intersected(QRectF(image.rect()));
+        if (part == QRectF(image.rect())) FillWithTiles(p, dest, image);
+        else if (!part.isEmpty()) FillWithTiles(p, dest, image.copy(part.toAlignedRect()));
         break;
-    case 3:  // own size, centred; the centre part when larger
+    }
+    case 3: {  // own size, centred on whole pixels; the centre part when larger
+        const QRectF at = Centred(dest, sw, sh);
         p.setClipRect(dest, Qt::IntersectClip);
-        p.drawImage(Centred(dest, sw, sh).toRect(), image, src);
+        p.drawImage(QRectF(std::round(at.x()), std::round(at.y()), sw, sh), image, src);
         break;
+    }
     default:
         p.drawImage(dest, image, src);
         break;
@@ -148,7 +152,10 @@ int Gdiplus_DrawAlphaBitmap(Graphics* graphics, const HxRect* dest, Bitmap* bitm
 int Gdiplus_FillRect(Graphics* graphics, const HxRect* rect, const Brush* brush)
 {
     if (!Drawable(graphics) || !rect || !brush) return 0;
-    graphics->Painter()->fillRect(ToRectF(*rect), brush->QtBrush());
+    // Left above right or top above bottom is an empty rectangle, not one to turn round.
+    const QRectF area = ToRectF(*rect);
+    if (area.isEmpty()) return 0;
+    graphics->Painter()->fillRect(area, brush->QtBrush());
     return 1;
 }
 
@@ -175,7 +182,7 @@ int Gdiplus_FillPolygon(Graphics* graphics, const HxPoint* points, int count, co
 
 int Gdiplus_DrawRect(Graphics* graphics, const HxRect* rect, ARGB color, float penWidth)
 {
-    if (!Drawable(graphics) || !rect) return 0;
+    if (!Drawable(graphics) || !rect || ToRectF(*rect).isEmpty()) return 0;
     QPainter& p = *graphics->Painter();
     p.save();
     QPen pen(ColorFromArgb(color));
@@ -185,7 +192,8 @@ int Gdiplus_DrawRect(Graphics* graphics, const HxRect* rect, ARGB color, float p
     p.setBrush(Qt::NoBrush);
     // The outline is the rectangle less the pen width, so the stroke stays inside it.
     const double w = penWidth > 0 ? penWidth : 1;
-    p.drawRect(QRectF(rect->left + w / 2, rect->top + w / 2, rect->right - rect->left - w, rect->bottom - rect->top - w));
+    const QRectF r = ToRectF(*rect);
+    p.drawRect(QRectF(r.left() + w / 2, r.top() + w / 2, r.width() - w, r.height() - w));
     p.restore();
     return 1;
 }

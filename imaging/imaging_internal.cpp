@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace hx_imaging {
@@ -17,6 +19,17 @@ Gdiplus::Bitmap* KeepIfOk(Gdiplus::Bitmap* bitmap)
         return nullptr;
     }
     return bitmap;
+}
+
+QRect ClipRect(const HxRect& r, const QRect& bounds)
+{
+    // In 64 bits: right - 1 or right - left of extreme ints does not fit in an int.
+    const int64_t left = std::max<int64_t>(r.left, bounds.left());
+    const int64_t top = std::max<int64_t>(r.top, bounds.top());
+    const int64_t right = std::min<int64_t>(r.right, int64_t(bounds.right()) + 1);
+    const int64_t bottom = std::min<int64_t>(r.bottom, int64_t(bounds.bottom()) + 1);
+    if (left >= right || top >= bottom) return {};
+    return QRect(int(left), int(top), int(right - left), int(bottom - top));
 }
 
 QString FromWide(const wchar_t* text) { return text ? QString::fromWCharArray(text) : QString(); }

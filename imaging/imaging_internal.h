@@ -17,7 +17,13 @@ namespace hx_imaging {
 // The creating functions hand out only usable bitmaps: a failed one is deleted.
 Gdiplus::Bitmap* KeepIfOk(Gdiplus::Bitmap* bitmap);
 
-inline QRect ToQRect(const HxRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+// The part of r inside bounds; empty when they do not meet. Safe for any four ints.
+QRect ClipRect(const HxRect& r, const QRect& bounds);
+// r as a float rectangle, its sides computed without int overflow.
+inline QRectF ToRectF(const HxRect& r)
+{
+    return QRectF(r.left, r.top, double(r.right) - double(r.left), double(r.bottom) - double(r.top));
+}
 
 QString FromWide(const wchar_t* text);
 // UTF-8 to wide for the narrow forms, which take at most HX_IMAGING_MAX_PATH - 1 characters;

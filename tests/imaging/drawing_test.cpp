@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 using namespace Gdiplus;
 
 namespace {
@@ -225,6 +228,50 @@ TEST(DrawText, DrawsInsideTheLayoutOnly)
     EXPECT_EQ(Gdiplus_DrawText(canvas.G(), L"", &layout, kBlue, nullptr, nullptr), 0);
     EXPECT_EQ(Gdiplus_DrawText(nullptr, L"x", &layout, kBlue, nullptr, nullptr), 0);
     EXPECT_EQ(Gdiplus_DrawText(canvas.G(), L"x", nullptr, kBlue, nullptr, nullptr), 0);
+}
+
+// Rectangles of extreme ints: the sides are worked out without int overflow.
+TEST(ExtremeRects, FillsCoverTheSurfaceAndOutlinesKeepToTheirEdges)
+{
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const struct {
+        HxRect rect;
+        int drawn;   // result of the fill and the outline: 0 for an empty rectangle
+        int filled;  // pixels painted by the fill
+        int edge;    // -1: a 1-pixel outline paints nothing; else only row and column edge (0 or 3)
+    } cases[] = {
+        {{kMin, kMin, kMax, kMax}, 1, 16, -1},
+        {{0, 0, kMax, kMax}, 1, 16, 0},
+        {{kMin, kMin, 4, 4}, 1, 16, 3},
+        {{kMax, kMax, kMax, kMax}, 0, 0, -1},
+        {{kMax, kMax, kMin, kMin}, 0, 0, -1},  // inverted: empty, not turned round
+        {{3, 3, 1, 1}, 0, 0, -1},
+    };
+    BitmapPtr picture = MakeFilled(2, 2, kRed);
+    for (const auto& c : cases) {
+        const std::string where = std::to_string(c.rect.left) + "," + std::to_string(c.rect.right);
+        Canvas fill(4, 4);
+        EXPECT_EQ(Gdiplus_FillRect2(fill.G(), &c.rect, kBlue), c.drawn) << where;
+        EXPECT_EQ(fill.Painted(), c.filled) << where;
+        Canvas outline(4, 4);
+        EXPECT_EQ(Gdiplus_DrawRect(outline.G(), &c.rect, kBlue, 1.0f), c.drawn) << where;
+        if (c.edge < 0) {
+            EXPECT_EQ(outline.Painted(), 0) << where;
+        } else {
+            EXPECT_GT(outline.Painted(), 0) << where;
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 4; ++x) {
+                    if (qAlpha(outline.At(x, y))) {
+                        EXPECT_TRUE(x == c.edge || y == c.edge) << where << " " << x << "," << y;
+                    }
+                }
+            }
+        }
+        Canvas pictures(4, 4);
+        for (int mode = 0; mode < 4; ++mode) Gdiplus_DrawBitmap(pictures.G(), &c.rect, picture.get(), &c.rect, mode);
+        Gdiplus_DrawAlphaBitmap(pictures.G(), &c.rect, picture.get(), nullptr, 0, 128);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 using namespace Gdiplus;
 
@@ -319,5 +320,47 @@ TEST(Startup, RecordCarriesAToken)
     Gdiplus_DeInit(record);
     Gdiplus_DeInit(nullptr);
 }
+
+}  // namespace
+
+namespace {
+
+// Rectangles of extreme ints are clipped to the picture in 64 bits, never overflowed.
+struct ExtremeRectCase {
+    const char* name;
+    HxRect rect;
+    int result;
+    int firstX, firstY;  // the first pixel copied
+};
+
+class ExtremeRectTest : public ::testing::TestWithParam<ExtremeRectCase> {};
+
+TEST_P(ExtremeRectTest, ClippedOrRefused)
+{
+    const ExtremeRectCase& c = GetParam();
+    BitmapPtr source = MakeArgb(3, 2, {0xFF000001, 0xFF000002, 0xFF000003, 0x80000004, 0xFF000005, 0xFF000006});
+    uint32_t out[6] = {};
+    ASSERT_EQ(Gdiplus_GetBitmapBuffer(source.get(), &c.rect, PixelFormat32bppARGB, out, 12), c.result);
+    if (c.result) {
+        EXPECT_EQ(out[0], PixelAt(*source, c.firstX, c.firstY)) << std::hex << out[0];
+    }
+    ASSERT_EQ(Gdiplus_SetBitmapAlpha(source.get(), &c.rect, 0x11, 0, 255), c.result);
+    if (c.result) {
+        EXPECT_EQ(qAlpha(PixelAt(*source, c.firstX, c.firstY)), 0x11);
+    }
+}
+
+constexpr int kMin = std::numeric_limits<int>::min();
+constexpr int kMax = std::numeric_limits<int>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Rects, ExtremeRectTest,
+    ::testing::Values(ExtremeRectCase{"everything", {kMin, kMin, kMax, kMax}, 1, 0, 0},
+                      ExtremeRectCase{"from_the_middle_on", {1, 1, kMax, kMax}, 1, 1, 1},
+                      ExtremeRectCase{"up_to_the_last_column", {kMin, kMin, 3, 1}, 1, 0, 0},
+                      ExtremeRectCase{"inverted_extremes", {kMax, kMax, kMin, kMin}, 0, 0, 0},
+                      ExtremeRectCase{"right_at_the_minimum", {0, 0, kMin, 2}, 0, 0, 0},
+                      ExtremeRectCase{"left_at_the_maximum", {kMax, 0, kMax, 2}, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

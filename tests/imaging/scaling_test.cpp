@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Gdiplus;
 
 namespace {
@@ -43,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, ResizeTest,
                                            ResizeCase{3, 30, 1, 100, 1, 1, 10},
                                            ResizeCase{10, 3, 7, 100, 3, 7, 2},
                                            // a side that truncates to nothing gives none
-                                           ResizeCase{3, 70, 100, 1, 1, 0, 0}));
+                                           ResizeCase{3, 70, 100, 1, 1, 0, 0},
+                                           // a side beyond an int gives none, not a wrapped size
+                                           ResizeCase{1, 3, 2147483647, 1, 3, 0, 0},
+                                           ResizeCase{1, 2, 2147483647, 1, 3, 0, 0}));
 
 TEST(ResizeBitmap, DrawsThePictureOverTheBackground)
 {
@@ -136,6 +141,17 @@ TEST(GetBitmapFromBitmap, ScalesThePartToTheOutputSize)
 
     EXPECT_EQ(Gdiplus_GetBitmapFromBitmap(source.get(), 0, 0, 0, 10, nullptr), nullptr);
     EXPECT_EQ(Gdiplus_GetBitmapFromBitmapByRect(source.get(), nullptr, nullptr), nullptr);
+
+    // Sides of extreme rectangles that do not fit an int, or wrap to a small one, give none.
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    for (const HxRect& r : {HxRect{kMin, 0, kMax, 10}, HxRect{0, kMin, 10, kMax}, HxRect{kMax, 0, kMin, 10},
+                            HxRect{10, 10, 0, 0}}) {
+        EXPECT_EQ(Gdiplus_GetBitmapFromBitmapByRect(source.get(), &r, nullptr), nullptr) << r.left << "," << r.right;
+    }
+    const HxSize small2{2, 2};
+    const HxRect huge{kMin, kMin, kMax, kMax};
+    EXPECT_EQ(Gdiplus_GetBitmapFromBitmapByRect(source.get(), &huge, &small2), nullptr);
 }
 
 }  // namespace
