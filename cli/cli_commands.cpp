@@ -2,6 +2,7 @@
 
 #include "param_file.h"
 #include "param_transfer.h"
+#include "radar_catalogue.h"
 #include "radar_device.h"
 
 #include "base_string.h"
@@ -127,22 +128,46 @@ IRadarDevice* Connect(const Options& o, std::ostream& err, int* exitCode)
 // Reads the record right after opening; 0 or an exit code with its line printed.
 int ReadAfterConnect(IRadarDevice* dev, const Options& o, RadarOperatorConfig* config, std::ostream& err)
 {
-    if (ReadSetting_RadarOperatorConfig(dev, config) == PARAM_TRANSFER_OK) return CLI_OK;
+    const int result = ReadSetting_RadarOperatorConfig(dev, config);
+    if (result == PARAM_TRANSFER_OK) return CLI_OK;
+    if (result == PARAM_TRANSFER_NOT_CONNECTED) {
+        err << "halvex8k: the link to " << o.port << " was lost\n";
+        return CLI_PORT_ERROR;
+    }
     err << "halvex8k: no answer from the module on " << o.port << " (check the port and the baud rate " << o.baud
         << ")\n";
     return CLI_NO_ANSWER;
 }
 
-// Back to data transfer mode and out of command mode, then closed: the main window's sequence.
-// A module that did not answer is not asked again (each request would wait its time-out).
-void Finish(IRadarDevice* dev, bool answered)
+// The end of the main window's connect: back to data transfer mode, out of command mode.
+void LeaveAfterConnect(IRadarDevice* dev)
 {
+    QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(dev);
+    QMX_Interface_RadarDevice_StopCmdMode(dev, 500);
+}
+
+// The main window's disconnect: the module goes back to its function mode before the port
+// closes. A module that did not answer is not asked again (each request would wait its
+// time-out). Returns false when the module did not take the function mode.
+bool Disconnect(IRadarDevice* dev, bool answered)
+{
+    bool ok = true;
     if (answered) {
-        QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(dev);
+        QMX_Interface_RadarDevice_StartCmdMode(dev, 2, 500, 150);
+        const uint16_t id = PARAM_FUNCTION_MODE;
+        const uint32_t mode = RADAR_FUNCTION_MODE_FUNCTION;
+        ok = QMX_Interface_RadarDevice_Protocol_SetParameter(dev, RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &mode, 2000) != 0;
         QMX_Interface_RadarDevice_StopCmdMode(dev, 500);
     }
     QMX_Interface_RadarDevice_Serial_Close(dev);
     QMX_Interface_RadarDevice_Serial_Destroy(dev);
+    return ok;
+}
+
+void Finish(IRadarDevice* dev, bool answered, std::ostream& err)
+{
+    if (!Disconnect(dev, answered))
+        err << "halvex8k: warning: the module did not return to its function mode\n";
 }
 
 int CmdPorts(std::ostream& out)
@@ -160,10 +185,11 @@ int CmdParamsRead(const Options& o, std::ostream& out, std::ostream& err)
     if (!dev) return code;
     RadarOperatorConfig config;
     code = ReadAfterConnect(dev, o, &config, err);
+    if (code == CLI_OK) LeaveAfterConnect(dev);
     CBaseStringA version, serial;
     QMX_Interface_RadarDevice_GetVersion(dev, version);
     QMX_Interface_RadarDevice_GetSerialNumber(dev, serial);
-    Finish(dev, code != CLI_NO_ANSWER);
+    Finish(dev, code == CLI_OK, err);
     if (code != CLI_OK) return code;
     out << "Version: " << (version.IsEmpty() ? "Unknown" : version.str()) << "\n";
     out << "Serial number: " << (serial.IsEmpty() ? "Unknown" : serial.str()) << "\n";
@@ -201,15 +227,23 @@ int CmdParamsWrite(const Options& o, std::ostream& out, std::ostream& err)
     RadarOperatorConfig config;
     code = ReadAfterConnect(dev, o, &config, err);
     if (code == CLI_OK) {
+        LeaveAfterConnect(dev);
         ParamReadReport report;
         LoadParamFile(Utf8ToWide(o.in).c_str(), config, &report);
         for (const auto& name : report.rejected) err << "halvex8k: warning: ignored invalid " << name << "\n";
-        if (WriteSetting_RadarOperatorConfig(dev, &config) != PARAM_TRANSFER_OK) {
+        // The parameter page's write, bracketed by command mode.
+        QMX_Interface_RadarDevice_StartCmdMode(dev, 2, 500, 150);
+        const int result = WriteSetting_RadarOperatorConfig(dev, &config);
+        QMX_Interface_RadarDevice_StopCmdMode(dev, 500);
+        if (result == PARAM_TRANSFER_NOT_CONNECTED) {
+            err << "halvex8k: the link to " << o.port << " was lost during the parameter write\n";
+            code = CLI_PORT_ERROR;
+        } else if (result != PARAM_TRANSFER_OK) {
             err << "halvex8k: the module refused the parameter write on " << o.port << "\n";
             code = CLI_WRITE_REFUSED;
         }
     }
-    Finish(dev, code != CLI_NO_ANSWER);
+    Finish(dev, code == CLI_OK || code == CLI_WRITE_REFUSED, err);
     if (code != CLI_OK) return code;
     out << "Wrote " << o.in << " to " << o.port << "\n";
     PrintRecord(out, config);

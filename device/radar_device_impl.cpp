@@ -170,6 +170,8 @@ int CRadarDevice::OpenTransport(std::unique_ptr<IRadarTransport> transport, cons
         m_collecting = false;
         m_queue.ClearQueued();
         m_stopIo = false;
+        m_connected = false;
+        m_announced = false;
     }
 
     // The port object must live on the thread that uses it, so the I/O thread opens it.
@@ -178,6 +180,12 @@ int CRadarDevice::OpenTransport(std::unique_ptr<IRadarTransport> transport, cons
     QThread* io = QThread::create([this, raw, opened] {
         std::string error;
         const bool ok = raw->Open(&error);
+        if (ok) {
+            // Marked here, before the loop can see the link drop, so a link lost at once is
+            // never mistaken for one that is still up.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_connected = true;
+        }
         opened->set_value({ok, error});
         if (ok) IoThreadMain(raw);
     });
@@ -194,10 +202,6 @@ int CRadarDevice::OpenTransport(std::unique_ptr<IRadarTransport> transport, cons
         }
         DbgOutputA(2, "Radar device: %s\r\n", LastError().c_str());
         return 0;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_connected = true;
     }
     DbgOutputA(2, "Radar device: %s opened.\r\n", portName.c_str());
 
@@ -218,10 +222,15 @@ int CRadarDevice::OpenTransport(std::unique_ptr<IRadarTransport> transport, cons
             DbgOutputA(2, "Radar device: no answer to command mode on %s.\r\n", portName.c_str());
         }
     }
-    if (!IsConnected()) {
+    // Held across the announcement so that a link lost meanwhile is told after it, not before.
+    std::lock_guard<std::recursive_mutex> listeners(m_listenerMutex);
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_lastError = "The link to " + portName + " was lost while opening";
-        return 0;
+        if (!m_connected) {
+            m_lastError = "The link to " + portName + " was lost while opening";
+            return 0;
+        }
+        m_announced = true;
     }
     NotifyConnected();
     return 1;
@@ -251,8 +260,7 @@ int CRadarDevice::Close()
         bool was = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            was = m_connected;
-            m_connected = false;
+            was = TakeAnnouncedLocked();
             m_stopIo = true;
             FailWritesLocked();
             CancelExpectLocked();
@@ -268,8 +276,7 @@ int CRadarDevice::Close()
     bool was = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        was = m_connected;
-        m_connected = false;
+        was = TakeAnnouncedLocked();
         m_ackCv.notify_all();
         m_queueCv.notify_all();
         m_writeCv.notify_all();
@@ -368,10 +375,7 @@ void CRadarDevice::IoThreadMain(IRadarTransport* transport)
     bool was = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (lost) {
-            was = m_connected;
-            m_connected = false;
-        }
+        if (lost) was = TakeAnnouncedLocked();
         FailWritesLocked();
         m_ackCv.notify_all();
         m_queueCv.notify_all();
@@ -380,6 +384,14 @@ void CRadarDevice::IoThreadMain(IRadarTransport* transport)
         DbgOutputA(2, "Radar device: link to %s lost.\r\n", m_portName.c_str());
         NotifyDisconnected();
     }
+}
+
+bool CRadarDevice::TakeAnnouncedLocked()
+{
+    const bool was = m_announced;
+    m_connected = false;
+    m_announced = false;
+    return was;
 }
 
 void CRadarDevice::FailWritesLocked()

@@ -74,6 +74,9 @@ private:
     // Sends a command frame and waits for its acknowledgement: 0 with the ack bytes, or
     // RADAR_STATUS_NOT_CONNECTED / _WRITE_FAILED / _TIMEOUT. Caller holds m_commandMutex.
     uint16_t Exchange(uint16_t code, const std::vector<uint8_t>& payload, std::vector<uint8_t>& ack, int timeoutMs);
+    // Marks the link down; true when listeners had been told it was up (and so must hear
+    // that it is down).
+    bool TakeAnnouncedLocked();
     void CancelExpectLocked();
     void FailWritesLocked();
     std::string ReadTextCommand(uint16_t code, int timeoutMs);
@@ -89,6 +92,7 @@ private:
     std::condition_variable m_queueCv;
     std::condition_variable m_writeCv;
     bool m_connected = false;
+    bool m_announced = false;  // OnRadarDeviceConnected told, OnRadarDeviceDisconnected not yet
     int m_protocol = RADAR_PROTOCOL_VERSION_2;
     int m_maxFrame = 64;
     RadarReceivePath m_rx;

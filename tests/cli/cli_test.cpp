@@ -6,6 +6,7 @@
 #include "../device/scripted_peer.h"
 #include "module_simulator.h"
 #include "pty_server.h"
+#include "serial_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST_F(CliPty, ReadPrintsAndSavesThenWriteAppliesAFile)
         EXPECT_EQ(55u, sim.GetParam(PARAM_DETECT_RANGE_MAX));
         EXPECT_EQ(10000u, sim.GetParam(PARAM_HOLD_GATE_THRESHOLD + 15));
         EXPECT_EQ(100u, sim.GetParam(PARAM_TRIGGER_GATE_THRESHOLD + 2));  // not in the file: kept
-        EXPECT_EQ(0, sim.FunctionMode());                                 // left in data transfer mode
+        EXPECT_EQ(100, sim.FunctionMode());  // disconnected as the main window does: function mode
         EXPECT_FALSE(sim.InCommandMode());
     });
 }
@@ -141,6 +142,39 @@ TEST(CliScripted, RefusedWrite)
     EXPECT_EQ(CLI_WRITE_REFUSED, r.code);
     EXPECT_NE(std::string::npos, r.err.find("refused the parameter write")) << r.err;
     EXPECT_EQ(1, Lines(r.err));
+}
+
+// A port whose open fails the way a serial port the user may not open fails.
+class DeniedTransport final : public hxdev::IRadarTransport {
+public:
+    explicit DeniedTransport(std::string name) : m_name(std::move(name)) {}
+    bool Open(std::string* error) override
+    {
+        *error = SerialOpenErrorHint(m_name, SerialOpenFailure::PermissionDenied);
+        return false;
+    }
+    void Close() override {}
+    bool Write(const uint8_t*, size_t, int) override { return false; }
+    int Read(uint8_t*, size_t, int) override { return -1; }
+    void Wake() override {}
+
+private:
+    std::string m_name;
+};
+
+TEST(CliScripted, PermissionDeniedNamesThePortAndTheFix)
+{
+    const int number = hxdev::RegisterRadarTransportPort("cli-denied", "denied", [](const hxdev::SerialLineSettings& s) {
+        return std::unique_ptr<hxdev::IRadarTransport>(new DeniedTransport(s.portName));
+    });
+    const CliRun r = Cli({"params", "read", "--port", "cli-denied"});
+    hxdev::UnregisterRadarTransportPort(number);
+    EXPECT_EQ(CLI_PORT_ERROR, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("cli-denied")) << r.err;
+#if defined(__linux__)
+    EXPECT_NE(std::string::npos, r.err.find("dialout")) << r.err;
+#endif
+    EXPECT_EQ(1, Lines(r.err)) << r.err;
 }
 
 TEST(CliPorts, ListsVirtualPorts)

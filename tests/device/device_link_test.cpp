@@ -236,6 +236,53 @@ TEST(DeviceLinkLoss, ListenerMayStopItsReaderAndCloseFromTheCallback)
     QMX_Interface_RadarDevice_Serial_Destroy(dev);
 }
 
+struct CountingListener : IRadarDeviceListener {
+    void OnRadarDeviceConnected(IRadarDevice*, uint64_t) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++connected;
+    }
+    void OnRadarDeviceDisconnected(IRadarDevice*, uint64_t) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++disconnected;
+        cv.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable cv;
+    int connected = 0;
+    int disconnected = 0;
+};
+
+// A link that is gone the moment the port opens (cable pulled while opening): the I/O thread
+// sees it at once, racing the open call. Whoever wins, the handle must end up closed, listeners
+// balanced, and calls must fail at once instead of waiting on a dead I/O thread.
+TEST(DeviceLinkLoss, LinkDeadAtOpenNeverStaysConnected)
+{
+    for (int enterCmd : {0, 1}) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(testing::Message() << "enterCmd " << enterCmd << " round " << round);
+            hxtest::ScriptedPort port("dead-at-open");
+            port.peer->DropLink();
+            IRadarDevice* dev = QMX_Interface_RadarDevice_Serial_Create();
+            CountingListener listener;
+            QMX_Interface_RadarDevice_Serial_AddRadarDeviceListener(dev, &listener, 0);
+            const int opened = QMX_Interface_RadarDevice_Serial_OpenByPortNum(dev, port.number, 115200, 8, 0, 0, 2,
+                                                                              enterCmd, enterCmd, enterCmd, 100, 0);
+            {
+                std::unique_lock<std::mutex> lock(listener.mutex);
+                listener.cv.wait_for(lock, std::chrono::seconds(10), [&] { return listener.disconnected >= opened; });
+                EXPECT_EQ(opened, listener.connected);
+                EXPECT_EQ(opened, listener.disconnected);
+            }
+            EXPECT_EQ(0, QMX_Interface_RadarDevice_IsConnected(dev));
+            EXPECT_EQ(RADAR_STATUS_NOT_CONNECTED,
+                      QMX_Interface_RadarDevice_Protocol_SendCommand(dev, 0x00EF, nullptr, 0, nullptr, 0, 60000));
+            QMX_Interface_RadarDevice_Serial_Destroy(dev);
+        }
+    }
+}
+
 struct SpeedListener : IRadarDeviceListener {
     void OnRadarDeviceConnected(IRadarDevice*, uint64_t) override {}
     void OnRadarDeviceDisconnected(IRadarDevice*, uint64_t) override {}

@@ -1,19 +1,42 @@
 // The real serial transport against the module simulator served on a pseudo-terminal:
-// connect, chunked read and write, streaming, and an unplug while streaming.
+// connect, chunked read and write at each frame size, conversions read back, failures that
+// must leave the record alone, late answers, streaming, and an unplug while streaming.
 #include "param_transfer.h"
 #include "radar_catalogue.h"
 #include "radar_device.h"
 
+#include "dbg_output.h"
 #include "module_simulator.h"
 #include "pty_server.h"
 #include "serial_ports.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 
 namespace {
+
+std::string FormatFixed(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+bool SameRecord(const RadarOperatorConfig& a, const RadarOperatorConfig& b)
+{
+    const auto row = [](const double* x, const double* y) { return std::equal(x, x + RADAR_GATE_COUNT, y); };
+    return a.DataType == b.DataType && a.RangeResolution == b.RangeResolution && a.DetectRangeMax == b.DetectRangeMax &&
+           a.ObjectDisappearDelayTime == b.ObjectDisappearDelayTime &&
+           a.PowerInterferenceState == b.PowerInterferenceState &&
+           a.PowerInterferenceFrequency == b.PowerInterferenceFrequency &&
+           row(a.TriggerGateThreshold, b.TriggerGateThreshold) && row(a.HoldGateThreshold, b.HoldGateThreshold) &&
+           row(a.MotionlessHoldGateThreshold, b.MotionlessHoldGateThreshold);
+}
 
 struct LinkListener : IRadarDeviceListener {
     void OnRadarDeviceConnected(IRadarDevice*, uint64_t) override
@@ -134,6 +157,170 @@ TEST_F(DevicePty, MissingDevicePathFailsToOpen)
     EXPECT_NE(std::string::npos, error.str().find("pty-ghost")) << error.str();
     EXPECT_EQ(0, listener.connected);
     UnregisterVirtualSerialPort("pty-ghost");
+}
+
+}  // namespace
+
+namespace {
+
+// The module on a pty with chosen options, opened as the main window opens it.
+class PtyModule {
+public:
+    explicit PtyModule(const hxsim::SimOptions& options, const std::function<void(hxsim::ModuleSimulator&)>& setup = {})
+        : server(options)
+    {
+        std::string error;
+        if (!server.Start(&error)) return;
+        if (setup) server.WithSimulator(setup);
+        port = RegisterVirtualSerialPort("pty-transfer", server.DevicePath(), "simulator");
+        dev = QMX_Interface_RadarDevice_Serial_Create();
+        opened = QMX_Interface_RadarDevice_Serial_OpenByPortNum(dev, port, 115200, 8, 0, 0, 2, 1, 1, 1, 500, 150);
+        server.WithSimulator([](hxsim::ModuleSimulator& sim) { sim.ClearReceivedCommands(); });
+    }
+    ~PtyModule()
+    {
+        QMX_Interface_RadarDevice_Serial_Destroy(dev);
+        UnregisterVirtualSerialPort("pty-transfer");
+        server.Stop();
+    }
+    // Ids (read) or pairs (write) per request of the command, in the order the module saw them.
+    std::vector<int> Chunks(uint16_t code, size_t bytesPerItem)
+    {
+        std::vector<int> sizes;
+        server.WithSimulator([&](hxsim::ModuleSimulator& sim) {
+            for (const auto& c : sim.ReceivedCommands())
+                if (c.code == code) sizes.push_back(static_cast<int>(c.payload.size() / bytesPerItem));
+        });
+        return sizes;
+    }
+    hxsim::PtySimulatorServer server;
+    int port = 0;
+    IRadarDevice* dev = nullptr;
+    int opened = 0;
+};
+
+// Collects the diagnostic lines written while it lives.
+class LogCapture {
+public:
+    LogCapture() { DbgOutputAddCallback(&LogCapture::Collect, this); }
+    ~LogCapture() { DbgOutputDelCallback(&LogCapture::Collect); }
+    bool Has(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_text.find(line) != std::string::npos;
+    }
+
+private:
+    static void Collect(void* self, const char* data, int len)
+    {
+        auto* me = static_cast<LogCapture*>(self);
+        std::lock_guard<std::mutex> lock(me->m_mutex);
+        me->m_text.append(data, static_cast<size_t>(len));
+    }
+    std::mutex m_mutex;
+    std::string m_text;
+};
+
+TEST(DevicePtyTransfer, ChunksConversionsAndReadBackAtEachFrameSize)
+{
+    struct Case {
+        int maxFrame;
+        std::vector<int> reads, writes;
+    };
+    const Case cases[] = {
+        {60, {12, 12, 12, 12, 3}, {8, 8, 8, 8, 8, 8, 2}},
+        {64, {13, 13, 13, 12}, {8, 8, 8, 8, 8, 8, 2}},
+        {80, {17, 17, 17}, {11, 11, 11, 11, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxFrame);
+        hxsim::SimOptions options;
+        options.maxFrame = c.maxFrame;
+        PtyModule module(options);
+        ASSERT_EQ(1, module.opened);
+        ASSERT_EQ(c.maxFrame, QMX_Interface_RadarDevice_Protocol_GetWriteBufferMaxSize(module.dev));
+        LogCapture log;
+
+        RadarOperatorConfig config;
+        ASSERT_EQ(0, ReadSetting_RadarOperatorConfig(module.dev, &config));
+        EXPECT_EQ(c.reads, module.Chunks(RADAR_CMD_READ_PARAM, 2));
+        EXPECT_TRUE(log.Has("ReadSetting_RadarOperatorConfig, result: Success\r\n"));
+
+        config.DetectRangeMax = 6.25;             // 62.5 tenths: half away from zero
+        config.TriggerGateThreshold[0] = 30.00;   // 1000
+        config.TriggerGateThreshold[1] = 0.01;    // 1.0023 -> 1
+        config.HoldGateThreshold[2] = 0.0;        // 0 dB and below: 0
+        config.MotionlessHoldGateThreshold[15] = -3.0;
+        ASSERT_EQ(0, WriteSetting_RadarOperatorConfig(module.dev, &config));
+        EXPECT_EQ(c.writes, module.Chunks(RADAR_CMD_WRITE_PARAM, 6));
+        EXPECT_TRUE(log.Has("WriteSetting_RadarOperatorConfig, result: Success\r\n"));
+        module.server.WithSimulator([](hxsim::ModuleSimulator& sim) {
+            EXPECT_EQ(63u, sim.GetParam(PARAM_DETECT_RANGE_MAX));
+            EXPECT_EQ(1000u, sim.GetParam(PARAM_TRIGGER_GATE_THRESHOLD + 0));
+            EXPECT_EQ(1u, sim.GetParam(PARAM_TRIGGER_GATE_THRESHOLD + 1));
+            EXPECT_EQ(0u, sim.GetParam(PARAM_HOLD_GATE_THRESHOLD + 2));
+            EXPECT_EQ(0u, sim.GetParam(PARAM_MOTIONLESS_HOLD_GATE_THRESHOLD + 15));
+        });
+
+        RadarOperatorConfig back;
+        ASSERT_EQ(0, ReadSetting_RadarOperatorConfig(module.dev, &back));
+        EXPECT_DOUBLE_EQ(6.3, back.DetectRangeMax);
+        EXPECT_EQ("30.00", FormatFixed(back.TriggerGateThreshold[0]));
+        EXPECT_EQ("0.00", FormatFixed(back.TriggerGateThreshold[1]));
+        EXPECT_EQ(0.0, back.HoldGateThreshold[2]);
+        EXPECT_EQ(0.0, back.MotionlessHoldGateThreshold[15]);
+    }
+}
+
+TEST(DevicePtyTransfer, FailedThirdReadChunkLeavesTheRecordAndRefusedWriteIsLogged)
+{
+    hxsim::SimOptions options;
+    options.maxFrame = 60;
+    PtyModule module(options, [](hxsim::ModuleSimulator& sim) {
+        sim.Faults().failReadChunk = 2;
+        sim.SetParam(PARAM_DETECT_RANGE_MAX, 33);
+    });
+    ASSERT_EQ(1, module.opened);
+    LogCapture log;
+    RadarOperatorConfig config;
+    config.DetectRangeMax = 4.4;
+    config.ObjectDisappearDelayTime = 9;
+    config.TriggerGateThreshold[0] = 12.5;
+    config.PowerInterferenceState = 7;
+    const RadarOperatorConfig before = config;
+    EXPECT_EQ(2, ReadSetting_RadarOperatorConfig(module.dev, &config));
+    EXPECT_EQ((std::vector<int>{12, 12, 12}), module.Chunks(RADAR_CMD_READ_PARAM, 2));  // stopped at the failure
+    EXPECT_TRUE(SameRecord(before, config));
+    EXPECT_TRUE(log.Has("ReadSetting_RadarOperatorConfig, result: Failed.\r\n"));
+
+    // A module that stops answering: the write fails at its first chunk.
+    module.server.WithSimulator([](hxsim::ModuleSimulator& sim) {
+        sim.ClearReceivedCommands();
+        sim.Faults().noAcks = true;
+    });
+    EXPECT_EQ(2, WriteSetting_RadarOperatorConfig(module.dev, &config));
+    EXPECT_EQ((std::vector<int>{8}), module.Chunks(RADAR_CMD_WRITE_PARAM, 6));
+    EXPECT_TRUE(log.Has("WriteSetting_RadarOperatorConfig, result: Failed\r\n"));
+}
+
+// An answer that comes after its caller gave up must not be taken for the next command's.
+TEST(DevicePtyTransfer, LateAnswerIsNotTakenForTheNextCommand)
+{
+    PtyModule module(hxsim::SimOptions{});
+    ASSERT_EQ(1, module.opened);
+    module.server.WithSimulator([](hxsim::ModuleSimulator& sim) {
+        sim.SetParam(PARAM_DETECT_RANGE_MAX, 105);
+        sim.Faults().ackDelayMs = 1000;
+    });
+    const uint16_t id = PARAM_DETECT_RANGE_MAX;
+    uint32_t value = 0;
+    EXPECT_EQ(0, QMX_Interface_RadarDevice_Protocol_GetParameter(module.dev, RADAR_CMD_READ_PARAM, 1, &id, &value, 150));
+    // The read's late answer (105) arrives while this write waits for its own.
+    const uint32_t written = 42;
+    EXPECT_EQ(1, QMX_Interface_RadarDevice_Protocol_SetParameter(module.dev, RADAR_CMD_WRITE_PARAM, 1, &id, &written,
+                                                                 5000));
+    EXPECT_EQ(1, QMX_Interface_RadarDevice_Protocol_GetParameter(module.dev, RADAR_CMD_READ_PARAM, 1, &id, &value, 5000));
+    EXPECT_EQ(42u, value);
 }
 
 }  // namespace
