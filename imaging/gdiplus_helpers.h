@@ -28,14 +28,19 @@ HX_EXPORT GdiplusStartupRecord* Gdiplus_Init(void);
 HX_EXPORT void Gdiplus_DeInit(GdiplusStartupRecord* record);
 
 // Encoders and picture types. Picture types: 0 BMP (also any unknown value), 1 JPEG, 2 GIF,
-// 3 TIFF, 4 PNG. An encoder is installed when this build can write the format.
+// 3 TIFF, 4 PNG. An encoder is installed when this build can write the format (GIF never is:
+// Qt has no GIF writer). By file name: "bmp" 0, "jpg"/"jpeg" 1, "gif" 2, "tiff" 3, anything
+// else 4 -- ".tif" included, although the conversion names its TIFF files ".tif"; loading
+// decides by content, so such files still load.
 HX_EXPORT int Gdiplus_GetEncoderClsidByFormatTypeW(const wchar_t* mimeType, Gdiplus::Clsid* clsid);
 HX_EXPORT int Gdiplus_GetEncoderClsidByFormatTypeA(const char* mimeType, Gdiplus::Clsid* clsid);
 HX_EXPORT int Gdiplus_GetEncoderClsidByPictureType(int pictureType, Gdiplus::Clsid* clsid);
 HX_EXPORT int Gdiplus_GetPictureTypeByFileNameW(const wchar_t* fileName);
 HX_EXPORT int Gdiplus_GetPictureTypeByFileNameA(const char* fileName);
-// Saves the source picture under a new dated name "Temp_..." with the type's extension, in
-// the current folder; the name goes to outName (HX_IMAGING_MAX_PATH characters). 1 or 0.
+// Saves the source picture under a new dated name "Temp_..." with the type's extension. The
+// bare name (no folder) goes to outName (HX_IMAGING_MAX_PATH characters) and the file is
+// written at that name, so it lands in the process's current folder: open it before that
+// folder changes. 1 or 0.
 HX_EXPORT int Gdiplus_ConvertImageFormatW(const wchar_t* srcPath, wchar_t* outName, int pictureType);
 HX_EXPORT int Gdiplus_ConvertImageFormatA(const char* srcPath, char* outName, int pictureType);
 
@@ -61,8 +66,9 @@ HX_EXPORT Gdiplus::Bitmap* Gdiplus_StretchBitmap(Gdiplus::Bitmap* bitmap, int wi
 // mode 0 stretch to width x height; 1 fit inside, 2 cover, 3 by the width ratio, 4 by the height ratio.
 HX_EXPORT Gdiplus::Bitmap* Gdiplus_ResizeBitmap(Gdiplus::Bitmap* bitmap, int width, int height, int mode,
                                                 Gdiplus::ARGB background);
-// mode 0 centred crop with the target's aspect, 1 as Gdiplus_ResizeBitmap mode 1, 2 tiles,
-// 3 centred at its own size, 4 stretched.
+// width x height: mode 0 centred crop with the target's aspect, 2 tiles, 3 centred at its own
+// size, 4 stretched. Mode 1 is Gdiplus_ResizeBitmap mode 1: fitted inside, so one side may
+// come out shorter than asked.
 HX_EXPORT Gdiplus::Bitmap* Gdiplus_DisposeBitmapByMode(Gdiplus::Bitmap* bitmap, int width, int height, int mode,
                                                        Gdiplus::ARGB background);
 // outSize null: width x height.

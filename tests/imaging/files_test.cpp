@@ -127,6 +127,20 @@ TEST_F(FileTest, AlphaSurvivesPngAndTheFormatSaysSo)
     EXPECT_EQ(PixelAt(*loaded, 0, 0), 0x80FF0000u);
 }
 
+// By name, only "tiff" is TIFF: a ".tif" save is written as PNG, and loads back by content.
+TEST_F(FileTest, TifNamesAreWrittenAsPng)
+{
+    BitmapPtr picture = MakeArgb(2, 1, {0xFF102030, 0x80FFFFFF});
+    const std::wstring path = WPath("scan.tif");
+    ASSERT_EQ(Gdiplus_SaveBitmapToFileW(picture.get(), path.c_str()), 1);
+    QFile file(Path("scan.tif"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(8).startsWith("\x89PNG\r\n\x1a\n"));
+    BitmapPtr loaded(Gdiplus_LoadBitmapFromFileW(path.c_str()));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(PixelAt(*loaded, 1, 0), 0x80FFFFFFu);
+}
+
 TEST_F(FileTest, LoadFailuresGiveNone)
 {
     QFile garbage(Path("garbage.png"));
