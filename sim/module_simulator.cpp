@@ -76,11 +76,12 @@ struct ModuleSimulator::Impl {
     int FrameRate() const { return std::clamp(opt.frameRateHz, 1, 1000); }
     uint32_t FwPacketMax() const {
         const int m = opt.fwPacketMax > 0 ? opt.fwPacketMax : opt.maxFrame;
-        return static_cast<uint32_t>(std::clamp(m, 21, 0xFFFF));
+        return static_cast<uint32_t>(std::clamp(m, 1, 0xFFFF));
     }
     size_t FrameLimit() const {
-        // The boot loader's buffer holds one announced packet plus the last packet's pad bytes.
-        if (inBootLoader) return FwPacketMax() + 3;
+        // The boot loader's buffer holds one announced packet plus the last packet's pad bytes,
+        // and always the file information.
+        if (inBootLoader) return std::max<size_t>(FwPacketMax() + 3, kCmdOverhead + 12);
         return static_cast<size_t>(std::max(opt.maxFrame, 0));
     }
     void ApplyPacing() {
@@ -317,7 +318,8 @@ struct ModuleSimulator::Impl {
             return StatusValue32(status::kOk, opt.deviceId);
         case cmd::kFwFileInfo: {
             const FirmwareAck a = firmware.FileInfo(f.payload, FwPacketMax());
-            return StatusValue32(a.status, a.value);
+            const uint32_t high = a.status == status::kOk ? static_cast<uint32_t>(opt.fwInfoValueHigh) << 16 : 0;
+            return StatusValue32(a.status, a.value | high);
         }
         case cmd::kFwDataPacket: {
             const FirmwareAck a = firmware.DataPacket(f.payload, faults.refusePacket);

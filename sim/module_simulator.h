@@ -21,7 +21,8 @@
 //   steps is refused with status 1.
 // - Firmware: 0x0074 reboots into the boot loader (100 ms, no acknowledgement). The boot
 //   loader needs no command mode, paces at 115200 baud, announces fwPacketMax (default
-//   maxFrame) on the file information, accepts packets of that size plus up to 3 pad bytes,
+//   maxFrame, with fwInfoValueHigh in the upper half) on the file information, accepts packets
+//   of that size plus up to 3 pad bytes (none when it announced 20 or less),
 //   checks the sequence and each packet's byte sum, and after the last packet compares the
 //   image's sum (extended with 0xFF to a multiple of 4) with the announced checksum. A
 //   verified image boots 300 ms after its acknowledgement, with the version of its marker
@@ -50,7 +51,10 @@ struct SimOptions {
     uint32_t seed = 1;              // scene and fault randomness
 
     uint16_t protocolVersion = 2;   // reported on 0x00FF
-    int fwPacketMax = 0;            // boot loader's largest packet (0: maxFrame), at least 21
+    int fwPacketMax = 0;            // boot loader's largest packet (0: maxFrame), 1 to 65535;
+                                    // 20 or less announces a size that holds no image byte
+    uint16_t fwInfoValueHigh = 0;   // upper half of the file information's answer, which the
+                                    // host must ignore (only the low 16 bits are the size)
     bool requireCommandMode = true; // outside command mode only 0x00FF/0x00FE are answered
     bool scenePerson = true;        // the scene's person walks in, stands, leaves
     uint64_t generationMs = 4000;   // how long threshold generation measures

@@ -27,9 +27,11 @@ std::string SimCommandLineUsage() {
     return "usage: halvex8k-sim [options]\n"
            "Serves a simulated module on a pseudo-terminal and prints its device path.\n"
            "  --baud N              pace output at N baud (10 bits a byte)\n"
-           "  --frame-rate HZ       report frames per second (default 20)\n"
+           "  --frame-rate HZ       report frames per second (default 7, the module's nominal rate)\n"
            "  --max-frame N         largest frame the module accepts (default 64)\n"
-           "  --fw-packet N         boot loader's largest packet (default: max frame)\n"
+           "  --fw-packet N         boot loader's largest packet (default: max frame;\n"
+           "                        20 or less announces a size that holds no image byte)\n"
+           "  --fw-info-high N      upper 16 bits of the file information's answer\n"
            "  --version TEXT        firmware version (default v1.2.0)\n"
            "  --serial TEXT         serial number (default HX8K-000123)\n"
            "  --seed N              scene and fault randomness\n"
@@ -53,7 +55,8 @@ bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* o
         {"--baud", [&](const std::string& v) { o.pace = true; return ParseInt(v, &o.baud) && o.baud > 0; }},
         {"--frame-rate", [&](const std::string& v) { return ParseInt(v, &o.frameRateHz) && o.frameRateHz > 0 && o.frameRateHz <= 1000; }},
         {"--max-frame", [&](const std::string& v) { return ParseInt(v, &o.maxFrame) && o.maxFrame >= 16 && o.maxFrame <= 4096; }},
-        {"--fw-packet", [&](const std::string& v) { return ParseInt(v, &o.fwPacketMax) && o.fwPacketMax >= 21 && o.fwPacketMax <= 4096; }},
+        {"--fw-packet", [&](const std::string& v) { return ParseInt(v, &o.fwPacketMax) && o.fwPacketMax >= 1 && o.fwPacketMax <= 4096; }},
+        {"--fw-info-high", [&](const std::string& v) { return ParseInt(v, &o.fwInfoValueHigh); }},
         {"--version", [&](const std::string& v) { o.version = v; return !v.empty() && v.size() < 64; }},
         {"--serial", [&](const std::string& v) { o.serialNumber = v; return !v.empty() && v.size() < 64; }},
         {"--seed", [&](const std::string& v) { return ParseInt(v, &o.seed); }},

@@ -8,8 +8,19 @@
 
 namespace hxsim {
 
+// The tool reads the stream at the module's nominal rate of 7 frames a second (its one-minute
+// history and storage estimates count frames), so the served module defaults to that rate;
+// SimOptions keeps its faster default for the in-process tests.
+inline constexpr int kNominalFrameRateHz = 7;
+
+inline SimOptions CommandLineDefaults() {
+    SimOptions o;
+    o.frameRateHz = kNominalFrameRateHz;
+    return o;
+}
+
 struct SimCommandLine {
-    SimOptions options;
+    SimOptions options = CommandLineDefaults();
     SimFaults faults;
     bool help = false;
 };

@@ -7,7 +7,8 @@
 namespace hxsim {
 
 namespace {
-// Timeline of one cycle, in ms.
+// Timeline of one cycle, in ms: empty, walking in from 8 m to 2 m, standing, walking out, then
+// empty for 28 s until the cycle (RadarScene::kCycleMs) starts again.
 constexpr uint64_t kWalkInStart = 8000;
 constexpr uint64_t kStandStart = 14000;
 constexpr uint64_t kWalkOutStart = 26000;

@@ -1,6 +1,7 @@
 // A room seen by the radar: one person walks in, stands still, walks out, and the room stays
 // empty for a while, over and over; every gate has its own noise floor. Produces the energies
-// that the module measures in one frame.
+// that the module measures in one frame. The room stays empty for longer than the module's
+// default absence delay (20 s), so the report falls back to "no target" before the next visit.
 #pragma once
 
 #include "sim_random.h"
@@ -36,7 +37,7 @@ public:
     static double MovingNoiseFloor(int gate);
     static double StillNoiseFloor(int gate);
 
-    static constexpr uint64_t kCycleMs = 40000;
+    static constexpr uint64_t kCycleMs = 60000;
 
 private:
     SimRandom m_rng;

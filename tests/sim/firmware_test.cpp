@@ -241,3 +241,71 @@ TEST(SimFirmware, VersionMarker) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 1-byte image (0xAB) with M = 276, byte for byte: the file information announces the size 1
+// and the checksum 0xAB + 3 x 0xFF = 0x3A8; the one packet carries the byte and three pad
+// bytes with the same sum.
+TEST(SimFirmware, OneByteImageOnTheWire) {
+    hxsim::SimOptions o;
+    o.fwPacketMax = 276;
+    Host h(o);
+    EnterBootLoader(h);
+    h.Drain();
+    h.Send({0xFD, 0xFC, 0xFB, 0xFA, 0x0E, 0x00, 0x72, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xA8,
+            0x03, 0x00, 0x00, 0x04, 0x03, 0x02, 0x01});
+    EXPECT_EQ(h.Run(0), (Bytes{0xFD, 0xFC, 0xFB, 0xFA, 0x08, 0x00, 0x72, 0x01, 0x00, 0x00, 0x14, 0x01, 0x00, 0x00,
+                               0x04, 0x03, 0x02, 0x01}));
+    h.Send({0xFD, 0xFC, 0xFB, 0xFA, 0x0E, 0x00, 0x73, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA8, 0x03, 0x00, 0x00, 0xAB,
+            0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01});
+    EXPECT_EQ(h.Run(0), (Bytes{0xFD, 0xFC, 0xFB, 0xFA, 0x08, 0x00, 0x73, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                               0x04, 0x03, 0x02, 0x01}));
+    h.Run(1000);
+    EXPECT_FALSE(h.sim.InBootLoader()) << "the verified image boots";
+}
+
+// What the file information's answer announces: the host takes the low 16 bits as the
+// largest packet; 20 or less leaves no room for an image byte.
+struct AnnounceCase {
+    int packetMax;
+    uint16_t high;
+    uint32_t value;
+    bool packetFits;
+};
+
+class SimFirmwareAnnounce : public ::testing::TestWithParam<AnnounceCase> {};
+
+TEST_P(SimFirmwareAnnounce, FileInfoAnswer) {
+    const AnnounceCase& c = GetParam();
+    hxsim::SimOptions o;
+    o.fwPacketMax = c.packetMax;
+    o.fwInfoValueHigh = c.high;
+    Host h(o);
+    EnterBootLoader(h);
+    // A 1-byte image: one packet of the byte and its three pad bytes.
+    Bytes info;
+    Put32(info, 1);
+    Put32(info, 1);
+    Put32(info, 0x01 + 3 * 0xFF);
+    const Ack32 a = Fw(h, 0x0072, info);
+    ASSERT_TRUE(a.got);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.value, c.value);
+    Bytes pkt;
+    Put32(pkt, 0);
+    Put32(pkt, 0x01 + 3 * 0xFF);
+    pkt.insert(pkt.end(), {0x01, 0xFF, 0xFF, 0xFF});
+    const Ack32 p = Fw(h, 0x0073, pkt);
+    ASSERT_TRUE(p.got);
+    EXPECT_EQ(p.status == 0, c.packetFits) << "error " << p.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SimFirmwareAnnounce,
+                         ::testing::Values(AnnounceCase{0x0115, 1, 0x00010115u, true},
+                                           AnnounceCase{24, 0, 24u, true},
+                                           AnnounceCase{21, 0, 21u, true},  // room for one image byte
+                                           AnnounceCase{20, 0, 20u, false},
+                                           AnnounceCase{1, 0, 1u, false}));
+
+}  // namespace

@@ -91,13 +91,14 @@ TEST(SimCommandMode, FrameRateIsConfigurable) {
 }
 
 // Over one scene cycle: an empty room, a person walking in (moving), standing (motionless) and
-// leaving; the absence delay holds the last state after the person has gone.
+// leaving; the absence delay holds the last state after the person has gone, and the room is
+// reported empty again before the next visit.
 TEST(SimScene, PersonWalksInStandsAndLeaves) {
     Host h;
     Into(h, 4);
     std::vector<Record> frames;
-    for (const auto& p : ParseStream(h.Run(40000)).reports) frames.push_back(Decode(p));
-    ASSERT_EQ(frames.size(), 800u);
+    for (const auto& p : ParseStream(h.Run(60000)).reports) frames.push_back(Decode(p));
+    ASSERT_EQ(frames.size(), 1200u);
     auto at = [&](double seconds) { return frames.at(static_cast<size_t>(seconds * 20)); };
 
     EXPECT_EQ(at(4).state, 0);
@@ -108,6 +109,9 @@ TEST(SimScene, PersonWalksInStandsAndLeaves) {
     EXPECT_NEAR(at(20).rangeCm, 200, 40);
     EXPECT_EQ(at(29).state, 1);
     EXPECT_EQ(at(39).state, 1) << "held through the 20 s absence delay";
+    EXPECT_EQ(at(50).state, 1);
+    EXPECT_EQ(at(55).state, 0) << "gone once the delay has passed";
+    EXPECT_EQ(at(55).rangeCm, 0);
 
     // Energies: the person's gate far above the noise, the empty room below 30 dB everywhere.
     for (int g = 0; g < 16; ++g) {

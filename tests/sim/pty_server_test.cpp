@@ -132,6 +132,12 @@ TEST(SimCli, ValuesLand) {
     EXPECT_EQ(cl.faults.ackDelayMs, 250);
     EXPECT_EQ(cl.options.powerInterferenceState, 2);
     EXPECT_EQ(cl.options.powerInterferenceKHz, 150);
+    EXPECT_EQ(cl.options.frameRateHz, 7) << "the module's nominal rate unless asked";
+    ASSERT_TRUE(hxsim::ParseSimCommandLine({"--frame-rate", "20", "--fw-packet", "20", "--fw-info-high", "1"}, &cl,
+                                           &error));
+    EXPECT_EQ(cl.options.frameRateHz, 20);
+    EXPECT_EQ(cl.options.fwPacketMax, 20);
+    EXPECT_EQ(cl.options.fwInfoValueHigh, 1);
 }
 
 }  // namespace
