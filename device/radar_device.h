@@ -114,7 +114,8 @@ int QMX_Interface_RadarDevice_Serial_DelRadarDeviceListener(IRadarDevice* device
 //   settleMs      wait after entering command mode.
 // Version and serial number are read inside command mode, entered for them alone (and left
 // again) when enterCmdMode is 0. Their failure does not fail the open: the result is nonzero
-// when the port is open. An already open handle is closed first. Listeners are told.
+// when the port is open. An already open handle is closed first. Listeners are told; a link
+// lost during the open sequence fails the open and tells them nothing.
 int QMX_Interface_RadarDevice_Serial_OpenByPortNum(IRadarDevice* device, int portNumber, uint32_t baudRate,
                                                    uint8_t dataBits, uint8_t parity, uint8_t stopBits, int protocol,
                                                    int enterCmdMode, int readVersion, int readSerial,

@@ -79,6 +79,9 @@ TEST(DeviceOpen, TrailingArgumentsChooseTheSequence)
         EXPECT_EQ(c.serial, serial.str());
         EXPECT_EQ(1, QMX_Interface_RadarDevice_Serial_Close(dev));
         EXPECT_EQ(1, QMX_Interface_RadarDevice_Serial_Close(dev));  // second close: no second event
+        // The texts stay readable after the port closed (the firmware page reads and closes).
+        QMX_Interface_RadarDevice_GetVersion(dev, version);
+        EXPECT_EQ(c.version, version.str());
         EXPECT_EQ((std::vector<std::string>{"connected " + std::string(c.version) + " 7", "disconnected 7"}), rec.events);
         QMX_Interface_RadarDevice_Serial_Destroy(dev);
     }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -146,6 +147,29 @@ TEST_F(DevicePty, SilentModuleFailsCommandsWithoutHanging)
     EXPECT_EQ(2, ReadSetting_RadarOperatorConfig(dev, &config));
     EXPECT_EQ(before.DetectRangeMax, config.DetectRangeMax);
     EXPECT_EQ(1, QMX_Interface_RadarDevice_IsConnected(dev));
+}
+
+TEST_F(DevicePty, UnplugMidCommandFailsTheWaitingCall)
+{
+    ASSERT_EQ(1, QMX_Interface_RadarDevice_Serial_OpenByPortNum(dev, port, 115200, 8, 0, 0, 2, 0, 0, 0, 100, 0));
+    server->WithSimulator([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = true; });
+    // Pull the cable once the module has the request (so the call is waiting for its answer).
+    std::thread unplug([&] {
+        for (bool seen = false; !seen;) {
+            server->WithSimulator([&](hxsim::ModuleSimulator& sim) {
+                for (const auto& c : sim.ReceivedCommands()) seen = seen || c.code == RADAR_CMD_READ_PARAM;
+            });
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        server->DropLink();
+    });
+    const uint16_t id = PARAM_DETECT_RANGE_MAX;
+    uint32_t value = 0;
+    EXPECT_EQ(0, QMX_Interface_RadarDevice_Protocol_GetParameter(dev, RADAR_CMD_READ_PARAM, 1, &id, &value, 60000));
+    unplug.join();
+    ASSERT_TRUE(listener.WaitDisconnected());
+    EXPECT_EQ(0, QMX_Interface_RadarDevice_IsConnected(dev));
+    EXPECT_EQ(1, listener.disconnected);
 }
 
 TEST_F(DevicePty, MissingDevicePathFailsToOpen)
