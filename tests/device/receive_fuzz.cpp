@@ -3,6 +3,7 @@
 #include "radar_block_queue.h"
 #include "radar_receive_path.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -25,14 +26,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     hxdev::RadarBlockQueue queue;
     rx.Expect(code);
     std::vector<uint8_t> pass, ack;
-    size_t acked = 0;
     size_t ackFrameBytes = 0;
+    const uint8_t* const end = data + size;
     for (size_t pos = 0; pos < size; pos += step) {
         const size_t n = size - pos < step ? size - pos : step;
         pass.clear();
         if (rx.Feed(data + pos, n, pass, ack)) {
-            acked += 1;
-            ackFrameBytes += ack.size() + 12;  // framing, command word and the ack bytes
+            // The consumed frame, rebuilt, must be a real frame of the input.
+            const uint16_t word = static_cast<uint16_t>(code | 0x0100);
+            const size_t length = ack.size() + 2;
+            std::vector<uint8_t> frame = {0xFD, 0xFC, 0xFB, 0xFA, static_cast<uint8_t>(length),
+                                          static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(word),
+                                          static_cast<uint8_t>(word >> 8)};
+            frame.insert(frame.end(), ack.begin(), ack.end());
+            frame.insert(frame.end(), {0x04, 0x03, 0x02, 0x01});
+            if (std::search(data, end, frame.begin(), frame.end()) == end) std::abort();
+            ackFrameBytes += frame.size();
             rx.Expect(code);  // the next command
         }
         queue.Append(pass.data(), pass.size());
@@ -41,14 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rx.CancelExpect(pass);
     queue.Append(pass.data(), pass.size());
 
+    // What was queued is the input with exactly the consumed frames' bytes taken out: a
+    // subsequence of it (nothing reordered or invented) of the right length.
     size_t queued = 0;
+    const uint8_t* cursor = data;
     RadarDataBlock block;
     while (queue.Pop(&block)) {
         if (block.length <= 0 || block.length > RADAR_DATA_BLOCK_MAX) std::abort();
+        for (int32_t i = 0; i < block.length; ++i) {
+            cursor = std::find(cursor, end, block.data[i]);
+            if (cursor == end) std::abort();
+            ++cursor;
+        }
         queued += static_cast<size_t>(block.length);
         queue.Release(block.data);
     }
     if (queued + ackFrameBytes != size) std::abort();
-    (void)acked;
     return 0;
 }
