@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -78,6 +79,35 @@ TEST(DeviceParamTransfer, ChunksFollowTheModuleFrameSize)
         EXPECT_EQ(0, ReadSetting_RadarOperatorConfig(conn.dev, &config));
         EXPECT_EQ(c.reads, conn.Chunks(RADAR_CMD_READ_PARAM, 2));
         EXPECT_EQ(0, WriteSetting_RadarOperatorConfig(conn.dev, &config));
+        EXPECT_EQ(c.writes, conn.Chunks(RADAR_CMD_WRITE_PARAM, 6));
+    }
+}
+
+// Where one more id or pair just fits, and the library's 256-byte cap on what a module reports.
+TEST(DeviceParamTransfer, ChunkBoundaries)
+{
+    struct Case {
+        int maxFrame;
+        int readResult;
+        std::vector<int> reads;
+        int writeResult;
+        std::vector<int> writes;
+    };
+    const Case cases[] = {
+        {16, 0, std::vector<int>(51, 1), 2, {}},                  // one id fits, no pair does
+        {18, 0, std::vector<int>(51, 1), 0, std::vector<int>(50, 1)},
+        {256, 0, {51}, 0, {40, 10}},
+        {300, 0, {51}, 0, {40, 10}},                              // capped at 256
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxFrame);
+        SimConnection conn(c.maxFrame);
+        ASSERT_EQ(1, conn.opened);
+        EXPECT_EQ(std::min(c.maxFrame, 256), QMX_Interface_RadarDevice_Protocol_GetWriteBufferMaxSize(conn.dev));
+        RadarOperatorConfig config;
+        EXPECT_EQ(c.readResult, ReadSetting_RadarOperatorConfig(conn.dev, &config));
+        EXPECT_EQ(c.reads, conn.Chunks(RADAR_CMD_READ_PARAM, 2));
+        EXPECT_EQ(c.writeResult, WriteSetting_RadarOperatorConfig(conn.dev, &config));
         EXPECT_EQ(c.writes, conn.Chunks(RADAR_CMD_WRITE_PARAM, 6));
     }
 }
