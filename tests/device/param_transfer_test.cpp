@@ -6,12 +6,12 @@
 
 #include "dbg_output.h"
 #include "module_simulator.h"
+#include "same_record.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -183,7 +183,7 @@ TEST(DeviceParamTransfer, FailedThirdReadChunkLeavesTheRecord)
     const RadarOperatorConfig before = config;
     EXPECT_EQ(2, ReadSetting_RadarOperatorConfig(conn.dev, &config));
     EXPECT_EQ((std::vector<int>{12, 12, 12}), conn.Chunks(RADAR_CMD_READ_PARAM, 2));  // stopped at the failure
-    EXPECT_EQ(0, std::memcmp(&before, &config, sizeof config));
+    EXPECT_TRUE(hxtest::SameRecord(before, config));
     DbgOutputDelCallback(CollectLog);
     std::lock_guard<std::mutex> lock(g_logMutex);
     EXPECT_NE(std::string::npos, g_log.find("ReadSetting_RadarOperatorConfig, result: Failed.\r\n"));

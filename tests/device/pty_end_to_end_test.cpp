@@ -8,6 +8,7 @@
 #include "dbg_output.h"
 #include "module_simulator.h"
 #include "pty_server.h"
+#include "same_record.h"
 #include "serial_ports.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,6 @@ std::string FormatFixed(double v)
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", v);
     return text;
-}
-
-bool SameRecord(const RadarOperatorConfig& a, const RadarOperatorConfig& b)
-{
-    const auto row = [](const double* x, const double* y) { return std::equal(x, x + RADAR_GATE_COUNT, y); };
-    return a.DataType == b.DataType && a.RangeResolution == b.RangeResolution && a.DetectRangeMax == b.DetectRangeMax &&
-           a.ObjectDisappearDelayTime == b.ObjectDisappearDelayTime &&
-           a.PowerInterferenceState == b.PowerInterferenceState &&
-           a.PowerInterferenceFrequency == b.PowerInterferenceFrequency &&
-           row(a.TriggerGateThreshold, b.TriggerGateThreshold) && row(a.HoldGateThreshold, b.HoldGateThreshold) &&
-           row(a.MotionlessHoldGateThreshold, b.MotionlessHoldGateThreshold);
 }
 
 struct LinkListener : IRadarDeviceListener {
@@ -314,7 +304,7 @@ TEST(DevicePtyTransfer, FailedThirdReadChunkLeavesTheRecordAndRefusedWriteIsLogg
     const RadarOperatorConfig before = config;
     EXPECT_EQ(2, ReadSetting_RadarOperatorConfig(module.dev, &config));
     EXPECT_EQ((std::vector<int>{12, 12, 12}), module.Chunks(RADAR_CMD_READ_PARAM, 2));  // stopped at the failure
-    EXPECT_TRUE(SameRecord(before, config));
+    EXPECT_TRUE(hxtest::SameRecord(before, config));
     EXPECT_TRUE(log.Has("ReadSetting_RadarOperatorConfig, result: Failed.\r\n"));
 
     // A module that stops answering: the write fails at its first chunk.
