@@ -1,10 +1,12 @@
 #include "wave_wnd.h"
 
+#include "bitmap.h"
 #include "chart_colors.h"
-#include "chart_image.h"
 #include "chart_math.h"
 #include "chart_polyline.h"
 #include "chart_text.h"
+#include "gdiplus_helpers.h"
+#include "graphics.h"
 #include "pixel_buffer.h"
 
 #include <QMetaObject>
@@ -21,6 +23,9 @@
 #include <cstdio>
 
 namespace {
+
+// The interface face, 黑体.
+constexpr wchar_t kInterfaceFace[] = L"\u9ED1\u4F53";
 
 QString FormatTooltip(const std::string& format, int32_t sampleNumber, double value)
 {
@@ -154,15 +159,20 @@ void CWaveWnd::UpdateLayout()
     // A fresh plot bitmap holds no background yet: rebuild it at the next paint, or a layout
     // change after start-up would leave the plot black until something else marks it.
     m_plotDirty.store(1);
-    m_backgroundResized = QImage();
-    if (!m_backgroundImage.isNull()) m_backgroundResized = ChartResizeImage(m_backgroundImage, pw, ph, 0, 0);
+    ResizeBackground();
 }
 
-void CWaveWnd::SetBackgroundImage(const QImage& image)
+void CWaveWnd::ResizeBackground()
 {
-    m_backgroundImage = image;
-    m_backgroundResized = QImage();
-    if (!image.isNull()) m_backgroundResized = ChartResizeImage(image, m_plotRect.Width(), m_plotRect.Height(), 0, 0);
+    m_backgroundResized.reset();
+    if (m_backgroundImage)
+        m_backgroundResized.reset(Gdiplus_ResizeBitmap(m_backgroundImage.get(), m_plotRect.Width(), m_plotRect.Height(), 0, 0));
+}
+
+void CWaveWnd::SetBackgroundImage(std::unique_ptr<Gdiplus::Bitmap> image)
+{
+    m_backgroundImage = std::move(image);
+    ResizeBackground();
     m_plotDirty.store(1);
     Invalidate();
 }
@@ -331,9 +341,16 @@ void CWaveWnd::SetText(uint64_t id, const QString& text, double fontSize, uint32
         item->argb = argb;
         double size = fontSize;
         if (size < 0) {
-            QImage probe(1, 1, QImage::Format_RGB32);
-            size = ChartCalcFontSize(&probe, item->text, item->rect.Width(), item->rect.Height(), QStringLiteral("黑体"),
-                                     ChartTruncInt(-size), 0, TextAlignFlags(alignment, lineAlignment));
+            // Measured on a bitmap surface: the items are drawn into the plot bitmap, so both
+            // see the same resolution.
+            Gdiplus::Bitmap probe(1, 1, Gdiplus::PixelFormat32bppARGB);
+            Gdiplus::Graphics graphics(&probe);
+            Gdiplus::StringFormat format;
+            format.SetAlignment(static_cast<Gdiplus::StringAlignment>(std::clamp(alignment, 0, 2)));
+            format.SetLineAlignment(static_cast<Gdiplus::StringAlignment>(std::clamp(lineAlignment, 0, 2)));
+            const std::wstring wide = item->text.toStdWString();
+            size = Gdiplus_CalcFontSize(&graphics, wide.c_str(), item->rect.Width(), item->rect.Height(), kInterfaceFace,
+                                        ChartTruncInt(-size), Gdiplus::FontStyleRegular, &format);
         }
         item->pointSize = size;
         item->font = ChartFont(QStringLiteral("黑体"), size);
@@ -422,13 +439,14 @@ void CWaveWnd::RebuildPlotBackground()
     const int32_t stride = static_cast<int32_t>(m_plotImage.bytesPerLine());
     auto* pixels = reinterpret_cast<uint32_t*>(m_plotImage.bits());
     if (m_backgroundFill) {
-        if (m_backgroundMode == 1 && !m_backgroundResized.isNull()) {
-            const QImage argb = m_backgroundResized.convertToFormat(QImage::Format_ARGB32);
-            DrawColorOnBuffer(pixels, pw, ph, stride, OpaquePixel(0));
-            for (int y = 0; y < std::min(ph, argb.height()); ++y) {
-                const auto* src = reinterpret_cast<const uint32_t*>(argb.constScanLine(y));
-                auto* dst = reinterpret_cast<uint32_t*>(m_plotImage.scanLine(y));
-                for (int x = 0; x < std::min(pw, argb.width()); ++x) dst[x] = OpaquePixel(src[x]);
+        const HxRect whole{0, 0, pw, ph};
+        if (m_backgroundMode == 1 && m_backgroundResized && m_backgroundResized->GetWidth() == pw &&
+            m_backgroundResized->GetHeight() == ph &&
+            Gdiplus_GetBitmapBuffer(m_backgroundResized.get(), &whole, Gdiplus::PixelFormat32bppARGB, pixels, stride)) {
+            // The plot bitmap has no alpha channel; its pixels must stay opaque.
+            for (int32_t y = 0; y < ph; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(m_plotImage.scanLine(y));
+                for (int32_t x = 0; x < pw; ++x) row[x] = OpaquePixel(row[x]);
             }
         } else {
             DrawColorOnBuffer(pixels, pw, ph, stride, OpaquePixel(ColorRefToPixel(m_backgroundColorRef)));

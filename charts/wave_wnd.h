@@ -11,6 +11,7 @@
 #include "base_lock.h"
 #include "chart_rect.h"
 #include "coordinate.h"
+#include "gdiplus_types.h"
 #include "wave_buffer.h"
 #include "wave_geometry.h"
 #include "wave_wnd_listeners.h"
@@ -75,8 +76,9 @@ public:
     void SetText(uint64_t id, const QString& text, double fontSize, uint32_t argb, int32_t alignment, int32_t lineAlignment,
                  const ChartRect* rect = nullptr);
     void SetTextColor(uint32_t argb);
-    // Background picture (mode 1 shows it); a copy resized to the plot is kept beside it.
-    void SetBackgroundImage(const QImage& image);
+    // Background picture, owned from now on (null removes it); mode 1 shows it. A copy
+    // resized to the plot is kept beside it.
+    void SetBackgroundImage(std::unique_ptr<Gdiplus::Bitmap> image);
 
     CWaveSlot& Wave(int32_t index) { return m_waves[static_cast<size_t>(index)]; }
     CWaveBuffer& WaveBuffer(int32_t index) { return m_waves[static_cast<size_t>(index)].buffer; }
@@ -179,12 +181,13 @@ private:
     void DrawMarkers();
     void DrawAxes();
     void HideTooltip();
+    void ResizeBackground();
 
     std::array<CWaveSlot, kMaxWaves> m_waves;
     QImage m_windowImage;
     QImage m_plotImage;
-    QImage m_backgroundImage;
-    QImage m_backgroundResized;
+    std::unique_ptr<Gdiplus::Bitmap> m_backgroundImage;
+    std::unique_ptr<Gdiplus::Bitmap> m_backgroundResized;
     std::atomic<int32_t> m_plotDirty{0};
     std::atomic<bool> m_updatePending{false};
     std::atomic<bool> m_windowReady{false};

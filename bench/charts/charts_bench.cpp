@@ -1,5 +1,6 @@
 // Wave buffer and chart paint costs against a plain copy of the same samples (the
 // memory-bound floor): 600 000 doubles into a 1 600-pixel plot.
+#include "bitmap.h"
 #include "wave_buffer.h"
 #include "wave_wnd.h"
 
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -94,6 +96,13 @@ void BM_PaintTwoWaves(benchmark::State& state)
     w.m_axes[WAVE_AXIS_BOTTOM].shown = 1;
     w.m_axes[WAVE_AXIS_BOTTOM].thickness = 24;
     w.UpdateLayout();
+    if (state.range(2)) {  // a picture behind the plot, scaled to it at every layout
+        QImage picture(640, 360, QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+        w.SetBackgroundImage(std::make_unique<Gdiplus::Bitmap>(picture, Gdiplus::PixelFormat32bppARGB));
+        w.m_backgroundMode = 1;
+    }
     w.SetXAxisFont(8, 0);
     w.SetYAxisFont(8);
     w.InitWindow();
@@ -114,7 +123,32 @@ void BM_PaintTwoWaves(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSamples * 8 * 2);
 }
-BENCHMARK(BM_PaintTwoWaves)->ArgNames({"dirty", "compose_only"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintTwoWaves)
+    ->ArgNames({"dirty", "compose_only", "picture"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Background changes: a new layout scales the picture to the plot again.
+void BM_LayoutWithPicture(benchmark::State& state)
+{
+    CWaveWnd w;
+    w.resize(kPlotWidth + 50, 600);
+    QImage picture(640, 360, QImage::Format_ARGB32);
+    picture.fill(qRgb(20, 40, 60));
+    w.SetBackgroundImage(std::make_unique<Gdiplus::Bitmap>(picture, Gdiplus::PixelFormat32bppARGB));
+    w.m_backgroundMode = 1;
+    w.InitWindow();
+    for (auto _ : state) {
+        w.UpdateLayout();
+        w.ComposeWindowImage();
+        benchmark::DoNotOptimize(w.WindowImage().constBits());
+    }
+}
+BENCHMARK(BM_LayoutWithPicture)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyTwoWaves(benchmark::State& state)
 {

@@ -1,3 +1,4 @@
+#include "bitmap.h"
 #include "chart_colors.h"
 #include "wave_wnd.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -255,6 +257,48 @@ TEST(WaveWndPaint, LayoutChangeRepaintsThePlotBackground)
     EXPECT_EQ(w.m_plotRect, (ChartRect{30, 0, 120, 80}));
     EXPECT_EQ(w.WindowImage().pixel(60, 10), 0xFFFF0000u);
     EXPECT_EQ(w.PlotImage().pixel(85, 70), 0xFFFF0000u);
+}
+
+// Mode 1 shows the picture scaled to the plot, opaque (the plot bitmap keeps no alpha), and
+// scaled again when the layout changes; otherwise, or without a picture, the colour.
+TEST(WaveWndPaint, BackgroundPictureFollowsModeAndLayout)
+{
+    QImage picture(2, 1, QImage::Format_ARGB32);
+    picture.setPixel(0, 0, 0xFFFF0000u);  // red
+    picture.setPixel(1, 0, 0x8000FF00u);  // half see-through green
+    CWaveWnd w;
+    SetUpChart(w, 120, 80, 1, 16, 0, 100);
+    w.m_backgroundColorRef = 0x00FF0000;  // colour reference: blue
+    w.SetBackgroundImage(std::make_unique<Gdiplus::Bitmap>(picture, Gdiplus::PixelFormat32bppARGB));
+    struct Step {
+        int32_t mode;
+        int32_t leftAxis;
+        QRgb left, right;  // plot pixels near the left and right edges
+    };
+    const Step steps[] = {
+        {0, 0, 0xFF0000FFu, 0xFF0000FFu},
+        {1, 0, 0xFFFF0000u, 0xFF00FF00u},
+        {1, 30, 0xFFFF0000u, 0xFF00FF00u},
+    };
+    for (const Step& s : steps) {
+        w.m_backgroundMode = s.mode;
+        w.m_axes[WAVE_AXIS_LEFT].shown = s.leftAxis > 0;
+        w.m_axes[WAVE_AXIS_LEFT].thickness = s.leftAxis;
+        w.UpdateLayout();
+        w.ComposeWindowImage();
+        const QImage& plot = w.PlotImage();
+        ASSERT_EQ(plot.width(), 120 - s.leftAxis);
+        for (int y : {2, 77}) {
+            // The raw pixels, as listeners see them: pixel() would hide the alpha byte.
+            const auto* row = reinterpret_cast<const uint32_t*>(plot.constScanLine(y));
+            EXPECT_EQ(row[3], s.left) << s.mode << " " << s.leftAxis;
+            EXPECT_EQ(row[plot.width() - 4], s.right) << s.mode << " " << s.leftAxis;
+        }
+        EXPECT_EQ(w.WindowImage().pixel(w.m_plotRect.left + 3, 40), s.left);
+    }
+    w.SetBackgroundImage(nullptr);
+    w.ComposeWindowImage();
+    EXPECT_EQ(w.PlotImage().pixel(3, 40), 0xFF0000FFu);
 }
 
 TEST(WaveWnd, DragPansAfterTheFirstTenPixels)
