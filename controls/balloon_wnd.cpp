@@ -11,6 +11,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QStringList>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -128,6 +129,7 @@ bool CBalloonWnd::CreateTipWindow(QWidget* parent)
     m_infoFont = InterfaceFont(PointsToPixels(14, dpi));
     m_titleFont = InterfaceFont(PointsToPixels(14, dpi));
     m_textFont = InterfaceFont(PointsToPixels(9, dpi));
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &CBalloonWnd::OnFocusWindowChanged);
     m_created = true;
     return true;
 }
@@ -189,10 +191,10 @@ void CBalloonWnd::ShowTip(const QString& title, const QString& text, int kind, Q
     m_anchorWindowRect = AnchorWindowRect();
     m_anchorRect = anchorRect;
     LayoutAndDraw();
-    show();
     m_mouseInside = false;
     m_alpha = 255;
-    ApplyAlpha();
+    ApplyAlpha();  // before showing, so a balloon cut off while fading never flashes half faded
+    show();
     m_countdown.start();
 }
 
@@ -202,7 +204,8 @@ void CBalloonWnd::RemoveEntry(int id)
     bool anyLive = false;
     {
         CAutoBaseLock lock(m_entryLock);
-        std::erase_if(m_entries, [id](const BalloonEntry& e) { return e.id == id; });
+        // Removing what is not there changes nothing (a fading balloon keeps fading).
+        if (std::erase_if(m_entries, [id](const BalloonEntry& e) { return e.id == id; }) == 0) return;
         anyLive = std::any_of(m_entries.begin(), m_entries.end(), [](const BalloonEntry& e) { return e.remainingMs > 0; });
     }
     if (!anyLive) {
@@ -273,10 +276,13 @@ void CBalloonWnd::DrawShape()
         const BalloonRect& b = m_layout.body;
         p.drawRoundedRect(QRect(b.left, b.top, b.Width() - 1, b.Height() - 1), kBalloonCornerEllipse / 2,
                           kBalloonCornerEllipse / 2);
-        // Join arrow and body into one outline.
+        // Join arrow and body into one outline. Opening downwards the body's top border lies on
+        // the arrow's base; opening upwards the body's bottom border is the row above the base,
+        // so both rows are cleared.
         p.setPen(QPen(Qt::white, 1));
-        const int baseY = (m_layout.placement & BALLOON_PLACE_ABOVE) ? m_layout.arrowBaseY - 1 : m_layout.arrowBaseY;
-        p.drawLine(m_layout.arrowBaseLeft + 1, baseY, m_layout.arrowBaseRight - 1, baseY);
+        const bool above = (m_layout.placement & BALLOON_PLACE_ABOVE) != 0;
+        for (int baseY = above ? m_layout.arrowBaseY - 1 : m_layout.arrowBaseY; baseY <= m_layout.arrowBaseY; ++baseY)
+            p.drawLine(m_layout.arrowBaseLeft + 1, baseY, m_layout.arrowBaseRight - 1, baseY);
 
         p.setRenderHint(QPainter::TextAntialiasing, true);
         for (const BalloonEntry& e : m_entries) {
@@ -438,6 +444,8 @@ void CBalloonWnd::hideEvent(QHideEvent* e)
     m_mouseInside = false;
     m_closeHot = false;
     DropEntries();
+    if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    m_focusRequested = false;
     QWidget::hideEvent(e);
 }
 
@@ -450,8 +458,15 @@ void CBalloonWnd::mouseMoveEvent(QMouseEvent* e)
 void CBalloonWnd::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
+        // To the foreground: a click is the one way the balloon takes the focus, which is
+        // what lets losing it again end the balloon. Shown, it never takes the focus.
         raise();
-        activateWindow();
+        if (QWindow* w = windowHandle()) {
+            w->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+            m_focusRequested = true;
+            if (QGuiApplication::focusWindow() == w) OnFocusWindowChanged(w);
+            else w->requestActivate();
+        }
     }
     QWidget::mousePressEvent(e);
 }
@@ -472,14 +487,17 @@ void CBalloonWnd::leaveEvent(QEvent* e)
     QWidget::leaveEvent(e);
 }
 
-void CBalloonWnd::changeEvent(QEvent* e)
+void CBalloonWnd::OnFocusWindowChanged(QWindow* focus)
 {
-    if (e->type() == QEvent::ActivationChange) {
-        if (isActiveWindow()) m_wasActive = true;
-        else if (m_wasActive) {
-            m_wasActive = false;
-            OnFocusLost();
-        }
+    // The balloon's own window, not its owner: a tool window counts as active with its owner.
+    // Only a click gives it the focus; some platforms hand every shown window the focus, which
+    // must not count.
+    QWindow* const mine = windowHandle();
+    if (mine && focus == mine) {
+        m_hadFocus = m_focusRequested;
+        m_focusRequested = false;
+    } else if (m_hadFocus) {
+        m_hadFocus = false;
+        if (isVisible()) OnFocusLost();  // a hidden balloon has nothing left to fade
     }
-    QWidget::changeEvent(e);
 }

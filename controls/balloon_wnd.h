@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <optional>
 #include <vector>
@@ -92,13 +93,13 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
-    void changeEvent(QEvent* e) override;
 
 private:
     void LayoutAndDraw();
     void DrawShape();
     void ApplyAlpha();
     void DropEntries();
+    void OnFocusWindowChanged(QWindow* focus);
     QRect AnchorWindowRect() const;
     QRect ScreenArea() const;
 
@@ -116,7 +117,8 @@ private:
     QRect m_anchorRect;
     bool m_mouseInside = false;
     bool m_closeHot = false;
-    bool m_wasActive = false;
+    bool m_focusRequested = false;  // a click asked for the focus
+    bool m_hadFocus = false;  // the balloon's window held the focus (after a click)
     QTimer m_countdown;
     QTimer m_fade;
     std::optional<QRect> m_screenOverride;

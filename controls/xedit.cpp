@@ -39,6 +39,11 @@ void CXEdit::ShowBalloon(const QString& title, const QString& text, int icon, in
     m_balloon->ShowTip(title, text, icon, this, QRect(top.x() - 2, top.y(), 4, height()), id, -1);
 }
 
+void CXEdit::ShowBalloonTip(const QString& title, const QString& text, int icon)
+{
+    ShowBalloon(title, text, icon, -1);
+}
+
 void CXEdit::HideBalloon(int id)
 {
     if (m_balloon) m_balloon->RemoveEntry(id);
@@ -87,7 +92,10 @@ bool CXEdit::event(QEvent* e)
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (plain) {
-                MoveToNextField(k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier));
+                // Shift+Tab keeps its usual meaning of going back; Enter always goes on.
+                const bool back = k->key() == Qt::Key_Backtab ||
+                                  (k->key() == Qt::Key_Tab && (k->modifiers() & Qt::ShiftModifier));
+                MoveToNextField(back);
                 return true;
             }
             break;
@@ -121,6 +129,11 @@ void CXEdit::keyPressEvent(QKeyEvent* e)
 
 void CXEdit::TypeChar(char32_t ch)
 {
+    // Tab and Enter as characters are never inserted: they only move on to the next field.
+    if (ch == U'\t' || ch == U'\r') {
+        focusNextPrevChild(true);
+        return;
+    }
     QKeyEvent k(QEvent::KeyPress, ch == U'.' ? Qt::Key_Period : Qt::Key_unknown, Qt::NoModifier,
                 QString::fromUcs4(&ch, 1));
     CharPressed(&k, ch);

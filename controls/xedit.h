@@ -18,6 +18,8 @@ public:
 
     // Shows (or updates) the balloon entry id at the caret. icon: 1 information, 2 warning, 3 error.
     void ShowBalloon(const QString& title, const QString& text, int icon, int id);
+    // The edit's own balloon request: an anonymous entry, matched again by its texts.
+    void ShowBalloonTip(const QString& title, const QString& text, int icon);
     // Removes the balloon entry id; the balloon hides when nothing is left.
     void HideBalloon(int id);
     // Null until the first balloon.

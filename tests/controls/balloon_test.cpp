@@ -323,3 +323,110 @@ TEST(BalloonText, MeasuredAsBlockOrLines)
 }
 
 }  // namespace
+
+namespace {
+
+// Both ways of opening, in both languages: the arrow joins the body without a border line
+// across its base, and the picture is saved for a look.
+TEST_F(BalloonFixture, ArrowJoinsTheBodyBelowAndAbove)
+{
+    struct Case {
+        const char* name;
+        const char* title;
+        const char* text;
+        int kind;
+        QRect screen;
+        bool above;
+    } const cases[] = {
+        {"balloon_en_below", "Data Invalid", "MaxValue Must <= 12", 3, QRect(0, 0, 1920, 1080), false},
+        {"balloon_zh_below", "输入错误", "最大值 必须 <= 96.32\n请重新输入", 2, QRect(0, 0, 1920, 1080), false},
+        {"balloon_en_above", "Note", "Interference frequency [42] kHz.", 1, QRect(0, 0, 1920, 150), true},
+        {"balloon_zh_above", "", "检测到电源干扰，请更换隔离电源。", 0, QRect(0, 0, 1920, 150), true},
+    };
+    QDir().mkpath(QStringLiteral("/tmp/controls"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        balloon.hide();
+        balloon.SetScreenAreaForTest(c.screen);
+        Show(QString::fromUtf8(c.title), QString::fromUtf8(c.text), 1, c.kind);
+        const BalloonLayout& l = balloon.Layout();
+        ASSERT_EQ((l.placement & BALLOON_PLACE_ABOVE) != 0, c.above);
+        const QImage picture = balloon.RenderPicture();
+        ASSERT_EQ(picture.size(), QSize(l.width, l.height));
+        // From inside the body across the joint into the arrow: no border line on the way.
+        const int mid = (l.arrowBaseLeft + l.arrowBaseRight) / 2;
+        const int bodyEdge = c.above ? l.height - kBalloonArrowHeight - 1 : kBalloonArrowHeight;
+        const int step = c.above ? 1 : -1;  // towards the tip
+        for (int y = bodyEdge - 2 * step; y != bodyEdge + 3 * step; y += step)
+            EXPECT_EQ(QColor(picture.pixel(mid, y)), QColor(Qt::white)) << "row " << y;
+        // The body's border still runs beside the arrow.
+        EXPECT_EQ(QColor(picture.pixel(l.arrowBaseRight + 10, bodyEdge)), QColor(Qt::black));
+        EXPECT_TRUE(balloon.mask().contains(QPoint(l.arrowTipX, c.above ? l.height - 2 : 1)));
+        EXPECT_TRUE(picture.save(QStringLiteral("/tmp/controls/%1.png").arg(QLatin1String(c.name))));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A click brings the balloon to the foreground; losing the focus afterwards fades it out
+// with its entries dropped, unless the owner turned that off (as the numeric edits do).
+TEST_F(BalloonFixture, ClickTakesTheFocusAndLosingItFades)
+{
+    for (bool hideOnFocusLoss : {true, false}) {
+        SCOPED_TRACE(hideOnFocusLoss);
+        balloon.hide();
+        balloon.SetHideOnFocusLoss(hideOnFocusLoss);
+        top.activateWindow();
+        QCoreApplication::processEvents();
+        Show(QString(), QStringLiteral("click me"), 1);
+        QCoreApplication::processEvents();
+        // Without a click, the focus moving elsewhere is no focus loss of the balloon (some
+        // platforms focus every shown window).
+        top.activateWindow();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(balloon.IsCountdownRunning());
+        EXPECT_EQ(balloon.Entries().size(), 1u);
+        const QPoint inside(10, 30);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(inside), QPointF(balloon.mapToGlobal(inside)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&balloon, &press);
+        QCoreApplication::processEvents();
+        if (QGuiApplication::focusWindow() != balloon.windowHandle()) GTEST_SKIP() << "this platform does not activate windows";
+        top.activateWindow();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(balloon.isVisible());
+        EXPECT_EQ(balloon.IsFadeRunning(), hideOnFocusLoss);
+        EXPECT_EQ(balloon.IsCountdownRunning(), !hideOnFocusLoss);
+        EXPECT_EQ(balloon.Entries().empty(), hideOnFocusLoss);
+    }
+}
+
+TEST_F(BalloonFixture, RemovingEntriesRelaysOrHides)
+{
+    Show(QString(), QStringLiteral("first entry with a long text"), 13);
+    Show(QString(), QStringLiteral("second"), 14);
+    const int bothHeight = balloon.height();
+    balloon.RemoveEntry(99);  // not there: nothing changes
+    EXPECT_EQ(balloon.Entries().size(), 2u);
+    EXPECT_EQ(balloon.height(), bothHeight);
+    balloon.RemoveEntry(13);
+    ASSERT_EQ(balloon.Entries().size(), 1u);
+    EXPECT_LT(balloon.height(), bothHeight) << "laid out again with what remains";
+    EXPECT_TRUE(balloon.isVisible());
+
+    // A fading balloon keeps fading when an entry that is not there is removed.
+    Ticks(30);
+    ASSERT_TRUE(balloon.IsFadeRunning());
+    balloon.RemoveEntry(13);
+    EXPECT_TRUE(balloon.IsFadeRunning());
+    EXPECT_TRUE(balloon.isVisible());
+    // Removing the last entry, expired or not, hides it.
+    balloon.RemoveEntry(14);
+    EXPECT_FALSE(balloon.isVisible());
+    EXPECT_TRUE(balloon.Entries().empty());
+    EXPECT_EQ(HideLines(), 1);
+}
+
+}  // namespace

@@ -20,6 +20,7 @@ struct EditPage {
     QWidget window;
     CDigitalEdit* first;
     CDigitalEdit* second;
+    QPushButton* button;
     std::vector<QString> notified;
 
     EditPage()
@@ -31,7 +32,8 @@ struct EditPage {
         second->setObjectName(QStringLiteral("2003"));
         layout->addWidget(first);
         layout->addWidget(second);
-        layout->addWidget(new QPushButton(QStringLiteral("Set"), &window));
+        button = new QPushButton(QStringLiteral("Set"), &window);
+        layout->addWidget(button);
         QObject::connect(first, &CXEdit::enChange, [this](CXEdit* e) { notified.push_back(e->text()); });
         window.resize(300, 120);
     }
@@ -118,24 +120,60 @@ TEST(DigitalEdit, TypingLeavingAndNotifying)
 
 TEST(DigitalEdit, EnterAndTabFinishTheField)
 {
-    for (int key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Enter}) {
-        SCOPED_TRACE(key);
+    enum Next { kSecond, kButton };
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* text;
+        Next next;
+    } const cases[] = {
+        {Qt::Key_Tab, Qt::NoModifier, "\t", kSecond},
+        {Qt::Key_Return, Qt::NoModifier, "\r", kSecond},
+        {Qt::Key_Enter, Qt::KeypadModifier, "\r", kSecond},
+        {Qt::Key_Return, Qt::ShiftModifier, "\r", kSecond},  // Enter always goes on
+        {Qt::Key_Backtab, Qt::ShiftModifier, "", kButton},   // Shift+Tab goes back (wrapping)
+        {Qt::Key_Tab, Qt::ShiftModifier, "\t", kButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " modifiers " << int(c.mods));
         EditPage page;
         page.first->SetValueType(EDIT_VALUE_UINT32);
         page.window.show();
         page.window.activateWindow();
+        QCoreApplication::processEvents();
         page.first->setFocus();
         TypeText(page.first, QStringLiteral("25"));
-        PressKey(page.first, key, key == Qt::Key_Tab ? QStringLiteral("\t") : QStringLiteral("\r"));
+        PressKey(page.first, c.key, QString::fromLatin1(c.text), c.mods);
         EXPECT_EQ(page.first->text(), QStringLiteral("25")) << "the key is not inserted";
         ASSERT_EQ(page.notified.size(), 1u);
         EXPECT_EQ(page.notified[0], QStringLiteral("25"));
         if (page.window.isActiveWindow()) {
-            EXPECT_EQ(QApplication::focusWidget(), page.second);
+            QWidget* const want = c.next == kSecond ? static_cast<QWidget*>(page.second) : page.button;
+            EXPECT_EQ(QApplication::focusWidget(), want);
         }
         LoseFocus(page.first);
         EXPECT_EQ(page.notified.size(), 1u);
     }
+}
+
+TEST(DigitalEdit, TabAndEnterAsCharactersOnlyMoveOn)
+{
+    EditPage page;
+    page.first->SetValueType(EDIT_VALUE_INT32);
+    page.window.show();
+    page.window.activateWindow();
+    QCoreApplication::processEvents();
+    page.first->setFocus();
+    page.first->TypeChar(U'4');
+    for (char32_t ch : {U'\t', U'\r'}) {
+        page.first->setFocus();
+        page.first->TypeChar(ch);
+        EXPECT_EQ(page.first->text(), QStringLiteral("4"));
+        if (page.window.isActiveWindow()) {
+            EXPECT_EQ(QApplication::focusWidget(), page.second);
+        }
+    }
+    EXPECT_EQ(page.notified.size(), page.window.isActiveWindow() ? 1u : 0u) << "the focus change finished the field";
 }
 
 TEST(DigitalEdit, DeletionsCountAsChangesAndPastesAreFiltered)
