@@ -79,9 +79,11 @@ int CQMX_Halvex8K_ToolApp::InitInstance(const AppOptions& options)
         }
         dlg->DoModal();
     }
-    shutdownHook.Uninstall();
     simulator.Stop();
     SaveAppSettingsIfModified();
+    // Only now: a request arriving while the settings are written must not end the process
+    // with the default action. Without an event loop it waits unread and changes nothing.
+    shutdownHook.Uninstall();
     return 0;
 }
 

@@ -40,9 +40,6 @@ constexpr int kOpenReadSerial = 1;
 constexpr int kOpenAckTimeoutMs = 500;
 constexpr int kOpenSettleMs = 150;
 
-// Runs after the log file's own callback: each line reaches the file at once, so that a
-// reader (or a crash) sees the run up to its last line.
-
 }  // namespace
 
 CQMX_Halvex8K_ToolDlg::CQMX_Halvex8K_ToolDlg() : QDialog(nullptr), m_enumerator(&EnumerateSerialPorts) {}
@@ -234,10 +231,11 @@ bool CQMX_Halvex8K_ToolDlg::SelectPortNumber(int portNumber)
 
 void CQMX_Halvex8K_ToolDlg::OnBaudRateChanged()
 {
-    // Read as a signed number; the field takes its bits.
+    // Read as a signed 32-bit number: text that is not one (empty, or beyond its range) reads
+    // as 0 rather than as some other speed made of its low bits.
     bool ok = false;
-    const qlonglong value = m_baudEdit ? m_baudEdit->text().trimmed().toLongLong(&ok) : 0;
-    m_serial.BaudRate = ok ? static_cast<uint32_t>(static_cast<int32_t>(value)) : 0u;
+    const int value = m_baudEdit ? m_baudEdit->text().trimmed().toInt(&ok) : 0;
+    m_serial.BaudRate = ok ? static_cast<uint32_t>(value) : 0u;
     CopySerialToFirmwarePage();
 }
 
@@ -345,7 +343,10 @@ void CQMX_Halvex8K_ToolDlg::HandleConnected()
     CBaseStringA version, serial;
     QMX_Interface_RadarDevice_GetVersion(m_device, version);
     QMX_Interface_RadarDevice_GetSerialNumber(m_device, serial);
-    m_versionLabel->setText(QStringLiteral("Ver: %1\nSN: %2").arg(QString::fromUtf8(version.GetString()), QString::fromUtf8(serial.GetString())));
+    // The library's texts are narrow strings in the local code page. The label draws "\r" as
+    // blank space, so the text keeps its Windows line break.
+    m_versionLabel->setText(QStringLiteral("Ver: %1\r\nSN: %2")
+                                .arg(QString::fromLocal8Bit(version.GetString()), QString::fromLocal8Bit(serial.GetString())));
     m_connectButton->setText(Text(10101));
     m_versionLabel->show();
 }

@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 constexpr const char* kParamFileFilter = "Radar Parameter Config File(*.xml)|*.xml|All Files (*.*)|*.*||";
@@ -100,6 +103,9 @@ void CParamSettingDlg::ConfigureEdits()
     m_delayEdit = Edit(kDelayEdit);
     if (m_delayEdit) {
         m_delayEdit->SetValueType(EDIT_VALUE_UINT32);
+        // No limit of the page's own; the field's range keeps a typed 99999999999 from being
+        // stored as its low 32 bits while the edit still shows it.
+        m_delayEdit->SetMustMaxValue(static_cast<double>(UINT32_MAX), 0.0);
         connect(m_delayEdit, &CXEdit::enChange, this, &CParamSettingDlg::OnEditChange);
     }
     for (int g = 0; g < RADAR_GATE_COUNT; ++g) {
@@ -152,11 +158,11 @@ void CParamSettingDlg::ValidateDelay()
 {
     if (m_delayGuard || !m_delayEdit) return;
     m_delayGuard = 1;
-    // The edit lets only digits through; a value beyond 32 bits keeps its low bits, as the
-    // unsigned field would.
+    // The edit lets only digits through and corrects a value beyond 32 bits to the largest
+    // one; text set from elsewhere saturates the same way.
     bool ok = false;
-    const qlonglong typed = m_delayEdit->text().trimmed().toLongLong(&ok);
-    const uint32_t delay = ok ? static_cast<uint32_t>(typed) : 0u;
+    const qulonglong typed = m_delayEdit->text().trimmed().toULongLong(&ok);
+    const uint32_t delay = ok ? static_cast<uint32_t>(std::min<qulonglong>(typed, UINT32_MAX)) : 0u;
     m_config->ObjectDisappearDelayTime = delay;
     QString error = Text(kDelayErrorBalloon);
     QString warning = Text(kDelayWarningBalloon);

@@ -88,7 +88,34 @@ TEST_F(ShellTest, ConnectOpensReadsParametersAndLeavesTheModuleInDataTransferMod
     EXPECT_EQ(ConnectText(*dlg), Str(10101));
     auto* label = qobject_cast<QLabel*>(dlg->Item(Dlg::kVersionLabel));
     EXPECT_FALSE(label->isHidden());
-    EXPECT_EQ(label->text(), QStringLiteral("Ver: v1.2.0\nSN: HX8K-000123"));
+    EXPECT_EQ(label->text(), QStringLiteral("Ver: v1.2.0\r\nSN: HX8K-000123"));
+}
+
+TEST_F(ShellTest, RefusedDataTransferModeIsReportedAndThePortStaysOpen)
+{
+    WithSim([](hxsim::ModuleSimulator& sim) { sim.SetParam(PARAM_DETECT_RANGE_MAX, 60); });
+    auto dlg = MakeWindow();
+    // The module stops answering once the parameters are shown, that is right before the
+    // data transfer mode write.
+    QObject::connect(dlg->ParamPage().Edit(CParamSettingDlg::kRangeEdit), &QLineEdit::textChanged, [this] {
+        WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = true; });
+    });
+    ClickConnect(*dlg);
+
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, Str(10106));
+    EXPECT_TRUE(messages[0].text.endsWith(QLatin1Char(' '))) << "the text keeps its trailing blank";
+    EXPECT_EQ(messages[0].captionId, HX_CAPTION_ERROR);
+    EXPECT_EQ(messages[0].style, static_cast<uint32_t>(HX_MB_ICONERROR));
+    EXPECT_TRUE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
+    EXPECT_DOUBLE_EQ(dlg->Record().DetectRangeMax, 6.0) << "the read before it succeeded";
+    const std::vector<uint16_t> codes = CommandCodes();
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ(codes[codes.size() - 2], RADAR_CMD_SET_FUNCTION_MODE);
+    EXPECT_EQ(codes.back(), RADAR_CMD_LEAVE_CMD_MODE) << "command mode is left whatever the first call gave";
+    EXPECT_EQ(m_ui.WaitCursorDepth(), 0);
+    WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = false; });
 }
 
 TEST_F(ShellTest, ConnectFailuresShowTheirMessageAndLeaveThePortClosed)
@@ -169,19 +196,42 @@ TEST_F(ShellTest, ConnectWhileConnectedDisconnectsAndReportsARefusedFunctionMode
 
 TEST_F(ShellTest, UpdateFirmwarePageEndsTheConnectionSilentlyAndDisablesConnect)
 {
-    auto dlg = MakeWindow();
-    ClickConnect(*dlg);
-    Pump();
-    ASSERT_TRUE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
-    auto* connect = qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kConnectButton));
+    // A refused function-mode write is not reported here either; the port closes all the same.
+    for (bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse ? "function mode refused" : "function mode accepted");
+        m_ui.ClearCalls();
+        WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = false; });
+        auto dlg = MakeWindow();
+        ClickConnect(*dlg);
+        Pump();
+        ASSERT_TRUE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
+        ClearCommands();
+        WithSim([refuse](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = refuse; });
 
+        qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kFirmwarePageButton))->click();
+        EXPECT_FALSE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
+        const std::vector<uint16_t> codes = CommandCodes();
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.front(), RADAR_CMD_ENTER_CMD_MODE);
+        EXPECT_EQ(Count(codes, RADAR_CMD_SET_FUNCTION_MODE), 1);
+        EXPECT_EQ(codes.back(), RADAR_CMD_LEAVE_CMD_MODE);
+        if (!refuse) {
+            EXPECT_EQ(codes, (std::vector<uint16_t>{RADAR_CMD_ENTER_CMD_MODE, RADAR_CMD_SET_FUNCTION_MODE, RADAR_CMD_LEAVE_CMD_MODE}));
+            WithSim([](hxsim::ModuleSimulator& sim) { EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_FUNCTION)); });
+        }
+        EXPECT_FALSE(qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kConnectButton))->isEnabled());
+        EXPECT_FALSE(dlg->DownloadPage().isHidden());
+        EXPECT_TRUE(dlg->ParamPage().isHidden());
+        EXPECT_TRUE(Messages().empty());
+        Pump();
+        EXPECT_EQ(ConnectText(*dlg), Str(10100));
+    }
+    WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = false; });
+
+    auto dlg = MakeWindow();
+    auto* connect = qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kConnectButton));
     qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kFirmwarePageButton))->click();
-    EXPECT_FALSE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
-    WithSim([](hxsim::ModuleSimulator& sim) { EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_FUNCTION)); });
-    EXPECT_FALSE(connect->isEnabled());
-    EXPECT_FALSE(dlg->DownloadPage().isHidden());
-    EXPECT_TRUE(dlg->ParamPage().isHidden());
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_FALSE(connect->isEnabled()) << "also when nothing was connected";
 
     struct Case {
         int button;
@@ -342,25 +392,62 @@ TEST_F(ShellTest, EnterAndEscapeDoNotEndTheWindow)
 
 TEST_F(ShellTest, DestructionReturnsTheModuleToFunctionModeAndSavesEveryPage)
 {
+    for (bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "function mode refused" : "function mode accepted");
+        m_ui.ClearCalls();
+        WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = false; });
+        auto dlg = MakeWindow();
+        ClickConnect(*dlg);
+        Pump();
+        ASSERT_TRUE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
+        const std::string logPath = dlg->LogFile().GetPath();
+        ASSERT_TRUE(dlg->LogFile().IsOpen());
+        TypeAndLeave(dlg->ParamPage().Edit(CParamSettingDlg::kRangeEdit), refuse ? QStringLiteral("8.5") : QStringLiteral("10.5"));
+        qobject_cast<QLineEdit*>(dlg->Item(Dlg::kBaudEdit))->setText(refuse ? QStringLiteral("9600") : QStringLiteral("115200"));
+        ClearCommands();
+        WithSim([refuse](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = refuse; });
+        dlg->close();  // the window's close button: the dialog ends
+        dlg->DestroyWindowSequence();
+        const std::vector<uint16_t> codes = CommandCodes();
+        if (refuse) {
+            ASSERT_FALSE(codes.empty());
+            EXPECT_EQ(Count(codes, RADAR_CMD_SET_FUNCTION_MODE), 1);
+            EXPECT_EQ(codes.back(), RADAR_CMD_LEAVE_CMD_MODE);
+        } else {
+            EXPECT_EQ(codes, (std::vector<uint16_t>{RADAR_CMD_ENTER_CMD_MODE, RADAR_CMD_SET_FUNCTION_MODE, RADAR_CMD_LEAVE_CMD_MODE}));
+            WithSim([](hxsim::ModuleSimulator& sim) { EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_FUNCTION)); });
+        }
+        EXPECT_EQ(dlg->Device(), nullptr);
+        EXPECT_FALSE(dlg->LogFile().IsOpen());
+        EXPECT_FALSE(AppConfig().FindChild("ParamSetting").IsEmpty());
+        EXPECT_STREQ(AppConfig().FindChild("ParamSetting").GetAttribute("DetectRangeMax"), refuse ? "8.5" : "10.5");
+        EXPECT_STREQ(AppConfig().GetAttribute("BaudRate"), refuse ? "9600" : "115200");
+        dlg.reset();  // the sequence runs once
+        const std::string log = ReadFileText(logPath);
+        const size_t read = log.find("ReadSetting_RadarOperatorConfig, result: Success\r\n");
+        EXPECT_NE(read, std::string::npos) << log;
+        EXPECT_NE(log.find(" closed.", read), std::string::npos) << "the port closed before the log " << log;
+        EXPECT_TRUE(Messages().empty()) << "a refused write at destruction is not reported";
+    }
+    WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = false; });
+}
+
+TEST_F(ShellTest, BaudRateEditIsReadAsASigned32BitNumber)
+{
+    struct Case {
+        const char* text;
+        uint32_t baud;
+    } cases[] = {
+        {"9600", 9600u}, {"256000", 256000u}, {"", 0u}, {"2147483647", 2147483647u}, {"2147483648", 0u}, {"99999999999", 0u},
+    };
     auto dlg = MakeWindow();
-    ClickConnect(*dlg);
-    Pump();
-    const std::string logPath = dlg->LogFile().GetPath();
-    ASSERT_TRUE(dlg->LogFile().IsOpen());
-    ClearCommands();
-    dlg->close();  // the window's close button: the dialog ends
-    dlg->DestroyWindowSequence();
-    EXPECT_EQ(CommandCodes(), (std::vector<uint16_t>{RADAR_CMD_ENTER_CMD_MODE, RADAR_CMD_SET_FUNCTION_MODE, RADAR_CMD_LEAVE_CMD_MODE}));
-    WithSim([](hxsim::ModuleSimulator& sim) { EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_FUNCTION)); });
-    EXPECT_EQ(dlg->Device(), nullptr);
-    EXPECT_FALSE(dlg->LogFile().IsOpen());
-    EXPECT_FALSE(AppConfig().FindChild("ParamSetting").IsEmpty());
-    EXPECT_STREQ(AppConfig().FindChild("ParamSetting").GetAttribute("DetectRangeMax"), "10.5");
-    EXPECT_STREQ(AppConfig().GetAttribute("BaudRate"), "115200");
-    dlg.reset();  // the sequence runs once
-    const std::string log = ReadFileText(logPath);
-    EXPECT_NE(log.find("ReadSetting_RadarOperatorConfig, result: Success\r\n"), std::string::npos) << log;
-    EXPECT_TRUE(Messages().empty());
+    auto* baud = qobject_cast<QLineEdit*>(dlg->Item(Dlg::kBaudEdit));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        baud->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(dlg->Serial().BaudRate, c.baud);
+        EXPECT_EQ(dlg->DownloadPage().GetSerialSetting().BaudRate, c.baud);
+    }
 }
 
 TEST_F(ShellTest, ShutdownRequestClosesAnOpenMessageBoxAndThenTheWindow)

@@ -13,19 +13,23 @@
 #include <QApplication>
 #include <QPushButton>
 
+#include <optional>
+
 using Page = CParamSettingDlg;
 
 namespace {
 
 QString Str(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
 
-bool HasBalloon(CXEdit* edit, int id)
+std::optional<BalloonEntry> FindBalloon(CXEdit* edit, int id)
 {
-    if (!edit->Balloon()) return false;
+    if (!edit->Balloon()) return std::nullopt;
     for (const BalloonEntry& e : edit->Balloon()->Entries())
-        if (e.id == id && e.remainingMs > 0) return true;
-    return false;
+        if (e.id == id && e.remainingMs > 0) return e;
+    return std::nullopt;
 }
+
+bool HasBalloon(CXEdit* edit, int id) { return FindBalloon(edit, id).has_value(); }
 
 }  // namespace
 
@@ -135,26 +139,42 @@ TEST_F(ParamPageTest, AbsenceDelayValidation)
         const char* typed;
         const char* shown;
         uint32_t stored;
-        bool error, warning;
+        bool error, warning, beyondRange;
     } cases[] = {
-        {"3", "5", 5, true, false},   {"0", "5", 5, true, false},    {"12", "12", 12, false, true},
-        {"5", "5", 5, false, true},   {"19", "19", 19, false, true}, {"25", "25", 25, false, false},
-        {"20", "20", 20, false, false}, {"4294967295", "4294967295", 4294967295u, false, false},
+        {"3", "5", 5, true, false, false},     {"0", "5", 5, true, false, false},
+        {"12", "12", 12, false, true, false},  {"5", "5", 5, false, true, false},
+        {"19", "19", 19, false, true, false},  {"25", "25", 25, false, false, false},
+        {"20", "20", 20, false, false, false}, {"4294967295", "4294967295", 4294967295u, false, false, false},
+        // Beyond 32 bits: corrected to the largest value, never stored as its low bits.
+        {"4294967296", "4294967295", 4294967295u, false, false, true},
+        {"99999999999", "4294967295", 4294967295u, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         TypeAndLeave(delay, QString::fromLatin1(c.typed));
         EXPECT_EQ(delay->text(), QString::fromLatin1(c.shown));
         EXPECT_EQ(m_config.ObjectDisappearDelayTime, c.stored);
-        EXPECT_EQ(HasBalloon(delay, Page::kDelayErrorBalloon), c.error);
-        EXPECT_EQ(HasBalloon(delay, Page::kDelayWarningBalloon), c.warning);
+        const std::optional<BalloonEntry> error = FindBalloon(delay, Page::kDelayErrorBalloon);
+        const std::optional<BalloonEntry> warning = FindBalloon(delay, Page::kDelayWarningBalloon);
+        EXPECT_EQ(error.has_value(), c.error);
+        EXPECT_EQ(warning.has_value(), c.warning);
+        if (error) {
+            EXPECT_EQ(error->kind, static_cast<int>(CXEdit::kIconError));
+        }
+        if (warning) {
+            EXPECT_EQ(warning->kind, static_cast<int>(CXEdit::kIconWarning));
+        }
+        EXPECT_EQ(HasBalloon(delay, EDIT_BALLOON_MAX), c.beyondRange);
+        if (c.beyondRange) delay->HideBalloon(EDIT_BALLOON_MAX);
         page.ShowRecord();
         EXPECT_EQ(delay->text(), QString::fromLatin1(c.shown)) << "shown back as stored";
     }
     // The error balloon carries the string-table text, line breaks included.
     TypeAndLeave(delay, QStringLiteral("1"));
     for (const BalloonEntry& b : delay->Balloon()->Entries())
-        if (b.id == Page::kDelayErrorBalloon) EXPECT_EQ(b.text, Str(10154).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        if (b.id == Page::kDelayErrorBalloon) {
+            EXPECT_EQ(b.text, Str(10154).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        }
 }
 
 TEST_F(ParamPageTest, ReadAndWriteButtonsReportEachResult)
@@ -278,7 +298,9 @@ TEST_F(ParamPageTest, LoadShowsTheFileAsItIsAndReportsFilesItCannotUse)
         EXPECT_DOUBLE_EQ(m_config.DetectRangeMax, c.range);
         EXPECT_EQ(page.Edit(Page::kTriggerFirst)->text(), QString::fromLatin1(c.gate0Shown));
         const char* stored = AppConfig().GetAttribute("RadarConfigFile");
-        if (c.file) EXPECT_STREQ(stored, c.file);
+        if (c.file) {
+            EXPECT_STREQ(stored, c.file);
+        }
     }
     // Out-of-range values are shown as they are, without a limit check.
     EXPECT_EQ(page.Edit(Page::kHoldFirst + 15)->text(), QStringLiteral("-4"));
@@ -319,7 +341,9 @@ TEST_F(ParamPageTest, SaveWritesTheRecordAndKeepsTheFilesOtherContent)
         EXPECT_NE(text.find(R"(DetectRangeMax="10.5")"), std::string::npos);
         EXPECT_NE(text.find(R"(MotionlessHoldGate2Threshold="33.50")"), std::string::npos);
         EXPECT_NE(text.find(R"(HoldGate15Threshold="30.00")"), std::string::npos);
-        if (c.path.find("top.xml") != std::string::npos) EXPECT_NE(text.find("<Other a=\"1\""), std::string::npos);
+        if (c.path.find("top.xml") != std::string::npos) {
+            EXPECT_NE(text.find("<Other a=\"1\""), std::string::npos);
+        }
     }
     EXPECT_STREQ(AppConfig().GetAttribute("RadarConfigFile"), "x.xml");
 
