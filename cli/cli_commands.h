@@ -1,5 +1,5 @@
 // The halvex8k command line: port listing and parameter read/write, through the same library
-// calls as the main window's connect and the parameter page.
+// calls as the main window's connect and disconnect and the parameter page's buttons.
 #pragma once
 
 #include <iosfwd>
