@@ -127,10 +127,13 @@ struct ModuleSimulator::Impl {
         ++frameCounter;
         if (inBootLoader || commandMode) return;
         const uint32_t mode = params.Get(param::kFunctionMode);
-        if (mode == kModeReport)
-            out.Send(BuildReportFrame(EncodeRealtimeRecord(d, e)), now, now);
-        else if (mode == kModeTransfer)
+        if (mode == kModeReport) {
+            Detection flagged = d;
+            flagged.state = static_cast<uint8_t>((d.state & 0x0F) | ((opt.reportStateFlags & 0x0F) << 4));
+            out.Send(BuildReportFrame(EncodeRealtimeRecord(flagged, e)), now, now);
+        } else if (mode == kModeTransfer) {
             out.Send(BuildReportFrame(EncodeTransferPayload(d, e, frameCounter)), now, now);
+        }
     }
 
     // ---- reboots

@@ -62,6 +62,8 @@ struct SimOptions {
     uint16_t powerInterferenceState = 1;  // param 0x0005 low half (2 = abnormal supply)
     uint16_t powerInterferenceKHz = 0;    // param 0x0005 high half
     bool saturated = false;         // the saturation check fails (result 0 instead of 1)
+    uint8_t reportStateFlags = 0;   // 0..15, the high four bits of every realtime record's state
+                                    // byte (the tool only shows whether any is set)
     int saturationPowerCycleMs = 1500;  // after prepare the module is power cycled this much
                                         // later; negative: only PowerCycle() does it
 };

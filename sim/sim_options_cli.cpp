@@ -38,6 +38,7 @@ std::string SimCommandLineUsage() {
            "  --no-person           an empty room\n"
            "  --interference KHZ    abnormal supply interference at KHZ kHz\n"
            "  --saturated           the saturation check fails\n"
+           "  --state-flags N       high four bits (0-15) of each realtime record's state byte\n"
            "  --drop-byte-rate P    drop output bytes with probability P\n"
            "  --corrupt-byte-rate P flip a bit of output bytes with probability P\n"
            "  --refuse-packet N     refuse firmware packet N\n"
@@ -61,6 +62,7 @@ bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* o
         {"--serial", [&](const std::string& v) { o.serialNumber = v; return !v.empty() && v.size() < 64; }},
         {"--seed", [&](const std::string& v) { return ParseInt(v, &o.seed); }},
         {"--interference", [&](const std::string& v) { o.powerInterferenceState = 2; return ParseInt(v, &o.powerInterferenceKHz); }},
+        {"--state-flags", [&](const std::string& v) { return ParseInt(v, &o.reportStateFlags) && o.reportStateFlags <= 15; }},
         {"--drop-byte-rate", [&](const std::string& v) { return ParseRate(v, &f.dropByteRate); }},
         {"--corrupt-byte-rate", [&](const std::string& v) { return ParseRate(v, &f.corruptByteRate); }},
         {"--refuse-packet", [&](const std::string& v) { return ParseInt(v, &f.refusePacket) && f.refusePacket >= 0; }},

@@ -177,3 +177,21 @@ TEST(SimScene, TransferFramesCarryStateAndRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The state byte's high four bits are a flag beside the state; the low four stay 0, 1 or 2.
+TEST(SimScene, StateFlagsRideInTheHighNibble) {
+    hxsim::SimOptions o;
+    o.reportStateFlags = 0x1;
+    Host h(o);
+    Into(h, 4);
+    std::set<int> low;
+    for (const auto& p : ParseStream(h.Run(20000)).reports) {
+        EXPECT_EQ(p.at(0) >> 4, 0x1);
+        low.insert(p.at(0) & 0x0F);
+    }
+    EXPECT_EQ(low, (std::set<int>{0, 1, 2}));
+}
+
+}  // namespace

@@ -117,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CliCase{{"--fail-read-chunk", "2", "--drop-link-at-ms", "5000", "--seed", "0x10"}, true},
                       CliCase{{"--max-frame"}, false}, CliCase{{"--max-frame", "8"}, false},
                       CliCase{{"--max-frame", "64x"}, false}, CliCase{{"--drop-byte-rate", "1.5"}, false},
-                      CliCase{{"--baud", "-1"}, false}, CliCase{{"--bogus"}, false}));
+                      CliCase{{"--baud", "-1"}, false}, CliCase{{"--bogus"}, false},
+                      CliCase{{"--state-flags", "16"}, false}, CliCase{{"--fw-packet", "0"}, false},
+                      CliCase{{"--fw-info-high", "65536"}, false}));
 
 TEST(SimCli, ValuesLand) {
     hxsim::SimCommandLine cl;
@@ -133,11 +135,12 @@ TEST(SimCli, ValuesLand) {
     EXPECT_EQ(cl.options.powerInterferenceState, 2);
     EXPECT_EQ(cl.options.powerInterferenceKHz, 150);
     EXPECT_EQ(cl.options.frameRateHz, 7) << "the module's nominal rate unless asked";
-    ASSERT_TRUE(hxsim::ParseSimCommandLine({"--frame-rate", "20", "--fw-packet", "20", "--fw-info-high", "1"}, &cl,
+    ASSERT_TRUE(hxsim::ParseSimCommandLine({"--frame-rate", "20", "--fw-packet", "20", "--fw-info-high", "1", "--state-flags", "1"}, &cl,
                                            &error));
     EXPECT_EQ(cl.options.frameRateHz, 20);
     EXPECT_EQ(cl.options.fwPacketMax, 20);
     EXPECT_EQ(cl.options.fwInfoValueHigh, 1);
+    EXPECT_EQ(cl.options.reportStateFlags, 1);
 }
 
 }  // namespace

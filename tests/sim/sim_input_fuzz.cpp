@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int kFrames[] = {60, 64, 80, 276};
     hxsim::SimOptions o;
     o.maxFrame = kFrames[data[0] & 3];
-    o.fwPacketMax = (data[0] & 4) ? 276 : 0;
+    o.fwPacketMax = (data[0] & 4) ? 276 : (data[0] & 64) ? 20 : 0;
     o.pace = (data[0] & 8) != 0;
     o.generationMs = 500;
     hxsim::ModuleSimulator sim(o);
