@@ -42,7 +42,8 @@ namespace hxsim {
 
 struct SimOptions {
     int maxFrame = 64;              // largest frame the module accepts, reported on 0x00FF
-    int frameRateHz = 20;           // report frames per second in ABD report mode
+    int frameRateHz = 20;           // report frames per second in ABD report mode (the module's
+                                    // nominal rate, which halvex8k-sim uses, is 7)
     int baud = 256000;              // for pacing (10 bits a byte) when pace is on
     bool pace = false;              // hold output back to what the baud rate allows
     std::string version = "v1.2.0";
