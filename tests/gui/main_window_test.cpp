@@ -11,6 +11,7 @@
 #include "radar_catalogue.h"
 #include "radar_device.h"
 #include "string_table.h"
+#include "ui_font.h"
 #include "ui_seam.h"
 #include "version_compare.h"
 
@@ -355,22 +356,30 @@ TEST_F(ShellTest, ResizeScalesThePagesByTheSmallerFactorAndMinimisingChangesNoth
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         dlg->RealtimePage().ClearHookCalls();
+        dlg->CapturePage().ClearHookCalls();
         dlg->resize(c.width, c.height);
         Pump();
         EXPECT_DOUBLE_EQ(dlg->ScaleFactor(), c.scale);
         EXPECT_DOUBLE_EQ(dlg->RealtimePage().ScaleFactor(), c.scale);
         EXPECT_DOUBLE_EQ(dlg->CapturePage().ScaleFactor(), c.scale);
         EXPECT_DOUBLE_EQ(dlg->RealtimePage().TextFont().pointSizeF(), 8.0 * c.scale);
+        EXPECT_EQ(dlg->RealtimePage().TextFont().family(), InterfaceFont(8).family());
+        EXPECT_EQ(dlg->RealtimePage().TextFont().weight(), QFont::Normal);
         EXPECT_EQ(dlg->RealtimePage().HookCalls(), (std::vector<std::string>{"RefreshTargetDisplay", "SetupCharts"}));
+        EXPECT_EQ(dlg->CapturePage().HookCalls(), (std::vector<std::string>{"SetupCharts", "RefreshCharts"}));
         EXPECT_EQ(dlg->ParamPage().width(), static_cast<int>(680 * c.width / 852.0));
     }
     dlg->resize(1704, 880);
     Pump();
     dlg->RealtimePage().ClearHookCalls();
+    dlg->CapturePage().ClearHookCalls();
+    const QFont font = dlg->RealtimePage().TextFont();
     dlg->showMinimized();
     Pump();
     EXPECT_DOUBLE_EQ(dlg->ScaleFactor(), 2.0);
     EXPECT_TRUE(dlg->RealtimePage().HookCalls().empty());
+    EXPECT_TRUE(dlg->CapturePage().HookCalls().empty());
+    EXPECT_EQ(dlg->RealtimePage().TextFont(), font);
 }
 
 TEST_F(ShellTest, EnterAndEscapeDoNotEndTheWindow)

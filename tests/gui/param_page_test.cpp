@@ -320,10 +320,11 @@ TEST_F(ParamPageTest, SaveWritesTheRecordAndKeepsTheFilesOtherContent)
     struct Case {
         std::string path;
         bool expectError;
+        const char* startName;  // the dialog's start name: the last file's, else the default
     } cases[] = {
-        {(Home() / "new.xml").string(), false},
-        {(Home() / "top.xml").string(), false},
-        {(Home() / "no-such-dir" / "x.xml").string(), true},
+        {(Home() / "new.xml").string(), false, "RadarParamConfig.xml"},
+        {(Home() / "top.xml").string(), false, "new.xml"},
+        {(Home() / "no-such-dir" / "x.xml").string(), true, "top.xml"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -334,6 +335,9 @@ TEST_F(ParamPageTest, SaveWritesTheRecordAndKeepsTheFilesOtherContent)
         ASSERT_EQ(dialogs.size(), 1u);
         EXPECT_TRUE(dialogs[0].file.overwritePrompt);
         EXPECT_EQ(dialogs[0].file.defaultExt, QStringLiteral("xml"));
+        EXPECT_EQ(dialogs[0].file.filter, QStringLiteral("Radar Parameter Config File(*.xml)|*.xml|All Files (*.*)|*.*||"));
+        EXPECT_EQ(dialogs[0].file.initialName, QString::fromLatin1(c.startName));
+        EXPECT_EQ(dialogs[0].file.initialDir, QString::fromStdString(Home().string()));
         ASSERT_EQ(Messages().size(), c.expectError ? 1u : 0u);
         if (c.expectError) continue;
         const std::string text = ReadFileText(c.path);
