@@ -194,6 +194,8 @@ void CBalloonWnd::ShowTip(const QString& title, const QString& text, int kind, Q
     m_mouseInside = false;
     m_alpha = 255;
     ApplyAlpha();  // before showing, so a balloon cut off while fading never flashes half faded
+    if (QWindow* before = QGuiApplication::focusWindow(); before != windowHandle() || !windowHandle())
+        m_focusBeforeShow = before;
     show();
     m_countdown.start();
 }
@@ -487,6 +489,12 @@ void CBalloonWnd::leaveEvent(QEvent* e)
     QWidget::leaveEvent(e);
 }
 
+bool CBalloonWnd::HasFocusUninvited() const
+{
+    QWindow* const mine = windowHandle();
+    return mine && QGuiApplication::focusWindow() == mine && !m_focusRequested && !m_hadFocus;
+}
+
 void CBalloonWnd::OnFocusWindowChanged(QWindow* focus)
 {
     // The balloon's own window, not its owner: a tool window counts as active with its owner.
@@ -496,6 +504,8 @@ void CBalloonWnd::OnFocusWindowChanged(QWindow* focus)
     if (mine && focus == mine) {
         m_hadFocus = m_focusRequested;
         m_focusRequested = false;
+        // Shown without being clicked: the window that had the focus gets it back.
+        if (!m_hadFocus && m_focusBeforeShow) m_focusBeforeShow->requestActivate();
     } else if (m_hadFocus) {
         m_hadFocus = false;
         if (isVisible()) OnFocusLost();  // a hidden balloon has nothing left to fade

@@ -78,6 +78,9 @@ public:
     BalloonRect CloseButtonRect() const { return m_layout.closeButton; }
     bool IsCloseButtonHot() const { return m_closeHot; }
     bool IsMouseInside() const { return m_mouseInside; }
+    // The platform focused the balloon when it was shown (not a click); the focus is on its
+    // way back to where it was.
+    bool HasFocusUninvited() const;
     // The picture as painted (shape, entries and close button).
     QImage RenderPicture() const;
     // Replaces the screen area used for placement (none: the anchor's screen).
@@ -117,6 +120,7 @@ private:
     QRect m_anchorRect;
     bool m_mouseInside = false;
     bool m_closeHot = false;
+    QPointer<QWindow> m_focusBeforeShow;  // handed the focus back if showing took it
     bool m_focusRequested = false;  // a click asked for the focus
     bool m_hadFocus = false;  // the balloon's window held the focus (after a click)
     QTimer m_countdown;

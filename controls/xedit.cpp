@@ -168,8 +168,10 @@ void CXEdit::focusInEvent(QFocusEvent* e)
 
 void CXEdit::focusOutEvent(QFocusEvent* e)
 {
-    // A context menu borrows the focus without the user leaving the field.
-    if (e->reason() != Qt::PopupFocusReason) HandleFocusLoss();
+    // A context menu borrows the focus without the user leaving the field, and so does a
+    // platform that focuses the balloon as it appears (the focus comes straight back).
+    const bool toOwnBalloon = e->reason() == Qt::ActiveWindowFocusReason && m_balloon && m_balloon->HasFocusUninvited();
+    if (e->reason() != Qt::PopupFocusReason && !toOwnBalloon) HandleFocusLoss();
     QLineEdit::focusOutEvent(e);
 }
 

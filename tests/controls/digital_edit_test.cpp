@@ -17,11 +17,11 @@ namespace {
 // A page with two numeric edits and a button; records every change notification with the
 // text the edit held when it was sent.
 struct EditPage {
+    std::vector<QString> notified;  // outlives the window: closing it may finish a field
     QWidget window;
     CDigitalEdit* first;
     CDigitalEdit* second;
     QPushButton* button;
-    std::vector<QString> notified;
 
     EditPage()
     {
@@ -262,6 +262,32 @@ TEST(DigitalEdit, OwnerBalloonsByIdAndHiding)
     EXPECT_TRUE(e->Balloon()->isVisible());
     e->HideBalloon(10155);
     EXPECT_FALSE(e->Balloon()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// A refusal balloon leaves the focus in the edit: typing goes on and nothing is finished.
+TEST(DigitalEdit, RefusalBalloonKeepsTheFocusInTheEdit)
+{
+    EditPage page;
+    page.first->SetValueType(EDIT_VALUE_UINT32);
+    page.window.show();
+    page.window.activateWindow();
+    QCoreApplication::processEvents();
+    page.first->setFocus();
+    QCoreApplication::processEvents();
+    if (!page.first->hasFocus()) GTEST_SKIP() << "this platform does not focus windows";
+    TypeText(page.first, QStringLiteral("7a"));
+    QCoreApplication::processEvents();
+    ASSERT_NE(page.first->Balloon(), nullptr);
+    EXPECT_TRUE(page.first->Balloon()->isVisible());
+    EXPECT_TRUE(page.first->hasFocus());
+    EXPECT_TRUE(page.first->IsChanged()) << "the field is not finished yet";
+    EXPECT_TRUE(page.notified.empty());
+    TypeText(page.first, QStringLiteral("8"));
+    EXPECT_EQ(page.first->text(), QStringLiteral("78"));
 }
 
 }  // namespace
