@@ -92,6 +92,27 @@ TEST_F(ShellTest, ConnectOpensReadsParametersAndLeavesTheModuleInDataTransferMod
     EXPECT_EQ(label->text(), QStringLiteral("Ver: v1.2.0\r\nSN: HX8K-000123"));
 }
 
+TEST_F(ShellTest, FailedParameterReadOnConnectIsOnlyLoggedAndKeepsTheRecord)
+{
+    WithSim([](hxsim::ModuleSimulator& sim) {
+        sim.SetParam(PARAM_DETECT_RANGE_MAX, 60);
+        sim.Faults().failReadChunk = 1;
+    });
+    auto dlg = MakeWindow();
+    const std::string logPath = dlg->LogFile().GetPath();
+    ClickConnect(*dlg);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
+    EXPECT_DOUBLE_EQ(dlg->Record().DetectRangeMax, 10.5);
+    EXPECT_EQ(dlg->ParamPage().Edit(CParamSettingDlg::kRangeEdit)->text(), QStringLiteral("10.5"));
+    EXPECT_EQ(CommandCodes().back(), RADAR_CMD_LEAVE_CMD_MODE) << "the sequence goes on to the data transfer mode";
+    WithSim([](hxsim::ModuleSimulator& sim) {
+        EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_DATA_TRANSFER));
+    });
+    const std::string log = ReadFileText(logPath);
+    EXPECT_NE(log.find("ReadSetting_RadarOperatorConfig, result: Failed.\r\n"), std::string::npos) << log;
+}
+
 TEST_F(ShellTest, RefusedDataTransferModeIsReportedAndThePortStaysOpen)
 {
     WithSim([](hxsim::ModuleSimulator& sim) { sim.SetParam(PARAM_DETECT_RANGE_MAX, 60); });
