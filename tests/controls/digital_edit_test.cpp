@@ -291,3 +291,24 @@ TEST(DigitalEdit, RefusalBalloonKeepsTheFocusInTheEdit)
 }
 
 }  // namespace
+
+namespace {
+
+// The edit's own balloon request makes anonymous entries, matched again by their texts.
+TEST(DigitalEdit, BalloonRequestsAreAnonymousEntries)
+{
+    EditPage page;
+    page.window.show();
+    CDigitalEdit* e = page.first;
+    e->ShowBalloonTip(QStringLiteral("Note"), QStringLiteral("hint"), CXEdit::kIconInformation);
+    e->ShowBalloonTip(QStringLiteral("Note"), QStringLiteral("hint"), CXEdit::kIconWarning);
+    e->ShowBalloonTip(QStringLiteral("Other"), QStringLiteral("hint"), CXEdit::kIconInformation);
+    ASSERT_NE(e->Balloon(), nullptr);
+    const auto entries = e->Balloon()->Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].id, -1);
+    EXPECT_EQ(entries[0].kind, CXEdit::kIconWarning) << "the same texts update the entry";
+    EXPECT_EQ(entries[1].title, QStringLiteral("Other"));
+}
+
+}  // namespace

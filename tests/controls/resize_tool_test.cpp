@@ -1,4 +1,7 @@
+#include "balloon_wnd.h"
 #include "wnd_resize_tool.h"
+
+#include <QComboBox>
 
 #include <QGroupBox>
 #include <QLabel>
@@ -143,6 +146,29 @@ TEST(ResizeTool, SkipsDestroyedChildrenAndForgetsOnReset)
     EXPECT_EQ(d.withFont->geometry(), QRect(20, 40, 200, 48));
     tool.Reset();
     EXPECT_EQ(tool.Count(), 0);
+}
+
+// Owned popups (the balloons) are windows of their own, and a control's inner widgets are
+// laid out by the control: neither is recorded.
+TEST(ResizeTool, RecordsNeitherOwnedWindowsNorControlInternals)
+{
+    Dialog d;
+    auto* combo = new QComboBox(&d.window);
+    combo->setEditable(true);  // brings an inner line edit
+    combo->setGeometry(400, 20, 120, 24);
+    CBalloonWnd balloon;
+    ASSERT_TRUE(balloon.CreateTipWindow(d.withFont));
+    ASSERT_EQ(balloon.parentWidget(), &d.window);
+    CWndResizeTool tool;
+    tool.SetDesignSize(852, 440);
+    tool.Attach(&d.window);
+    ASSERT_EQ(tool.Count(), 5);
+    for (int i = 0; i < tool.Count(); ++i) EXPECT_NE(tool.Record(i)->window, &balloon);
+    EXPECT_EQ(tool.Record(4)->window, combo);
+    tool.Enable();
+    double sx = 0, sy = 0;
+    ASSERT_TRUE(tool.OnParentSize(1704, 880, &sx, &sy));
+    EXPECT_EQ(combo->geometry(), QRect(800, 40, 240, 48));
 }
 
 }  // namespace
