@@ -56,6 +56,7 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
+    m_icon = QIcon(QStringLiteral(":/ICON/128"));  // icon resource 128; absent in test programs
     if (!m_icon.isNull()) setWindowIcon(m_icon);
     m_portList = qobject_cast<QComboBox*>(Item(kPortList));
     m_baudEdit = qobject_cast<QLineEdit*>(Item(kBaudEdit));
