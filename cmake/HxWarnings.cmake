@@ -11,3 +11,8 @@ if(HX_SANITIZE AND NOT MSVC)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# libFuzzer needs coverage instrumentation in the code under test, not only in the target.
+if(HX_LIBFUZZER)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
