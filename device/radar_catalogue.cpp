@@ -30,22 +30,27 @@ uint16_t CheckCmdAckData_RetCode(eRADAR_PROTOCOL_VERSION, const uint8_t* data, i
     return hxdev::ReadLe16(data);
 }
 
-uint16_t CheckCmdAckData_Value16(eRADAR_PROTOCOL_VERSION, const uint8_t* data, int len, uint64_t context)
+namespace {
+// Status and one little-endian value of exactly sizeof(T) bytes; the value goes to the
+// caller's variable whose address is the context.
+template <typename T>
+uint16_t CheckStatusAndValue(const uint8_t* data, int len, uint64_t context)
 {
-    if (!data || len != 4) return RADAR_STATUS_BAD_LENGTH;
+    if (!data || len != static_cast<int>(2 + sizeof(T))) return RADAR_STATUS_BAD_LENGTH;
     if (context) {
-        const uint16_t value = hxdev::ReadLe16(data + 2);
+        const T value = sizeof(T) == 2 ? static_cast<T>(hxdev::ReadLe16(data + 2)) : static_cast<T>(hxdev::ReadLe32(data + 2));
         std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(context)), &value, sizeof value);
     }
     return hxdev::ReadLe16(data);
 }
+}  // namespace
+
+uint16_t CheckCmdAckData_Value16(eRADAR_PROTOCOL_VERSION, const uint8_t* data, int len, uint64_t context)
+{
+    return CheckStatusAndValue<uint16_t>(data, len, context);
+}
 
 uint16_t CheckCmdAckData_Value32(eRADAR_PROTOCOL_VERSION, const uint8_t* data, int len, uint64_t context)
 {
-    if (!data || len != 6) return RADAR_STATUS_BAD_LENGTH;
-    if (context) {
-        const uint32_t value = hxdev::ReadLe32(data + 2);
-        std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(context)), &value, sizeof value);
-    }
-    return hxdev::ReadLe16(data);
+    return CheckStatusAndValue<uint32_t>(data, len, context);
 }

@@ -2,6 +2,7 @@
 // command waiting, and several callers at once.
 #include "radar_catalogue.h"
 #include "radar_device.h"
+#include "link_listener.h"
 #include "scripted_peer.h"
 
 #include <gtest/gtest.h>
@@ -236,24 +237,6 @@ TEST(DeviceLinkLoss, ListenerMayStopItsReaderAndCloseFromTheCallback)
     QMX_Interface_RadarDevice_Serial_Destroy(dev);
 }
 
-struct CountingListener : IRadarDeviceListener {
-    void OnRadarDeviceConnected(IRadarDevice*, uint64_t) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++connected;
-    }
-    void OnRadarDeviceDisconnected(IRadarDevice*, uint64_t) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++disconnected;
-        cv.notify_all();
-    }
-    std::mutex mutex;
-    std::condition_variable cv;
-    int connected = 0;
-    int disconnected = 0;
-};
-
 // A link that is gone the moment the port opens (cable pulled while opening): the I/O thread
 // sees it at once, racing the open call. Whoever wins, the handle must end up closed, listeners
 // balanced, and calls must fail at once instead of waiting on a dead I/O thread.
@@ -265,7 +248,7 @@ TEST(DeviceLinkLoss, LinkDeadAtOpenNeverStaysConnected)
             hxtest::ScriptedPort port("dead-at-open");
             port.peer->DropLink();
             IRadarDevice* dev = QMX_Interface_RadarDevice_Serial_Create();
-            CountingListener listener;
+            hxtest::LinkListener listener;
             QMX_Interface_RadarDevice_Serial_AddRadarDeviceListener(dev, &listener, 0);
             const int opened = QMX_Interface_RadarDevice_Serial_OpenByPortNum(dev, port.number, 115200, 8, 0, 0, 2,
                                                                               enterCmd, enterCmd, enterCmd, 100, 0);

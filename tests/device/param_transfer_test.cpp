@@ -6,6 +6,7 @@
 
 #include "dbg_output.h"
 #include "module_simulator.h"
+#include "chunk_cases.h"
 #include "same_record.h"
 
 #include <gtest/gtest.h>
@@ -61,16 +62,7 @@ public:
 
 TEST(DeviceParamTransfer, ChunksFollowTheModuleFrameSize)
 {
-    struct Case {
-        int maxFrame;
-        std::vector<int> reads, writes;
-    };
-    const Case cases[] = {
-        {60, {12, 12, 12, 12, 3}, {8, 8, 8, 8, 8, 8, 2}},
-        {64, {13, 13, 13, 12}, {8, 8, 8, 8, 8, 8, 2}},
-        {80, {17, 17, 17}, {11, 11, 11, 11, 6}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : hxtest::ChunkCases()) {
         SCOPED_TRACE(c.maxFrame);
         SimConnection conn(c.maxFrame);
         ASSERT_EQ(1, conn.opened);

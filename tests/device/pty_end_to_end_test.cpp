@@ -8,6 +8,8 @@
 #include "dbg_output.h"
 #include "module_simulator.h"
 #include "pty_server.h"
+#include "chunk_cases.h"
+#include "link_listener.h"
 #include "same_record.h"
 #include "serial_ports.h"
 
@@ -28,29 +30,6 @@ std::string FormatFixed(double v)
     std::snprintf(text, sizeof text, "%.2f", v);
     return text;
 }
-
-struct LinkListener : IRadarDeviceListener {
-    void OnRadarDeviceConnected(IRadarDevice*, uint64_t) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++connected;
-    }
-    void OnRadarDeviceDisconnected(IRadarDevice*, uint64_t) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++disconnected;
-        cv.notify_all();
-    }
-    bool WaitDisconnected()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return disconnected > 0; });
-    }
-    std::mutex mutex;
-    std::condition_variable cv;
-    int connected = 0;
-    int disconnected = 0;
-};
 
 class DevicePty : public ::testing::Test {
 protected:
@@ -75,7 +54,7 @@ protected:
     std::unique_ptr<hxsim::PtySimulatorServer> server;
     int port = 0;
     IRadarDevice* dev = nullptr;
-    LinkListener listener;
+    hxtest::LinkListener listener;
 };
 
 TEST_F(DevicePty, ConnectReadWriteStreamAndUnplug)
@@ -237,16 +216,7 @@ private:
 
 TEST(DevicePtyTransfer, ChunksConversionsAndReadBackAtEachFrameSize)
 {
-    struct Case {
-        int maxFrame;
-        std::vector<int> reads, writes;
-    };
-    const Case cases[] = {
-        {60, {12, 12, 12, 12, 3}, {8, 8, 8, 8, 8, 8, 2}},
-        {64, {13, 13, 13, 12}, {8, 8, 8, 8, 8, 8, 2}},
-        {80, {17, 17, 17}, {11, 11, 11, 11, 6}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : hxtest::ChunkCases()) {
         SCOPED_TRACE(c.maxFrame);
         hxsim::SimOptions options;
         options.maxFrame = c.maxFrame;
