@@ -5,7 +5,7 @@
 
 #include "cmd_params.h"
 
-// stream
+#include "cmd_stream.h"
 
 // capture
 
@@ -34,7 +34,7 @@ const CliCommandSource kSources[] = {
 
     ParamsCliCommands,
 
-    // stream
+    StreamCliCommands,
 
     // capture
 
