@@ -351,6 +351,9 @@ void CObjectInfoDlg::RefreshTargetDisplay()
     if (state == 0) line = Format(10300, 0.0);
     else if (state == 1 || state == 2) line = Format(10300, range / 100.0);
     else return;
+    // The text ends in a line break; as a line of its own it would only push the warning line
+    // out of the static with the interface font's line height.
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
     const bool warning = m_config && m_config->PowerInterferenceState == 2;
     int pictureIndex = 0;
     if (!warning) {
