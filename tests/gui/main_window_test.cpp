@@ -9,6 +9,7 @@
 #include "qmx_halvex8k_tool_app.h"
 #include "qmx_halvex8k_tool_dlg.h"
 #include "radar_catalogue.h"
+#include "inprocess_sim_transport.h"
 #include "radar_device.h"
 #include "string_table.h"
 #include "ui_font.h"
