@@ -112,10 +112,8 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     if (auto* b = qobject_cast<QPushButton*>(Item(kRefreshButton))) connect(b, &QPushButton::clicked, this, &CQMX_Halvex8K_ToolDlg::OnRefresh);
     connect(m_portList, &QComboBox::currentIndexChanged, this, &CQMX_Halvex8K_ToolDlg::OnPortSelectionChanged);
 
-    // 9. The run's log file.
+    // 9. The run's log file (it tells a program folder fall-back itself).
     m_logFile.Open();
-    const std::string notice = GetProgramPathNotice();
-    if (!notice.empty()) DbgOutputA(2, "%s\r\n", notice.c_str());
 
     // 10. Ports.
     OnRefresh();

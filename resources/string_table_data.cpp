@@ -161,6 +161,15 @@ constexpr StringTableEntry kStrings[] = {
     {10434, "Download Progress: %d, Speed: %.2fKBps", "下载进度: %d, 速度: %.2fKBps"},
     {10440, "New version (%s) is available, please click [Update Firmware] to download",
      "发现新版本（%s），请点击【更新固件】下载"},
+
+    // Parameter page: why a parameter file could not be loaded or saved.
+    {10500, "Failed to load the parameter file ", "载入参数文件失败："},
+    {10501, "The file does not exist.", "文件不存在。"},
+    {10502, "The file cannot be read.", "文件无法读取。"},
+    {10503, "The file is not a valid XML file.", "文件不是有效的XML文件。"},
+    {10504, "The file holds no RadarParam element.", "文件中没有RadarParam元素。"},
+    {10505, "Failed to save the parameter file ", "保存参数文件失败："},
+    {10506, "The file is larger than 16 MB.", "文件大于16 MB。"},
 };
 
 constexpr bool StrictlyAscending() {
