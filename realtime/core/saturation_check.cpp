@@ -45,11 +45,14 @@ uint16_t RunSaturationPrepare(IModuleProcedureLink& link)
     return status;
 }
 
-int RunSaturationStart(IModuleProcedureLink& link, const SaturationStartHooks& hooks)
+int RunSaturationStart(IModuleProcedureLink& link, const SaturationStartHooks& hooks, uint16_t* startStatus)
 {
     link.BeginRawCapture();
     int result = kSaturationInteractionFailed;
-    if (link.StartCmdMode() && link.SendCommand(RADAR_CMD_SATURATION_START, nullptr, 0, nullptr, 2000) == 0) {
+    const uint16_t status = link.StartCmdMode() ? link.SendCommand(RADAR_CMD_SATURATION_START, nullptr, 0, nullptr, 2000)
+                                                : RADAR_STATUS_TIMEOUT;
+    if (startStatus) *startStatus = status;
+    if (status == 0) {
         // A module that says nothing at all has not passed: silence is a failed interaction.
         result = kSaturationSilent;
         SaturationFrameScanner scanner;

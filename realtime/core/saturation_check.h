@@ -48,7 +48,10 @@ struct SaturationStartHooks {
 // Step 2: raw capture on, command mode, start command, up to 200 fetches of 100 ms, command
 // mode off, capture off. Every fetched block is handed back at once, so nothing stays with
 // the library. The result code above.
-int RunSaturationStart(IModuleProcedureLink& link, const SaturationStartHooks& hooks = {});
+// startStatus (optional): the start command's status, RADAR_STATUS_TIMEOUT when command mode
+// could not be entered.
+int RunSaturationStart(IModuleProcedureLink& link, const SaturationStartHooks& hooks = {},
+                       uint16_t* startStatus = nullptr);
 
 // String-table id of the text for a result code: 10373, 10374 or 10375.
 int SaturationResultTextId(int code);

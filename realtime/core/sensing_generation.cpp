@@ -38,6 +38,7 @@ SensingGenerationOutcome RunSensingGeneration(IModuleProcedureLink& link, double
                                               kSensingCommandTimeoutMs);
     if (started != 0) {
         out.failedAt = SensingStep::StartRefused;
+        out.failedStatus = started;
     } else {
         int best = 0;
         int stalled = 0;
@@ -48,8 +49,11 @@ SensingGenerationOutcome RunSensingGeneration(IModuleProcedureLink& link, double
                 break;
             }
             uint16_t value = 0;
-            if (link.SendCommand(RADAR_CMD_SENSING_PROGRESS, nullptr, 0, &value, kSensingCommandTimeoutMs) != 0) {
+            const uint16_t status =
+                link.SendCommand(RADAR_CMD_SENSING_PROGRESS, nullptr, 0, &value, kSensingCommandTimeoutMs);
+            if (status != 0) {
                 out.failedAt = SensingStep::ProgressFailed;
+                out.failedStatus = status;
                 break;
             }
             out.progress = value;
@@ -70,6 +74,7 @@ SensingGenerationOutcome RunSensingGeneration(IModuleProcedureLink& link, double
                 out.mask = mask;
             } else {
                 out.failedAt = SensingStep::ResultFailed;
+                out.failedStatus = out.resultStatus;
             }
         }
     }

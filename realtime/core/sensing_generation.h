@@ -41,6 +41,7 @@ struct SensingGenerationOutcome {
     uint16_t resultStatus = 0;   // status of the result command; 0 when it was not sent
     uint16_t mask = 0;           // disturbance gate mask; 0 when none was received
     SensingStep failedAt = SensingStep::None;
+    uint16_t failedStatus = 0;   // status of the command that failed (0 for a stall or a stop)
 };
 
 struct SensingGenerationHooks {
