@@ -82,6 +82,10 @@ struct SimFaults {
     bool noAcks = false;            // commands are consumed (without effect) and never answered
     int64_t dropLinkAtMs = -1;      // the link goes down at this simulated time (LinkUp() false)
     int failReadChunk = -1;         // the n-th (from 0) parameter read since reset is refused
+    int corruptReadChunk = -1;      // the n-th parameter read's first value arrives with its low bit flipped
+    int lateReadChunk = -1;         // the n-th parameter read is answered lateReadDelayMs late
+    int lateReadDelayMs = 0;
+    int dropLinkAtWrite = -1;       // the link goes down when the n-th (from 0) parameter write arrives
     ProcedureFaults procedures;     // threshold generation and saturation check
 };
 
