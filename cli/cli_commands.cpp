@@ -11,9 +11,9 @@
 
 // replay
 
-// thresholds
+#include "cmd_thresholds.h"
 
-// saturation
+#include "cmd_saturation.h"
 
 // fw
 
@@ -40,9 +40,9 @@ const CliCommandSource kSources[] = {
 
     // replay
 
-    // thresholds
+    ThresholdsCliCommands,
 
-    // saturation
+    SaturationCliCommands,
 
     // fw
 
