@@ -427,7 +427,7 @@ bool CDataProcessDlg::StartNoiseScan()
     if (m_captureButton) m_captureButton->setEnabled(!loading);
     if (m_loadButton) m_loadButton->setEnabled(loading);
     m_stop.store(0);
-    m_thread.StartThread("ReadData", this, 0, 0, 4194304, 0);
+    if (m_thread.StartThread("ReadData", this, 0, 0, 4194304, 0)) ++m_runsStarted;
     if (!m_awake) {
         KeepAwake().Begin();
         m_awake = true;
@@ -512,7 +512,10 @@ unsigned CDataProcessDlg::LoadLoop()
 bool CDataProcessDlg::event(QEvent* e)
 {
     if (const CWindowMessageEvent* m = CWindowMessageEvent::From(e); m && m->Message() == HX_WM_PRIVATE_1282) {
-        OnWorkerEnded();
+        if (++m_runsEnded >= m_runsStarted) {
+            m_runsEnded = m_runsStarted;
+            OnWorkerEnded();
+        }
         return true;
     }
     return QWidget::event(e);
@@ -520,8 +523,8 @@ bool CDataProcessDlg::event(QEvent* e)
 
 void CDataProcessDlg::OnWorkerEnded()
 {
-    // A message of a worker that an earlier stop already waited for still arrives; the
-    // charts are filled again either way, which shows the same series.
+    // The worker may already have been stopped and waited for (Stop Capture, page hidden);
+    // its message still comes and fills the charts with the same series.
     StopNoiseScan();
     AppendViewToCharts();
     QMX_WaitingDlg_Hide(m_waitingDlg);

@@ -138,6 +138,10 @@ private:
     std::atomic<int> m_capturing{0};
     std::atomic<int> m_loading{0};
     bool m_awake = false;
+    // Workers started and end messages received: an end message of a worker that a newer one
+    // replaced (load while loading) must not stop the newer one.
+    int m_runsStarted = 0;
+    int m_runsEnded = 0;
     CBaseThread m_thread;
 
     // Outcome of the worker's last run, read on the interface thread after it ended.
