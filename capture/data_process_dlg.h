@@ -92,6 +92,7 @@ public:
     const CCaptureSeries& Series() const { return m_series; }
     int32_t Capacity() const { return m_series.Capacity(); }
     int32_t GateChoice() const { return m_gate.load(); }
+    const RadarOperatorConfig* Config() const { return m_config; }
     double Fps() const { return m_settings.fps; }
     const std::string& LoadPath() const { return m_loadPath; }
     void SetLoadPath(const std::string& path) { m_loadPath = path; }
