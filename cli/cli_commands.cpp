@@ -7,9 +7,9 @@
 
 // stream
 
-// capture
+#include "cmd_capture.h"
 
-// replay
+#include "cmd_replay.h"
 
 #include "cmd_thresholds.h"
 
@@ -36,9 +36,9 @@ const CliCommandSource kSources[] = {
 
     // stream
 
-    // capture
+    CaptureCliCommands,
 
-    // replay
+    ReplayCliCommands,
 
     ThresholdsCliCommands,
 

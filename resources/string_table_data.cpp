@@ -170,6 +170,18 @@ constexpr StringTableEntry kStrings[] = {
     {10504, "The file holds no RadarParam element.", "文件中没有RadarParam元素。"},
     {10505, "Failed to save the parameter file ", "保存参数文件失败："},
     {10506, "The file is larger than 16 MB.", "文件大于16 MB。"},
+    // Capture page: export, loading, file errors.
+    {10650, "Export CSV", "导出CSV"},
+    {10651, "Loading Capture Data...", "正在载入采集数据..."},
+    {10652, "Cannot open the capture file:\r\n%s", "无法打开采集文件：\r\n%s"},
+    {10653, "Recording stopped: the capture file could not be written (disk full or folder not writable):\r\n%s\r\nThe files written before are kept.",
+     "采集已停止：采集文件无法写入（磁盘已满或文件夹不可写）：\r\n%s\r\n之前写入的文件均已保留。"},
+    {10654, "Recording stopped: no new capture file could be created in:\r\n%s\r\nThe files written before are kept.",
+     "采集已停止：无法在以下文件夹中创建新的采集文件：\r\n%s\r\n之前写入的文件均已保留。"},
+    {10655, "Cannot create the save folder:\r\n%s", "无法创建保存文件夹：\r\n%s"},
+    {10656, "Load a capture file first.", "请先载入采集文件。"},
+    {10657, "Cannot write the CSV file:\r\n%s", "无法写入CSV文件：\r\n%s"},
+    {10658, "%lld records exported to:\r\n%s", "已导出 %lld 条记录到：\r\n%s"},
 };
 
 constexpr bool StrictlyAscending() {
