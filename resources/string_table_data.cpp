@@ -161,6 +161,12 @@ constexpr StringTableEntry kStrings[] = {
     {10434, "Download Progress: %d, Speed: %.2fKBps", "下载进度: %d, 速度: %.2fKBps"},
     {10440, "New version (%s) is available, please click [Update Firmware] to download",
      "发现新版本（%s），请点击【更新固件】下载"},
+
+    // Firmware page: recovery after a broken download, skin file faults.
+    {10700, "The module stays in its boot loader: download the image again to complete the update.\r\n",
+     "模块停留在引导程序中：请重新下载固件以完成更新。\r\n"},
+    {10701, "The skin file %s has no control named \"%s\".", "界面文件 %s 缺少名为 \"%s\" 的控件。"},
+    {10702, "The skin file %s cannot be loaded: %s", "无法加载界面文件 %s：%s"},
 };
 
 constexpr bool StrictlyAscending() {
