@@ -155,6 +155,7 @@ struct ModuleSimulator::Impl {
         gen = ThresholdGeneration{};
         detector.Reset();
         readCount = 0;
+        writeCount = 0;
         reader.Reset();
         ScheduleNextFrame(now);
     }
@@ -176,13 +177,14 @@ struct ModuleSimulator::Impl {
         if (received.size() > kMaxReceivedLog) received.pop_front();
         if (Offline() || faults.noAcks) return;
         std::optional<std::vector<uint8_t>> ack;
+        lateAckMs = 0;
         if (f.oversize)
             ack = IsFirmwareCommand(f.code) ? StatusValue32(status::kFrameTooLarge, fwerr::kPacketTooLarge)
                                             : StatusOnly(status::kFrameTooLarge);
         else
             ack = inBootLoader ? BootLoaderCommand(f) : AppCommand(f);
         if (ack) {
-            const uint64_t at = now + static_cast<uint64_t>(std::max(faults.ackDelayMs, 0));
+            const uint64_t at = now + static_cast<uint64_t>(std::max(faults.ackDelayMs, 0) + lateAckMs);
             out.Send(BuildAckFrame(f.code, *ack), now, at);
         }
         AfterAck();
@@ -250,9 +252,15 @@ struct ModuleSimulator::Impl {
             if (!params.Read(ids, &values)) return StatusOnly(status::kBadParameter);
             std::vector<uint8_t> v = StatusOnly(status::kOk);
             for (uint32_t x : values) PutU32(v, x);
+            if (index == faults.corruptReadChunk && v.size() > 2) v[2] ^= 0x01;
+            if (index == faults.lateReadChunk) lateAckMs = std::max(faults.lateReadDelayMs, 0);
             return v;
         }
         case cmd::kWriteParam: {
+            if (faults.dropLinkAtWrite >= 0 && writeCount++ == faults.dropLinkAtWrite) {
+                faults.dropLinkAtMs = static_cast<int64_t>(now);
+                return std::nullopt;
+            }
             std::vector<std::pair<uint16_t, uint32_t>> pairs;
             if (!ParsePairs(p, &pairs)) return StatusOnly(status::kRefused);
             return StatusOnly(params.Write(pairs) ? status::kOk : status::kBadParameter);
@@ -371,6 +379,8 @@ struct ModuleSimulator::Impl {
     bool commandMode = false;
     bool inBootLoader = false;
     int readCount = 0;
+    int writeCount = 0;
+    int lateAckMs = 0;  // extra delay of the acknowledgement being built
     uint32_t frameCounter = 0;
     uint64_t nextFrameUs = 0;
     uint64_t rebootAt = kNever;

@@ -79,6 +79,10 @@ struct SimFaults {
     int dropLinkAtImagePercent = -1;  // the link goes down when a firmware packet arrives after
                                       // this share of the image (0..100) was received
     int failReadChunk = -1;         // the n-th (from 0) parameter read since reset is refused
+    int corruptReadChunk = -1;      // the n-th parameter read's first value arrives with its low bit flipped
+    int lateReadChunk = -1;         // the n-th parameter read is answered lateReadDelayMs late
+    int lateReadDelayMs = 0;
+    int dropLinkAtWrite = -1;       // the link goes down when the n-th (from 0) parameter write arrives
 };
 
 // One command frame as the module received it (for tests and diagnostics).

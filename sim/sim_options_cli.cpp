@@ -46,7 +46,11 @@ std::string SimCommandLineUsage() {
            "  --no-acks             never acknowledge\n"
            "  --drop-link-at-ms MS  hang up after MS milliseconds\n"
            "  --drop-link-at-percent P  hang up when a firmware download has reached P %\n"
-           "  --fail-read-chunk N   refuse the N-th parameter read (from 0)\n";
+           "  --fail-read-chunk N   refuse the N-th parameter read (from 0)\n"
+           "  --corrupt-read-chunk N  flip a bit of the N-th parameter read's first value\n"
+           "  --late-read-chunk N   answer the N-th parameter read late (--late-read-delay-ms)\n"
+           "  --late-read-delay-ms MS  how late (default 3000)\n"
+           "  --drop-link-at-write N  hang up when the N-th parameter write arrives\n";
 }
 
 bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* out, std::string* error) {
@@ -71,6 +75,13 @@ bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* o
         {"--drop-link-at-ms", [&](const std::string& v) { return ParseInt(v, &f.dropLinkAtMs) && f.dropLinkAtMs >= 0; }},
         {"--drop-link-at-percent", [&](const std::string& v) { return ParseInt(v, &f.dropLinkAtImagePercent) && f.dropLinkAtImagePercent >= 0 && f.dropLinkAtImagePercent <= 100; }},
         {"--fail-read-chunk", [&](const std::string& v) { return ParseInt(v, &f.failReadChunk) && f.failReadChunk >= 0; }},
+        {"--corrupt-read-chunk", [&](const std::string& v) { return ParseInt(v, &f.corruptReadChunk) && f.corruptReadChunk >= 0; }},
+        {"--late-read-chunk", [&](const std::string& v) {
+             if (f.lateReadDelayMs == 0) f.lateReadDelayMs = 3000;
+             return ParseInt(v, &f.lateReadChunk) && f.lateReadChunk >= 0;
+         }},
+        {"--late-read-delay-ms", [&](const std::string& v) { return ParseInt(v, &f.lateReadDelayMs) && f.lateReadDelayMs >= 0; }},
+        {"--drop-link-at-write", [&](const std::string& v) { return ParseInt(v, &f.dropLinkAtWrite) && f.dropLinkAtWrite >= 0; }},
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
