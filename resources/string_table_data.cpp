@@ -182,6 +182,11 @@ constexpr StringTableEntry kStrings[] = {
     {10656, "Load a capture file first.", "请先载入采集文件。"},
     {10657, "Cannot write the CSV file:\r\n%s", "无法写入CSV文件：\r\n%s"},
     {10658, "%lld records exported to:\r\n%s", "已导出 %lld 条记录到：\r\n%s"},
+    // Firmware page: recovery after a broken download, skin file faults.
+    {10700, "The module stays in its boot loader: download the image again to complete the update.\r\n",
+     "模块停留在引导程序中：请重新下载固件以完成更新。\r\n"},
+    {10701, "The skin file %s has no control named \"%s\".", "界面文件 %s 缺少名为 \"%s\" 的控件。"},
+    {10702, "The skin file %s cannot be loaded: %s", "无法加载界面文件 %s：%s"},
 };
 
 constexpr bool StrictlyAscending() {
