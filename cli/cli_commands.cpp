@@ -277,6 +277,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         (args.empty() ? err : out) << kUsage;
         return args.empty() ? CLI_USAGE : CLI_OK;
     }
+    if (args[0] == "--version" && args.size() == 1) {
+        out << "halvex8k " << HX_PROJECT_VERSION << "\n";
+        return CLI_OK;
+    }
     if (args[0] == "ports" && args.size() == 1) return CmdPorts(out);
     if (args[0] == "params" && args.size() >= 2 && (args[1] == "read" || args[1] == "write")) {
         Options o;

@@ -161,6 +161,22 @@ constexpr StringTableEntry kStrings[] = {
     {10434, "Download Progress: %d, Speed: %.2fKBps", "下载进度: %d, 速度: %.2fKBps"},
     {10440, "New version (%s) is available, please click [Update Firmware] to download",
      "发现新版本（%s），请点击【更新固件】下载"},
+
+    // Port list: ports the user may not open, hot-plug, typed paths, reconnect.
+    {10750, "You may not open these serial ports: %s", "您没有权限打开这些串口：%s"},
+    {10751, "To fix it, add your user to the group %s, then log out and in again:\r\nsudo usermod -aG %s $USER",
+     "解决方法：将您的用户加入 %s 组，然后注销并重新登录：\r\nsudo usermod -aG %s $USER"},
+    {10752, "To fix it, unplug the module and plug it in again: the installed rule %s then gives you access.",
+     "解决方法：拔下模块后重新插入，已安装的规则 %s 随即授予您访问权限。"},
+    {10753, " (no access)", "（无权限）"},
+    {10754, "Link lost.\r\nWaiting for %s", "连接已断开，\r\n等待 %s"},
+    {10755, "No such port: %s", "串口不存在：%s"},
+
+    // Chart context menu.
+    {10760, "Save picture...", "保存图片..."},
+    {10761, "Copy picture", "复制图片"},
+    {10762, "PNG pictures (*.png)", "PNG 图片 (*.png)"},
+    {10763, "Failed to save the picture %s", "图片保存失败：%s"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -48,7 +48,9 @@ TEST(StringTable, HoldsExactlyTheProgramsIds) {
         10324, 10325, 10326, 10327, 10330, 10331, 10332, 10333, 10350, 10351, 10352, 10353, 10354,
         10355, 10370, 10371, 10372, 10373, 10374, 10375, 10402, 10403, 10404, 10405, 10406, 10407,
         10408, 10409, 10410, 10411, 10412, 10413, 10414, 10415, 10416, 10417, 10418, 10419, 10420,
-        10421, 10422, 10423, 10431, 10432, 10433, 10434, 10440};
+        10421, 10422, 10423, 10431, 10432, 10433, 10434, 10440,
+        // port access, hot-plug, reconnect, chart pictures
+        10750, 10751, 10752, 10753, 10754, 10755, 10760, 10761, 10762, 10763};
     EXPECT_EQ(ids, expected);
 }
 
@@ -88,7 +90,7 @@ TEST(StringTable, ConversionsMatchBetweenLanguages) {
         withConversions += en->empty() ? 0 : 1;
     }
     // The formats among the entries; a conversion lost from both languages shows here.
-    EXPECT_EQ(withConversions, 24);
+    EXPECT_EQ(withConversions, 24 + 6);  // + the port access, reconnect and chart picture texts
 }
 
 TEST(StringTable, ConversionParserCatchesWhatTheTableMustNotHold) {
