@@ -365,6 +365,8 @@ void CQMX_Halvex8K_ToolDlg::OnPortSelectionChanged()
     const SerialPortEntry* port = SelectedPort();
     m_serial.PortNum = port ? port->number : -1;
     if (m_portList) m_portList->setToolTip(port ? m_portList->itemText(m_portList->currentIndex()) : QString());
+    // The narrow edit shows the start of the name, as the closed list would.
+    if (m_portList && m_portList->lineEdit()) m_portList->lineEdit()->setCursorPosition(0);
     CopySerialToFirmwarePage();
 }
 
