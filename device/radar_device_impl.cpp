@@ -167,6 +167,7 @@ int CRadarDevice::OpenTransport(std::unique_ptr<IRadarTransport> transport, cons
         m_lastError.clear();
         m_rx = RadarReceivePath{};
         m_ackReady = false;
+        m_answered = false;
         m_collecting = false;
         m_queue.ClearQueued();
         m_stopIo = false;
@@ -353,6 +354,7 @@ void CRadarDevice::IoThreadMain(IRadarTransport* transport)
                 if (m_rx.Feed(buffer.data(), static_cast<size_t>(n), pass, ack)) {
                     m_ack.swap(ack);
                     m_ackReady = true;
+                    m_answered = true;
                     m_ackCv.notify_all();
                 }
                 if (m_collecting && !pass.empty()) {
@@ -504,28 +506,32 @@ std::string CRadarDevice::ReadTextCommand(uint16_t code, int timeoutMs)
     return PrintableAscii(ack.data() + 4, length);
 }
 
-int CRadarDevice::GetParameter(uint16_t command, uint16_t count, const uint16_t* ids, uint32_t* values, int timeoutMs)
+uint16_t CRadarDevice::GetParameter(uint16_t command, uint16_t count, const uint16_t* ids, uint32_t* values,
+                                   int timeoutMs)
 {
-    if (count == 0) return 1;
-    if (!ids || !values) return 0;
+    if (count == 0) return RADAR_STATUS_OK;
+    if (!ids || !values) return RADAR_STATUS_WRITE_FAILED;
     std::vector<uint8_t> payload;
     payload.reserve(2u * count);
     for (uint16_t i = 0; i < count; ++i) AppendLe16(payload, ids[i]);
     std::vector<uint8_t> ack;
     {
         std::lock_guard<std::mutex> lock(m_commandMutex);
-        if (Exchange(command, payload, ack, timeoutMs) != RADAR_STATUS_OK) return 0;
+        const uint16_t status = Exchange(command, payload, ack, timeoutMs);
+        if (status != RADAR_STATUS_OK) return status;
     }
-    if (ack.size() != 2u + 4u * count || ReadLe16(ack.data()) != 0) return 0;
+    if (ack.size() < 2) return RADAR_STATUS_MALFORMED_ACK;
+    if (const uint16_t status = ReadLe16(ack.data())) return status;
+    if (ack.size() != 2u + 4u * count) return RADAR_STATUS_BAD_LENGTH;
     for (uint16_t i = 0; i < count; ++i) values[i] = ReadLe32(ack.data() + 2 + 4 * i);
-    return 1;
+    return RADAR_STATUS_OK;
 }
 
-int CRadarDevice::SetParameter(uint16_t command, uint16_t count, const uint16_t* ids, const uint32_t* values,
-                               int timeoutMs)
+uint16_t CRadarDevice::SetParameter(uint16_t command, uint16_t count, const uint16_t* ids, const uint32_t* values,
+                                   int timeoutMs)
 {
-    if (count == 0) return 1;
-    if (!ids || !values) return 0;
+    if (count == 0) return RADAR_STATUS_OK;
+    if (!ids || !values) return RADAR_STATUS_WRITE_FAILED;
     std::vector<uint8_t> payload;
     payload.reserve(6u * count);
     for (uint16_t i = 0; i < count; ++i) {
@@ -535,9 +541,16 @@ int CRadarDevice::SetParameter(uint16_t command, uint16_t count, const uint16_t*
     std::vector<uint8_t> ack;
     {
         std::lock_guard<std::mutex> lock(m_commandMutex);
-        if (Exchange(command, payload, ack, timeoutMs) != RADAR_STATUS_OK) return 0;
+        const uint16_t status = Exchange(command, payload, ack, timeoutMs);
+        if (status != RADAR_STATUS_OK) return status;
     }
-    return CheckCmdAckData_RetCode(RADAR_PROTOCOL_VERSION_2, ack.data(), static_cast<int>(ack.size()), 0) == 0;
+    return CheckCmdAckData_RetCode(RADAR_PROTOCOL_VERSION_2, ack.data(), static_cast<int>(ack.size()), 0);
+}
+
+bool CRadarDevice::HasAnswered()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_answered;
 }
 
 int CRadarDevice::WriteBufferMaxSize()
@@ -579,7 +592,7 @@ int CRadarDevice::SendNoAck(uint16_t command, const void* payload, uint32_t leng
 int CRadarDevice::SetFunctionMode(uint32_t mode)
 {
     const uint16_t id = PARAM_FUNCTION_MODE;
-    return SetParameter(RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &mode, kModeTimeoutMs);
+    return SetParameter(RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &mode, kModeTimeoutMs) == RADAR_STATUS_OK ? 1 : 0;
 }
 
 // ---- receive queue ----

@@ -44,8 +44,11 @@ public:
 
     int StartCmdMode(int protocol, int ackTimeoutMs, int settleMs);
     int StopCmdMode(int ackTimeoutMs);
-    int GetParameter(uint16_t command, uint16_t count, const uint16_t* ids, uint32_t* values, int timeoutMs);
-    int SetParameter(uint16_t command, uint16_t count, const uint16_t* ids, const uint32_t* values, int timeoutMs);
+    // 0, the module's non-zero status, or RADAR_STATUS_*.
+    uint16_t GetParameter(uint16_t command, uint16_t count, const uint16_t* ids, uint32_t* values, int timeoutMs);
+    uint16_t SetParameter(uint16_t command, uint16_t count, const uint16_t* ids, const uint32_t* values,
+                          int timeoutMs);
+    bool HasAnswered();
     int WriteBufferMaxSize();
     uint16_t SendCommand(uint16_t command, const void* payload, uint32_t length, RadarAckChecker checker,
                          uint64_t context, int timeoutMs);
@@ -97,6 +100,7 @@ private:
     int m_maxFrame = 64;
     RadarReceivePath m_rx;
     bool m_ackReady = false;
+    bool m_answered = false;  // an acknowledgement arrived since the port was opened
     std::vector<uint8_t> m_ack;
     bool m_collecting = false;
     bool m_dropLogged = false;
