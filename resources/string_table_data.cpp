@@ -162,6 +162,12 @@ constexpr StringTableEntry kStrings[] = {
     {10440, "New version (%s) is available, please click [Update Firmware] to download",
      "发现新版本（%s），请点击【更新固件】下载"},
 
+    // Firmware page: recovery after a broken download, skin file faults.
+    {10700, "The module stays in its boot loader: download the image again to complete the update.\r\n",
+     "模块停留在引导程序中：请重新下载固件以完成更新。\r\n"},
+    {10701, "The skin file %s has no control named \"%s\".", "界面文件 %s 缺少名为 \"%s\" 的控件。"},
+    {10702, "The skin file %s cannot be loaded: %s", "无法加载界面文件 %s：%s"},
+
     // Port list: ports the user may not open, hot-plug, typed paths, reconnect.
     {10750, "You may not open these serial ports: %s", "您没有权限打开这些串口：%s"},
     {10751, "To fix it, add your user to the group %s, then log out and in again:\r\nsudo usermod -aG %s $USER",

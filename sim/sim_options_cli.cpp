@@ -45,6 +45,7 @@ std::string SimCommandLineUsage() {
            "  --ack-delay-ms MS     hold acknowledgements back\n"
            "  --no-acks             never acknowledge\n"
            "  --drop-link-at-ms MS  hang up after MS milliseconds\n"
+           "  --drop-link-at-percent P  hang up when a firmware download has reached P %\n"
            "  --fail-read-chunk N   refuse the N-th parameter read (from 0)\n";
 }
 
@@ -68,6 +69,7 @@ bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* o
         {"--refuse-packet", [&](const std::string& v) { return ParseInt(v, &f.refusePacket) && f.refusePacket >= 0; }},
         {"--ack-delay-ms", [&](const std::string& v) { return ParseInt(v, &f.ackDelayMs) && f.ackDelayMs >= 0; }},
         {"--drop-link-at-ms", [&](const std::string& v) { return ParseInt(v, &f.dropLinkAtMs) && f.dropLinkAtMs >= 0; }},
+        {"--drop-link-at-percent", [&](const std::string& v) { return ParseInt(v, &f.dropLinkAtImagePercent) && f.dropLinkAtImagePercent >= 0 && f.dropLinkAtImagePercent <= 100; }},
         {"--fail-read-chunk", [&](const std::string& v) { return ParseInt(v, &f.failReadChunk) && f.failReadChunk >= 0; }},
     };
     for (size_t i = 0; i < args.size(); ++i) {

@@ -49,6 +49,7 @@ TEST(StringTable, HoldsExactlyTheProgramsIds) {
         10355, 10370, 10371, 10372, 10373, 10374, 10375, 10402, 10403, 10404, 10405, 10406, 10407,
         10408, 10409, 10410, 10411, 10412, 10413, 10414, 10415, 10416, 10417, 10418, 10419, 10420,
         10421, 10422, 10423, 10431, 10432, 10433, 10434, 10440,
+        10700, 10701, 10702,
         // port access, hot-plug, reconnect, chart pictures
         10750, 10751, 10752, 10753, 10754, 10755, 10760, 10761, 10762, 10763};
     EXPECT_EQ(ids, expected);
@@ -90,7 +91,7 @@ TEST(StringTable, ConversionsMatchBetweenLanguages) {
         withConversions += en->empty() ? 0 : 1;
     }
     // The formats among the entries; a conversion lost from both languages shows here.
-    EXPECT_EQ(withConversions, 24 + 6);  // + the port access, reconnect and chart picture texts
+    EXPECT_EQ(withConversions, 24 + 2 /* 10701, 10702 */ + 6 /* port access, reconnect, chart pictures */);
 }
 
 TEST(StringTable, ConversionParserCatchesWhatTheTableMustNotHold) {
