@@ -100,7 +100,6 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return CLI_OK;
     }
     if (IsCliVersionRequest(args)) return PrintCliVersion(out);
-    }
     // The sub-command with the most words that the arguments start with.
     const CliCommand* best = nullptr;
     for (const auto& c : table) {

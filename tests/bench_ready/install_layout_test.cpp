@@ -1,5 +1,6 @@
 // The installed layout decides where settings and data go; the packaged udev rule decides
 // which adapters re-plugging fixes.
+#include "cli_commands.h"
 #include "file_utils.h"
 #include "serial_access.h"
 
@@ -108,4 +109,16 @@ TEST(UdevRule, TheFixNamesTheInstalledRuleOnlyWhenItCoversTheAdapter)
     fix = SerialAccessFixFor(onboard, {rule.string()});
     EXPECT_TRUE(fix.udevRule.empty());
     EXPECT_EQ(fix.group, "dialout");
+}
+
+TEST(CliVersion, PrintsTheProjectVersion)
+{
+    for (const char* flag : {"--version", "-V"}) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCli({flag}, out, err), 0);
+        EXPECT_EQ(out.str(), std::string("halvex8k ") + HX_PROJECT_VERSION + "\n");
+        EXPECT_TRUE(err.str().empty());
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli({"--version", "extra"}, out, err), 1) << "stray words are a usage error";
 }
