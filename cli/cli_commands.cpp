@@ -21,6 +21,8 @@
 
 // catalogue
 
+#include "cli_version.h"
+
 #include <algorithm>
 #include <ostream>
 
@@ -97,6 +99,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         Overview(out, table, {});
         return CLI_OK;
     }
+    if (IsCliVersionRequest(args)) return PrintCliVersion(out);
     // The sub-command with the most words that the arguments start with.
     const CliCommand* best = nullptr;
     for (const auto& c : table) {

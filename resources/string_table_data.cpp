@@ -187,6 +187,22 @@ constexpr StringTableEntry kStrings[] = {
      "模块停留在引导程序中：请重新下载固件以完成更新。\r\n"},
     {10701, "The skin file %s has no control named \"%s\".", "界面文件 %s 缺少名为 \"%s\" 的控件。"},
     {10702, "The skin file %s cannot be loaded: %s", "无法加载界面文件 %s：%s"},
+
+    // Port list: ports the user may not open, hot-plug, typed paths, reconnect.
+    {10750, "You may not open these serial ports: %s", "您没有权限打开这些串口：%s"},
+    {10751, "To fix it, add your user to the group %s, then log out and in again:\r\nsudo usermod -aG %s $USER",
+     "解决方法：将您的用户加入 %s 组，然后注销并重新登录：\r\nsudo usermod -aG %s $USER"},
+    {10752, "To fix it, unplug the module and plug it in again: the installed rule %s then gives you access.",
+     "解决方法：拔下模块后重新插入，已安装的规则 %s 随即授予您访问权限。"},
+    {10753, " (no access)", "（无权限）"},
+    {10754, "Link lost.\r\nWaiting for %s", "连接已断开，\r\n等待 %s"},
+    {10755, "No such port: %s", "串口不存在：%s"},
+
+    // Chart context menu.
+    {10760, "Save picture...", "保存图片..."},
+    {10761, "Copy picture", "复制图片"},
+    {10762, "PNG pictures (*.png)", "PNG 图片 (*.png)"},
+    {10763, "Failed to save the picture %s", "图片保存失败：%s"},
 };
 
 constexpr bool StrictlyAscending() {
