@@ -75,6 +75,13 @@ int CQMX_Halvex8K_ToolApp::InitInstance(const AppOptions& options)
         } else if (options.simulator) {
             DbgOutputA(2, "Module simulator not started: %s\r\n", simulatorError.c_str());
         }
+        if (!options.port.empty()) {
+            std::string portError;
+            if (!dlg->SelectPortText(QString::fromStdString(options.port), &portError)) {
+                std::fprintf(stderr, "QMX_Halvex8K_Tool: %s\n", portError.c_str());
+                DbgOutputA(2, "--port %s: %s\r\n", options.port.c_str(), portError.c_str());
+            }
+        }
         if (options.connect) {
             QTimer::singleShot(0, dlg.get(), [&window] {
                 if (!window) return;

@@ -1,22 +1,30 @@
-// The halvex8k command line: port listing and parameter read/write, through the same library
-// calls as the main window's connect and disconnect and the parameter page's buttons.
+// The halvex8k command line: a table of sub-commands, each in its own cli/cmd_<name>.{h,cpp}
+// and built on the shared options (cli_options.h), module session (cli_session.h) and progress
+// (cli_progress.h).
+//
+// Adding a sub-command: write cmd_<name>.{h,cpp} with a function returning its commands
+//     std::vector<CliCommand> StreamCliCommands();
+// and put its include and its one line into the slots of cli_commands.cpp, and its source
+// into cli/CMakeLists.txt.
 #pragma once
+
+#include "cli_options.h"
+#include "cli_session.h"
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
-// Exit codes.
-constexpr int CLI_OK = 0;
-constexpr int CLI_USAGE = 1;
-constexpr int CLI_PORT_ERROR = 2;      // no such port, permission denied, open failed
-constexpr int CLI_NO_ANSWER = 3;       // the module did not answer
-constexpr int CLI_WRITE_REFUSED = 4;   // the module refused the parameter write
-constexpr int CLI_FILE_ERROR = 5;      // parameter file missing, malformed, not writable
+// Runs a parsed sub-command; out receives its results, err its one-line errors.
+using CliRunFn = int (*)(const CliArgs& args, std::ostream& out, std::ostream& err);
+
+struct CliCommand {
+    CliCommandSpec spec;
+    CliRunFn run = nullptr;
+};
+
+// Every sub-command, in the order of the overview.
+const std::vector<CliCommand>& CliCommandTable();
 
 // args excludes the program name. Results go to out, errors (one line each) to err.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
-// The port number for a name ("ttyUSB0", "COM3") or a device path ("/dev/pts/3"); 0 with a
-// text when there is no such port.
-int ResolveCliPort(const std::string& port, std::string* error);

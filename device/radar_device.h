@@ -121,6 +121,17 @@ int QMX_Interface_RadarDevice_Protocol_GetParameter(IRadarDevice* device, uint16
                                                     const uint16_t* ids, uint32_t* values, int timeoutMs);
 int QMX_Interface_RadarDevice_Protocol_SetParameter(IRadarDevice* device, uint16_t command, uint16_t count,
                                                     const uint16_t* ids, const uint32_t* values, int timeoutMs);
+// The same, telling the outcomes apart: 0; the module's own non-zero status (refused);
+// RADAR_STATUS_TIMEOUT (no answer); RADAR_STATUS_NOT_CONNECTED (link lost);
+// RADAR_STATUS_WRITE_FAILED; RADAR_STATUS_MALFORMED_ACK; RADAR_STATUS_BAD_LENGTH (a read answer
+// without one value per id).
+uint16_t QMX_Interface_RadarDevice_Protocol_GetParameterStatus(IRadarDevice* device, uint16_t command, uint16_t count,
+                                                               const uint16_t* ids, uint32_t* values, int timeoutMs);
+uint16_t QMX_Interface_RadarDevice_Protocol_SetParameterStatus(IRadarDevice* device, uint16_t command, uint16_t count,
+                                                               const uint16_t* ids, const uint32_t* values,
+                                                               int timeoutMs);
+// Nonzero when any acknowledgement has arrived since the port was opened.
+int QMX_Interface_RadarDevice_HasAnswered(IRadarDevice* device);
 // Largest request frame in bytes (12 of them framing): min(256, what the module reported when
 // command mode was last entered); 64 before that.
 int QMX_Interface_RadarDevice_Protocol_GetWriteBufferMaxSize(IRadarDevice* device);

@@ -55,14 +55,29 @@ int QMX_Interface_RadarDevice_StopCmdMode(IRadarDevice* device, int ackTimeoutMs
 int QMX_Interface_RadarDevice_Protocol_GetParameter(IRadarDevice* device, uint16_t command, uint16_t count,
                                                     const uint16_t* ids, uint32_t* values, int timeoutMs)
 {
-    return device ? Dev(device)->GetParameter(command, count, ids, values, timeoutMs) : 0;
+    return device && Dev(device)->GetParameter(command, count, ids, values, timeoutMs) == RADAR_STATUS_OK ? 1 : 0;
+}
+
+uint16_t QMX_Interface_RadarDevice_Protocol_GetParameterStatus(IRadarDevice* device, uint16_t command, uint16_t count,
+                                                               const uint16_t* ids, uint32_t* values, int timeoutMs)
+{
+    return device ? Dev(device)->GetParameter(command, count, ids, values, timeoutMs) : RADAR_STATUS_NOT_CONNECTED;
 }
 
 int QMX_Interface_RadarDevice_Protocol_SetParameter(IRadarDevice* device, uint16_t command, uint16_t count,
                                                     const uint16_t* ids, const uint32_t* values, int timeoutMs)
 {
-    return device ? Dev(device)->SetParameter(command, count, ids, values, timeoutMs) : 0;
+    return device && Dev(device)->SetParameter(command, count, ids, values, timeoutMs) == RADAR_STATUS_OK ? 1 : 0;
 }
+
+uint16_t QMX_Interface_RadarDevice_Protocol_SetParameterStatus(IRadarDevice* device, uint16_t command, uint16_t count,
+                                                               const uint16_t* ids, const uint32_t* values,
+                                                               int timeoutMs)
+{
+    return device ? Dev(device)->SetParameter(command, count, ids, values, timeoutMs) : RADAR_STATUS_NOT_CONNECTED;
+}
+
+int QMX_Interface_RadarDevice_HasAnswered(IRadarDevice* device) { return device && Dev(device)->HasAnswered() ? 1 : 0; }
 
 int QMX_Interface_RadarDevice_Protocol_GetWriteBufferMaxSize(IRadarDevice* device)
 {

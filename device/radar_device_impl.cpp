@@ -167,6 +167,8 @@ int CRadarDevice::OpenTransport(std::unique_ptr<IRadarTransport> transport, cons
         m_lastError.clear();
         m_rx = RadarReceivePath{};
         m_ackReady = false;
+        m_answered = false;
+        m_overdue = false;
         m_collecting = false;
         m_queue.ClearQueued();
         m_stopIo = false;
@@ -353,6 +355,7 @@ void CRadarDevice::IoThreadMain(IRadarTransport* transport)
                 if (m_rx.Feed(buffer.data(), static_cast<size_t>(n), pass, ack)) {
                     m_ack.swap(ack);
                     m_ackReady = true;
+                    m_answered = true;
                     m_ackCv.notify_all();
                 }
                 if (m_collecting && !pass.empty()) {
@@ -436,14 +439,27 @@ uint16_t CRadarDevice::Exchange(uint16_t code, const std::vector<uint8_t>& paylo
 {
     ack.clear();
     if (payload.size() > kMaxPayload) return RADAR_STATUS_WRITE_FAILED;
+    bool discarded = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_connected) return RADAR_STATUS_NOT_CONNECTED;
+        // Answers carry no request number: an answer to a timed-out request would pass for the
+        // answer to the next one with the same word (and, for reads of equal length, put its
+        // values into the wrong fields). So such a request first waits for the overdue answer,
+        // for as long again as the time-out that expired, and drops it.
+        if (m_overdue) {
+            if (m_overdueCode == code)
+                m_ackCv.wait_until(lock, m_overdueUntil, [&] { return m_ackReady || !m_connected; });
+            discarded = m_ackReady && m_overdueCode == code;
+            m_overdue = false;
+            if (!m_connected) return RADAR_STATUS_NOT_CONNECTED;
+        }
         CancelExpectLocked();
         m_rx.Expect(code);
         m_ackReady = false;
         m_ack.clear();
     }
+    if (discarded) DbgOutputA(2, "Radar device: late answer to command 0x%04X discarded.\r\n", code);
     if (!PostWrite(BuildCommandFrame(code, payload.data(), payload.size()))) {
         std::lock_guard<std::mutex> lock(m_mutex);
         CancelExpectLocked();
@@ -456,8 +472,15 @@ uint16_t CRadarDevice::Exchange(uint16_t code, const std::vector<uint8_t>& paylo
         m_ackReady = false;
         return RADAR_STATUS_OK;
     }
-    CancelExpectLocked();
-    return m_connected ? RADAR_STATUS_TIMEOUT : RADAR_STATUS_NOT_CONNECTED;
+    if (!m_connected) {
+        CancelExpectLocked();
+        return RADAR_STATUS_NOT_CONNECTED;
+    }
+    // Still expecting: a late answer is consumed here, never passed on as stream bytes.
+    m_overdue = true;
+    m_overdueCode = code;
+    m_overdueUntil = std::chrono::steady_clock::now() + Ms(timeoutMs);
+    return RADAR_STATUS_TIMEOUT;
 }
 
 // ---- commands ----
@@ -504,28 +527,32 @@ std::string CRadarDevice::ReadTextCommand(uint16_t code, int timeoutMs)
     return PrintableAscii(ack.data() + 4, length);
 }
 
-int CRadarDevice::GetParameter(uint16_t command, uint16_t count, const uint16_t* ids, uint32_t* values, int timeoutMs)
+uint16_t CRadarDevice::GetParameter(uint16_t command, uint16_t count, const uint16_t* ids, uint32_t* values,
+                                   int timeoutMs)
 {
-    if (count == 0) return 1;
-    if (!ids || !values) return 0;
+    if (count == 0) return RADAR_STATUS_OK;
+    if (!ids || !values) return RADAR_STATUS_WRITE_FAILED;
     std::vector<uint8_t> payload;
     payload.reserve(2u * count);
     for (uint16_t i = 0; i < count; ++i) AppendLe16(payload, ids[i]);
     std::vector<uint8_t> ack;
     {
         std::lock_guard<std::mutex> lock(m_commandMutex);
-        if (Exchange(command, payload, ack, timeoutMs) != RADAR_STATUS_OK) return 0;
+        const uint16_t status = Exchange(command, payload, ack, timeoutMs);
+        if (status != RADAR_STATUS_OK) return status;
     }
-    if (ack.size() != 2u + 4u * count || ReadLe16(ack.data()) != 0) return 0;
+    if (ack.size() < 2) return RADAR_STATUS_MALFORMED_ACK;
+    if (const uint16_t status = ReadLe16(ack.data())) return status;
+    if (ack.size() != 2u + 4u * count) return RADAR_STATUS_BAD_LENGTH;
     for (uint16_t i = 0; i < count; ++i) values[i] = ReadLe32(ack.data() + 2 + 4 * i);
-    return 1;
+    return RADAR_STATUS_OK;
 }
 
-int CRadarDevice::SetParameter(uint16_t command, uint16_t count, const uint16_t* ids, const uint32_t* values,
-                               int timeoutMs)
+uint16_t CRadarDevice::SetParameter(uint16_t command, uint16_t count, const uint16_t* ids, const uint32_t* values,
+                                   int timeoutMs)
 {
-    if (count == 0) return 1;
-    if (!ids || !values) return 0;
+    if (count == 0) return RADAR_STATUS_OK;
+    if (!ids || !values) return RADAR_STATUS_WRITE_FAILED;
     std::vector<uint8_t> payload;
     payload.reserve(6u * count);
     for (uint16_t i = 0; i < count; ++i) {
@@ -535,9 +562,16 @@ int CRadarDevice::SetParameter(uint16_t command, uint16_t count, const uint16_t*
     std::vector<uint8_t> ack;
     {
         std::lock_guard<std::mutex> lock(m_commandMutex);
-        if (Exchange(command, payload, ack, timeoutMs) != RADAR_STATUS_OK) return 0;
+        const uint16_t status = Exchange(command, payload, ack, timeoutMs);
+        if (status != RADAR_STATUS_OK) return status;
     }
-    return CheckCmdAckData_RetCode(RADAR_PROTOCOL_VERSION_2, ack.data(), static_cast<int>(ack.size()), 0) == 0;
+    return CheckCmdAckData_RetCode(RADAR_PROTOCOL_VERSION_2, ack.data(), static_cast<int>(ack.size()), 0);
+}
+
+bool CRadarDevice::HasAnswered()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_answered;
 }
 
 int CRadarDevice::WriteBufferMaxSize()
@@ -579,7 +613,7 @@ int CRadarDevice::SendNoAck(uint16_t command, const void* payload, uint32_t leng
 int CRadarDevice::SetFunctionMode(uint32_t mode)
 {
     const uint16_t id = PARAM_FUNCTION_MODE;
-    return SetParameter(RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &mode, kModeTimeoutMs);
+    return SetParameter(RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &mode, kModeTimeoutMs) == RADAR_STATUS_OK ? 1 : 0;
 }
 
 // ---- receive queue ----

@@ -8,6 +8,7 @@
 #include "radar_transport.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -44,8 +45,11 @@ public:
 
     int StartCmdMode(int protocol, int ackTimeoutMs, int settleMs);
     int StopCmdMode(int ackTimeoutMs);
-    int GetParameter(uint16_t command, uint16_t count, const uint16_t* ids, uint32_t* values, int timeoutMs);
-    int SetParameter(uint16_t command, uint16_t count, const uint16_t* ids, const uint32_t* values, int timeoutMs);
+    // 0, the module's non-zero status, or RADAR_STATUS_*.
+    uint16_t GetParameter(uint16_t command, uint16_t count, const uint16_t* ids, uint32_t* values, int timeoutMs);
+    uint16_t SetParameter(uint16_t command, uint16_t count, const uint16_t* ids, const uint32_t* values,
+                          int timeoutMs);
+    bool HasAnswered();
     int WriteBufferMaxSize();
     uint16_t SendCommand(uint16_t command, const void* payload, uint32_t length, RadarAckChecker checker,
                          uint64_t context, int timeoutMs);
@@ -97,6 +101,12 @@ private:
     int m_maxFrame = 64;
     RadarReceivePath m_rx;
     bool m_ackReady = false;
+    bool m_answered = false;  // an acknowledgement arrived since the port was opened
+    // After a time-out the receive path keeps waiting for the overdue answer, so that it is
+    // not taken for the answer of the next request with the same command word.
+    bool m_overdue = false;
+    uint16_t m_overdueCode = 0;
+    std::chrono::steady_clock::time_point m_overdueUntil;
     std::vector<uint8_t> m_ack;
     bool m_collecting = false;
     bool m_dropLogged = false;

@@ -356,11 +356,11 @@ TEST(LocalFirmwareScan, VersionComparisonAndNewestImage)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
         int parsed = -1;
-        const int r = CompareFirmwareVersion(c.a, c.b, &parsed);
+        const int r = QMX_Upgrade_CompareVersion(c.a, c.b, &parsed);
         EXPECT_EQ((r > 0) - (r < 0), c.sign);
         EXPECT_EQ(parsed, c.parsed);
     }
-    EXPECT_EQ(CompareFirmwareVersion(nullptr, "v1", nullptr), 0);
+    EXPECT_EQ(QMX_Upgrade_CompareVersion(nullptr, "v1", nullptr), 0);
     LocalFirmwareMatch match;
     EXPECT_FALSE(FindNewerFirmwareInFolder("/nonexistent-folder-for-test", "v1.0.0", &match));
 }

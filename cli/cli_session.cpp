@@ -1,0 +1,280 @@
+#include "cli_session.h"
+
+#include "radar_catalogue.h"
+#include "radar_device.h"
+
+#include "base_string.h"
+#include "dbg_output.h"
+#include "serial_ports.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+
+namespace {
+
+// The window's own time-outs for these calls.
+constexpr int kAckTimeoutMs = 500;
+constexpr int kSettleMs = 150;
+constexpr int kFunctionModeTimeoutMs = 2000;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+std::atomic<bool> g_handlersInstalled{false};
+
+extern "C" void OnInterruptSignal(int sig)
+{
+    if (g_interrupted) {
+        // Second Ctrl+C: the user does not want to wait for the closing sequence.
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    g_interrupted = 1;
+}
+
+std::string Hex16(uint16_t v)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%04X", v);
+    return buf;
+}
+
+}  // namespace
+
+void InstallCliInterruptHandlers()
+{
+    if (g_handlersInstalled.exchange(true)) return;
+    std::signal(SIGINT, OnInterruptSignal);
+    std::signal(SIGTERM, OnInterruptSignal);
+}
+
+bool CliInterrupted() { return g_interrupted != 0; }
+
+void SetCliInterrupted(bool interrupted) { g_interrupted = interrupted ? 1 : 0; }
+
+int CliExitCodeForStatus(uint16_t status)
+{
+    switch (status) {
+    case RADAR_STATUS_OK: return CLI_OK;
+    case RADAR_STATUS_NOT_CONNECTED:
+    case RADAR_STATUS_WRITE_FAILED: return CLI_PORT_ERROR;
+    case RADAR_STATUS_TIMEOUT: return CLI_NO_ANSWER;
+    default: return CLI_REFUSED;
+    }
+}
+
+std::string CliStatusText(uint16_t status)
+{
+    switch (status) {
+    case RADAR_STATUS_OK: return "done";
+    case RADAR_STATUS_NOT_CONNECTED: return "the link was lost";
+    case RADAR_STATUS_WRITE_FAILED: return "the port did not take the request";
+    case RADAR_STATUS_TIMEOUT: return "no answer from the module";
+    case RADAR_STATUS_MALFORMED_ACK: return "the module's answer was malformed";
+    case RADAR_STATUS_BAD_LENGTH: return "the module's answer had the wrong length";
+    default: return "refused by the module with status " + std::to_string(status) + " (" + Hex16(status) + ")";
+    }
+}
+
+int ResolveCliPort(const std::string& port, std::string* error)
+{
+    for (const auto& p : EnumerateSerialPorts()) {
+        if (p.name == port || p.systemPath == port || (!p.stablePath.empty() && p.stablePath == port)) return p.number;
+    }
+    // A path the system does not enumerate: the same rule as a path typed into the window's list.
+    SerialPortEntry typed;
+    if (RegisterTypedSerialPort(port, &typed, error)) return typed.number;
+    return 0;
+}
+
+CliSession::CliSession(const CliArgs& args, std::ostream& err)
+    : m_args(args),
+      m_err(err),
+      m_port(args.port),
+      m_baud(args.baud),
+      m_deadline(std::chrono::steady_clock::now() +
+                 std::chrono::milliseconds(static_cast<int64_t>(args.timeoutSeconds * 1000.0)))
+{
+    InstallCliInterruptHandlers();
+    if (args.verbose) {
+        DbgOutputAddCallback(&CliSession::OnLogLine, this);
+        m_logging = true;
+    }
+}
+
+CliSession::~CliSession()
+{
+    Close();
+    if (m_logging) {
+        DbgOutputDelCallback(&CliSession::OnLogLine);
+        m_logging = false;
+    }
+    FlushLog();
+}
+
+void CliSession::OnLogLine(void* context, const char* data, int len)
+{
+    auto* self = static_cast<CliSession*>(context);
+    std::string line(data, static_cast<size_t>(std::max(len, 0)));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::lock_guard<std::mutex> lock(self->m_logMutex);
+    self->m_log.push_back(std::move(line));
+}
+
+void CliSession::FlushLog()
+{
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        lines.swap(m_log);
+    }
+    for (const auto& line : lines) m_err << line << "\n";
+}
+
+std::ostream& CliSession::Err()
+{
+    FlushLog();
+    return m_err;
+}
+
+int CliSession::Fail(int code, const std::string& text)
+{
+    Err() << "halvex8k: " << text << "\n";
+    return code;
+}
+
+int CliSession::FailStatus(uint16_t status, const std::string& what)
+{
+    if (ShouldStop() && status == RADAR_STATUS_TIMEOUT) return StopCode(what);
+    return Fail(CliExitCodeForStatus(status), what + ": " + CliStatusText(status));
+}
+
+bool CliSession::Expired() const { return std::chrono::steady_clock::now() >= m_deadline; }
+
+int CliSession::RemainingMs() const
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT32_MAX));
+}
+
+int CliSession::RequestTimeoutMs(int wanted) const { return std::max(1, std::min(wanted, RemainingMs())); }
+
+int CliSession::StopCode(const std::string& what)
+{
+    if (Interrupted()) return Fail(CLI_INTERRUPTED, what + ": interrupted");
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", m_args.timeoutSeconds);
+    return Fail(CLI_NO_ANSWER, what + ": not finished within the time-out of " + std::string(seconds) +
+                                   " s (--timeout)");
+}
+
+int CliSession::Open()
+{
+    std::string error;
+    const int number = ResolveCliPort(m_port, &error);
+    if (number <= 0) return Fail(CLI_PORT_ERROR, error);
+    m_device = QMX_Interface_RadarDevice_Serial_Create();
+    m_closed = false;
+    if (!QMX_Interface_RadarDevice_Serial_OpenByPortNum(m_device, number, m_baud, 8, 0, 0, RADAR_PROTOCOL_VERSION_2, 1,
+                                                       1, 1, kAckTimeoutMs, kSettleMs)) {
+        CBaseStringA text;
+        QMX_Interface_RadarDevice_GetLastError(m_device, text);
+        QMX_Interface_RadarDevice_Serial_Destroy(m_device);
+        m_device = nullptr;
+        return Fail(CLI_PORT_ERROR, text.IsEmpty() ? "Cannot open " + m_port : text.str());
+    }
+    // The open sent the command-mode request: from here on the closing sequence is owed.
+    m_inCommandMode = true;
+    m_modeChanged = true;
+    if (Interrupted()) return StopCode("opening " + m_port);
+    return CLI_OK;
+}
+
+std::string CliSession::Version() const
+{
+    CBaseStringA text;
+    if (m_device) QMX_Interface_RadarDevice_GetVersion(m_device, text);
+    return text.IsEmpty() ? "Unknown" : text.str();
+}
+
+std::string CliSession::SerialNumber() const
+{
+    CBaseStringA text;
+    if (m_device) QMX_Interface_RadarDevice_GetSerialNumber(m_device, text);
+    return text.IsEmpty() ? "Unknown" : text.str();
+}
+
+bool CliSession::EndConnect()
+{
+    if (!m_device || !QMX_Interface_RadarDevice_IsConnected(m_device)) return false;
+    const bool ok = QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(m_device) != 0;
+    QMX_Interface_RadarDevice_StopCmdMode(m_device, kAckTimeoutMs);
+    m_inCommandMode = false;
+    if (!ok) Err() << "halvex8k: warning: the module did not take the data transfer mode\n";
+    return ok;
+}
+
+int CliSession::EnterCommandMode()
+{
+    if (!m_device || !QMX_Interface_RadarDevice_IsConnected(m_device))
+        return Fail(CLI_PORT_ERROR, "the link to " + m_port + " was lost");
+    m_inCommandMode = true;
+    m_modeChanged = true;
+    if (QMX_Interface_RadarDevice_StartCmdMode(m_device, RADAR_PROTOCOL_VERSION_2, kAckTimeoutMs, kSettleMs))
+        return CLI_OK;
+    if (!QMX_Interface_RadarDevice_IsConnected(m_device))
+        return Fail(CLI_PORT_ERROR, "the link to " + m_port + " was lost");
+    if (Interrupted()) return StopCode("entering command mode");
+    return Fail(CLI_NO_ANSWER, "no answer from the module on " + m_port + " to command mode (check the port and the "
+                               "baud rate " + std::to_string(m_baud) + ")");
+}
+
+void CliSession::LeaveCommandMode()
+{
+    if (!m_device || !QMX_Interface_RadarDevice_IsConnected(m_device)) return;
+    QMX_Interface_RadarDevice_StopCmdMode(m_device, kAckTimeoutMs);
+    m_inCommandMode = false;
+}
+
+bool CliSession::Close()
+{
+    if (!m_device || m_closed) return m_functionModeOk;
+    m_closed = true;
+    IRadarDevice* dev = m_device;
+    const bool up = QMX_Interface_RadarDevice_IsConnected(dev) != 0;
+    // A module that never answered would only make each step wait its time-out.
+    const bool ask = up && m_modeChanged && QMX_Interface_RadarDevice_HasAnswered(dev) != 0;
+    m_functionModeOk = true;
+    if (ask) {
+        if (m_inCommandMode) {
+            QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(dev);
+            QMX_Interface_RadarDevice_StopCmdMode(dev, kAckTimeoutMs);
+            m_inCommandMode = false;
+        }
+        QMX_Interface_RadarDevice_StartCmdMode(dev, RADAR_PROTOCOL_VERSION_2, kAckTimeoutMs, kSettleMs);
+        const uint16_t id = PARAM_FUNCTION_MODE;
+        const uint32_t mode = RADAR_FUNCTION_MODE_FUNCTION;
+        m_functionModeOk = QMX_Interface_RadarDevice_Protocol_SetParameter(dev, RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &mode,
+                                                                           kFunctionModeTimeoutMs) != 0;
+        QMX_Interface_RadarDevice_StopCmdMode(dev, kAckTimeoutMs);
+    }
+    QMX_Interface_RadarDevice_Serial_Close(dev);
+    QMX_Interface_RadarDevice_Serial_Destroy(dev);
+    m_device = nullptr;
+    return m_functionModeOk;
+}
+
+int CliSession::Finish(int code)
+{
+    const bool ok = Close();
+    if (!ok) {
+        const std::string text = "the module did not return to its function mode";
+        if (code == CLI_OK) return Fail(CLI_REFUSED, text);
+        Err() << "halvex8k: warning: " << text << "\n";
+    }
+    FlushLog();
+    return code;
+}
