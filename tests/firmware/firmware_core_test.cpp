@@ -2,6 +2,7 @@
 // whole image) and a scripted module (answers the simulator never gives).
 #include "firmware_downloader.h"
 #include "firmware_image.h"
+#include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "radar_catalogue.h"
 #include "radar_device.h"
