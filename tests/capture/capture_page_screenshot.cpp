@@ -6,7 +6,6 @@
 #include "app_settings.h"
 #include "data_process_dlg.h"
 #include "file_utils.h"
-#include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "qmx_halvex8k_tool_dlg.h"
 #include "radar_device.h"

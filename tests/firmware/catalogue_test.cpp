@@ -6,7 +6,6 @@
 #include "firmware_sources.h"
 #include "local_firmware_scan.h"
 #include "loopback_http_server.h"
-#include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "radar_device.h"
 #include "recording_reporter.h"

@@ -3,7 +3,6 @@
 #include "inprocess_sim_transport.h"
 #include "firmware_downloader.h"
 #include "firmware_image.h"
-#include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "radar_catalogue.h"
 #include "radar_device.h"

@@ -8,7 +8,6 @@
 #include "file_utils.h"
 #include "keep_awake.h"
 #include "log_capture.h"
-#include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "object_info_dlg.h"
 #include "radar_device.h"
