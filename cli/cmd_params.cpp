@@ -10,6 +10,7 @@
 
 #include "base_string.h"
 
+#include <cmath>
 #include <ostream>
 
 namespace {
@@ -21,9 +22,18 @@ std::string Fixed(double v, int decimals)
     return text.str();
 }
 
+std::string Short(double v)
+{
+    CBaseStringA text;
+    text.Format("%.10g", v);
+    return text.str();
+}
+
 std::string WithUnit(double v, const std::string& unit)
 {
-    return (unit == "s" ? Fixed(v, 0) : Fixed(v, 2)) + " " + unit;
+    // Huge values (a file's 1e308) in exponent form rather than as 300 digits.
+    const std::string number = unit == "s" ? Fixed(v, 0) : std::fabs(v) < 1e12 ? Fixed(v, 2) : Short(v);
+    return number + " " + unit;
 }
 
 void PrintRecord(std::ostream& out, const RadarOperatorConfig& c)
@@ -223,8 +233,8 @@ int RunWrite(const CliArgs& args, std::ostream& out, std::ostream& err)
     if (!violations.empty() && !args.Has("--force")) {
         std::string line;
         for (const auto& v : violations)
-            line += (line.empty() ? "" : ", ") + v.attribute + " = " + Fixed(v.value, 2) + " (limits " + Fixed(v.min, 2) +
-                    " to " + Fixed(v.max, 2) + ")";
+            line += (line.empty() ? "" : ", ") + v.attribute + " = " + Short(v.value) + " (limits " + Short(v.min) + " to " +
+                    Short(v.max) + ")";
         err << "halvex8k: " << in << ": outside the parameter page's limits, nothing sent: " << line
             << " (--force sends them as a file load would)\n";
         return CLI_FILE_ERROR;
