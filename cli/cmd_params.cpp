@@ -10,6 +10,7 @@
 
 #include "base_string.h"
 
+#include <cctype>
 #include <cmath>
 #include <ostream>
 
@@ -145,7 +146,9 @@ int TransferFailure(CliSession& s, const ParamTransferOutcome& o, const std::str
 // a difference between reads).
 int ReadRecord(CliSession& s, RadarOperatorConfig* config, bool verify, const std::string& what)
 {
-    CliProgress progress(what);
+    std::string label = what;
+    if (!label.empty()) label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+    CliProgress progress(label);
     RadarOperatorConfig first;
     int code = TransferFailure(s, ReadParamsFromDevice(s.Device(), &first, Control(s, &progress)), what);
     if (code) return code;
@@ -247,7 +250,7 @@ int RunWrite(const CliArgs& args, std::ostream& out, std::ostream& err)
     code = ReadRecord(s, &intended, false, "reading the parameters");
     if (code) return s.Finish(code);
     s.EndConnect();
-    LoadParamFile(Utf8ToWide(in).c_str(), intended);
+    CopyNamedParams(fromFile, report.present, intended);
     // The parameter page's write, bracketed by command mode, then what the module holds.
     code = s.EnterCommandMode();
     if (code) return s.Finish(code);
