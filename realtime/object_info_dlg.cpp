@@ -51,6 +51,20 @@ void InvalidateIfIdle(CWaveWnd* w)
     if (w && w->IsWindowReady() && !w->HasUpdatePending()) w->Invalidate();
 }
 
+// Left and bottom axes of trunc(50 x s) and trunc(24 x s) pixels without insets, their fonts.
+void ShowValueAndTimeAxes(CWaveWnd* w, double s, int xDecimals)
+{
+    w->m_axes[WAVE_AXIS_LEFT].shown = 1;
+    w->m_axes[WAVE_AXIS_LEFT].thickness = Trunc(50 * s);
+    w->m_axes[WAVE_AXIS_LEFT].insets = ChartRect{};
+    w->m_axes[WAVE_AXIS_BOTTOM].shown = 1;
+    w->m_axes[WAVE_AXIS_BOTTOM].thickness = Trunc(24 * s);
+    w->m_axes[WAVE_AXIS_BOTTOM].insets = ChartRect{};
+    w->UpdateLayout();
+    w->SetXAxisFont(8 * s, xDecimals);
+    w->SetYAxisFont(8 * s);
+}
+
 }  // namespace
 
 CObjectInfoDlg::CObjectInfoDlg() : QWidget(nullptr), m_clock(&MS_GetTime) {}
@@ -346,11 +360,17 @@ void CObjectInfoDlg::RefreshTargetDisplay()
         state = PresenceState(static_cast<uint8_t>(m_latestState));
         range = m_latestRange;
     }
+    // Message 1280 comes with every record (up to 654 a second): the statics are only
+    // touched when what they show changes.
+    const std::vector<ColorStaticTextLine> before = m_rangeText->TextLines();
     m_rangeText->ClearTextLines();
     QString line;
     if (state == 0) line = Format(10300, 0.0);
     else if (state == 1 || state == 2) line = Format(10300, range / 100.0);
     else return;
+    // The text ends in a line break; as a line of its own it would only push the warning line
+    // out of the static with the interface font's line height.
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
     const bool warning = m_config && m_config->PowerInterferenceState == 2;
     int pictureIndex = 0;
     if (!warning) {
@@ -361,10 +381,18 @@ void CObjectInfoDlg::RefreshTargetDisplay()
         m_rangeText->AddTextLines(Text(10303), Trunc(12 * m_scale), 0x0000FF, 700, 0);
         pictureIndex = state == 0 ? 2 : 3;
     }
-    m_statusPictureId = 191 + pictureIndex;
-    m_status->SetBackgroundImage(m_pictures[static_cast<size_t>(pictureIndex)].get());
-    m_status->update();
-    m_rangeText->update();
+    if (m_statusPictureId != 191 + pictureIndex) {
+        m_statusPictureId = 191 + pictureIndex;
+        m_status->SetBackgroundImage(m_pictures[static_cast<size_t>(pictureIndex)].get());
+        m_status->update();
+    }
+    const auto& after = m_rangeText->TextLines();
+    const bool same = before.size() == after.size() &&
+                      std::equal(before.begin(), before.end(), after.begin(), [](const auto& a, const auto& b) {
+                          return a.text == b.text && a.size == b.size && a.color == b.color && a.weight == b.weight &&
+                                 a.alignment == b.alignment;
+                      });
+    if (!same) m_rangeText->update();
 }
 
 void CObjectInfoDlg::OnPostDraw(QPainter*, const QRect&, uint64_t context)
@@ -416,15 +444,7 @@ void CObjectInfoDlg::ConfigureGateChart(CWaveWnd* w, int context)
     for (int i = 0; i < w->m_waveCount; ++i) w->WaveBuffer(i).SetFramesReceived(0);
     w->SetText(0, Text(moving ? 10310 : 10320), 10 * s, 0xFFFFFFFF, 1, 0);
     w->SetText(1, QStringLiteral("dB"), 8 * s, 0xFFFFFFFF, 0, 0);
-    w->m_axes[WAVE_AXIS_LEFT].shown = 1;
-    w->m_axes[WAVE_AXIS_LEFT].thickness = Trunc(50 * s);
-    w->m_axes[WAVE_AXIS_LEFT].insets = ChartRect{};
-    w->m_axes[WAVE_AXIS_BOTTOM].shown = 1;
-    w->m_axes[WAVE_AXIS_BOTTOM].thickness = Trunc(24 * s);
-    w->m_axes[WAVE_AXIS_BOTTOM].insets = ChartRect{};
-    w->UpdateLayout();
-    w->SetXAxisFont(8 * s, 1);
-    w->SetYAxisFont(8 * s);
+    ShowValueAndTimeAxes(w, s, 1);
     w->m_axes[WAVE_AXIS_TOP].coord.labelCount = w->m_axes[WAVE_AXIS_BOTTOM].coord.labelCount = 6;
     w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount = 5;
     const double resolution = m_config ? m_config->RangeResolution : 0.7;
@@ -472,15 +492,7 @@ void CObjectInfoDlg::ConfigureRangeChart(CWaveWnd* w)
     w->SetText(0, Text(10330), 15 * s, 0xFFFFFFFF, 1, 0);
     w->SetText(1, Text(10331), 8 * s, 0xFFFFFFFF, 0, 0);
     w->SetText(2, Text(10332), 8 * s, 0xFFFFFFFF, 2, 2);
-    w->m_axes[WAVE_AXIS_LEFT].shown = 1;
-    w->m_axes[WAVE_AXIS_LEFT].thickness = Trunc(50 * s);
-    w->m_axes[WAVE_AXIS_LEFT].insets = ChartRect{};
-    w->m_axes[WAVE_AXIS_BOTTOM].shown = 1;
-    w->m_axes[WAVE_AXIS_BOTTOM].thickness = Trunc(24 * s);
-    w->m_axes[WAVE_AXIS_BOTTOM].insets = ChartRect{};
-    w->UpdateLayout();
-    w->SetXAxisFont(8 * s, 0);
-    w->SetYAxisFont(8 * s);
+    ShowValueAndTimeAxes(w, s, 0);
     w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount = 5;
     w->m_axisValueMin = 0.0;
     w->m_axisValueMax = 11.2;
