@@ -14,7 +14,7 @@
 
 class IModuleProcedureLink;
 class IRadarDevice;
-class QLabel;
+class CColorStatic;
 class QPushButton;
 
 class CSaturateCalibrationDlg : public QDialog, public IThreadFuncInterface {
@@ -55,7 +55,7 @@ private:
     IRadarDevice* m_device = nullptr;
     int m_state = 0;
     bool m_created = false;
-    QLabel* m_stateText = nullptr;
+    CColorStatic* m_stateText = nullptr;
     QPushButton* m_prepare = nullptr;
     QPushButton* m_start = nullptr;
     std::unique_ptr<IModuleProcedureLink> m_link;
