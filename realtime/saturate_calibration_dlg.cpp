@@ -20,7 +20,7 @@ CSaturateCalibrationDlg::CSaturateCalibrationDlg(QWidget* parent) : QDialog(pare
 CSaturateCalibrationDlg::~CSaturateCalibrationDlg()
 {
     m_thread.StopThread();
-    if (QWidget* owner = Owner()) owner->setEnabled(true);
+    if (m_disabledOwner) m_disabledOwner->setEnabled(true);
 }
 
 bool CSaturateCalibrationDlg::Create(IRadarDevice* device)
@@ -100,7 +100,8 @@ void CSaturateCalibrationDlg::OnStart()
     if (IsRunning()) return;
     m_state = kSaturationRunning;
     FollowState();
-    if (QWidget* owner = Owner()) owner->setEnabled(false);
+    m_disabledOwner = Owner();
+    if (m_disabledOwner) m_disabledOwner->setEnabled(false);
     m_link = std::make_unique<RadarProcedureLink>(m_device);
     m_thread.StartThread("CalibrationThread", this, 1, 0, kStackSize, 0);
 }
@@ -126,7 +127,8 @@ bool CSaturateCalibrationDlg::event(QEvent* e)
 void CSaturateCalibrationDlg::OnResult(int code)
 {
     SetStateText(SaturationResultTextId(code));
-    if (QWidget* owner = Owner()) owner->setEnabled(true);
+    if (QWidget* owner = m_disabledOwner ? m_disabledOwner.data() : Owner()) owner->setEnabled(true);
+    m_disabledOwner = nullptr;
     m_state = kSaturationFinished;
     FollowState();
 }

@@ -7,6 +7,7 @@
 #include "base_thread.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -58,6 +59,7 @@ private:
     CColorStatic* m_stateText = nullptr;
     QPushButton* m_prepare = nullptr;
     QPushButton* m_start = nullptr;
+    QPointer<QWidget> m_disabledOwner;  // while the worker runs
     std::unique_ptr<IModuleProcedureLink> m_link;
     CBaseThread m_thread;  // last: stopped before the members the worker uses go
 };
