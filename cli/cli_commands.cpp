@@ -7,9 +7,9 @@
 
 // stream
 
-// capture
+#include "cmd_capture.h"
 
-// replay
+#include "cmd_replay.h"
 
 #include "cmd_thresholds.h"
 
@@ -20,6 +20,8 @@
 // flash
 
 // catalogue
+
+#include "cli_version.h"
 
 #include <algorithm>
 #include <ostream>
@@ -36,9 +38,9 @@ const CliCommandSource kSources[] = {
 
     // stream
 
-    // capture
+    CaptureCliCommands,
 
-    // replay
+    ReplayCliCommands,
 
     ThresholdsCliCommands,
 
@@ -97,6 +99,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         Overview(out, table, {});
         return CLI_OK;
     }
+    if (IsCliVersionRequest(args)) return PrintCliVersion(out);
     // The sub-command with the most words that the arguments start with.
     const CliCommand* best = nullptr;
     for (const auto& c : table) {

@@ -340,6 +340,12 @@ struct ModuleSimulator::Impl {
             return StatusValue32(a.status, a.value | high);
         }
         case cmd::kFwDataPacket: {
+            if (faults.dropLinkAtImagePercent >= 0 && firmware.SessionPercent() >= faults.dropLinkAtImagePercent) {
+                // Unplugged mid-download: the packet is lost, the boot loader keeps waiting.
+                faults.dropLinkAtMs = static_cast<int64_t>(now);
+                faults.dropLinkAtImagePercent = -1;
+                return std::nullopt;
+            }
             const FirmwareAck a = firmware.DataPacket(f.payload, faults.refusePacket);
             if (a.imageComplete) {
                 pendingReboot = true;

@@ -81,6 +81,8 @@ struct SimFaults {
     int ackDelayMs = 0;             // acknowledgements are held back this long
     bool noAcks = false;            // commands are consumed (without effect) and never answered
     int64_t dropLinkAtMs = -1;      // the link goes down at this simulated time (LinkUp() false)
+    int dropLinkAtImagePercent = -1;  // the link goes down when a firmware packet arrives after
+                                      // this share of the image (0..100) was received
     int failReadChunk = -1;         // the n-th (from 0) parameter read since reset is refused
     int corruptReadChunk = -1;      // the n-th parameter read's first value arrives with its low bit flipped
     int lateReadChunk = -1;         // the n-th parameter read is answered lateReadDelayMs late

@@ -56,6 +56,7 @@ std::string SimCommandLineUsage() {
            "  --ack-delay-ms MS     hold acknowledgements back\n"
            "  --no-acks             never acknowledge\n"
            "  --drop-link-at-ms MS  hang up after MS milliseconds\n"
+           "  --drop-link-at-percent P  hang up when a firmware download has reached P %\n"
            "  --fail-read-chunk N   refuse the N-th parameter read (from 0)\n"
            "  --corrupt-read-chunk N  flip a bit of the N-th parameter read's first value\n"
            "  --late-read-chunk N   answer the N-th parameter read late (--late-read-delay-ms)\n"
@@ -89,6 +90,7 @@ bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* o
         {"--generation-stall-at", [&](const std::string& v) { return ParseInt(v, &f.procedures.generationStallAtPercent) && f.procedures.generationStallAtPercent >= 0 && f.procedures.generationStallAtPercent < 100; }},
         {"--power-cycle-ms", [&](const std::string& v) { return ParseInt(v, &o.saturationPowerCycleMs) && o.saturationPowerCycleMs >= 0; }},
         {"--saturation-frame", [&](const std::string& v) { return ParseSaturationFrameShape(v, &f.procedures.saturationShape); }},
+        {"--drop-link-at-percent", [&](const std::string& v) { return ParseInt(v, &f.dropLinkAtImagePercent) && f.dropLinkAtImagePercent >= 0 && f.dropLinkAtImagePercent <= 100; }},
         {"--fail-read-chunk", [&](const std::string& v) { return ParseInt(v, &f.failReadChunk) && f.failReadChunk >= 0; }},
         {"--corrupt-read-chunk", [&](const std::string& v) { return ParseInt(v, &f.corruptReadChunk) && f.corruptReadChunk >= 0; }},
         {"--late-read-chunk", [&](const std::string& v) {
