@@ -51,9 +51,9 @@ protected:
         std::error_code ec;
         fs::remove_all(m_home, ec);
     }
-    CObjectInfoDlg& Page(const hxsim::SimOptions& o)
+    CObjectInfoDlg& Page(const hxsim::SimOptions& o, bool overPty = false)
     {
-        m_sim = std::make_unique<SimDevice>(o, "sim-page");
+        m_sim = std::make_unique<SimDevice>(o, "sim-page", overPty);
         EXPECT_TRUE(m_sim->Open());
         m_parent = std::make_unique<QWidget>();
         m_parent->resize(852, 440);
@@ -109,9 +109,11 @@ std::function<int(CSensingGeneratorDlg&)> Runner(CObjectInfoDlg& page, bool* str
     };
 }
 
-TEST_F(PageHookupTest, GenThresStopsTheStreamAndDrawsTheNewThresholds)
+class PageHookupOverTransport : public PageHookupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PageHookupOverTransport, GenThresStopsTheStreamAndDrawsTheNewThresholds)
 {
-    CObjectInfoDlg& page = Page(Quick());
+    CObjectInfoDlg& page = Page(Quick(), GetParam());
     page.show();
     ASSERT_TRUE(page.IsRunning());
     ASSERT_TRUE(PumpUntil([&] { return page.RecordsDecoded() >= 3; }));
@@ -139,6 +141,9 @@ TEST_F(PageHookupTest, GenThresStopsTheStreamAndDrawsTheNewThresholds)
     const uint64_t before = page.RecordsDecoded();
     EXPECT_TRUE(PumpUntil([&] { return page.RecordsDecoded() >= before + 3; })) << "the stream runs again";
 }
+
+INSTANTIATE_TEST_SUITE_P(Transport, PageHookupOverTransport, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Pty" : "InProcess"; });
 
 TEST_F(PageHookupTest, GenerationThatGoesQuietFailsAndTheStreamComesBack)
 {
