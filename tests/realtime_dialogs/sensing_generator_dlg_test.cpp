@@ -71,6 +71,23 @@ TEST_F(GeneratorDlgTest, OpensCollapsedWithTheCoefficientsAndTheirLimits)
     EXPECT_FALSE(qobject_cast<CASkinButton*>(toggle)->GetCheck());
 }
 
+TEST_F(GeneratorDlgTest, CoefficientEditsHoldTheirLimits)
+{
+    CSensingGeneratorDlg d;
+    d.Open();
+    auto* moving = qobject_cast<CDigitalEdit*>(d.Item(CSensingGeneratorDlg::kMovingEdit));
+    struct Case {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"25", "20.0"}, {"0.5", "1.0"}, {"3.5", "3.5"}, {"20.05", "20.05"}, {"1", "1"}};
+    for (const Case& c : cases) {
+        moving->clear();
+        for (QChar ch : QString(c.typed)) moving->TypeChar(ch.unicode());
+        moving->HandleFocusLoss();
+        EXPECT_EQ(moving->text(), c.shown) << c.typed;
+    }
+}
+
 TEST_F(GeneratorDlgTest, ProgressMessagesMoveTheBarAndTheText)
 {
     CSensingGeneratorDlg d;
