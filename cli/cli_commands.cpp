@@ -11,15 +11,17 @@
 
 #include "cmd_replay.h"
 
-// thresholds
+#include "cmd_thresholds.h"
 
-// saturation
+#include "cmd_saturation.h"
 
 // fw
 
 // flash
 
 // catalogue
+
+#include "cli_version.h"
 
 #include <algorithm>
 #include <ostream>
@@ -40,9 +42,9 @@ const CliCommandSource kSources[] = {
 
     ReplayCliCommands,
 
-    // thresholds
+    ThresholdsCliCommands,
 
-    // saturation
+    SaturationCliCommands,
 
     // fw
 
@@ -97,6 +99,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         Overview(out, table, {});
         return CLI_OK;
     }
+    if (IsCliVersionRequest(args)) return PrintCliVersion(out);
     // The sub-command with the most words that the arguments start with.
     const CliCommand* best = nullptr;
     for (const auto& c : table) {

@@ -38,6 +38,13 @@ public:
     FirmwareAck FileInfo(const std::vector<uint8_t>& payload, uint32_t packetMax);
     FirmwareAck DataPacket(const std::vector<uint8_t>& payload, int refusePacket);
     void AbortSession() { m_session = {}; }
+    // Share of the announced image received so far in the running session, in percent
+    // (-1 when no session runs).
+    int SessionPercent() const
+    {
+        return m_session.active && m_session.size ? static_cast<int>(uint64_t{100} * m_session.data.size() / m_session.size)
+                                                  : -1;
+    }
 
     // Where a boot goes: the partition of the last verified image, else any valid one; -1 when
     // none is valid (the module stays in its boot loader).

@@ -1,0 +1,225 @@
+#include "firmware_downloader.h"
+
+#include "base_string.h"
+#include "file_utils.h"
+#include "firmware_image.h"
+#include "radar_catalogue.h"
+#include "time_utils.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int kQueryTimeoutMs = 3500;
+constexpr int kFileInfoTimeoutMs = 10000;
+constexpr int kPacketTimeoutMs = 3500;
+constexpr uint32_t kBootLoaderBaud = 115200;
+constexpr uint32_t kBoxStyle = kFwBoxTopmost | kFwBoxIconInformation;
+constexpr int kRecoveryHintText = 10700;
+
+bool IsLibraryStatus(uint16_t s) { return s >= RADAR_STATUS_NOT_CONNECTED && s <= RADAR_STATUS_BAD_LENGTH; }
+
+// Owns the image bytes for the span of a download.
+struct FileBytes {
+    uint8_t* data = nullptr;
+    int64_t size = 0;
+    ~FileBytes() { ReleaseFileData(data); }
+};
+
+}  // namespace
+
+CFirmwareDownloader::CFirmwareDownloader(IFirmwareReporter& reporter)
+    : m_reporter(reporter), m_device(QMX_Interface_RadarDevice_Serial_Create())
+{
+}
+
+CFirmwareDownloader::~CFirmwareDownloader()
+{
+    QMX_Interface_RadarDevice_Serial_Close(m_device);
+    QMX_Interface_RadarDevice_Serial_Destroy(m_device);
+}
+
+bool CFirmwareDownloader::OpenPort(uint32_t baud)
+{
+    return QMX_Interface_RadarDevice_Serial_OpenByPortNum(m_device, m_serial.PortNum, baud, m_serial.ByteSize,
+                                                          m_serial.ParityMode, m_serial.StopBits, 2, 0, 0, 0, 500,
+                                                          50) != 0;
+}
+
+uint16_t CFirmwareDownloader::Command(uint16_t code, const std::vector<uint8_t>& payload, uint32_t* value,
+                                      int timeoutMs)
+{
+    uint32_t v = 0;
+    const uint16_t status = QMX_Interface_RadarDevice_Protocol_SendCommand(
+        m_device, code, payload.empty() ? nullptr : payload.data(), static_cast<uint32_t>(payload.size()),
+        CheckCmdAckData_Value32, reinterpret_cast<uint64_t>(&v), timeoutMs);
+    // Without a parsed acknowledgement the value means nothing; the library's code says why.
+    *value = IsLibraryStatus(status) ? status : v;
+    if (status != 0) NoteFailure(status);
+    return status;
+}
+
+void CFirmwareDownloader::NoteFailure(uint16_t status)
+{
+    m_lastStatus = status;
+    if (status == RADAR_STATUS_TIMEOUT)
+        m_failure = FirmwareFailure::NoAnswer;
+    else if (status == RADAR_STATUS_NOT_CONNECTED || status == RADAR_STATUS_WRITE_FAILED)
+        m_failure = FirmwareFailure::LinkLost;
+    else
+        m_failure = FirmwareFailure::Refused;
+}
+
+bool CFirmwareDownloader::ReadFirmwareInfo()
+{
+    m_failure = FirmwareFailure::None;
+    m_info = {};
+    if (m_serial.PortNum <= 0) {
+        m_failure = FirmwareFailure::NoPort;
+        m_reporter.ShowMessage(FwText(10403), kFwCaptionNote, kBoxStyle);
+        return false;
+    }
+    if (!OpenPort(m_serial.BaudRate)) {
+        m_failure = FirmwareFailure::PortOpen;
+        m_reporter.ShowMessage(FwText(10404), kFwCaptionNote, kBoxStyle);
+        return false;
+    }
+    m_reporter.AppendInfo(FwText(10405));
+    if (!QMX_Interface_RadarDevice_StartCmdMode(m_device, 2, 500, 50)) m_reporter.AppendInfo(FwText(10406));
+
+    bool ok = false;
+    uint32_t value = 0;
+    if (Command(RADAR_CMD_FW_GET_RUNNING_MODE, {}, &value, kQueryTimeoutMs) != 0) {
+        m_reporter.AppendInfo(FwText(10407));
+        m_reporter.SetText("RunningMode", FwText(10422, "Unknown"));
+    } else {
+        m_info.haveMode = true;
+        m_info.runningMode = value;
+        m_inBootLoader = value == kRunningModeBootLoader;
+        m_reporter.SetText("RunningMode", FwText(10422, RunningModeName(value)));
+        if (Command(RADAR_CMD_FW_GET_DEVICE_ID, {}, &value, kQueryTimeoutMs) != 0) {
+            m_reporter.AppendInfo(FwText(10408));
+            m_reporter.SetText("DeviceId", FwText(10423));
+        } else {
+            m_info.haveDeviceId = true;
+            m_info.deviceId = value;
+            const std::string id = FwText(10421, value);
+            m_reporter.AppendInfo(id);
+            m_reporter.SetText("DeviceId", id);
+            if (Command(RADAR_CMD_FW_GET_PARTITIONS, {}, &value, kQueryTimeoutMs) != 0) {
+                m_reporter.AppendInfo(FwText(10409));
+            } else {
+                m_info.haveMask = true;
+                m_info.partitionMask = value;
+                std::vector<std::pair<std::string, int>> items;
+                for (int i = 0; i < 32; ++i)
+                    if (value & (1u << i)) items.emplace_back("App" + std::to_string(i), i);
+                m_selectedPartition = items.empty() ? -1 : items.front().second;
+                m_reporter.SetPartitions(items, items.empty() ? -1 : 0);
+                ok = true;
+            }
+        }
+    }
+    // The boot loader has no command mode to leave.
+    if (!m_inBootLoader) QMX_Interface_RadarDevice_StopCmdMode(m_device, 500);
+    QMX_Interface_RadarDevice_Serial_Close(m_device);
+    return ok;
+}
+
+bool CFirmwareDownloader::EnterBootLoader()
+{
+    QMX_Interface_RadarDevice_StartCmdMode(m_device, 2, 500, 50);
+    QMX_Interface_RadarDevice_Protocol_SendCommand_NoCheckAck(m_device, RADAR_CMD_FW_SOFT_RESET, nullptr, 0);
+    HQ_Sleep(m_resetWaitMs);
+    if (!OpenPort(kBootLoaderBaud)) {
+        m_failure = FirmwareFailure::PortOpen;
+        m_reporter.AppendInfo(FwText(10412));
+        return false;
+    }
+    uint32_t mode = 0;
+    if (Command(RADAR_CMD_FW_GET_RUNNING_MODE, {}, &mode, kQueryTimeoutMs) != 0 || mode != kRunningModeBootLoader) {
+        if (m_failure == FirmwareFailure::None) m_failure = FirmwareFailure::Refused;
+        m_reporter.AppendInfo(FwText(10412));
+        return false;
+    }
+    return true;
+}
+
+bool CFirmwareDownloader::DownloadImage(int partition, const std::string& path)
+{
+    m_failure = FirmwareFailure::None;
+    m_stats = {};
+    m_stop = false;
+    if (m_serial.PortNum <= 0) {
+        m_failure = FirmwareFailure::NoPort;
+        m_reporter.ShowMessage(FwText(10403), kFwCaptionNote, kBoxStyle);
+        return false;
+    }
+    if (!OpenPort(m_serial.BaudRate)) {
+        m_failure = FirmwareFailure::PortOpen;
+        m_reporter.ShowMessage(FwText(10404), kFwCaptionNote, kBoxStyle);
+        return false;
+    }
+    bool ok = false;
+    FileBytes file;
+    if (partition == -1) {
+        m_failure = FirmwareFailure::NoPartition;
+        m_reporter.ShowMessage(FwText(10411), kFwCaptionNote, kBoxStyle);
+    } else if ((file.size = ReadFileDataW(Utf8ToWide(path).c_str(), &file.data)) <= 0 || file.size > 0xFFFFFFFFll) {
+        m_failure = FirmwareFailure::File;
+        m_reporter.ShowMessage(FwText(10410), kFwCaptionNote, kBoxStyle);
+    } else if (m_inBootLoader || EnterBootLoader()) {
+        ok = SendImage(partition, file.data, static_cast<uint32_t>(file.size));
+    }
+    m_reporter.ScrollInfoToEnd();
+    QMX_Interface_RadarDevice_Serial_Close(m_device);
+    m_reporter.SetVisible("DownloadingInfoLable", false);
+    return ok;
+}
+
+bool CFirmwareDownloader::SendImage(int partition, const uint8_t* image, uint32_t size)
+{
+    const FirmwareImageSum sum = ComputeImageChecksum(image, size);
+    m_stats.size = size;
+    m_stats.checksum = sum.checksum;
+    m_stats.padCount = sum.padCount;
+    m_reporter.SetText("FileSize", FwText(10417, static_cast<int>(size)));
+    m_reporter.SetText("FileVerifyNum", FwText(10418, sum.checksum));
+    m_reporter.SetText("DownloadProgressText", FwText(10419, 0.0));
+    m_reporter.SetProgress("DownloadProgress", size, 0);
+    m_reporter.SetVisible("DownloadingInfoLable", true);
+
+    uint32_t value = 0;
+    if (Command(RADAR_CMD_FW_FILE_INFO, BuildFileInfoPayload(partition, size, sum.checksum), &value,
+                kFileInfoTimeoutMs) != 0) {
+        m_reporter.AppendInfo(FwText(10413, static_cast<int>(value)));
+        return false;
+    }
+    m_stats.packetMax = value & 0xFFFF;
+    const size_t capacity = ChunkCapacityFor(value);
+    if (capacity == 0) {
+        m_failure = FirmwareFailure::Refused;
+        m_reporter.AppendInfo(FwText(10420));
+        return false;
+    }
+    m_reporter.AppendInfo(FwText(10415));
+    // Stop-and-wait: the next packet is built only once the previous one was acknowledged.
+    for (const FirmwarePacket& p : PlanFirmwarePackets(size, capacity, sum.padCount)) {
+        if (m_stop) {
+            m_failure = FirmwareFailure::Stopped;
+            m_reporter.AppendInfo(FwText(kRecoveryHintText));
+            return false;
+        }
+        if (Command(RADAR_CMD_FW_DATA_PACKET, BuildDataPacketPayload(p, image), &value, kPacketTimeoutMs) != 0) {
+            m_reporter.AppendInfo(FwText(10414, static_cast<int>(p.serial), static_cast<int>(value)));
+            m_reporter.AppendInfo(FwText(kRecoveryHintText));
+            return false;
+        }
+        ++m_stats.packets;
+        const size_t position = p.offset + p.length;
+        m_reporter.SetText("DownloadProgressText", FwText(10419, static_cast<double>(position) * 100.0 / size));
+        m_reporter.SetProgress("DownloadProgress", -1, static_cast<int64_t>(position));
+    }
+    m_reporter.AppendInfo(FwText(10416));
+    return true;
+}

@@ -1,0 +1,96 @@
+// The module's firmware operations over the firmware page's own device handle: reading what
+// the module runs (ReadFirmwareInfo) and writing an image into a partition (DownloadImage).
+// Each operation opens the port at its start and closes it at its end; it reports through an
+// IFirmwareReporter. One operation at a time; the page and the command line share this class.
+#pragma once
+
+#include "firmware_reporter.h"
+#include "radar_device.h"
+#include "serial_setting.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// Why the last operation failed, for the command line's exit codes.
+enum class FirmwareFailure {
+    None,
+    NoPort,       // no port chosen
+    PortOpen,     // the port did not open
+    LinkLost,     // the port went away meanwhile
+    NoPartition,  // no partition chosen
+    File,         // the image is empty or unreadable
+    NoAnswer,     // the module did not answer in time
+    Refused,      // the module answered with a failure status (or a malformed answer)
+    Stopped,      // RequestStop() between packets
+};
+
+struct FirmwareInfo {
+    bool haveMode = false;
+    uint32_t runningMode = 0;
+    bool haveDeviceId = false;
+    uint32_t deviceId = 0;
+    bool haveMask = false;
+    uint32_t partitionMask = 0;
+};
+
+struct FirmwareDownloadStats {
+    uint32_t size = 0;
+    uint32_t checksum = 0;
+    uint32_t padCount = 0;
+    uint32_t packetMax = 0;  // M
+    uint32_t packets = 0;    // acknowledged
+};
+
+class CFirmwareDownloader {
+public:
+    explicit CFirmwareDownloader(IFirmwareReporter& reporter);
+    ~CFirmwareDownloader();  // closes the port and destroys the handle
+    CFirmwareDownloader(const CFirmwareDownloader&) = delete;
+    CFirmwareDownloader& operator=(const CFirmwareDownloader&) = delete;
+
+    void SetSerialSetting(const SerialSetting& s) { m_serial = s; }
+    const SerialSetting& GetSerialSetting() const { return m_serial; }
+
+    // Running mode, device ID, partitions; fills the labels and the partition list. True when
+    // all three were read.
+    bool ReadFirmwareInfo();
+    // Writes the image file at path (UTF-8) into partition; true when the last packet was
+    // acknowledged. A failed packet is not sent again: the module may have taken it, and it
+    // stays in its boot loader, from which another download completes.
+    bool DownloadImage(int partition, const std::string& path);
+
+    bool InBootLoader() const { return m_inBootLoader; }
+    int SelectedPartition() const { return m_selectedPartition; }
+    void SetSelectedPartition(int p) { m_selectedPartition = p; }
+    const FirmwareInfo& LastInfo() const { return m_info; }
+    const FirmwareDownloadStats& LastDownload() const { return m_stats; }
+    FirmwareFailure LastFailure() const { return m_failure; }
+    // The status of the command that failed last (library or module code).
+    uint16_t LastStatus() const { return m_lastStatus; }
+    IRadarDevice* Device() const { return m_device; }
+
+    // Between packets (from any thread): the download ends with FirmwareFailure::Stopped.
+    void RequestStop() { m_stop = true; }
+    // The wait after the soft reset, 2000 ms; tests shorten it.
+    void SetResetWaitMs(uint32_t ms) { m_resetWaitMs = ms; }
+
+private:
+    bool OpenPort(uint32_t baud);
+    uint16_t Command(uint16_t code, const std::vector<uint8_t>& payload, uint32_t* value, int timeoutMs);
+    void NoteFailure(uint16_t status);
+    bool EnterBootLoader();
+    bool SendImage(int partition, const uint8_t* image, uint32_t size);
+
+    IFirmwareReporter& m_reporter;
+    IRadarDevice* m_device = nullptr;
+    SerialSetting m_serial{0, 115200, 8, 0, 0};
+    bool m_inBootLoader = false;
+    int m_selectedPartition = -1;
+    FirmwareInfo m_info;
+    FirmwareDownloadStats m_stats;
+    FirmwareFailure m_failure = FirmwareFailure::None;
+    uint16_t m_lastStatus = 0;
+    std::atomic<bool> m_stop{false};
+    uint32_t m_resetWaitMs = 2000;
+};
