@@ -428,10 +428,8 @@ bool CDataProcessDlg::StartNoiseScan()
     if (m_loadButton) m_loadButton->setEnabled(loading);
     m_stop.store(0);
     if (m_thread.StartThread("ReadData", this, 0, 0, 4194304, 0)) ++m_runsStarted;
-    if (!m_awake) {
-        KeepAwake().Begin();
-        m_awake = true;
-    }
+    KeepAwake().SetScreenSaverActive(false);
+    KeepAwake().SetExecutionState(HX_ES_CONTINUOUS | HX_ES_DISPLAY_REQUIRED | HX_ES_SYSTEM_REQUIRED);
     if (loading) QMX_WaitingDlg_Show(m_waitingDlg, 0, 0, Text(kLoadingText));
     return true;
 }
@@ -446,10 +444,8 @@ void CDataProcessDlg::StopNoiseScan()
     for (QWidget* w : std::initializer_list<QWidget*>{m_sliceEdit, m_pathEdit, m_browseButton, m_captureButton, m_loadButton})
         if (w) w->setEnabled(true);
     if (m_exportButton) m_exportButton->setEnabled(m_loadedOk && !m_loadPath.empty());
-    if (m_awake) {
-        KeepAwake().End();
-        m_awake = false;
-    }
+    KeepAwake().SetScreenSaverActive(true);
+    KeepAwake().SetExecutionState(HX_ES_CONTINUOUS);
     DbgOutputA(2, "Stop Noise scan.\r\n");
 }
 
