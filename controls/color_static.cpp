@@ -85,13 +85,11 @@ void CColorStatic::AddTextLines(const QString& text, int points, uint32_t colorR
         line.alignment = alignment;
         m_lines.push_back(line);
     }
-    update();
 }
 
 void CColorStatic::ClearTextLines()
 {
     m_lines.clear();
-    update();
 }
 
 void CColorStatic::SetPicture(Gdiplus::Bitmap* bitmap, int fontPoints)

@@ -346,11 +346,17 @@ void CObjectInfoDlg::RefreshTargetDisplay()
         state = PresenceState(static_cast<uint8_t>(m_latestState));
         range = m_latestRange;
     }
+    // Message 1280 comes with every record (up to 654 a second): the statics are only
+    // touched when what they show changes.
+    const std::vector<ColorStaticTextLine> before = m_rangeText->TextLines();
     m_rangeText->ClearTextLines();
     QString line;
     if (state == 0) line = Format(10300, 0.0);
     else if (state == 1 || state == 2) line = Format(10300, range / 100.0);
     else return;
+    // The text ends in a line break; as a line of its own it would only push the warning line
+    // out of the static with the interface font's line height.
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
     const bool warning = m_config && m_config->PowerInterferenceState == 2;
     int pictureIndex = 0;
     if (!warning) {
@@ -361,10 +367,18 @@ void CObjectInfoDlg::RefreshTargetDisplay()
         m_rangeText->AddTextLines(Text(10303), Trunc(12 * m_scale), 0x0000FF, 700, 0);
         pictureIndex = state == 0 ? 2 : 3;
     }
-    m_statusPictureId = 191 + pictureIndex;
-    m_status->SetBackgroundImage(m_pictures[static_cast<size_t>(pictureIndex)].get());
-    m_status->update();
-    m_rangeText->update();
+    if (m_statusPictureId != 191 + pictureIndex) {
+        m_statusPictureId = 191 + pictureIndex;
+        m_status->SetBackgroundImage(m_pictures[static_cast<size_t>(pictureIndex)].get());
+        m_status->update();
+    }
+    const auto& after = m_rangeText->TextLines();
+    const bool same = before.size() == after.size() &&
+                      std::equal(before.begin(), before.end(), after.begin(), [](const auto& a, const auto& b) {
+                          return a.text == b.text && a.size == b.size && a.color == b.color && a.weight == b.weight &&
+                                 a.alignment == b.alignment;
+                      });
+    if (!same) m_rangeText->update();
 }
 
 void CObjectInfoDlg::OnPostDraw(QPainter*, const QRect&, uint64_t context)
