@@ -245,3 +245,40 @@ TEST_F(CapturePty, APageRecordingStoppedBySwitchingPagesReplaysAsShownLive)
         EXPECT_EQ(rows[i][36], liveRange[i]) << i;
     }
 }
+
+TEST(CaptureCliArgs, UsageAndFileErrorsHaveTheirExitCodes)
+{
+    TempFolder dir;
+    dir.Write("bad.xml", "<nothing/>");
+    dir.Write("one.dat", std::string(reinterpret_cast<const char*>(Frames(3, 1).data()), 3 * kRealtimeFrameSize));
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* err;
+    } cases[] = {
+        {{"capture", "--port", "/dev/null", "--seconds", "0", "--out", dir.str()}, CLI_USAGE, "--seconds"},
+        {{"capture", "--port", "/dev/null", "--seconds", "5", "--slice", "9", "--out", dir.str()}, CLI_USAGE, "--slice"},
+        {{"capture", "--port", "/dev/null", "--seconds", "5"}, CLI_USAGE, "--out"},
+        {{"replay"}, CLI_USAGE, "FILE"},
+        {{"replay", dir / "missing.dat"}, CLI_FILE_ERROR, "missing.dat"},
+        {{"replay", dir / "one.dat", "--params", dir / "bad.xml"}, CLI_FILE_ERROR, "bad.xml"},
+        {{"replay", dir / "one.dat", "--fps", "0"}, CLI_USAGE, "--fps"},
+        {{"replay", dir / "one.dat", "--csv", dir / "no/such/out.csv"}, CLI_FILE_ERROR, "out.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCli(c.args, out, err), c.code);
+        EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
+    }
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCli({"replay", dir / "one.dat", dir / "one.dat"}, out, err), CLI_OK) << err.str();
+    EXPECT_EQ(out.str(), "records: 6\nother-length frames: 0\nbad tailers: 0\nbytes skipped: 0\n");
+    // CSV on standard output: the counters move to the error stream.
+    std::ostringstream out2, err2;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(RunCli({"replay", dir / "one.dat", "--csv", "-"}, out2, err2), CLI_OK);
+    const std::string csv = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4);
+    EXPECT_NE(err2.str().find("records: 3"), std::string::npos);
+}
