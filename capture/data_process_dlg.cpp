@@ -399,19 +399,17 @@ bool CDataProcessDlg::StartNoiseScan()
         UiServices().ShowMessage(this, Text(10103), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return false;
     }
-    if (!loading) {
-        // A slice duration outside the edit's limits (being typed, emptied) is corrected to
-        // the nearest limit before it sizes the slices, so a recording never opens file after
-        // file without records.
-        const int64_t slice = std::clamp(m_settings.sliceSeconds, CAPTURE_SLICE_MIN_S, CAPTURE_SLICE_MAX_S);
-        if (slice != m_settings.sliceSeconds) {
-            m_settings.sliceSeconds = slice;
-            if (m_sliceEdit) {
-                const QSignalBlocker block(m_sliceEdit);
-                m_sliceEdit->setText(QString::number(slice));
-            }
-            ResizeSeries();
+    // A slice duration outside the edit's limits (being typed, emptied) is corrected to the
+    // nearest limit before it sizes the slices, so a recording never opens file after file
+    // without records and a load never reads into no series.
+    const int64_t slice = std::clamp(m_settings.sliceSeconds, CAPTURE_SLICE_MIN_S, CAPTURE_SLICE_MAX_S);
+    if (slice != m_settings.sliceSeconds) {
+        m_settings.sliceSeconds = slice;
+        if (m_sliceEdit) {
+            const QSignalBlocker block(m_sliceEdit);
+            m_sliceEdit->setText(QString::number(slice));
         }
+        ResizeSeries();
     }
     if (m_series.Capacity() <= 0) return false;
     DbgOutputA(2, "Start Noise scan.\r\n");
