@@ -51,6 +51,20 @@ void InvalidateIfIdle(CWaveWnd* w)
     if (w && w->IsWindowReady() && !w->HasUpdatePending()) w->Invalidate();
 }
 
+// Left and bottom axes of trunc(50 x s) and trunc(24 x s) pixels without insets, their fonts.
+void ShowValueAndTimeAxes(CWaveWnd* w, double s, int xDecimals)
+{
+    w->m_axes[WAVE_AXIS_LEFT].shown = 1;
+    w->m_axes[WAVE_AXIS_LEFT].thickness = Trunc(50 * s);
+    w->m_axes[WAVE_AXIS_LEFT].insets = ChartRect{};
+    w->m_axes[WAVE_AXIS_BOTTOM].shown = 1;
+    w->m_axes[WAVE_AXIS_BOTTOM].thickness = Trunc(24 * s);
+    w->m_axes[WAVE_AXIS_BOTTOM].insets = ChartRect{};
+    w->UpdateLayout();
+    w->SetXAxisFont(8 * s, xDecimals);
+    w->SetYAxisFont(8 * s);
+}
+
 }  // namespace
 
 CObjectInfoDlg::CObjectInfoDlg() : QWidget(nullptr), m_clock(&MS_GetTime) {}
@@ -430,15 +444,7 @@ void CObjectInfoDlg::ConfigureGateChart(CWaveWnd* w, int context)
     for (int i = 0; i < w->m_waveCount; ++i) w->WaveBuffer(i).SetFramesReceived(0);
     w->SetText(0, Text(moving ? 10310 : 10320), 10 * s, 0xFFFFFFFF, 1, 0);
     w->SetText(1, QStringLiteral("dB"), 8 * s, 0xFFFFFFFF, 0, 0);
-    w->m_axes[WAVE_AXIS_LEFT].shown = 1;
-    w->m_axes[WAVE_AXIS_LEFT].thickness = Trunc(50 * s);
-    w->m_axes[WAVE_AXIS_LEFT].insets = ChartRect{};
-    w->m_axes[WAVE_AXIS_BOTTOM].shown = 1;
-    w->m_axes[WAVE_AXIS_BOTTOM].thickness = Trunc(24 * s);
-    w->m_axes[WAVE_AXIS_BOTTOM].insets = ChartRect{};
-    w->UpdateLayout();
-    w->SetXAxisFont(8 * s, 1);
-    w->SetYAxisFont(8 * s);
+    ShowValueAndTimeAxes(w, s, 1);
     w->m_axes[WAVE_AXIS_TOP].coord.labelCount = w->m_axes[WAVE_AXIS_BOTTOM].coord.labelCount = 6;
     w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount = 5;
     const double resolution = m_config ? m_config->RangeResolution : 0.7;
@@ -486,15 +492,7 @@ void CObjectInfoDlg::ConfigureRangeChart(CWaveWnd* w)
     w->SetText(0, Text(10330), 15 * s, 0xFFFFFFFF, 1, 0);
     w->SetText(1, Text(10331), 8 * s, 0xFFFFFFFF, 0, 0);
     w->SetText(2, Text(10332), 8 * s, 0xFFFFFFFF, 2, 2);
-    w->m_axes[WAVE_AXIS_LEFT].shown = 1;
-    w->m_axes[WAVE_AXIS_LEFT].thickness = Trunc(50 * s);
-    w->m_axes[WAVE_AXIS_LEFT].insets = ChartRect{};
-    w->m_axes[WAVE_AXIS_BOTTOM].shown = 1;
-    w->m_axes[WAVE_AXIS_BOTTOM].thickness = Trunc(24 * s);
-    w->m_axes[WAVE_AXIS_BOTTOM].insets = ChartRect{};
-    w->UpdateLayout();
-    w->SetXAxisFont(8 * s, 0);
-    w->SetYAxisFont(8 * s);
+    ShowValueAndTimeAxes(w, s, 0);
     w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount = 5;
     w->m_axisValueMin = 0.0;
     w->m_axisValueMax = 11.2;

@@ -6,6 +6,7 @@
 //   hx_realtime_bench [--benchmark_filter=...]   (HX_BENCH_PAGE_SECONDS, default 30)
 #include "app_settings.h"
 #include "file_utils.h"
+#include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "object_info_dlg.h"
 #include "inprocess_sim_transport.h"

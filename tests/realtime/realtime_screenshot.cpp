@@ -8,6 +8,7 @@
 #include "balloon_wnd.h"
 #include "color_static.h"
 #include "file_utils.h"
+#include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "object_info_dlg.h"
 #include "qmx_halvex8k_tool_dlg.h"

@@ -1,5 +1,6 @@
 // halvex8k stream end to end through a pseudo-terminal with the simulator.
 #include "cli_commands.h"
+#include "command_trace.h"
 #include "module_simulator.h"
 #include "pty_server.h"
 #include "realtime_record.h"
@@ -19,18 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Trace(const std::vector<hxsim::ReceivedCommand>& commands)
-{
-    std::string out;
-    for (const auto& c : commands) {
-        char text[32];
-        if (c.code == 0x0012 && c.payload.size() >= 6)
-            std::snprintf(text, sizeof text, "%04X(%u) ", c.code, c.payload[2] | (c.payload[3] << 8));
-        else std::snprintf(text, sizeof text, "%04X ", c.code);
-        out += text;
-    }
-    return out;
-}
 
 class StreamCli : public ::testing::Test {
 protected:
@@ -107,7 +96,7 @@ TEST_F(StreamCli, JsonRecordsEqualTheStreamAndTheModuleIsReturned)
     EXPECT_TRUE(sawPresence);
     // Report stream in, data transfer mode out, then the window's closing sequence.
     server->WithSimulator([](hxsim::ModuleSimulator& sim) {
-        const std::string trace = Trace(sim.ReceivedCommands());
+        const std::string trace = CommandTrace(sim.ReceivedCommands());
         EXPECT_NE(std::string::npos, trace.find("0012(4) 00FE ")) << trace;
         EXPECT_NE(std::string::npos, trace.find("0012(4) 00FE 00FF 0012(0) 00FE ")) << trace;
         EXPECT_FALSE(sim.InCommandMode());
