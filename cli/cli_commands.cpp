@@ -15,11 +15,11 @@
 
 // saturation
 
-// fw
+#include "cmd_fw.h"
 
-// flash
+#include "cmd_flash.h"
 
-// catalogue
+#include "cmd_catalogue.h"
 
 #include <algorithm>
 #include <ostream>
@@ -44,11 +44,11 @@ const CliCommandSource kSources[] = {
 
     // saturation
 
-    // fw
+    FwCliCommands,
 
-    // flash
+    FlashCliCommands,
 
-    // catalogue
+    CatalogueCliCommands,
 };
 
 std::vector<CliCommandSpec> Specs(const std::vector<CliCommand>& table)
