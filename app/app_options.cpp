@@ -26,6 +26,13 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, 
             }
             o.homeGiven = true;
             o.home = value;
+        } else if (a == "--port" || a.rfind("--port=", 0) == 0) {
+            std::string value = a == "--port" ? (i + 1 < args.size() ? args[++i] : std::string()) : a.substr(7);
+            if (value.empty()) {
+                if (error) *error = "--port needs a port name or path";
+                return false;
+            }
+            o.port = value;
         } else {
             if (error) *error = "unknown option: " + a;
             return false;
@@ -40,5 +47,6 @@ const char* AppOptionsUsage()
     return "options:\n"
            "  --simulator   serve a module simulator and select its port\n"
            "  --home DIR    keep settings, log and data in DIR\n"
+           "  --port PATH   select this port (a listed name, /dev/serial/by-id/..., or a path)\n"
            "  --connect     connect to the selected port once the window is shown\n";
 }

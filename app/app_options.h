@@ -1,4 +1,4 @@
-// The application's command line: --simulator, --home DIR, --connect.
+// The application's command line: --simulator, --home DIR, --port PATH, --connect.
 #pragma once
 
 #include <string>
@@ -9,6 +9,7 @@ struct AppOptions {
     bool connect = false;    // press Connect once the window is shown
     bool homeGiven = false;
     std::string home;        // program folder for settings, log and data
+    std::string port;        // port to select: a listed name or stable name, or a device path
 };
 
 // Parses the arguments after the program name (the toolkit's own options already removed).

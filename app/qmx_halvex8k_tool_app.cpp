@@ -5,6 +5,7 @@
 #include "dbg_output.h"
 #include "file_utils.h"
 #include "qmx_halvex8k_tool_dlg.h"
+#include "qt_translations.h"
 #include "shutdown_signals.h"
 #include "simulator_port.h"
 #include "ui_font.h"
@@ -16,6 +17,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 
 #include <cstdio>
@@ -63,6 +65,8 @@ int CQMX_Halvex8K_ToolApp::InitInstance(const AppOptions& options)
     if (options.homeGiven) SetProgramHome(options.home);
     LoadAppSettings();
     QApplication::setFont(InterfaceFont(PointsToPixels(9)));
+    QTranslator qtTexts;
+    if (LoadQtTranslations(qtTexts, CurrentUiLanguage())) QCoreApplication::installTranslator(&qtTexts);
 
     CSimulatorPort simulator;
     std::string simulatorError;
@@ -84,6 +88,13 @@ int CQMX_Halvex8K_ToolApp::InitInstance(const AppOptions& options)
             dlg->DownloadPage().SetDefaultCatalogueUrl(DemoCatalogueUrl());
         } else if (options.simulator) {
             DbgOutputA(2, "Module simulator not started: %s\r\n", simulatorError.c_str());
+        }
+        if (!options.port.empty()) {
+            std::string portError;
+            if (!dlg->SelectPortText(QString::fromStdString(options.port), &portError)) {
+                std::fprintf(stderr, "QMX_Halvex8K_Tool: %s\n", portError.c_str());
+                DbgOutputA(2, "--port %s: %s\r\n", options.port.c_str(), portError.c_str());
+            }
         }
         if (options.connect) {
             QTimer::singleShot(0, dlg.get(), [&window] {

@@ -1,14 +1,18 @@
 #include "qmx_halvex8k_tool_dlg.h"
 
 #include "app_settings.h"
+#include "chart_picture_menu.h"
 #include "dbg_output.h"
 #include "dialog_builder.h"
 #include "file_utils.h"
+#include "page_link_resume.h"
 #include "param_transfer.h"
+#include "port_access_text.h"
 #include "radar_catalogue.h"
 #include "string_table.h"
 #include "ui_font.h"
 #include "ui_seam.h"
+#include "wave_wnd.h"
 #include "value_text.h"
 
 #include <QAbstractButton>
@@ -23,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +44,31 @@ constexpr int kOpenReadVersion = 1;
 constexpr int kOpenReadSerial = 1;
 constexpr int kOpenAckTimeoutMs = 500;
 constexpr int kOpenSettleMs = 150;
+
+// Hot-plug: the list follows plugging within a second.
+constexpr int kPortPollMs = 500;
+
+bool SamePorts(const std::vector<SerialPortEntry>& a, const std::vector<SerialPortEntry>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].name != b[i].name || a[i].stablePath != b[i].stablePath || a[i].description != b[i].description ||
+            a[i].accessDenied != b[i].accessDenied || a[i].number != b[i].number)
+            return false;
+    }
+    return true;
+}
+
+const SerialPortEntry* FindByKey(const std::vector<SerialPortEntry>& ports, const std::string& key)
+{
+    if (key.empty()) return nullptr;
+    for (const SerialPortEntry& p : ports)
+        if (SerialPortKey(p) == key) return &p;
+    // A setting written before the port had a stable name, or a bare name typed.
+    for (const SerialPortEntry& p : ports)
+        if (p.name == key || p.systemPath == key) return &p;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -89,6 +119,8 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     for (QWidget* page : {static_cast<QWidget*>(&m_paramPage), static_cast<QWidget*>(&m_realtimePage),
                           static_cast<QWidget*>(&m_capturePage), static_cast<QWidget*>(&m_downloadPage)})
         page->setGeometry(pageRect);
+    // Every chart of every page: "Save picture..." and "Copy picture" on its context menu.
+    for (CWaveWnd* chart : findChildren<CWaveWnd*>()) CChartPictureMenu::Attach(chart);
 
     // 7. The firmware page's copy of the serial settings; the baud edit.
     CopySerialToFirmwarePage();
@@ -111,14 +143,19 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     connect(m_connectButton, &QPushButton::clicked, this, &CQMX_Halvex8K_ToolDlg::OnConnect);
     if (auto* b = qobject_cast<QPushButton*>(Item(kRefreshButton))) connect(b, &QPushButton::clicked, this, &CQMX_Halvex8K_ToolDlg::OnRefresh);
     connect(m_portList, &QComboBox::currentIndexChanged, this, &CQMX_Halvex8K_ToolDlg::OnPortSelectionChanged);
+    // A port the system does not enumerate can be typed as a path.
+    m_portList->setEditable(true);
+    m_portList->setInsertPolicy(QComboBox::NoInsert);
+    if (QLineEdit* edit = m_portList->lineEdit()) connect(edit, &QLineEdit::editingFinished, this, &CQMX_Halvex8K_ToolDlg::OnPortTextEntered);
 
-    // 9. The run's log file.
+    // 9. The run's log file (it tells a program folder fall-back itself).
     m_logFile.Open();
-    const std::string notice = GetProgramPathNotice();
-    if (!notice.empty()) DbgOutputA(2, "%s\r\n", notice.c_str());
 
-    // 10. Ports.
+    // 10. Ports, then the hot-plug poll.
     OnRefresh();
+    m_portTimer.setInterval(kPortPollMs);
+    connect(&m_portTimer, &QTimer::timeout, this, &CQMX_Halvex8K_ToolDlg::PollPorts);
+    m_portTimer.start();
 
     // 11. The resize tool takes the design size and every child's rectangle.
     m_resizeTool.Reset();
@@ -145,6 +182,8 @@ void CQMX_Halvex8K_ToolDlg::DestroyWindowSequence()
 {
     if (!m_created || m_destroyed) return;
     m_destroyed = true;
+    m_portTimer.stop();
+    m_lostKey.clear();
     m_paramPage.DestroyPage();
     m_realtimePage.DestroyPage();
     m_capturePage.DestroyPage();
@@ -153,6 +192,7 @@ void CQMX_Halvex8K_ToolDlg::DestroyWindowSequence()
         int flag = 0;
         DisconnectDevice(&flag);
     }
+    m_closing = true;
     QMX_Interface_RadarDevice_Serial_Close(m_device);
     QMX_Interface_RadarDevice_Serial_Destroy(m_device);
     m_device = nullptr;
@@ -178,6 +218,10 @@ void CQMX_Halvex8K_ToolDlg::ReadSerialSettings()
         m_serial.StopBits = static_cast<uint8_t>(value);
     uint32_t dataType = 0;
     if (app.ReadAttributeValue("DataType", &dataType, DIGITAL_TYPE_UINT32) == XMLValueResult::Converted) m_config.DataType = dataType;
+    // The port chosen last, by its stable name; reconnecting after a lost link (off unless set).
+    if (const char* port = app.GetAttribute("PortName")) m_settingPortKey = port;
+    int32_t reconnect = 0;
+    if (app.ReadAttributeValue("Reconnect", &reconnect, DIGITAL_TYPE_INT32) == XMLValueResult::Converted) m_reconnectSetting = reconnect != 0;
 }
 
 void CQMX_Halvex8K_ToolDlg::CopySerialToFirmwarePage() { m_downloadPage.SetSerialSetting(m_serial); }
@@ -186,6 +230,10 @@ void CQMX_Halvex8K_ToolDlg::StoreBaudRate()
 {
     XMLNode app = GetAppConfigNode();
     app.SetAttribute("BaudRate", static_cast<int64_t>(m_serial.BaudRate));
+    // With the speed, the port it was for; a file without the attribute gains it only once a
+    // port was chosen.
+    if (const SerialPortEntry* port = SelectedPort()) m_settingPortKey = SerialPortKey(*port);
+    if (!m_settingPortKey.empty()) app.SetAttribute("PortName", m_settingPortKey.c_str());
 }
 
 void CQMX_Halvex8K_ToolDlg::SetPortEnumerator(std::function<std::vector<SerialPortEntry>()> enumerator)
@@ -193,34 +241,142 @@ void CQMX_Halvex8K_ToolDlg::SetPortEnumerator(std::function<std::vector<SerialPo
     m_enumerator = enumerator ? std::move(enumerator) : std::function<std::vector<SerialPortEntry>()>(&EnumerateSerialPorts);
 }
 
-void CQMX_Halvex8K_ToolDlg::OnRefresh()
+std::vector<SerialPortEntry> CQMX_Halvex8K_ToolDlg::EnumeratePorts()
 {
-    if (!m_portList) return;
+    std::vector<SerialPortEntry> ports = m_enumerator();
+    for (const SerialPortEntry& typed : m_typedPorts) {
+        const bool listed = std::any_of(ports.begin(), ports.end(), [&](const SerialPortEntry& p) { return p.number == typed.number; });
+        if (!listed) ports.push_back(typed);
+    }
+    return ports;
+}
+
+void CQMX_Halvex8K_ToolDlg::FillPortList(std::vector<SerialPortEntry> ports, const std::string& selectKey)
+{
+    m_ports = std::move(ports);
+    int select = -1;
     {
         const QSignalBlocker block(m_portList);
         m_portList->clear();
-        for (const SerialPortEntry& port : m_enumerator())
-            m_portList->addItem(QString::fromStdString(SerialPortDisplayName(port)), PortNumberForName(port.name));
-        m_portList->setCurrentIndex(m_portList->count() > 0 ? 0 : -1);
+        for (size_t i = 0; i < m_ports.size(); ++i) {
+            const SerialPortEntry& port = m_ports[i];
+            QString text = QString::fromStdString(SerialPortDisplayName(port));
+            if (port.accessDenied) text += PortAccessMark();
+            m_portList->addItem(text, port.number);
+            if (select < 0 && !selectKey.empty() && FindByKey({port}, selectKey)) select = static_cast<int>(i);
+        }
+        m_portList->setCurrentIndex(select);
+        if (select < 0 && m_portList->lineEdit()) m_portList->lineEdit()->clear();
         // The closed list is narrow; its popup shows every name with its description whole.
         if (QAbstractItemView* view = m_portList->view())
             view->setMinimumWidth(std::max(m_portList->width(), view->sizeHintForColumn(0) + 2 * view->frameWidth() + 8));
     }
     OnPortSelectionChanged();
+    TellAccessOnce();
+}
+
+const SerialPortEntry* CQMX_Halvex8K_ToolDlg::SelectedPort() const
+{
+    const int index = m_portList ? m_portList->currentIndex() : -1;
+    return index >= 0 && index < static_cast<int>(m_ports.size()) ? &m_ports[static_cast<size_t>(index)] : nullptr;
+}
+
+void CQMX_Halvex8K_ToolDlg::OnRefresh()
+{
+    if (!m_portList) return;
+    // The selection stays on its port; else the port chosen last; else the first.
+    std::vector<SerialPortEntry> ports = EnumeratePorts();
+    std::string key = SelectedPort() ? SerialPortKey(*SelectedPort()) : std::string();
+    if (!FindByKey(ports, key)) key = m_settingPortKey;
+    if (!FindByKey(ports, key)) key = ports.empty() ? std::string() : SerialPortKey(ports.front());
+    FillPortList(std::move(ports), key);
+}
+
+void CQMX_Halvex8K_ToolDlg::PollPorts()
+{
+    if (!m_portList || m_destroyed) return;
+    std::vector<SerialPortEntry> ports = EnumeratePorts();
+    if (!m_lostKey.empty() && !FindByKey(ports, m_lostKey)) m_lostSeenAbsent = true;
+    if (!SamePorts(ports, m_ports)) {
+        const SerialPortEntry* selected = SelectedPort();
+        std::string key = selected ? SerialPortKey(*selected) : std::string();
+        if (key.empty()) {
+            // Nothing selected: a newly plugged port is the one the user is after.
+            for (const SerialPortEntry& p : ports) {
+                if (!FindByKey(m_ports, SerialPortKey(p))) {
+                    key = SerialPortKey(p);
+                    break;
+                }
+            }
+        }
+        FillPortList(std::move(ports), key);
+    }
+    if (!m_lostKey.empty() && m_lostSeenAbsent && FindByKey(m_ports, m_lostKey)) TryReconnect();
+}
+
+void CQMX_Halvex8K_ToolDlg::TellAccessOnce()
+{
+    if (m_accessTold) return;
+    const QString notice = PortAccessNotice(m_ports);
+    if (notice.isEmpty()) return;
+    m_accessTold = true;
+    DbgOutputA(2, "%s\r\n", notice.toUtf8().constData());
+    // After the window is up, not in the middle of building it.
+    QMetaObject::invokeMethod(
+        this, [this, notice] { if (!m_destroyed) UiServices().ShowMessage(this, notice, HX_CAPTION_NOTE, HX_MB_ICONWARNING); },
+        Qt::QueuedConnection);
+}
+
+void CQMX_Halvex8K_ToolDlg::OnPortTextEntered()
+{
+    if (!m_portList || !m_portList->lineEdit()) return;
+    const QString text = m_portList->lineEdit()->text().trimmed();
+    const int index = m_portList->currentIndex();
+    if (text.isEmpty() || (index >= 0 && text == m_portList->itemText(index))) return;
+    std::string error;
+    if (SelectPortText(text, &error)) return;
+    UiServices().ShowMessage(this, QString::fromUtf8(LoadStringUtf8(10755)).replace(QStringLiteral("%s"), text),
+                             HX_CAPTION_ERROR, HX_MB_ICONERROR);
+    const QSignalBlocker block(m_portList);
+    if (index >= 0) m_portList->lineEdit()->setText(m_portList->itemText(index));
+}
+
+bool CQMX_Halvex8K_ToolDlg::SelectPortText(const QString& text, std::string* error)
+{
+    if (!m_portList) return false;
+    const std::string typed = text.trimmed().toStdString();
+    const SerialPortEntry* listed = FindByKey(m_ports, typed);
+    if (!listed) {
+        for (const SerialPortEntry& p : m_ports)
+            if (SerialPortDisplayName(p) == typed) listed = &p;
+    }
+    if (listed) return SelectPortNumber(listed->number);
+    SerialPortEntry entry;
+    if (!RegisterTypedSerialPort(typed, &entry, error)) return false;
+    m_typedPorts.push_back(entry);
+    FillPortList(EnumeratePorts(), SerialPortKey(entry));
+    return SelectedPort() != nullptr;
 }
 
 void CQMX_Halvex8K_ToolDlg::OnPortSelectionChanged()
 {
-    const int index = m_portList ? m_portList->currentIndex() : -1;
-    m_serial.PortNum = index >= 0 ? m_portList->itemData(index).toInt() : -1;
-    if (m_portList) m_portList->setToolTip(index >= 0 ? m_portList->itemText(index) : QString());
+    const SerialPortEntry* port = SelectedPort();
+    m_serial.PortNum = port ? port->number : -1;
+    if (m_portList) m_portList->setToolTip(port ? m_portList->itemText(m_portList->currentIndex()) : QString());
+    // The narrow edit shows the start of the name, as the closed list would.
+    if (m_portList && m_portList->lineEdit()) m_portList->lineEdit()->setCursorPosition(0);
     CopySerialToFirmwarePage();
 }
 
 bool CQMX_Halvex8K_ToolDlg::SelectPortNumber(int portNumber)
 {
     if (!m_portList) return false;
-    const int index = m_portList->findData(portNumber);
+    int index = m_portList->findData(portNumber);
+    if (index < 0) {
+        // A port registered since the list was filled (the simulator's).
+        OnRefresh();
+        index = m_portList->findData(portNumber);
+    }
     if (index < 0) return false;
     {
         const QSignalBlocker block(m_portList);
@@ -243,6 +399,9 @@ void CQMX_Halvex8K_ToolDlg::OnBaudRateChanged()
 void CQMX_Halvex8K_ToolDlg::OnConnect()
 {
     const CWaitCursorScope wait;
+    // The user's own choice ends waiting for a lost port.
+    m_lostKey.clear();
+    m_resumePage = nullptr;
     ConnectSequence();
     StoreBaudRate();
 }
@@ -263,15 +422,19 @@ void CQMX_Halvex8K_ToolDlg::ConnectSequence()
                                                        m_serial.ParityMode, m_serial.StopBits, kOpenProtocol,
                                                        kOpenEnterCmdMode, kOpenReadVersion, kOpenReadSerial,
                                                        kOpenAckTimeoutMs, kOpenSettleMs)) {
-        // The library's reason (missing port, permission and its fix) goes with the message.
+        // The library's reason (missing port, permission and its fix) goes with the message;
+        // a port the user may not open gets the fix in the interface language.
         CBaseStringA reason;
         QMX_Interface_RadarDevice_GetLastError(m_device, reason);
         DbgOutputA(2, "Open port %d failed: %s\r\n", m_serial.PortNum, reason.GetString());
         QString text = Text(10104);
-        if (!reason.IsEmpty()) text += QStringLiteral("\r\n") + QString::fromUtf8(reason.GetString());
+        const SerialPortEntry* port = SelectedPort();
+        if (port && port->accessDenied) text += QStringLiteral("\r\n") + PortAccessFixText(SerialAccessFixFor(*port));
+        else if (!reason.IsEmpty()) text += QStringLiteral("\r\n") + QString::fromUtf8(reason.GetString());
         UiServices().ShowMessage(this, text, HX_CAPTION_ERROR, HX_MB_ICONERROR | HX_MB_TOPMOST);
         return;
     }
+    m_connectedKey = SelectedPort() ? SerialPortKey(*SelectedPort()) : std::string();
     // The module is still in command mode from the open; a failed read keeps the record.
     ReadSetting_RadarOperatorConfig(m_device, &m_config);
     m_paramPage.ShowRecord();
@@ -293,6 +456,7 @@ void CQMX_Halvex8K_ToolDlg::ConnectSequence()
 
 void CQMX_Halvex8K_ToolDlg::DisconnectDevice(int* flag)
 {
+    m_closing = true;
     QMX_Interface_RadarDevice_StartCmdMode(m_device, 2, 500, 150);
     const uint16_t id = PARAM_FUNCTION_MODE;
     const uint32_t value = RADAR_FUNCTION_MODE_FUNCTION;
@@ -300,6 +464,7 @@ void CQMX_Halvex8K_ToolDlg::DisconnectDevice(int* flag)
     if (flag) *flag = ok != 0 ? 1 : 0;
     QMX_Interface_RadarDevice_StopCmdMode(m_device, 500);
     QMX_Interface_RadarDevice_Serial_Close(m_device);
+    m_closing = false;
 }
 
 void CQMX_Halvex8K_ToolDlg::OnPageButton(int buttonId)
@@ -315,6 +480,8 @@ void CQMX_Halvex8K_ToolDlg::OnPageButton(int buttonId)
     case kCapturePageButton: m_capturePage.show(); break;
     case kFirmwarePageButton: {
         m_downloadPage.show();
+        m_lostKey.clear();  // the firmware page owns the port from here
+        m_resumePage = nullptr;
         m_connectButton->setEnabled(false);
         // The firmware page opens the port itself; this connection ends silently.
         if (QMX_Interface_RadarDevice_IsConnected(m_device)) {
@@ -335,7 +502,9 @@ void CQMX_Halvex8K_ToolDlg::OnRadarDeviceConnected(IRadarDevice*, uint64_t)
 
 void CQMX_Halvex8K_ToolDlg::OnRadarDeviceDisconnected(IRadarDevice*, uint64_t)
 {
-    QMetaObject::invokeMethod(this, [this] { HandleDisconnected(); }, Qt::QueuedConnection);
+    // Told while we close the port ourselves, or by the library when the link went.
+    const bool lost = !m_closing.load();
+    QMetaObject::invokeMethod(this, [this, lost] { HandleDisconnected(lost); }, Qt::QueuedConnection);
 }
 
 void CQMX_Halvex8K_ToolDlg::HandleConnected()
@@ -352,13 +521,80 @@ void CQMX_Halvex8K_ToolDlg::HandleConnected()
     m_versionLabel->show();
 }
 
-void CQMX_Halvex8K_ToolDlg::HandleDisconnected()
+void CQMX_Halvex8K_ToolDlg::HandleDisconnected(bool lost)
 {
     if (m_destroyed) return;
+    const bool awaitReturn = lost && m_reconnectSetting && !m_connectedKey.empty() && m_connectButton->isEnabled();
+    if (awaitReturn) {
+        // Asked before the stop hooks, which end what the page was doing.
+        m_resumePage = VisiblePageResume();
+        m_resumePending = m_resumePage && m_resumePage->SuspendForLinkLoss();
+    }
     m_realtimePage.StopRealtime();
     m_capturePage.StopNoiseScan();
     m_connectButton->setText(Text(10100));
     m_versionLabel->hide();
+    if (!awaitReturn) return;
+    m_lostKey = m_connectedKey;
+    m_lostSeenAbsent = false;
+    DbgOutputA(2, "Link to %s lost; reconnecting when it returns.\r\n", m_lostKey.c_str());
+    m_versionLabel->setText(Text(10754).replace(QStringLiteral("%s"), QString::fromStdString(m_lostKey)));
+    m_versionLabel->show();
+}
+
+void CQMX_Halvex8K_ToolDlg::TryReconnect()
+{
+    const std::string key = m_lostKey;
+    const SerialPortEntry* port = FindByKey(m_ports, key);
+    if (!port || !SelectPortNumber(port->number)) return;
+    DbgOutputA(2, "Port %s is back; reconnecting.\r\n", key.c_str());
+    {
+        const CWaitCursorScope wait;
+        ConnectSequence();
+        StoreBaudRate();
+    }
+    if (!QMX_Interface_RadarDevice_IsConnected(m_device)) {
+        // Wait for it to go and come back again.
+        m_lostSeenAbsent = false;
+        DbgOutputA(2, "Reconnecting to %s failed; waiting for it to return again.\r\n", key.c_str());
+        return;
+    }
+    m_lostKey.clear();
+    IPageLinkResume* page = m_resumePage;
+    const bool resume = m_resumePending && page && page == VisiblePageResume();
+    m_resumePage = nullptr;
+    m_resumePending = false;
+    if (resume) {
+        DbgOutputA(2, "Reconnected to %s; resuming the %s.\r\n", key.c_str(), page->ResumeActivityName());
+        page->ResumeAfterReconnect();
+    } else {
+        DbgOutputA(2, "Reconnected to %s.\r\n", key.c_str());
+    }
+}
+
+void CQMX_Halvex8K_ToolDlg::SetPageResumeHook(int pageButtonId, IPageLinkResume* hook)
+{
+    for (auto& [id, h] : m_resumeHooks) {
+        if (id == pageButtonId) {
+            h = hook;
+            return;
+        }
+    }
+    m_resumeHooks.emplace_back(pageButtonId, hook);
+}
+
+IPageLinkResume* CQMX_Halvex8K_ToolDlg::VisiblePageResume()
+{
+    const std::pair<int, QWidget*> pages[] = {{kParamPageButton, &m_paramPage},
+                                              {kRealtimePageButton, &m_realtimePage},
+                                              {kCapturePageButton, &m_capturePage}};
+    for (const auto& [id, page] : pages) {
+        if (!page->isVisibleTo(this)) continue;
+        for (const auto& [hookId, hook] : m_resumeHooks)
+            if (hookId == id) return hook;
+        return dynamic_cast<IPageLinkResume*>(page);
+    }
+    return nullptr;
 }
 
 void CQMX_Halvex8K_ToolDlg::resizeEvent(QResizeEvent* e)

@@ -17,10 +17,14 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QTimer>
 
+#include <atomic>
 #include <functional>
+#include <string>
 #include <vector>
 
+class IPageLinkResume;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -69,8 +73,23 @@ public:
 
     // Selects the listed port with this number (and runs the selection handler).
     bool SelectPortNumber(int portNumber);
-    // Where Refresh gets the ports from (tests; default: the common layer's enumeration).
+    // A port typed into the list or given with --port: a listed port's name, stable name or
+    // path, or the path of a device the system does not enumerate (a pseudo-terminal, a
+    // symlink), which is then listed and selected. False with the reason in error.
+    bool SelectPortText(const QString& text, std::string* error = nullptr);
+    // Where Refresh and the hot-plug poll get the ports from (tests; default: the common
+    // layer's enumeration).
     void SetPortEnumerator(std::function<std::vector<SerialPortEntry>()> enumerator);
+    // Hot-plug: enumerates again and updates the list when it changed, keeping the selection
+    // by name (or selecting a newly plugged port when none was selected); a lost port that
+    // came back is reconnected when Reconnect is on. The port timer runs it twice a second.
+    void PollPorts();
+    QTimer& PortTimer() { return m_portTimer; }
+    const std::vector<SerialPortEntry>& ListedPorts() const { return m_ports; }
+    // The resume hook of a page (tests; default: the page itself when it implements it).
+    void SetPageResumeHook(int pageButtonId, IPageLinkResume* hook);
+    // Waiting for a lost port to return (Reconnect on).
+    bool AwaitingReconnect() const { return !m_lostKey.empty(); }
 
     // IRadarDeviceListener: may run on any thread; the work is queued to the UI thread.
     void OnRadarDeviceConnected(IRadarDevice* device, uint64_t context) override;
@@ -100,8 +119,16 @@ private:
     void CopySerialToFirmwarePage();
     void StoreBaudRate();
     void HandleConnected();
-    void HandleDisconnected();
+    void HandleDisconnected(bool lost);
     void ConnectSequence();
+    std::vector<SerialPortEntry> EnumeratePorts();
+    // Fills list 1101 from ports and selects the one known by selectKey (-1 when absent).
+    void FillPortList(std::vector<SerialPortEntry> ports, const std::string& selectKey);
+    const SerialPortEntry* SelectedPort() const;
+    void TellAccessOnce();
+    void OnPortTextEntered();
+    IPageLinkResume* VisiblePageResume();
+    void TryReconnect();
 
     // Members in the order of construction; destroyed in reverse (pages before the dialog).
     QIcon m_icon;
@@ -121,6 +148,19 @@ private:
     QPushButton* m_connectButton = nullptr;
     QLabel* m_versionLabel = nullptr;
     std::function<std::vector<SerialPortEntry>()> m_enumerator;
+    std::vector<SerialPortEntry> m_ports;       // what list 1101 shows, item by item
+    std::vector<SerialPortEntry> m_typedPorts;  // typed paths, listed whatever the enumeration says
+    QTimer m_portTimer;
+    std::string m_settingPortKey;  // AppConfig PortName: the port chosen last
+    bool m_accessTold = false;
+    std::atomic<bool> m_closing{false};  // our own close: a disconnection then is no lost link
+    bool m_reconnectSetting = false;     // AppConfig Reconnect
+    std::string m_connectedKey;          // the port of the open connection
+    std::string m_lostKey;               // the lost port awaited back
+    bool m_lostSeenAbsent = false;
+    IPageLinkResume* m_resumePage = nullptr;  // the page that resumes after the reconnect
+    bool m_resumePending = false;
+    std::vector<std::pair<int, IPageLinkResume*>> m_resumeHooks;
     bool m_created = false;
     bool m_destroyed = false;
 };

@@ -7,19 +7,21 @@
 
 // stream
 
-// capture
+#include "cmd_capture.h"
 
-// replay
+#include "cmd_replay.h"
 
-// thresholds
+#include "cmd_thresholds.h"
 
-// saturation
+#include "cmd_saturation.h"
 
 #include "cmd_fw.h"
 
 #include "cmd_flash.h"
 
 #include "cmd_catalogue.h"
+
+#include "cli_version.h"
 
 #include <algorithm>
 #include <ostream>
@@ -36,13 +38,13 @@ const CliCommandSource kSources[] = {
 
     // stream
 
-    // capture
+    CaptureCliCommands,
 
-    // replay
+    ReplayCliCommands,
 
-    // thresholds
+    ThresholdsCliCommands,
 
-    // saturation
+    SaturationCliCommands,
 
     FwCliCommands,
 
@@ -97,6 +99,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         Overview(out, table, {});
         return CLI_OK;
     }
+    if (IsCliVersionRequest(args)) return PrintCliVersion(out);
     // The sub-command with the most words that the arguments start with.
     const CliCommand* best = nullptr;
     for (const auto& c : table) {

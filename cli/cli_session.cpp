@@ -82,19 +82,11 @@ std::string CliStatusText(uint16_t status)
 int ResolveCliPort(const std::string& port, std::string* error)
 {
     for (const auto& p : EnumerateSerialPorts()) {
-        if (p.name == port || p.systemPath == port) return p.number;
+        if (p.name == port || p.systemPath == port || (!p.stablePath.empty() && p.stablePath == port)) return p.number;
     }
-    std::error_code ec;
-    std::string path;
-    if (port.find('/') != std::string::npos || port.find('\\') != std::string::npos) path = port;
-#ifndef _WIN32
-    else path = "/dev/" + port;
-#endif
-    if (!path.empty() && std::filesystem::exists(path, ec)) {
-        const int number = RegisterVirtualSerialPort(port, path, "");
-        if (number > 0) return number;
-    }
-    if (error) *error = "No such port: " + port;
+    // A path the system does not enumerate: the same rule as a path typed into the window's list.
+    SerialPortEntry typed;
+    if (RegisterTypedSerialPort(port, &typed, error)) return typed.number;
     return 0;
 }
 

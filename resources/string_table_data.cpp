@@ -162,11 +162,47 @@ constexpr StringTableEntry kStrings[] = {
     {10440, "New version (%s) is available, please click [Update Firmware] to download",
      "发现新版本（%s），请点击【更新固件】下载"},
 
+    // Parameter page: why a parameter file could not be loaded or saved.
+    {10500, "Failed to load the parameter file ", "载入参数文件失败："},
+    {10501, "The file does not exist.", "文件不存在。"},
+    {10502, "The file cannot be read.", "文件无法读取。"},
+    {10503, "The file is not a valid XML file.", "文件不是有效的XML文件。"},
+    {10504, "The file holds no RadarParam element.", "文件中没有RadarParam元素。"},
+    {10505, "Failed to save the parameter file ", "保存参数文件失败："},
+    {10506, "The file is larger than 16 MB.", "文件大于16 MB。"},
+    // Capture page: export, loading, file errors.
+    {10650, "Export CSV", "导出CSV"},
+    {10651, "Loading Capture Data...", "正在载入采集数据..."},
+    {10652, "Cannot open the capture file:\r\n%s", "无法打开采集文件：\r\n%s"},
+    {10653, "Recording stopped: the capture file could not be written (disk full or folder not writable):\r\n%s\r\nThe files written before are kept.",
+     "采集已停止：采集文件无法写入（磁盘已满或文件夹不可写）：\r\n%s\r\n之前写入的文件均已保留。"},
+    {10654, "Recording stopped: no new capture file could be created in:\r\n%s\r\nThe files written before are kept.",
+     "采集已停止：无法在以下文件夹中创建新的采集文件：\r\n%s\r\n之前写入的文件均已保留。"},
+    {10655, "Cannot create the save folder:\r\n%s", "无法创建保存文件夹：\r\n%s"},
+    {10656, "Load a capture file first.", "请先载入采集文件。"},
+    {10657, "Cannot write the CSV file:\r\n%s", "无法写入CSV文件：\r\n%s"},
+    {10658, "%lld records exported to:\r\n%s", "已导出 %lld 条记录到：\r\n%s"},
     // Firmware page: recovery after a broken download, skin file faults.
     {10700, "The module stays in its boot loader: download the image again to complete the update.\r\n",
      "模块停留在引导程序中：请重新下载固件以完成更新。\r\n"},
     {10701, "The skin file %s has no control named \"%s\".", "界面文件 %s 缺少名为 \"%s\" 的控件。"},
     {10702, "The skin file %s cannot be loaded: %s", "无法加载界面文件 %s：%s"},
+
+    // Port list: ports the user may not open, hot-plug, typed paths, reconnect.
+    {10750, "You may not open these serial ports: %s", "您没有权限打开这些串口：%s"},
+    {10751, "To fix it, add your user to the group %s, then log out and in again:\r\nsudo usermod -aG %s $USER",
+     "解决方法：将您的用户加入 %s 组，然后注销并重新登录：\r\nsudo usermod -aG %s $USER"},
+    {10752, "To fix it, unplug the module and plug it in again: the installed rule %s then gives you access.",
+     "解决方法：拔下模块后重新插入，已安装的规则 %s 随即授予您访问权限。"},
+    {10753, " (no access)", "（无权限）"},
+    {10754, "Link lost.\r\nWaiting for %s", "连接已断开，\r\n等待 %s"},
+    {10755, "No such port: %s", "串口不存在：%s"},
+
+    // Chart context menu.
+    {10760, "Save picture...", "保存图片..."},
+    {10761, "Copy picture", "复制图片"},
+    {10762, "PNG pictures (*.png)", "PNG 图片 (*.png)"},
+    {10763, "Failed to save the picture %s", "图片保存失败：%s"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -6,6 +6,7 @@
 #include "sim_generation.h"
 #include "sim_output.h"
 #include "sim_parameters.h"
+#include "sim_procedure_faults.h"
 #include "sim_protocol.h"
 #include "sim_random.h"
 #include "sim_report.h"
@@ -197,7 +198,10 @@ struct ModuleSimulator::Impl {
         if (pendingSaturationResult) {
             pendingSaturationResult = false;
             const uint64_t at = now + static_cast<uint64_t>(std::max(faults.ackDelayMs, 0)) + kSaturationCheckMs;
-            out.Send(BuildSaturationResultFrame(opt.saturated ? 0 : 1), now, at);
+            if (!faults.procedures.saturationSilent)
+                for (const auto& [delay, bytes] :
+                     SaturationResultOutput(opt.saturated ? 0 : 1, faults.procedures.saturationShape))
+                    out.Send(bytes, now, at + delay);
         }
         if (pendingReboot) {
             // Let the acknowledgement leave before the module goes quiet; from now on it
@@ -276,13 +280,15 @@ struct ModuleSimulator::Impl {
             return StatusOnly(status::kOk);
         }
         case cmd::kSensingGenerate:
-            if (p.size() != 6) return StatusOnly(status::kRefused);
+            if (p.size() != 6 || faults.procedures.refuseGeneration) return StatusOnly(status::kRefused);
             return StatusOnly(gen.Start(GetU16(&p[0]), GetU16(&p[4]), now, opt.generationMs) ? status::kOk
                                                                                              : status::kRefused);
         case cmd::kSensingProgress:
             if (!gen.Started()) return StatusValue16(status::kRefused, 0);
-            return StatusValue16(status::kOk, gen.Progress(now));
+            if (GenerationSilent(gen.Progress(now), faults.procedures)) return std::nullopt;
+            return StatusValue16(status::kOk, StalledProgress(gen.Progress(now), faults.procedures));
         case cmd::kSensingResult:
+            if (gen.Started() && GenerationSilent(gen.Progress(now), faults.procedures)) return std::nullopt;
             switch (gen.Outcome()) {
             case ThresholdGeneration::Result::Ok:
                 return StatusValue16(status::kOk, gen.Mask());
@@ -293,11 +299,12 @@ struct ModuleSimulator::Impl {
             }
             return StatusValue16(status::kRefused, 0);
         case cmd::kSaturationPrepare:
+            if (faults.procedures.refuseSaturationPrepare) return StatusOnly(status::kRefused);
             saturation.Prepare();
             if (opt.saturationPowerCycleMs >= 0) powerCycleAt = now + static_cast<uint64_t>(opt.saturationPowerCycleMs);
             return StatusOnly(status::kOk);
         case cmd::kSaturationStart:
-            if (!saturation.Start()) return StatusOnly(status::kRefused);
+            if (faults.procedures.refuseSaturationStart || !saturation.Start()) return StatusOnly(status::kRefused);
             pendingSaturationResult = true;
             return StatusOnly(status::kOk);
         case cmd::kFwGetRunningMode:

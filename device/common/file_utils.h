@@ -18,6 +18,9 @@ int GetProgramPathA(int processId, CBaseStringA& out);
 // the per-user data folder ($XDG_DATA_HOME/halvex8k or ~/.local/share/halvex8k; on Windows
 // %LOCALAPPDATA%\halvex8k) is used instead and a line says so through DbgOutputA.
 void SetProgramHome(const std::string& dir);
+// True for the bin/ folder of an installed layout (a share/halvex8k folder beside it): the
+// program folder is then the per-user data folder, unless --home or HALVEX8K_HOME says otherwise.
+bool IsInstalledExecutableFolder(const std::string& exeFolder);
 // The line explaining a fall-back to the per-user folder, or empty when the chosen folder is
 // in use. The log file opens only after the folder is known, so the shell writes this there.
 std::string GetProgramPathNotice();

@@ -137,16 +137,27 @@ std::vector<SerialPortEntry> VirtualSerialPorts()
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.mutex);
     for (const auto& [number, rec] : r.byNumber) {
-        if (rec.isVirtual) out.push_back({rec.name, rec.description, rec.systemPath, number});
+        if (!rec.isVirtual) continue;
+        SerialPortEntry e;
+        e.name = rec.name;
+        e.description = rec.description;
+        e.systemPath = rec.systemPath;
+        e.number = number;
+        out.push_back(std::move(e));
     }
     return out;
 }
 
 std::string SerialPortDisplayName(const SerialPortEntry& entry)
 {
+    // A stable name says more than the description (maker, product and serial number), and
+    // is what --port and the settings take.
+    if (!entry.stablePath.empty()) return entry.name + " - " + entry.stablePath;
     if (entry.description.empty()) return entry.name;
     return entry.name + " - " + entry.description;
 }
+
+std::string SerialPortKey(const SerialPortEntry& entry) { return entry.stablePath.empty() ? entry.name : entry.stablePath; }
 
 void FreeSerialPortNameA(CPtrListCtrl& list)
 {

@@ -72,6 +72,19 @@ std::string ExecutableFolder()
     return StripTrailingSeparators(hxpath::ToUtf8(hxpath::FromUtf8(exe).parent_path()));
 }
 
+}  // namespace
+
+bool IsInstalledExecutableFolder(const std::string& exeFolder)
+{
+    if (exeFolder.empty()) return false;
+    const fs::path bin = hxpath::FromUtf8(StripTrailingSeparators(exeFolder));
+    if (bin.filename() != "bin") return false;
+    std::error_code ec;
+    return fs::is_directory(bin.parent_path() / "share" / "halvex8k", ec);
+}
+
+namespace {
+
 // Resolves the folder; returns false when none is usable. notice is set only when the
 // result was computed afresh and differs from the chosen folder.
 bool Resolve(std::string& folder, std::string& freshNotice)
@@ -86,7 +99,14 @@ bool Resolve(std::string& folder, std::string& freshNotice)
     std::string chosen = !s.home.empty() ? Normalised(s.home) : !env.empty() ? Normalised(env) : ExecutableFolder();
     std::string result;
     std::string notice;
-    if (UsableFolder(chosen)) {
+    // An installed program keeps its settings and data per user, even where its bin/ folder
+    // is writable (root, or a package unpacked into a scratch root).
+    const bool installed = s.home.empty() && env.empty() && IsInstalledExecutableFolder(chosen);
+    const std::string userFolder = installed ? StripTrailingSeparators(hxplat::UserDataFolder()) : std::string();
+    if (installed && UsableFolder(userFolder)) {
+        result = userFolder;
+        notice = "Installed program: settings and data in \"" + result + "\".\r\n";
+    } else if (UsableFolder(chosen)) {
         result = chosen;
     } else {
         std::string fallback = hxplat::UserDataFolder();

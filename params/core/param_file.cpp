@@ -89,6 +89,7 @@ ParamFileResult LoadParamFile(const wchar_t* path, RadarOperatorConfig& config, 
     case XMLLoadResult::Ok: break;
     case XMLLoadResult::Missing: return ParamFileResult::Missing;
     case XMLLoadResult::Unreadable: return ParamFileResult::Unreadable;
+    case XMLLoadResult::TooLarge: return ParamFileResult::TooLarge;
     // A half-parsed file would apply half a parameter set: take nothing from it.
     case XMLLoadResult::Malformed: return ParamFileResult::Malformed;
     }

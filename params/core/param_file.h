@@ -37,6 +37,7 @@ enum class ParamFileResult {
     Malformed,   // load: not well-formed XML
     NoElement,   // load: no top-level RadarParam element
     WriteFailed, // save: the file could not be written (any previous file is untouched)
+    TooLarge,    // load: larger than kMaxXmlFileBytes, not read
 };
 
 // Loads a parameter file's RadarParam into the record. Anything but Ok leaves the record as it

@@ -53,6 +53,7 @@ const char* LoadResultName(ParamFileResult r)
     case ParamFileResult::Malformed: return "Malformed";
     case ParamFileResult::NoElement: return "No RadarParam element";
     case ParamFileResult::WriteFailed: return "Write failed";
+    case ParamFileResult::TooLarge: return "Too large";
     }
     return "Unknown";
 }

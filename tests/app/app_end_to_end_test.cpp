@@ -96,7 +96,7 @@ TEST(ToolEndToEnd, ConnectsToItsSimulatorAndShutsDownCleanlyOnASignal)
 
         const QByteArray config = ReadAll(home.path() + QStringLiteral("/appConfig.xml"));
         EXPECT_TRUE(config.startsWith("<?xml version=\"1.0\"?>\n")) << config.toStdString();
-        EXPECT_TRUE(config.contains("<AppConfig BaudRate=\"115200\">"));
+        EXPECT_TRUE(config.contains("<AppConfig BaudRate=\"115200\" PortName=\"halvex8k-sim\">")) << config.toStdString();
         EXPECT_TRUE(config.contains("<ParamSetting RangeResolution=\"0.7\" DetectRangeMax=\"10.5\""));
         const QByteArray log = ReadAll(LogPath(home.path()));
         EXPECT_TRUE(log.contains("Module simulator on ")) << log.toStdString();

@@ -92,8 +92,19 @@ TEST(VirtualPorts, ListedWhileRegisteredNumberKeptAfterwards)
 
 TEST(SerialPortDisplayName, NameWithOptionalDescription)
 {
-    EXPECT_EQ(SerialPortDisplayName({"ttyUSB0", "CP2102 USB to UART", "/dev/ttyUSB0", 1000}), "ttyUSB0 - CP2102 USB to UART");
-    EXPECT_EQ(SerialPortDisplayName({"COM3", "", "COM3", 3}), "COM3");
+    SerialPortEntry usb;
+    usb.name = "ttyUSB0";
+    usb.description = "CP2102 USB to UART";
+    usb.systemPath = "/dev/ttyUSB0";
+    usb.number = 1000;
+    EXPECT_EQ(SerialPortDisplayName(usb), "ttyUSB0 - CP2102 USB to UART");
+    // A stable name says more than the description, and is what --port takes.
+    usb.stablePath = "/dev/serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0";
+    EXPECT_EQ(SerialPortDisplayName(usb), "ttyUSB0 - /dev/serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0");
+    SerialPortEntry com;
+    com.name = com.systemPath = "COM3";
+    com.number = 3;
+    EXPECT_EQ(SerialPortDisplayName(com), "COM3");
 }
 
 TEST(SerialOpenErrorHint, NamesThePortAndTheRemedy)

@@ -1,0 +1,34 @@
+#include "port_access_text.h"
+
+#include "string_table.h"
+
+#include <QStringList>
+
+namespace {
+
+QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
+
+}  // namespace
+
+QString PortAccessMark() { return Text(10753); }
+
+QString PortAccessFixText(const SerialAccessFix& fix)
+{
+    if (!fix.udevRule.empty()) return Text(10752).replace(QStringLiteral("%s"), QString::fromStdString(fix.udevRule));
+    const QString group = QString::fromStdString(fix.group);
+    return Text(10751).replace(QStringLiteral("%s"), group);
+}
+
+QString PortAccessNotice(const std::vector<SerialPortEntry>& ports)
+{
+    QStringList names;
+    const SerialPortEntry* first = nullptr;
+    for (const SerialPortEntry& p : ports) {
+        if (!p.accessDenied) continue;
+        if (!first) first = &p;
+        names << QString::fromStdString(p.name);
+    }
+    if (!first) return {};
+    return Text(10750).replace(QStringLiteral("%s"), names.join(QStringLiteral(", "))) + QStringLiteral("\r\n") +
+           PortAccessFixText(SerialAccessFixFor(*first));
+}

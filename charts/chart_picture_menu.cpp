@@ -1,0 +1,136 @@
+#include "chart_picture_menu.h"
+
+#include "bitmap.h"
+#include "gdiplus_helpers.h"
+#include "string_table.h"
+#include "ui_seam.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
+
+constexpr const char* kObjectName = "ChartPictureMenu";
+
+}  // namespace
+
+CChartPictureMenu::CChartPictureMenu(QWidget* chart) : QObject(chart), m_chart(chart)
+{
+    setObjectName(QString::fromLatin1(kObjectName));
+    chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(chart, &QWidget::customContextMenuRequested, this, &CChartPictureMenu::ShowMenu);
+}
+
+CChartPictureMenu* CChartPictureMenu::Attach(QWidget* chart)
+{
+    if (!chart) return nullptr;
+    if (auto* existing = chart->findChild<CChartPictureMenu*>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new CChartPictureMenu(chart);
+}
+
+QImage CChartPictureMenu::Picture(QWidget* chart)
+{
+    if (!chart || chart->width() <= 0 || chart->height() <= 0) return {};
+    const qreal dpr = chart->devicePixelRatioF();
+    QImage image(qRound(chart->width() * dpr), qRound(chart->height() * dpr), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    chart->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return image;
+}
+
+QImage CChartPictureMenu::CombinedPicture(const std::vector<QWidget*>& charts, const QString& cornerText)
+{
+    qreal dpr = 1.0;
+    int width = 0, height = 0;
+    for (QWidget* c : charts) {
+        if (!c) continue;
+        dpr = std::max(dpr, c->devicePixelRatioF());
+        width = std::max(width, c->width());
+        height += c->height();
+    }
+    if (width <= 0 || height <= 0) return {};
+    QImage image(qRound(width * dpr), qRound(height * dpr), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    int y = 0;
+    for (QWidget* c : charts) {
+        if (!c) continue;
+        painter.drawImage(QPoint(0, y), Picture(c));
+        y += c->height();
+    }
+    if (!cornerText.isEmpty()) {
+        const QFontMetrics metrics(painter.font());
+        const QRect box = metrics.boundingRect(QRect(0, 0, width, height), Qt::AlignRight | Qt::AlignTop, cornerText)
+                              .adjusted(-4, -2, 4, 2)
+                              .translated(-4, 4);
+        painter.fillRect(box, QColor(255, 255, 255, 220));
+        painter.setPen(Qt::black);
+        painter.drawText(box, Qt::AlignCenter, cornerText);
+    }
+    return image;
+}
+
+bool CChartPictureMenu::SavePng(const QImage& picture, const QString& path)
+{
+    if (picture.isNull() || path.isEmpty()) return false;
+    QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+    std::unique_ptr<Gdiplus::Bitmap> bitmap(Gdiplus_LoadBitmapFromImageBits(
+        pixels.bits(), pixels.width(), pixels.height(), static_cast<int>(pixels.bytesPerLine()), Gdiplus::PixelFormat32bppARGB));
+    if (!bitmap) return false;
+    return Gdiplus_SaveBitmapToFileW(bitmap.get(), path.toStdWString().c_str()) != 0;
+}
+
+QMenu* CChartPictureMenu::BuildMenu()
+{
+    auto* menu = new QMenu(m_chart);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* save = menu->addAction(Text(10760));
+    save->setObjectName(QStringLiteral("SavePicture"));
+    connect(save, &QAction::triggered, this, [this] { SavePicture(); });
+    QAction* copy = menu->addAction(Text(10761));
+    copy->setObjectName(QStringLiteral("CopyPicture"));
+    connect(copy, &QAction::triggered, this, &CChartPictureMenu::CopyPicture);
+    return menu;
+}
+
+void CChartPictureMenu::ShowMenu(const QPoint& at) { BuildMenu()->popup(m_chart->mapToGlobal(at)); }
+
+bool CChartPictureMenu::SavePicture()
+{
+    // Taken now, as the chart looks when the menu was used, not after the dialog.
+    const QImage picture = Picture(m_chart);
+    FileDialogRequest request;
+    request.owner = m_chart;
+    request.filter = Text(10762) + QStringLiteral("|*.png||");
+    request.defaultExt = QStringLiteral("png");
+    request.initialName = QStringLiteral("chart.png");
+    request.overwritePrompt = true;
+    const std::optional<QString> chosen = UiServices().SaveFile(request);
+    if (!chosen || chosen->isEmpty()) return false;
+    QString path = *chosen;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
+    if (SavePng(picture, path)) return true;
+    UiServices().ShowMessage(m_chart, Text(10763).replace(QStringLiteral("%s"), QDir::toNativeSeparators(path)),
+                             HX_CAPTION_ERROR, HX_MB_ICONERROR);
+    return false;
+}
+
+void CChartPictureMenu::CopyPicture()
+{
+    if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setImage(Picture(m_chart));
+}

@@ -1,0 +1,132 @@
+// Reconnecting after a lost link (AppConfig Reconnect): when the same port comes back, the
+// normal connect sequence runs again and the visible page resumes what it was doing. Off by
+// default, when the window only reports the disconnection.
+#include "bench_ready_fixture.h"
+
+#include "inprocess_sim_transport.h"
+#include "module_simulator.h"
+#include "page_link_resume.h"
+#include "radar_catalogue.h"
+#include "radar_device.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+using Dlg = CQMX_Halvex8K_ToolDlg;
+
+namespace {
+
+class FakeResume : public IPageLinkResume {
+public:
+    bool SuspendForLinkLoss() override
+    {
+        ++suspended;
+        return running;
+    }
+    void ResumeAfterReconnect() override { ++resumed; }
+    const char* ResumeActivityName() const override { return "realtime stream"; }
+    bool running = true;
+    int suspended = 0;
+    int resumed = 0;
+};
+
+}  // namespace
+
+class ReconnectTest : public BenchReadyTest {
+protected:
+    void StartConnected(bool reconnect)
+    {
+        WriteSettingsFile(std::string("<?xml version=\"1.0\"?>\n<AppConfig") + (reconnect ? " Reconnect=\"1\"" : "") + "/>\n");
+        LoadSettings();
+        m_listed = {SimPort()};
+        m_dlg = MakeListedWindow();
+        m_dlg->SetPageResumeHook(Dlg::kRealtimePageButton, &m_page);
+        qobject_cast<QAbstractButton*>(m_dlg->Item(Dlg::kRealtimePageButton))->click();
+        ClickConnect(*m_dlg);
+        ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10101); }));
+    }
+    // The simulator's hang-up; the window hears of it from the device library.
+    void HangUp()
+    {
+        WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtMs = static_cast<int64_t>(sim.NowMs()); });
+        ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10100); }));
+    }
+    // The port goes from the enumeration, and comes back with a module behind it again.
+    void UnplugAndReplug()
+    {
+        QComboBox* list = List(*m_dlg);
+        m_listed.clear();
+        ASSERT_TRUE(PumpUntil([&] { return list->count() == 0; }));
+        UnregisterInProcessSimulatorPort(m_port);
+        ASSERT_EQ(RegisterInProcessSimulatorPort(m_portName, hxsim::SimOptions{}), m_port) << "same name, same number";
+        m_listed = {SimPort()};
+        ASSERT_TRUE(PumpUntil([&] { return list->count() == 1; }));
+    }
+    QString ButtonText() { return qobject_cast<QAbstractButton*>(m_dlg->Item(Dlg::kConnectButton))->text(); }
+    std::string LogText() { return ReadFileText(m_dlg->LogFile().GetPath()); }
+
+    FakeResume m_page;
+    std::unique_ptr<Dlg> m_dlg;
+};
+
+TEST_F(ReconnectTest, WhenTheSamePortReturnsTheConnectSequenceRunsAgainAndThePageResumes)
+{
+    StartConnected(true);
+    HangUp();
+    EXPECT_TRUE(m_dlg->AwaitingReconnect());
+    EXPECT_EQ(m_page.suspended, 1);
+    auto* label = qobject_cast<QLabel*>(m_dlg->Item(Dlg::kVersionLabel));
+    EXPECT_TRUE(label->isVisibleTo(m_dlg.get()));
+    EXPECT_EQ(label->text(), Str(10754).replace(QStringLiteral("%s"), QString::fromStdString(m_portName)));
+
+    ClearCommands();
+    UnplugAndReplug();
+    ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10101); }));
+    // The normal sequence: open with command mode, the parameter read, data transfer mode.
+    const std::vector<uint16_t> codes = CommandCodes();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front(), RADAR_CMD_ENTER_CMD_MODE);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), RADAR_CMD_READ_PARAM), codes.end());
+    WithSim([](hxsim::ModuleSimulator& sim) { EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_DATA_TRANSFER)); });
+    EXPECT_EQ(m_page.resumed, 1);
+    EXPECT_FALSE(m_dlg->AwaitingReconnect());
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Ver: ")));
+    const std::string log = LogText();
+    EXPECT_NE(log.find("reconnecting when it returns"), std::string::npos) << log;
+    EXPECT_NE(log.find("Reconnected to " + m_portName + "; resuming the realtime stream."), std::string::npos) << log;
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ReconnectTest, OffByDefaultTheLostLinkIsOnlyReported)
+{
+    StartConnected(false);
+    HangUp();
+    EXPECT_FALSE(m_dlg->AwaitingReconnect());
+    EXPECT_EQ(m_page.suspended, 0);
+    ClearCommands();
+    UnplugAndReplug();
+    Pump();
+    EXPECT_EQ(ButtonText(), Str(10100));
+    EXPECT_TRUE(CommandCodes().empty());
+    EXPECT_FALSE(qobject_cast<QLabel*>(m_dlg->Item(Dlg::kVersionLabel))->isVisibleTo(m_dlg.get()));
+}
+
+TEST_F(ReconnectTest, DisconnectingOnPurposeWaitsForNothing)
+{
+    StartConnected(true);
+    ClickConnect(*m_dlg);  // Disconn.
+    ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10100); }));
+    EXPECT_FALSE(m_dlg->AwaitingReconnect());
+    EXPECT_EQ(m_page.suspended, 0);
+}
+
+TEST_F(ReconnectTest, APageWithNothingRunningIsReconnectedButNotResumed)
+{
+    m_page.running = false;
+    StartConnected(true);
+    HangUp();
+    UnplugAndReplug();
+    ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10101); }));
+    EXPECT_EQ(m_page.resumed, 0);
+    EXPECT_NE(LogText().find("Reconnected to " + m_portName + ".\r\n"), std::string::npos);
+}

@@ -1,0 +1,156 @@
+// Renders what the user sees of the bench-ready work, in English and Chinese, to PNG:
+// the notice about ports the user may not open, the failed open that names the fix, the port
+// list with its marks, and a chart's context menu. bench_ready_screenshots OUT_DIR
+#include "inprocess_sim_transport.h"
+#include "app_settings.h"
+#include "chart_picture_menu.h"
+#include "file_utils.h"
+#include "module_simulator.h"
+#include "qmx_halvex8k_tool_dlg.h"
+#include "radar_device.h"
+#include "serial_ports.h"
+#include "ui_font.h"
+#include "ui_language.h"
+#include "wave_wnd.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QString g_out;
+
+// Grabs the next modal box once it is up, saves it and closes it.
+void GrabNextModal(const QString& name)
+{
+    QTimer::singleShot(300, [name] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            box->grab().save(g_out + QLatin1Char('/') + name);
+            box->close();
+        }
+    });
+}
+
+void Settle()
+{
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+}
+
+SerialPortEntry Denied(const char* name)
+{
+    SerialPortEntry e;
+    e.name = name;
+    e.systemPath = std::string("/nonexistent/") + name;
+    e.description = "USB2.0-Serial";
+    e.number = PortNumberForName(name);
+    e.accessDenied = true;
+    return e;
+}
+
+void ShootWindow(const QString& lang, int simPort)
+{
+    CQMX_Halvex8K_ToolDlg dlg;
+    dlg.SetPortEnumerator([simPort] {
+        std::vector<SerialPortEntry> ports;
+        for (const SerialPortEntry& e : EnumerateSerialPorts())
+            if (e.number == simPort) ports.push_back(e);
+        ports.push_back(Denied("ttyUSB0"));
+        ports.push_back(Denied("ttyACM0"));
+        return ports;
+    });
+    if (!dlg.Create()) return;
+    dlg.show();
+    // The once-per-run notice, posted as the list is first filled.
+    GrabNextModal(QStringLiteral("permission_notice_%1.png").arg(lang));
+    Settle();
+    QApplication::processEvents(QEventLoop::AllEvents, 1000);
+    Settle();
+    // The list with its marks, open.
+    auto* list = qobject_cast<QComboBox*>(dlg.Item(CQMX_Halvex8K_ToolDlg::kPortList));
+    list->showPopup();
+    Settle();
+    QImage window = dlg.grab().toImage();
+    {
+        QWidget* popup = list->view()->window();
+        const QImage pop = popup->grab().toImage();
+        QImage canvas(std::max(window.width(), popup->geometry().right() - dlg.geometry().left() + 20), window.height(),
+                      QImage::Format_ARGB32);
+        canvas.fill(Qt::white);
+        QPainter p(&canvas);
+        p.drawImage(0, 0, window);
+        p.drawImage(popup->geometry().topLeft() - dlg.geometry().topLeft(), pop);
+        p.end();
+        canvas.save(g_out + QStringLiteral("/port_list_%1.png").arg(lang));
+    }
+    list->hidePopup();
+    // Opening a port the user may not open.
+    dlg.SelectPortNumber(PortNumberForName("ttyUSB0"));
+    GrabNextModal(QStringLiteral("permission_open_%1.png").arg(lang));
+    qobject_cast<QAbstractButton*>(dlg.Item(CQMX_Halvex8K_ToolDlg::kConnectButton))->click();
+    Settle();
+}
+
+void ShootChartMenu(const QString& lang)
+{
+    CWaveWnd chart;
+    chart.resize(420, 240);
+    chart.SetWaveCount(2);
+    chart.UseDoubleSamples();
+    chart.SetValueRange(0, 100);
+    chart.SetSampleCount(60);
+    chart.InitWindow();
+    std::vector<double> a, b;
+    for (int i = 0; i < 60; ++i) {
+        a.push_back(30 + (i * 41) % 50);
+        b.push_back(70 - i / 2.0);
+    }
+    chart.WaveBuffer(0).Append(a.data(), 60);
+    chart.WaveBuffer(1).Append(b.data(), 60);
+    chart.show();
+    Settle();
+    CChartPictureMenu* menu = CChartPictureMenu::Attach(&chart);
+    QMenu* popup = menu->BuildMenu();
+    popup->popup(chart.mapToGlobal(QPoint(140, 80)));
+    Settle();
+    QImage canvas = chart.grab().toImage();
+    QPainter p(&canvas);
+    p.drawImage(QPoint(140, 80), popup->grab().toImage());
+    p.end();
+    canvas.save(g_out + QStringLiteral("/chart_menu_%1.png").arg(lang));
+    popup->close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_ready_screenshots OUT_DIR\n");
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_out);
+    const QString home = g_out + QStringLiteral("/home");
+    QDir().mkpath(home);
+    SetProgramHome(home.toStdString());
+    LoadAppSettings();
+    QApplication::setFont(InterfaceFont(PointsToPixels(9)));
+    const int simPort = RegisterInProcessSimulatorPort("halvex8k-sim", hxsim::SimOptions{});
+    for (const char* lang : {"ENG", "CHS"}) {
+        SetProcessPreferredUILanguages({std::string(lang) == "CHS" ? "zh-cn" : "en-US"});
+        ShootWindow(QString::fromLatin1(lang), simPort);
+        ShootChartMenu(QString::fromLatin1(lang));
+    }
+    UnregisterInProcessSimulatorPort(simPort);
+    return 0;
+}
