@@ -7,6 +7,7 @@
 #include "data_folder.h"
 #include "download_dlg.h"
 #include "qmx_halvex8k_tool_dlg.h"
+#include "inprocess_sim_transport.h"
 #include "radar_device.h"
 #include "string_table.h"
 #include "time_utils.h"
