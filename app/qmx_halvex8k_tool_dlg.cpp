@@ -296,7 +296,9 @@ void CQMX_Halvex8K_ToolDlg::OnRefresh()
 
 void CQMX_Halvex8K_ToolDlg::PollPorts()
 {
-    if (!m_portList || m_destroyed) return;
+    // Not from a message box's loop inside a connect or disconnect: the sequence owns the
+    // selection until it ends.
+    if (!m_portList || m_destroyed || m_inSequence > 0) return;
     std::vector<SerialPortEntry> ports = EnumeratePorts();
     if (!m_lostKey.empty() && !FindByKey(ports, m_lostKey)) m_lostSeenAbsent = true;
     if (!SamePorts(ports, m_ports)) {
@@ -404,8 +406,10 @@ void CQMX_Halvex8K_ToolDlg::OnConnect()
     // The user's own choice ends waiting for a lost port.
     m_lostKey.clear();
     m_resumePage = nullptr;
+    ++m_inSequence;
     ConnectSequence();
     StoreBaudRate();
+    --m_inSequence;
 }
 
 void CQMX_Halvex8K_ToolDlg::ConnectSequence()
@@ -552,8 +556,10 @@ void CQMX_Halvex8K_ToolDlg::TryReconnect()
     DbgOutputA(2, "Port %s is back; reconnecting.\r\n", key.c_str());
     {
         const CWaitCursorScope wait;
+        ++m_inSequence;
         ConnectSequence();
         StoreBaudRate();
+        --m_inSequence;
     }
     if (!QMX_Interface_RadarDevice_IsConnected(m_device)) {
         // Wait for it to go and come back again.

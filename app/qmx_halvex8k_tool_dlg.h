@@ -153,6 +153,7 @@ private:
     QTimer m_portTimer;
     std::string m_settingPortKey;  // AppConfig PortName: the port chosen last
     bool m_accessTold = false;
+    int m_inSequence = 0;  // a connect sequence is running (its message boxes run event loops)
     std::atomic<bool> m_closing{false};  // our own close: a disconnection then is no lost link
     bool m_reconnectSetting = false;     // AppConfig Reconnect
     std::string m_connectedKey;          // the port of the open connection
