@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,9 +247,10 @@ void CQMX_Halvex8K_ToolDlg::SetPortEnumerator(std::function<std::vector<SerialPo
 std::vector<SerialPortEntry> CQMX_Halvex8K_ToolDlg::EnumeratePorts()
 {
     std::vector<SerialPortEntry> ports = m_enumerator();
+    // A typed path is listed while it exists: a pseudo-terminal or a link can go and come back.
     for (const SerialPortEntry& typed : m_typedPorts) {
         const bool listed = std::any_of(ports.begin(), ports.end(), [&](const SerialPortEntry& p) { return p.number == typed.number; });
-        if (!listed) ports.push_back(typed);
+        if (!listed && QFileInfo::exists(QString::fromStdString(typed.systemPath))) ports.push_back(typed);
     }
     return ports;
 }

@@ -5,11 +5,14 @@
 
 #include "module_simulator.h"
 #include "page_link_resume.h"
+#include "pty_server.h"
 #include "radar_catalogue.h"
 #include "radar_device.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+
+#include <filesystem>
 
 using Dlg = CQMX_Halvex8K_ToolDlg;
 
@@ -128,4 +131,57 @@ TEST_F(ReconnectTest, APageWithNothingRunningIsReconnectedButNotResumed)
     ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10101); }));
     EXPECT_EQ(m_page.resumed, 0);
     EXPECT_NE(LogText().find("Reconnected to " + m_portName + ".\r\n"), std::string::npos);
+}
+
+// Through the real serial code: the simulator on a pseudo-terminal, reached by a typed link
+// path (as /dev/serial/by-id names are). It hangs up, the link goes, and a new simulator comes
+// up behind the same path.
+TEST_F(BenchReadyTest, AHungUpPseudoTerminalThatReturnsBehindTheSamePathIsReconnected)
+{
+    const std::filesystem::path link = Home() / "ttyHX0";
+    auto serve = [&](std::unique_ptr<hxsim::PtySimulatorServer>& server) {
+        server = std::make_unique<hxsim::PtySimulatorServer>(hxsim::SimOptions{});
+        std::string error;
+        if (!server->Start(&error)) return false;
+        std::error_code ec;
+        std::filesystem::remove(link, ec);
+        std::filesystem::create_symlink(server->DevicePath(), link, ec);
+        return !ec;
+    };
+    std::unique_ptr<hxsim::PtySimulatorServer> server;
+    if (!serve(server)) GTEST_SKIP() << "no pseudo-terminals here";
+
+    WriteSettingsFile("<?xml version=\"1.0\"?>\n<AppConfig Reconnect=\"1\"/>\n");
+    LoadSettings();
+    m_listed = {};
+    auto dlg = MakeListedWindow();
+    FakeResume page;
+    dlg->SetPageResumeHook(Dlg::kRealtimePageButton, &page);
+    qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kRealtimePageButton))->click();
+    std::string error;
+    ASSERT_TRUE(dlg->SelectPortText(QString::fromStdString(link.string()), &error)) << error;
+    auto button = [&] { return qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kConnectButton))->text(); };
+    ClickConnect(*dlg);
+    ASSERT_TRUE(PumpUntil([&] { return button() == Str(10101); }));
+
+    // The hang-up; the path goes with the old pty, and a new module comes up behind it.
+    server->DropLink();
+    ASSERT_TRUE(PumpUntil([&] { return button() == Str(10100); }));
+    ASSERT_TRUE(dlg->AwaitingReconnect());
+    std::filesystem::remove(link);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->ListedPorts().empty(); }));
+    server->Stop();
+    std::unique_ptr<hxsim::PtySimulatorServer> second;
+    ASSERT_TRUE(serve(second));
+    ASSERT_TRUE(PumpUntil([&] { return button() == Str(10101); }));
+    EXPECT_FALSE(dlg->AwaitingReconnect());
+    EXPECT_EQ(page.resumed, 1);
+    bool readParams = false;
+    second->WithSimulator([&](hxsim::ModuleSimulator& sim) {
+        for (const auto& c : sim.ReceivedCommands()) readParams = readParams || c.code == RADAR_CMD_READ_PARAM;
+        EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_DATA_TRANSFER));
+    });
+    EXPECT_TRUE(readParams);
+    dlg.reset();
+    second->Stop();
 }
