@@ -4,6 +4,7 @@
 #include "dbg_output.h"
 #include "file_utils.h"
 #include "qmx_halvex8k_tool_dlg.h"
+#include "qt_translations.h"
 #include "shutdown_signals.h"
 #include "simulator_port.h"
 #include "ui_font.h"
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -51,6 +53,8 @@ int CQMX_Halvex8K_ToolApp::InitInstance(const AppOptions& options)
     if (options.homeGiven) SetProgramHome(options.home);
     LoadAppSettings();
     QApplication::setFont(InterfaceFont(PointsToPixels(9)));
+    QTranslator qtTexts;
+    if (LoadQtTranslations(qtTexts, CurrentUiLanguage())) QCoreApplication::installTranslator(&qtTexts);
 
     CSimulatorPort simulator;
     std::string simulatorError;

@@ -149,10 +149,8 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     m_portList->setInsertPolicy(QComboBox::NoInsert);
     if (QLineEdit* edit = m_portList->lineEdit()) connect(edit, &QLineEdit::editingFinished, this, &CQMX_Halvex8K_ToolDlg::OnPortTextEntered);
 
-    // 9. The run's log file.
+    // 9. The run's log file (it tells a program folder fall-back itself).
     m_logFile.Open();
-    const std::string notice = GetProgramPathNotice();
-    if (!notice.empty()) DbgOutputA(2, "%s\r\n", notice.c_str());
 
     // 10. Ports, then the hot-plug poll.
     OnRefresh();

@@ -2,6 +2,7 @@
 
 #include "module_simulator.h"
 #include "pty_server.h"
+#include "inprocess_sim_transport.h"
 #include "radar_device.h"
 #include "serial_ports.h"
 

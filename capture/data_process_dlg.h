@@ -1,52 +1,171 @@
-// The capture and analysis page as the main window drives it: built from template 4000, it
-// takes the device handle and the shared record, and offers the hooks of the connect,
-// disconnect and resize sequences. Recording and replay are not on it yet.
+// The capture and analysis page: records the module's report stream into sliced capture files
+// while it shows the chosen gate live, replays a capture file into the same three charts
+// (moving energy, motionless energy, derived range against time), lets the user move and
+// stretch the time window with the mouse, and exports a loaded file as CSV.
 #pragma once
 
+#include "base_thread.h"
+#include "capture_recorder.h"
+#include "capture_series.h"
+#include "capture_settings.h"
+#include "capture_view.h"
 #include "radar_operator_config.h"
+#include "wave_wnd_listeners.h"
 
+#include <QPoint>
 #include <QWidget>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
+class CDigitalEdit;
+class CWaveWnd;
 class IRadarDevice;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
 
-class CDataProcessDlg : public QWidget {
+class CDataProcessDlg : public QWidget,
+                        public IThreadFuncInterface,
+                        public IWaveWndDrawListener,
+                        public IWaveWndTooltipListener {
     Q_OBJECT
 public:
+    enum : int {
+        kSliceEdit = 4003,
+        kSavePathEdit = 4004,
+        kBrowseButton = 4005,
+        kGateList = 4010,
+        kCaptureButton = 4011,
+        kLoadButton = 4012,
+        kMotionChart = 4020,
+        kMotionlessChart = 4021,
+        kDistanceChart = 4022,
+        kExportButton = 4100,
+    };
+
     CDataProcessDlg();
     ~CDataProcessDlg() override;
 
     void SetDevice(IRadarDevice* device, RadarOperatorConfig* config);
-    // Builds the page from template 4000 as a hidden child of parent.
+    // Builds the page from template 4000 as a hidden child of parent, reads the DataProcess
+    // settings and sets up the charts.
     bool Create(QWidget* parent);
-    // Window destruction: stops a recording. Runs once.
+    // Window destruction: stops the worker, writes the settings. Runs once.
     void DestroyPage();
 
-    // Charts redrawn with the record's thresholds (after every connect).
+    // Series sized to the slice duration x rate (reallocated only when that changes); the
+    // window reset to the whole series.
     void ResizeSeries();
+    bool StartNoiseScan();
     void StopNoiseScan();
-    bool IsCapturing() const { return m_capturing; }
+    bool IsCapturing() const { return m_capturing.load() != 0; }
+    bool IsLoading() const { return m_loading.load() != 0; }
 
     void SetScaleFactor(double scale) { m_scale = scale; }
     double ScaleFactor() const { return m_scale; }
     void SetupCharts();
     void RefreshCharts();
 
+    // Button and list handlers.
+    void OnCaptureButton();
+    void OnLoadButton();
+    void OnBrowseButton();
+    void OnExportButton();
+    void OnGateChanged(int index);
+    void OnSliceEdited();
+
+    // IWaveWndDrawListener / IWaveWndTooltipListener.
+    int32_t OnDrawWave(QPainter* dc, QImage* windowBitmap, uint32_t* windowPixels, int32_t clientWidth, int32_t clientHeight,
+                       int32_t stride, const ChartRect& plotRect, int32_t waveIndex, CPtrArrayCtrl* points, int32_t lineWidth,
+                       uint32_t colorRef, int32_t smooth, uint64_t context) override;
+    QString GetTooltipText(int32_t waveIndex, int32_t sampleNumber, int32_t shift, int32_t samplesPerScreen, double value,
+                           double xMin, double xMax, QPoint cursor, const ChartRect& plotRect, uint64_t context) override;
+
+    unsigned int ThreadRun(CBaseThread* thread, intptr_t value) override;
+
+    // State the tests look at.
+    CWaveWnd* Chart(int index) const { return m_charts[index]; }
+    CaptureView View() const { return {m_viewStart.load(), m_viewEnd.load()}; }
+    void SetView(CaptureView v);
+    const CCaptureSeries& Series() const { return m_series; }
+    int32_t Capacity() const { return m_series.Capacity(); }
+    int32_t GateChoice() const { return m_gate.load(); }
+    const RadarOperatorConfig* Config() const { return m_config; }
+    double Fps() const { return m_settings.fps; }
+    const std::string& LoadPath() const { return m_loadPath; }
+    void SetLoadPath(const std::string& path) { m_loadPath = path; }
+    // Files the last recording created.
+    std::vector<std::string> RecordedFiles() const;
+    // For tests and the benchmark: the file system recordings write to (null: the disk).
+    void SetFileSystem(ICaptureFileSystem* fs) { m_fs = fs; }
+    void WaitForWorker() { m_thread.StopThread(); }
+
     // The hooks called so far, in order, for the tests of the sequences that call them.
     const std::vector<std::string>& HookCalls() const { return m_hookCalls; }
     void ClearHookCalls() { m_hookCalls.clear(); }
 
 protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void OnWorkerEnded();
+    void SetupChart(int index);
+    void FillGateList();
+    void AppendViewToCharts();
+    void ShowFailure();
+    int ChartIndexOf(QObject* o) const;
+    unsigned RecordLoop();
+    unsigned LoadLoop();
+
     IRadarDevice* m_device = nullptr;
     RadarOperatorConfig* m_config = nullptr;
+    ICaptureFileSystem* m_fs = nullptr;
     bool m_created = false;
     bool m_destroyed = false;
-    bool m_capturing = false;
     double m_scale = 1.0;
+    CaptureSettings m_settings;
+    std::atomic<int32_t> m_gate{0};
+    CCaptureSeries m_series;
+    std::atomic<int32_t> m_viewStart{0};
+    std::atomic<int32_t> m_viewEnd{0};
+    std::string m_loadPath;
+    std::atomic<int> m_stop{0};
+    std::atomic<int> m_capturing{0};
+    std::atomic<int> m_loading{0};
+    bool m_awake = false;
+    // Workers started and end messages received: an end message of a worker that a newer one
+    // replaced (load while loading) must not stop the newer one.
+    int m_runsStarted = 0;
+    int m_runsEnded = 0;
+    CBaseThread m_thread;
+
+    // Outcome of the worker's last run, read on the interface thread after it ended.
+    CaptureFailure m_failure = CaptureFailure::None;
+    std::string m_failurePath;
+    bool m_loadOpenFailed = false;
+    bool m_loadedOk = false;
+    std::vector<std::string> m_recordedFiles;
+
+    CDigitalEdit* m_sliceEdit = nullptr;
+    QLineEdit* m_pathEdit = nullptr;
+    QComboBox* m_gateList = nullptr;
+    QPushButton* m_captureButton = nullptr;
+    QPushButton* m_loadButton = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    QPushButton* m_browseButton = nullptr;
+    CWaveWnd* m_charts[3] = {};
+    void* m_waitingDlg = nullptr;
+    void* m_messageBox = nullptr;
+
+    int m_dragChart = -1;
+    QPoint m_dragPoint;
+    int32_t m_dragStart = 0;
+
     std::vector<std::string> m_hookCalls;
 };

@@ -4,7 +4,9 @@
 #include "chart_math.h"
 #include "pixel_buffer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 ChartRect LayoutWaveAxes(CWaveAxis axes[4], int32_t cw, int32_t ch)
@@ -96,7 +98,8 @@ void FitWavePoints(CPtrArrayCtrl& points, const ChartRect& plot, int32_t lineWid
         const bool first = i == 0;
         const bool last = i + 1 == kept.size();
         if (density > 0 && !first && !last) {
-            if (static_cast<int64_t>(x) < static_cast<int64_t>(remembered) + spacing) continue;
+            // Distance either way: on a mirrored chart x falls from point to point.
+            if (std::llabs(static_cast<int64_t>(x) - static_cast<int64_t>(remembered)) < spacing) continue;
         }
         if (first || density > 0) remembered = x;
         points.Add(kept[i], -1);
@@ -107,7 +110,11 @@ bool FitAutoScale(double hi, double lo, double* displayMin, double* displayMax)
 {
     const double e = std::fabs(hi - lo);
     if (!(e > 1e-16) || !std::isfinite(e)) return false;
-    if (1.5 * e == *displayMax - *displayMin) return false;
+    // The new range's width is computed as (c + 0.75e) - (c - 0.75e), which is not always
+    // 1.5e in floating point: compare with a tolerance, or the fit never settles and repaints
+    // without end.
+    const double width = *displayMax - *displayMin;
+    if (std::fabs(1.5 * e - width) <= 1e-9 * std::max(1.5 * e, std::fabs(width))) return false;
     const double centre = (hi + lo) / 2.0;
     *displayMin = centre - 0.75 * e;
     *displayMax = centre + 0.75 * e;

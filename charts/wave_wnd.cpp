@@ -139,9 +139,13 @@ void CWaveWnd::RebuildBitmaps()
     m_windowImage = QImage();
     m_plotImage = QImage();
     if (m_clientWidth <= 0 || m_clientHeight <= 0) return;
-    m_windowImage = QImage(m_clientWidth, m_clientHeight, QImage::Format_RGB32);
+    // Back buffers at the screen's device pixel ratio: geometry stays in logical pixels and
+    // painters scale, so a 200 % display gets crisp lines and text instead of an upscaled copy.
+    m_dpr = std::max(1.0, devicePixelRatioF());
+    m_windowImage = QImage(DevicePixels(m_clientWidth), DevicePixels(m_clientHeight), QImage::Format_RGB32);
     if (m_windowImage.isNull()) return;
-    DrawColorOnBuffer(reinterpret_cast<uint32_t*>(m_windowImage.bits()), m_clientWidth, m_clientHeight,
+    m_windowImage.setDevicePixelRatio(m_dpr);
+    DrawColorOnBuffer(reinterpret_cast<uint32_t*>(m_windowImage.bits()), m_windowImage.width(), m_windowImage.height(),
                       static_cast<int32_t>(m_windowImage.bytesPerLine()), OpaquePixel(m_windowBackgroundPixel));
     UpdateLayout();
     m_plotDirty.store(1);
@@ -154,8 +158,11 @@ void CWaveWnd::UpdateLayout()
     const int32_t pw = m_plotRect.Width();
     const int32_t ph = m_plotRect.Height();
     if (m_gridShown) ComputeGridCells(pw, ph, m_gridRows, &m_gridCellWidth, &m_gridCellHeight);
-    m_plotImage = pw > 0 && ph > 0 ? QImage(pw, ph, QImage::Format_RGB32) : QImage();
-    if (!m_plotImage.isNull()) m_plotImage.fill(Qt::black);
+    m_plotImage = pw > 0 && ph > 0 ? QImage(DevicePixels(pw), DevicePixels(ph), QImage::Format_RGB32) : QImage();
+    if (!m_plotImage.isNull()) {
+        m_plotImage.setDevicePixelRatio(m_dpr);
+        m_plotImage.fill(Qt::black);
+    }
     // A fresh plot bitmap holds no background yet: rebuild it at the next paint, or a layout
     // change after start-up would leave the plot black until something else marks it.
     m_plotDirty.store(1);
@@ -166,7 +173,8 @@ void CWaveWnd::ResizeBackground()
 {
     m_backgroundResized.reset();
     if (m_backgroundImage)
-        m_backgroundResized.reset(Gdiplus_ResizeBitmap(m_backgroundImage.get(), m_plotRect.Width(), m_plotRect.Height(), 0, 0));
+        m_backgroundResized.reset(
+            Gdiplus_ResizeBitmap(m_backgroundImage.get(), DevicePixels(m_plotRect.Width()), DevicePixels(m_plotRect.Height()), 0, 0));
 }
 
 void CWaveWnd::SetBackgroundImage(std::unique_ptr<Gdiplus::Bitmap> image)
@@ -412,6 +420,7 @@ bool CWaveWnd::AnyTooltipEnabled() const
 void CWaveWnd::paintEvent(QPaintEvent*)
 {
     m_updatePending.store(false);
+    if (m_windowReady.load() && std::max(1.0, devicePixelRatioF()) != m_dpr) RebuildBitmaps();  // moved to another screen
     ComposeWindowImage();
     QPainter screen(this);
     if (m_windowImage.isNull()) {
@@ -454,18 +463,18 @@ void CWaveWnd::RebuildPlotBackground()
     }
     if (m_gridShown) {
         CWaveGridStyle style;
-        style.cellWidth = m_gridCellWidth;
-        style.cellHeight = m_gridCellHeight;
-        style.lineWidth = m_gridLineWidth;
+        style.cellWidth = m_gridCellWidth * m_dpr;
+        style.cellHeight = m_gridCellHeight * m_dpr;
+        style.lineWidth = DevicePixels(m_gridLineWidth);
         style.linePixel = m_gridPixelColor;
-        style.centreWidth = m_centreLineWidth;
+        style.centreWidth = DevicePixels(m_centreLineWidth);
         style.centrePixel = m_centreLinePixelColor;
         DrawWaveGrid(pixels, pw, ph, stride, style);
     }
     QPainter painter(&m_plotImage);
     if (m_drawListener)
         m_drawListener->OnDrawBackground(&painter, &m_plotImage, reinterpret_cast<uint32_t*>(m_plotImage.bits()), pw, ph, stride,
-                                         ChartRect{0, 0, pw, ph}, m_drawContext);
+                                         ChartRect{0, 0, m_plotRect.Width(), m_plotRect.Height()}, m_drawContext);
     DrawTextItems(painter);
 }
 
@@ -515,7 +524,8 @@ void CWaveWnd::DrawWaves()
     const int32_t stride = static_cast<int32_t>(m_windowImage.bytesPerLine());
     auto* windowPixels = reinterpret_cast<uint32_t*>(m_windowImage.bits());
     if (!m_plotImage.isNull())
-        DrawBufferOnBuffer(windowPixels, m_clientWidth, m_clientHeight, stride, plot.left, plot.top,
+        DrawBufferOnBuffer(windowPixels, m_windowImage.width(), m_windowImage.height(), stride, DevicePixels(plot.left),
+                           DevicePixels(plot.top),
                            reinterpret_cast<const uint32_t*>(m_plotImage.constBits()), m_plotImage.width(), m_plotImage.height(),
                            static_cast<int32_t>(m_plotImage.bytesPerLine()));
     if (m_markersShown) DrawMarkers();
@@ -591,9 +601,11 @@ void CWaveWnd::DrawMarkers()
         const int32_t c0 = ChartClamp(ChartTruncInt(x - m_markerWidth / 2), 0, pw - 1);
         const int32_t c1 = ChartClamp(m_markerWidth + c0, 0, pw - 1);
         const int32_t top = std::max(m_plotRect.top + ChartTruncInt(bestY), m_plotRect.top);
-        for (int32_t row = top; row < m_plotRect.bottom; ++row) {
+        const int32_t d = DevicePixels(1);
+        for (int32_t row = DevicePixels(top); row < DevicePixels(m_plotRect.bottom) && row < m_windowImage.height(); ++row) {
             auto* line = reinterpret_cast<uint32_t*>(m_windowImage.scanLine(row));
-            for (int32_t c = c0; c <= c1; ++c) line[m_plotRect.left + c] = color;
+            for (int32_t c = DevicePixels(m_plotRect.left + c0); c < DevicePixels(m_plotRect.left + c1) + d && c < m_windowImage.width(); ++c)
+                line[c] = color;
         }
     }
 }

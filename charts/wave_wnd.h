@@ -1,7 +1,8 @@
 // The chart control: up to 256 waves of sampled values against a scrolling sample axis,
 // with a plot background (colour or picture, optional grid), up to four axes, text items,
 // markers and a frame counter; wheel zoom, drag pan, reset on double click, and tooltips.
-// Painting is double-buffered in two 32-bit back buffers (window and plot).
+// Painting is double-buffered in two 32-bit back buffers (window and plot) at the screen's
+// device pixel ratio; geometry (plot rectangle, points, listener rectangles) is in logical pixels.
 //
 // Threads: everything runs on the interface thread except what reader threads may do:
 // CWaveBuffer::Append on a wave's buffer, IsWindowReady, HasUpdatePending, SetPlotDirty and
@@ -23,6 +24,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -183,6 +185,10 @@ private:
     void HideTooltip();
     void ResizeBackground();
 
+    // Logical pixels to the back buffers' device pixels.
+    int32_t DevicePixels(int32_t logical) const { return static_cast<int32_t>(std::lround(logical * m_dpr)); }
+
+    double m_dpr = 1.0;
     std::array<CWaveSlot, kMaxWaves> m_waves;
     QImage m_windowImage;
     QImage m_plotImage;

@@ -7,13 +7,13 @@
 
 // stream
 
-// capture
+#include "cmd_capture.h"
 
-// replay
+#include "cmd_replay.h"
 
-// thresholds
+#include "cmd_thresholds.h"
 
-// saturation
+#include "cmd_saturation.h"
 
 // fw
 
@@ -38,13 +38,13 @@ const CliCommandSource kSources[] = {
 
     // stream
 
-    // capture
+    CaptureCliCommands,
 
-    // replay
+    ReplayCliCommands,
 
-    // thresholds
+    ThresholdsCliCommands,
 
-    // saturation
+    SaturationCliCommands,
 
     // fw
 

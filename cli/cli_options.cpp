@@ -52,7 +52,10 @@ std::string CliCommandSpec::UsageLine() const
     std::string line = "halvex8k " + Name();
     if (talksToModule) line += " " + OptionUsage(kPortOption) + " " + OptionUsage(kBaudOption);
     for (const auto& o : options) line += " " + OptionUsage(o);
-    for (const auto& p : positionals) line += " " + (p.required ? p.name : "[" + p.name + "]");
+    for (const auto& p : positionals) {
+        const std::string name = p.name + (p.repeats ? "..." : "");
+        line += " " + (p.required ? name : "[" + name + "]");
+    }
     return line;
 }
 
@@ -139,7 +142,9 @@ CliParseResult ParseCliArgs(const CliCommandSpec& spec, const std::vector<CliCom
         } else if (name.size() > 1 && name[0] == '-' && !(name[1] >= '0' && name[1] <= '9')) {
             return fail("unknown option " + name);
         } else {
-            if (out->positionals.size() >= spec.positionals.size()) return fail("unexpected argument '" + name + "'");
+            const bool repeats = !spec.positionals.empty() && spec.positionals.back().repeats;
+            if (out->positionals.size() >= spec.positionals.size() && !repeats)
+                return fail("unexpected argument '" + name + "'");
             out->positionals.push_back(name);
             continue;
         }

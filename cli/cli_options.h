@@ -29,6 +29,7 @@ struct CliPositional {
     std::string name;  // "FILE"
     std::string help;
     bool required = true;
+    bool repeats = false;  // the last positional may take any number of words ("FILE...")
 };
 
 struct CliCommandSpec {

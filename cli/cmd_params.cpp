@@ -1,20 +1,29 @@
 #include "cmd_params.h"
 
+#include "cli_json.h"
+#include "cli_progress.h"
+
+#include "param_fields.h"
 #include "param_file.h"
+#include "param_limits.h"
 #include "param_transfer.h"
 
 #include "base_string.h"
 
-#include <cstdio>
 #include <ostream>
 
 namespace {
 
 std::string Fixed(double v, int decimals)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
+    CBaseStringA text;
+    text.Format("%.*f", decimals, v);
+    return text.str();
+}
+
+std::string WithUnit(double v, const std::string& unit)
+{
+    return (unit == "s" ? Fixed(v, 0) : Fixed(v, 2)) + " " + unit;
 }
 
 void PrintRecord(std::ostream& out, const RadarOperatorConfig& c)
@@ -25,11 +34,54 @@ void PrintRecord(std::ostream& out, const RadarOperatorConfig& c)
     out << "PowerInterferenceFrequency: " << c.PowerInterferenceFrequency << " kHz\n";
     out << "Gate  Distance(m)  Trigger(dB)  Hold(dB)  Motionless(dB)\n";
     for (int g = 0; g < RADAR_GATE_COUNT; ++g) {
-        char line[128];
-        std::snprintf(line, sizeof line, "%4d  %11.2f  %11.2f  %8.2f  %14.2f\n", g, g * c.RangeResolution,
-                      c.TriggerGateThreshold[g], c.HoldGateThreshold[g], c.MotionlessHoldGateThreshold[g]);
-        out << line;
+        CBaseStringA line;  // sized to the values: never cut short
+        line.Format("%4d  %11.2f  %11.2f  %8.2f  %14.2f\n", g, g * c.RangeResolution, c.TriggerGateThreshold[g],
+                    c.HoldGateThreshold[g], c.MotionlessHoldGateThreshold[g]);
+        out << line.str();
     }
+}
+
+std::string RecordJson(const RadarOperatorConfig& c)
+{
+    std::string j = "\"DetectRangeMax\":" + JsonNumber(c.DetectRangeMax) +
+                    ",\"ObjectDisappearDelayTime\":" + std::to_string(c.ObjectDisappearDelayTime) +
+                    ",\"PowerInterferenceState\":" + std::to_string(c.PowerInterferenceState) +
+                    ",\"PowerInterferenceFrequency\":" + std::to_string(c.PowerInterferenceFrequency) +
+                    ",\"RangeResolution\":" + JsonNumber(c.RangeResolution) + ",\"gates\":[";
+    for (int g = 0; g < RADAR_GATE_COUNT; ++g) {
+        j += std::string(g ? "," : "") + "{\"gate\":" + std::to_string(g) +
+             ",\"distance\":" + JsonNumber(g * c.RangeResolution) + ",\"trigger\":" + JsonNumber(c.TriggerGateThreshold[g]) +
+             ",\"hold\":" + JsonNumber(c.HoldGateThreshold[g]) +
+             ",\"motionless\":" + JsonNumber(c.MotionlessHoldGateThreshold[g]) + "}";
+    }
+    return j + "]";
+}
+
+std::string DifferencesJson(const std::vector<ParamDifference>& diffs)
+{
+    std::string j = "[";
+    for (size_t i = 0; i < diffs.size(); ++i) {
+        const auto& d = diffs[i];
+        j += std::string(i ? "," : "") + "{\"attribute\":" + JsonQuote(d.attribute) + ",\"unit\":" + JsonQuote(d.unit) +
+             ",\"file\":" + JsonNumber(d.file) + ",\"module\":" + JsonNumber(d.module) + "}";
+    }
+    return j + "]";
+}
+
+void PrintDifferences(std::ostream& out, const std::vector<ParamDifference>& diffs)
+{
+    out << "Attribute  File  Module\n";
+    for (const auto& d : diffs) out << d.attribute << "  " << WithUnit(d.file, d.unit) << "  " << WithUnit(d.module, d.unit) << "\n";
+}
+
+// One line for the error stream: "A (file x, module y), B (...)".
+std::string DifferencesLine(const std::vector<ParamDifference>& diffs)
+{
+    std::string line;
+    for (const auto& d : diffs)
+        line += (line.empty() ? "" : ", ") + d.attribute + " (file " + WithUnit(d.file, d.unit) + ", module " +
+                WithUnit(d.module, d.unit) + ")";
+    return line;
 }
 
 std::string LoadErrorText(ParamFileResult r, const std::string& path)
@@ -43,78 +95,199 @@ std::string LoadErrorText(ParamFileResult r, const std::string& path)
     }
 }
 
-// The read right after the open, in the command mode the open entered.
-int ReadAfterOpen(CliSession& s, RadarOperatorConfig* config)
+// Loads a parameter file for writing or comparing; exit code with its line on failure.
+int LoadInput(const std::string& path, RadarOperatorConfig& config, ParamReadReport& report, std::ostream& err)
 {
-    const int result = ReadSetting_RadarOperatorConfig(s.Device(), config);
-    if (result == PARAM_TRANSFER_OK) return CLI_OK;
-    if (result == PARAM_TRANSFER_NOT_CONNECTED) return s.Fail(CLI_PORT_ERROR, "the link to " + s.Port() + " was lost");
-    return s.Fail(CLI_NO_ANSWER, "no answer from the module on " + s.Port() + " (check the port and the baud rate " +
-                                     std::to_string(s.Baud()) + ")");
+    const ParamFileResult r = LoadParamFile(Utf8ToWide(path).c_str(), config, &report);
+    if (r == ParamFileResult::Ok) return CLI_OK;
+    err << "halvex8k: " << LoadErrorText(r, path) << "\n";
+    return CLI_FILE_ERROR;
+}
+
+ParamTransferControl Control(CliSession& s, CliProgress* progress)
+{
+    ParamTransferControl c;
+    c.stop = [&s] { return s.ShouldStop(); };
+    c.requestTimeoutMs = [&s](int wanted) { return s.RequestTimeoutMs(wanted); };
+    if (progress) c.progress = [progress](int done, int total) { progress->Update(done, total); };
+    return c;
+}
+
+int TransferFailure(CliSession& s, const ParamTransferOutcome& o, const std::string& what)
+{
+    switch (o.result) {
+    case PARAM_TRANSFER_OK: return CLI_OK;
+    case PARAM_TRANSFER_STOPPED: return s.StopCode(what);
+    case PARAM_TRANSFER_NOT_CONNECTED:
+        return s.Fail(CLI_PORT_ERROR, what + ": the link to " + s.Port() + " was lost" +
+                                          (o.request >= 0 ? " at " + o.Where() : std::string()));
+    case PARAM_TRANSFER_NO_ANSWER:
+        if (s.ShouldStop()) return s.StopCode(what);
+        return s.Fail(CLI_NO_ANSWER, what + ": no answer from the module on " + s.Port() + " to " + o.Where() +
+                                         " (check the port and the baud rate " + std::to_string(s.Baud()) + ")");
+    default:
+        return s.Fail(CLI_REFUSED, what + ": " + o.Where() + ": " + CliStatusText(o.status));
+    }
+}
+
+// Reads the record in the command mode the caller entered; with verify a second time, and
+// the two must agree (the frames carry no checksum, so a corrupted value byte only shows as
+// a difference between reads).
+int ReadRecord(CliSession& s, RadarOperatorConfig* config, bool verify, const std::string& what)
+{
+    CliProgress progress(what);
+    RadarOperatorConfig first;
+    int code = TransferFailure(s, ReadParamsFromDevice(s.Device(), &first, Control(s, &progress)), what);
+    if (code) return code;
+    if (verify) {
+        RadarOperatorConfig second;
+        code = TransferFailure(s, ReadParamsFromDevice(s.Device(), &second, Control(s, &progress)), what + " (second read)");
+        if (code) return code;
+        std::vector<ParamDifference> diffs = DiffParams(first, second);
+        if (first.PowerInterferenceState != second.PowerInterferenceState ||
+            first.PowerInterferenceFrequency != second.PowerInterferenceFrequency)
+            diffs.push_back({"PowerInterference", "", 0, 0});
+        if (!diffs.empty()) {
+            std::string names;
+            for (const auto& d : diffs) names += (names.empty() ? "" : ", ") + d.attribute;
+            return s.Fail(CLI_REFUSED, what + ": two reads gave different values (" + names +
+                                           "); the link corrupts data, check the cable and the baud rate");
+        }
+    }
+    *config = first;
+    return CLI_OK;
 }
 
 int RunRead(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
+    const std::string path = args.Value("--out");
+    const bool force = args.Has("--force");
+    const bool json = args.Has("--json");
+    // What the saved file keeps: an existing parameter file's attributes that the module does
+    // not hold (RangeResolution, ...). Anything else at that path is replaced only with --force.
+    RadarOperatorConfig record;
+    bool replace = false;
+    if (!path.empty()) {
+        const ParamFileResult r = LoadParamFile(Utf8ToWide(path).c_str(), record);
+        if (r != ParamFileResult::Ok && r != ParamFileResult::Missing) {
+            if (!force) {
+                err << "halvex8k: " << path << " is not a parameter file (" << LoadErrorText(r, path)
+                    << "); not replaced (--force replaces it)\n";
+                return CLI_FILE_ERROR;
+            }
+            replace = true;
+            record = RadarOperatorConfig{};
+        }
+    }
     CliSession s(args, err);
     int code = s.Open();
     if (code) return s.Finish(code);
-    RadarOperatorConfig config;
-    code = ReadAfterOpen(s, &config);
+    RadarOperatorConfig module;
+    code = ReadRecord(s, &module, args.Has("--verify"), "reading the parameters");
     if (code) return s.Finish(code);
     s.EndConnect();
     const std::string version = s.Version(), serial = s.SerialNumber();
     code = s.Finish(CLI_OK);
     if (code) return code;
-    out << "Version: " << version << "\n";
-    out << "Serial number: " << serial << "\n";
-    PrintRecord(out, config);
-    const std::string path = args.Value("--out");
+    CopyModuleFields(module, record);
     if (!path.empty()) {
         std::string error;
-        const ParamFileResult r = SaveParamFile(Utf8ToWide(path).c_str(), config, &error);
-        if (r != ParamFileResult::Ok && r != ParamFileResult::Unchanged)
-            return s.Fail(CLI_FILE_ERROR, "cannot write " + path + (error.empty() ? "" : ": " + error));
-        out << "Saved " << path << "\n";
+        const ParamFileResult r = SaveParamFile(Utf8ToWide(path).c_str(), record, &error, replace);
+        if (r != ParamFileResult::Ok && r != ParamFileResult::Unchanged) {
+            err << "halvex8k: cannot write " << path << (error.empty() ? "" : ": " + error) << "\n";
+            code = CLI_FILE_ERROR;
+        }
     }
-    return CLI_OK;
+    if (json) {
+        out << "{\"port\":" << JsonQuote(s.Port()) << ",\"version\":" << JsonQuote(version)
+            << ",\"serialNumber\":" << JsonQuote(serial) << "," << RecordJson(record);
+        if (!path.empty() && code == CLI_OK) out << ",\"saved\":" << JsonQuote(path);
+        out << "}\n";
+        return code;
+    }
+    out << "Version: " << version << "\n";
+    out << "Serial number: " << serial << "\n";
+    PrintRecord(out, record);
+    if (!path.empty() && code == CLI_OK) out << "Saved " << path << "\n";
+    return code;
 }
 
 int RunWrite(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     const std::string in = args.Value("--in");
     // Check the file before touching the module: its values are applied over the module's.
-    {
-        RadarOperatorConfig probe;
-        const ParamFileResult r = LoadParamFile(Utf8ToWide(in).c_str(), probe);
-        if (r != ParamFileResult::Ok) {
-            err << "halvex8k: " << LoadErrorText(r, in) << "\n";
-            return CLI_FILE_ERROR;
-        }
+    RadarOperatorConfig fromFile;
+    ParamReadReport report;
+    if (int code = LoadInput(in, fromFile, report, err)) return code;
+    const auto violations = FindParamLimitViolations(fromFile, &report.present);
+    if (!violations.empty() && !args.Has("--force")) {
+        std::string line;
+        for (const auto& v : violations)
+            line += (line.empty() ? "" : ", ") + v.attribute + " = " + Fixed(v.value, 2) + " (limits " + Fixed(v.min, 2) +
+                    " to " + Fixed(v.max, 2) + ")";
+        err << "halvex8k: " << in << ": outside the parameter page's limits, nothing sent: " << line
+            << " (--force sends them as a file load would)\n";
+        return CLI_FILE_ERROR;
     }
     CliSession s(args, err);
+    for (const auto& name : report.rejected) s.Err() << "halvex8k: warning: ignored invalid " << name << "\n";
     int code = s.Open();
     if (code) return s.Finish(code);
-    RadarOperatorConfig config;
-    code = ReadAfterOpen(s, &config);
+    RadarOperatorConfig intended;
+    code = ReadRecord(s, &intended, false, "reading the parameters");
     if (code) return s.Finish(code);
     s.EndConnect();
-    ParamReadReport report;
-    LoadParamFile(Utf8ToWide(in).c_str(), config, &report);
-    for (const auto& name : report.rejected) s.Err() << "halvex8k: warning: ignored invalid " << name << "\n";
-    // The parameter page's write, bracketed by command mode.
+    LoadParamFile(Utf8ToWide(in).c_str(), intended);
+    // The parameter page's write, bracketed by command mode, then what the module holds.
     code = s.EnterCommandMode();
     if (code) return s.Finish(code);
-    const int result = WriteSetting_RadarOperatorConfig(s.Device(), &config);
+    RadarOperatorConfig held;
+    {
+        CliProgress progress("Writing parameters");
+        code = TransferFailure(s, WriteParamsToDevice(s.Device(), &intended, Control(s, &progress)), "writing the parameters");
+    }
+    if (!code) code = ReadRecord(s, &held, false, "reading the parameters back");
     s.LeaveCommandMode();
-    if (result == PARAM_TRANSFER_NOT_CONNECTED)
-        return s.Finish(s.Fail(CLI_PORT_ERROR, "the link to " + s.Port() + " was lost during the parameter write"));
-    if (result != PARAM_TRANSFER_OK)
-        return s.Finish(s.Fail(CLI_REFUSED, "the module refused the parameter write on " + s.Port()));
+    code = s.Finish(code);
+    if (code) return code;
+    held.RangeResolution = intended.RangeResolution;
+    out << "Wrote " << in << " to " << s.Port() << "; the module holds:\n";
+    PrintRecord(out, held);
+    const auto diffs = DiffParams(intended, held, &report.present);
+    if (diffs.empty()) return CLI_OK;
+    out << "The module does not hold these values of " << in << ":\n";
+    PrintDifferences(out, diffs);
+    err << "halvex8k: the module does not hold " << diffs.size() << " of the file's values: " << DifferencesLine(diffs)
+        << "\n";
+    return CLI_REFUSED;
+}
+
+int RunDiff(const CliArgs& args, std::ostream& out, std::ostream& err)
+{
+    const std::string in = args.Value("--in");
+    RadarOperatorConfig file;
+    ParamReadReport report;
+    if (int code = LoadInput(in, file, report, err)) return code;
+    CliSession s(args, err);
+    for (const auto& name : report.rejected) s.Err() << "halvex8k: warning: ignored invalid " << name << "\n";
+    int code = s.Open();
+    if (code) return s.Finish(code);
+    RadarOperatorConfig module;
+    code = ReadRecord(s, &module, args.Has("--verify"), "reading the parameters");
+    if (code) return s.Finish(code);
+    s.EndConnect();
     code = s.Finish(CLI_OK);
     if (code) return code;
-    out << "Wrote " << in << " to " << s.Port() << "\n";
-    PrintRecord(out, config);
-    return CLI_OK;
+    const auto diffs = DiffParams(file, module, &report.present);
+    if (args.Has("--json")) {
+        out << "{\"port\":" << JsonQuote(s.Port()) << ",\"file\":" << JsonQuote(in)
+            << ",\"differences\":" << DifferencesJson(diffs) << "}\n";
+    } else if (diffs.empty()) {
+        out << "The module holds every value of " << in << ".\n";
+    } else {
+        PrintDifferences(out, diffs);
+    }
+    return diffs.empty() ? CLI_OK : CLI_REFUSED;
 }
 
 }  // namespace
@@ -125,12 +298,31 @@ std::vector<CliCommand> ParamsCliCommands()
     read.words = {"params", "read"};
     read.summary = "Reads the module's parameters as the parameter page does, prints them and optionally saves them.";
     read.talksToModule = true;
-    read.options = {{"--out", "FILE.xml", "save the parameters into this parameter file"}};
+    read.options = {
+        {"--out", "FILE.xml", "save them into this parameter file (its other attributes are kept)"},
+        {"--force", "", "replace a file at --out that is not a parameter file"},
+        {"--json", "", "print one JSON object"},
+        {"--verify", "", "read twice and fail when the reads differ (the frames carry no checksum)"},
+    };
 
     CliCommandSpec write;
     write.words = {"params", "write"};
-    write.summary = "Writes a parameter file's values to the module as the parameter page does.";
+    write.summary = "Writes a parameter file's values to the module as the parameter page does, reads them back "
+                    "and lists those the module does not hold (exit 4).";
     write.talksToModule = true;
-    write.options = {{"--in", "FILE.xml", "parameter file to write", true}};
-    return {{read, RunRead}, {write, RunWrite}};
+    write.options = {
+        {"--in", "FILE.xml", "parameter file to write", true},
+        {"--force", "", "send values outside the parameter page's limits, as a file load would"},
+    };
+
+    CliCommandSpec diff;
+    diff.words = {"params", "diff"};
+    diff.summary = "Lists the parameters where a parameter file and the module differ (exit 0 when none, 4 otherwise).";
+    diff.talksToModule = true;
+    diff.options = {
+        {"--in", "FILE.xml", "parameter file to compare", true},
+        {"--json", "", "print one JSON object"},
+        {"--verify", "", "read twice and fail when the reads differ"},
+    };
+    return {{read, RunRead}, {write, RunWrite}, {diff, RunDiff}};
 }

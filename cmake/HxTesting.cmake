@@ -1,21 +1,27 @@
-# hx_add_gtest(name SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
-# GUI tests run on the offscreen platform so CI needs no display.
+# hx_add_gtest(name SOURCES ... LIBS ... [TIMEOUT s]): a GoogleTest program registered with
+# CTest, one CTest test per case. GUI tests run on the offscreen platform so CI needs no display.
+# TIMEOUT bounds each case (default 30 s, several times what the slowest case needs under
+# sanitizers on a loaded machine), so a hang fails in seconds rather than minutes.
 function(hx_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 30)
+  endif()
   add_executable(${name} ${T_SOURCES})
   hx_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE HX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-               TIMEOUT 300)
+               TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # hx_add_fuzz(name SOURCES ... LIBS ... [SECONDS n]): a fuzz target (LLVMFuzzerTestOneInput).
 # With HX_LIBFUZZER it links libFuzzer; otherwise it links our bounded random driver, and
-# CTest runs it for SECONDS so CI exercises it on every run.
+# CTest runs it for SECONDS so CI exercises it on every run, and ends it 30 s after that.
 function(hx_add_fuzz name)
   cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS" ${ARGN})
   if(NOT F_SECONDS)
@@ -32,6 +38,7 @@ function(hx_add_fuzz name)
     target_link_libraries(${name} PRIVATE hx_fuzz_driver)
     add_test(NAME ${name} COMMAND ${name} --seconds ${F_SECONDS})
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600
+  math(EXPR F_TIMEOUT "${F_SECONDS} + 30")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${F_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
 endfunction()

@@ -13,8 +13,9 @@ int BalloonIconClass(int kind)
 }
 
 BalloonLayout LayoutBalloon(const std::vector<BalloonEntryMetrics>& entries, const BalloonRect& anchor,
-                            int screenRight, int screenBottom)
+                            const BalloonRect& screen)
 {
+    const int screenRight = screen.right, screenBottom = screen.bottom;
     BalloonLayout out;
     int y = kBalloonArrowHeight;
     int maxRight = 0;
@@ -56,5 +57,17 @@ BalloonLayout LayoutBalloon(const std::vector<BalloonEntryMetrics>& entries, con
     out.closeButton = above ? BalloonRect{w - 30, 12, w - 10, 32} : BalloonRect{w - 30, 32, w - 10, 52};
     out.windowX = centred ? anchor.left - w / 2 : anchor.left - 20;
     out.windowY = above ? anchor.top - h - 2 : anchor.bottom + 2;
+    // A balloon wider than the room right of the anchor's centre would still hang off the
+    // screen, close button included: shift it in, and the arrow with it, short of the corners.
+    const int x = std::clamp(out.windowX, screen.left, std::max(screen.left, screenRight - w));
+    if (x != out.windowX) {
+        const int half = out.arrowBaseRight - out.arrowTipX;  // 10 centred, 20 at the left
+        const int margin = kBalloonCornerEllipse / 2;
+        const int tip = std::clamp(anchor.left - x, margin + (centred ? half : 0), w - margin - half);
+        out.arrowBaseLeft += tip - out.arrowTipX;
+        out.arrowBaseRight += tip - out.arrowTipX;
+        out.arrowTipX = tip;
+        out.windowX = x;
+    }
     return out;
 }

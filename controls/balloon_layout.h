@@ -48,7 +48,9 @@ constexpr int kBalloonCornerEllipse = 14;
 // Icon kinds reduced to 0 none, 1 information, 2 warning, 3 error.
 int BalloonIconClass(int kind);
 
-// anchor: the screen rectangle the arrow points at; screenRight/screenBottom: the full-screen
-// client area's right and bottom edges (its width and height for a screen at the origin).
+// anchor: the screen rectangle the arrow points at; screen: the available area of the screen
+// that holds it. The balloon opens right of the anchor, or centred on it when that would leave
+// the screen on the right, and is then shifted to stay on the screen, its arrow moving along to
+// keep pointing at the anchor.
 BalloonLayout LayoutBalloon(const std::vector<BalloonEntryMetrics>& entries, const BalloonRect& anchor,
-                            int screenRight, int screenBottom);
+                            const BalloonRect& screen);

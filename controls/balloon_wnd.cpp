@@ -227,7 +227,10 @@ QRect CBalloonWnd::AnchorWindowRect() const
 QRect CBalloonWnd::ScreenArea() const
 {
     if (m_screenOverride) return *m_screenOverride;
-    const QScreen* s = m_anchor ? m_anchor->screen() : nullptr;
+    // The screen under the point the arrow shows, which for a window spanning two screens
+    // need not be the one Qt gives the window.
+    const QScreen* s = QGuiApplication::screenAt(m_anchorRect.topLeft());
+    if (!s && m_anchor) s = m_anchor->screen();
     if (!s) s = QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect(0, 0, 1920, 1080);
 }
@@ -247,7 +250,8 @@ void CBalloonWnd::LayoutAndDraw()
     const QRect screen = ScreenArea();
     const BalloonRect anchor{m_anchorRect.left(), m_anchorRect.top(), m_anchorRect.left() + m_anchorRect.width(),
                              m_anchorRect.top() + m_anchorRect.height()};
-    m_layout = LayoutBalloon(metrics, anchor, screen.x() + screen.width(), screen.y() + screen.height());
+    m_layout = LayoutBalloon(metrics, anchor,
+                             {screen.x(), screen.y(), screen.x() + screen.width(), screen.y() + screen.height()});
     for (size_t i = 0; i < live.size(); ++i) {
         live[i]->iconRect = m_layout.entries[i].icon;
         live[i]->titleRect = m_layout.entries[i].title;

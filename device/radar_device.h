@@ -14,19 +14,8 @@
 // IsConnected gives 0. Listeners marshal to their UI thread themselves and must not block
 // waiting for a thread that may be inside a library call.
 //
-// In-process simulator (tests, demo): RegisterInProcessSimulatorPort() makes a module simulator
-// reachable under a port number, so Serial_OpenByPortNum(handle, number, ...) talks to it with
-// no serial port at all:
-//
-//     int port = RegisterInProcessSimulatorPort("sim0", hxsim::SimOptions{});
-//     IRadarDevice* dev = QMX_Interface_RadarDevice_Serial_Create();
-//     QMX_Interface_RadarDevice_Serial_OpenByPortNum(dev, port, 115200, 8, 0, 0, 2, 1, 1, 1, 500, 150);
-//     WithInProcessSimulator(port, [](hxsim::ModuleSimulator& sim) { sim.SetParam(0x0001, 60); });
-//     ...
-//     QMX_Interface_RadarDevice_Serial_Destroy(dev);
-//     UnregisterInProcessSimulatorPort(port);
-//
-// The simulator's clock follows wall time while a handle has it open.
+// In-process simulator ports live beside the simulator (hx_sim_transport,
+// inprocess_sim_transport.h) and plug in through the transport registry.
 #pragma once
 
 #include "base_string.h"
@@ -35,11 +24,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-namespace hxsim {
-class ModuleSimulator;
-struct SimOptions;
-}  // namespace hxsim
 
 enum eRADAR_PROTOCOL_VERSION {
     RADAR_PROTOCOL_VERSION_1 = 1,
@@ -177,9 +161,3 @@ int QMX_Interface_RadarDevice_CommitDataBuffer(IRadarDevice* device, RadarDataBl
 // Texts cached by the last open (empty when not read).
 int QMX_Interface_RadarDevice_GetVersion(IRadarDevice* device, CBaseStringA& out);
 int QMX_Interface_RadarDevice_GetSerialNumber(IRadarDevice* device, CBaseStringA& out);
-
-// In-process simulator ports. Register returns the port number (positive), 0 on failure.
-int RegisterInProcessSimulatorPort(const std::string& name, const hxsim::SimOptions& options);
-// Runs fn with the simulator locked against the handle's I/O thread. False when unknown.
-bool WithInProcessSimulator(int portNumber, const std::function<void(hxsim::ModuleSimulator&)>& fn);
-void UnregisterInProcessSimulatorPort(int portNumber);

@@ -168,6 +168,7 @@ int CRadarDevice::OpenTransport(std::unique_ptr<IRadarTransport> transport, cons
         m_rx = RadarReceivePath{};
         m_ackReady = false;
         m_answered = false;
+        m_overdue = false;
         m_collecting = false;
         m_queue.ClearQueued();
         m_stopIo = false;
@@ -438,14 +439,27 @@ uint16_t CRadarDevice::Exchange(uint16_t code, const std::vector<uint8_t>& paylo
 {
     ack.clear();
     if (payload.size() > kMaxPayload) return RADAR_STATUS_WRITE_FAILED;
+    bool discarded = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_connected) return RADAR_STATUS_NOT_CONNECTED;
+        // Answers carry no request number: an answer to a timed-out request would pass for the
+        // answer to the next one with the same word (and, for reads of equal length, put its
+        // values into the wrong fields). So such a request first waits for the overdue answer,
+        // for as long again as the time-out that expired, and drops it.
+        if (m_overdue) {
+            if (m_overdueCode == code)
+                m_ackCv.wait_until(lock, m_overdueUntil, [&] { return m_ackReady || !m_connected; });
+            discarded = m_ackReady && m_overdueCode == code;
+            m_overdue = false;
+            if (!m_connected) return RADAR_STATUS_NOT_CONNECTED;
+        }
         CancelExpectLocked();
         m_rx.Expect(code);
         m_ackReady = false;
         m_ack.clear();
     }
+    if (discarded) DbgOutputA(2, "Radar device: late answer to command 0x%04X discarded.\r\n", code);
     if (!PostWrite(BuildCommandFrame(code, payload.data(), payload.size()))) {
         std::lock_guard<std::mutex> lock(m_mutex);
         CancelExpectLocked();
@@ -458,8 +472,15 @@ uint16_t CRadarDevice::Exchange(uint16_t code, const std::vector<uint8_t>& paylo
         m_ackReady = false;
         return RADAR_STATUS_OK;
     }
-    CancelExpectLocked();
-    return m_connected ? RADAR_STATUS_TIMEOUT : RADAR_STATUS_NOT_CONNECTED;
+    if (!m_connected) {
+        CancelExpectLocked();
+        return RADAR_STATUS_NOT_CONNECTED;
+    }
+    // Still expecting: a late answer is consumed here, never passed on as stream bytes.
+    m_overdue = true;
+    m_overdueCode = code;
+    m_overdueUntil = std::chrono::steady_clock::now() + Ms(timeoutMs);
+    return RADAR_STATUS_TIMEOUT;
 }
 
 // ---- commands ----

@@ -8,6 +8,7 @@
 #include "radar_transport.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -101,6 +102,11 @@ private:
     RadarReceivePath m_rx;
     bool m_ackReady = false;
     bool m_answered = false;  // an acknowledgement arrived since the port was opened
+    // After a time-out the receive path keeps waiting for the overdue answer, so that it is
+    // not taken for the answer of the next request with the same command word.
+    bool m_overdue = false;
+    uint16_t m_overdueCode = 0;
+    std::chrono::steady_clock::time_point m_overdueUntil;
     std::vector<uint8_t> m_ack;
     bool m_collecting = false;
     bool m_dropLogged = false;

@@ -4,6 +4,7 @@
 
 #include "serial_ports.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 
 #include <algorithm>
@@ -33,7 +34,14 @@ QSerialPort::StopBits ToStopBits(uint8_t code)
 
 std::string OpenErrorText(const SerialLineSettings& s, const QSerialPort& port)
 {
-    const SerialOpenFailure failure = SerialOpenFailureFromQtError(static_cast<int>(port.error()));
+    SerialOpenFailure failure = SerialOpenFailureFromQtError(static_cast<int>(port.error()));
+#if !defined(_WIN32)
+    // Qt reports a port that another program holds (its lock file, exclusive mode) as a
+    // permission error too; a user who may read and write the device is not missing a group.
+    const QFileInfo device(QString::fromStdString(s.systemPath));
+    if (failure == SerialOpenFailure::PermissionDenied && device.exists() && device.isReadable() && device.isWritable())
+        failure = SerialOpenFailure::Busy;
+#endif
     std::string text = SerialOpenErrorHint(s.portName, failure);
     if (failure == SerialOpenFailure::Other) text.append(1, ' ').append(port.errorString().toStdString());
     return text;

@@ -1,40 +1,98 @@
-// The firmware page as the main window sees it: a child window titled "DownloadDlg" that
-// holds its own copy of the serial settings and answers whether the local firmware folder has
-// an image newer than the module's. The download itself is not on this page yet.
+// The firmware page: a window built at run time from the skin file
+// Skin/{ENG|CHS}/Download/Download_FW.xml of the program folder (Qt Designer XML), whose
+// controls are found by name. Clicks, path edits and partition choices run the firmware core
+// (ReadFirmwareInfo, DownloadImage) and the catalogue (listing, fetch, fetch-and-download);
+// the device work runs on a worker thread with the main window and the page disabled.
 #pragma once
 
+#include "base_thread.h"
 #include "base_string.h"
+#include "firmware_downloader.h"
+#include "net_file_copy_progress.h"
 #include "serial_setting.h"
+#include "upgrade_client.h"
 
 #include <QString>
 #include <QWidget>
 
-class QLabel;
+#include <memory>
 
-class CDownloadDlg : public QWidget {
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QTextEdit;
+class CDownloadPageReporter;
+
+class CDownloadDlg : public QWidget, public IThreadFuncInterface, public INetFileCopyProgressListener {
     Q_OBJECT
 public:
     CDownloadDlg();
     ~CDownloadDlg() override;
 
-    // Child window of parent, hidden until the main window shows it.
+    // Child window of parent, hidden until the main window shows it. Builds the page from the
+    // skin (copied into the program folder from the program's data folder when missing there);
+    // a skin that cannot be loaded or lacks a named control leaves the page showing why.
     bool Create(QWidget* parent);
     bool IsCreated() const { return m_created; }
+    // Empty when the skin loaded with every named control.
+    const QString& SkinError() const { return m_skinError; }
+    QString SkinPath() const { return m_skinPath; }
 
-    // The main window overwrites all five fields at start-up, on every port selection and on
-    // every baud rate edit.
-    void SetSerialSetting(const SerialSetting& setting) { m_serial = setting; }
+    void SetSerialSetting(const SerialSetting& setting);
     const SerialSetting& GetSerialSetting() const { return m_serial; }
+    // The catalogue address used when AppConfig/Download has no CatalogueUrl (--simulator
+    // points it at the demo catalogue).
+    void SetDefaultCatalogueUrl(const QString& url) { m_defaultCatalogueUrl = url; }
+    QString CatalogueUrl() const;
 
-    // Scans Firmware/ in the program folder for *.bin images newer than moduleVersion; the
-    // newest becomes the page's image path and its version goes to newerVersion.
+    // Called by the main window after connecting: the newest image in Firmware/ that is newer
+    // than moduleVersion becomes the image path; its version goes to newerVersion.
     bool FindNewerLocalFirmware(const char* moduleVersion, CBaseStringW& newerVersion);
     QString ImagePath() const { return m_imagePath; }
 
+    // The skin's notifications: "click", "textchanged", "itemselect" with the sender's name.
+    void Notify(const QString& type, const QString& sender);
+    // Catalogue operations run in the click handler.
+    void ListCatalogueVersions();
+    bool FetchFirmwarePackage(std::string* packageFolder);
+
+    bool TaskRunning() const { return !m_thread.IsThreadExit(); }
+    CFirmwareDownloader& Downloader() { return *m_downloader; }
+    int SelectedPartition() const { return m_downloader ? m_downloader->SelectedPartition() : -1; }
+    // A control of the skin by name (tests); null when missing.
+    QWidget* Control(const char* name) const;
+
+    unsigned int ThreadRun(CBaseThread* thread, intptr_t value) override;
+    int OnNetFileCopyProgress(intptr_t context, uint64_t received, uint64_t total, double speedKBps) override;
+
+    enum Task { kTaskDownload = 0, kTaskReadInfo = 1, kTaskFetchAndDownload = 2 };
+
 private:
+    bool LoadSkin();
+    void ConnectControls();
+    void LoadImagePath();
+    void SetImagePath(const QString& path, bool store);
+    void ChooseImageFile();
+    void StartTask(Task task, const char* threadName);
+    void SetTaskWindowsEnabled(bool enabled);
+    void ShowBox(int textId, int captionId, uint32_t style);
+
     bool m_created = false;
-    // The page's own default speed; replaced by the main window's settings at start-up.
-    SerialSetting m_serial{-1, 256000, 8, 0, 0};
+    SerialSetting m_serial{0, 256000, 8, 0, 0};
     QString m_imagePath;
-    QLabel* m_pathLabel = nullptr;
+    QString m_defaultCatalogueUrl;
+    QString m_skinError;
+    QString m_skinPath;
+    QWidget* m_skin = nullptr;
+    QLabel* m_skinErrorLabel = nullptr;
+    QComboBox* m_partitionCombo = nullptr;
+    QComboBox* m_versionCombo = nullptr;
+    QLineEdit* m_pathEdit = nullptr;
+    QTextEdit* m_infoEdit = nullptr;
+    std::unique_ptr<CDownloadPageReporter> m_reporter;
+    std::unique_ptr<CFirmwareDownloader> m_downloader;
+    CUpgradeClient m_catalogue;
+    std::string m_taskVersion;  // the version the fetch-and-download task fetches
+    CBaseThread m_thread;
 };

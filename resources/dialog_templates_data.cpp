@@ -191,10 +191,12 @@ constexpr DlgControl kCapturePage[] = {
     {-1, K::Static, 159, 4, 64, 8, "Choose Range(m)", "选择显示距离(米 )", 0},
     {4010, K::ComboBox, 225, 2, 41, 150, "", "", DLG_STYLE_DROPDOWNLIST},
     {-1, K::Static, 2, 21, 78, 8, "Save path:", "文件保存路径", 0},
-    {4004, K::Edit, 82, 19, 159, 12, "", "", 0},
-    {4005, K::Button, 244, 18, 22, 14, "...", "...", 0},
+    {4004, K::Edit, 82, 19, 101, 12, "", "", 0},
+    {4005, K::Button, 186, 18, 22, 14, "...", "...", 0},
     {4011, K::Button, 278, 2, 59, 14, "Capture Data", "采集数据", 0},
     {4012, K::Button, 278, 19, 59, 14, "Load Data", "载入数据", 0},
+    // Export CSV beside Load Data; the save path edit is shorter to make room.
+    {4100, K::Button, 214, 18, 61, 14, "Export CSV", "导出CSV", 0},
     // The charts report double clicks to the page (they reset the time window).
     {4020, K::Picture, 2, 40, 167, 85, "运动波形", "运动波形", DLG_STYLE_NOTIFY},
     {4021, K::Picture, 170, 40, 167, 85, "微动波形", "微动波形", DLG_STYLE_NOTIFY},

@@ -162,6 +162,26 @@ constexpr StringTableEntry kStrings[] = {
     {10440, "New version (%s) is available, please click [Update Firmware] to download",
      "发现新版本（%s），请点击【更新固件】下载"},
 
+    // Parameter page: why a parameter file could not be loaded or saved.
+    {10500, "Failed to load the parameter file ", "载入参数文件失败："},
+    {10501, "The file does not exist.", "文件不存在。"},
+    {10502, "The file cannot be read.", "文件无法读取。"},
+    {10503, "The file is not a valid XML file.", "文件不是有效的XML文件。"},
+    {10504, "The file holds no RadarParam element.", "文件中没有RadarParam元素。"},
+    {10505, "Failed to save the parameter file ", "保存参数文件失败："},
+    {10506, "The file is larger than 16 MB.", "文件大于16 MB。"},
+    // Capture page: export, loading, file errors.
+    {10650, "Export CSV", "导出CSV"},
+    {10651, "Loading Capture Data...", "正在载入采集数据..."},
+    {10652, "Cannot open the capture file:\r\n%s", "无法打开采集文件：\r\n%s"},
+    {10653, "Recording stopped: the capture file could not be written (disk full or folder not writable):\r\n%s\r\nThe files written before are kept.",
+     "采集已停止：采集文件无法写入（磁盘已满或文件夹不可写）：\r\n%s\r\n之前写入的文件均已保留。"},
+    {10654, "Recording stopped: no new capture file could be created in:\r\n%s\r\nThe files written before are kept.",
+     "采集已停止：无法在以下文件夹中创建新的采集文件：\r\n%s\r\n之前写入的文件均已保留。"},
+    {10655, "Cannot create the save folder:\r\n%s", "无法创建保存文件夹：\r\n%s"},
+    {10656, "Load a capture file first.", "请先载入采集文件。"},
+    {10657, "Cannot write the CSV file:\r\n%s", "无法写入CSV文件：\r\n%s"},
+    {10658, "%lld records exported to:\r\n%s", "已导出 %lld 条记录到：\r\n%s"},
     // Firmware page: recovery after a broken download, skin file faults.
     {10700, "The module stays in its boot loader: download the image again to complete the update.\r\n",
      "模块停留在引导程序中：请重新下载固件以完成更新。\r\n"},

@@ -6,6 +6,7 @@
 #include "sim_generation.h"
 #include "sim_output.h"
 #include "sim_parameters.h"
+#include "sim_procedure_faults.h"
 #include "sim_protocol.h"
 #include "sim_random.h"
 #include "sim_report.h"
@@ -155,6 +156,7 @@ struct ModuleSimulator::Impl {
         gen = ThresholdGeneration{};
         detector.Reset();
         readCount = 0;
+        writeCount = 0;
         reader.Reset();
         ScheduleNextFrame(now);
     }
@@ -176,13 +178,14 @@ struct ModuleSimulator::Impl {
         if (received.size() > kMaxReceivedLog) received.pop_front();
         if (Offline() || faults.noAcks) return;
         std::optional<std::vector<uint8_t>> ack;
+        lateAckMs = 0;
         if (f.oversize)
             ack = IsFirmwareCommand(f.code) ? StatusValue32(status::kFrameTooLarge, fwerr::kPacketTooLarge)
                                             : StatusOnly(status::kFrameTooLarge);
         else
             ack = inBootLoader ? BootLoaderCommand(f) : AppCommand(f);
         if (ack) {
-            const uint64_t at = now + static_cast<uint64_t>(std::max(faults.ackDelayMs, 0));
+            const uint64_t at = now + static_cast<uint64_t>(std::max(faults.ackDelayMs, 0) + lateAckMs);
             out.Send(BuildAckFrame(f.code, *ack), now, at);
         }
         AfterAck();
@@ -195,7 +198,10 @@ struct ModuleSimulator::Impl {
         if (pendingSaturationResult) {
             pendingSaturationResult = false;
             const uint64_t at = now + static_cast<uint64_t>(std::max(faults.ackDelayMs, 0)) + kSaturationCheckMs;
-            out.Send(BuildSaturationResultFrame(opt.saturated ? 0 : 1), now, at);
+            if (!faults.procedures.saturationSilent)
+                for (const auto& [delay, bytes] :
+                     SaturationResultOutput(opt.saturated ? 0 : 1, faults.procedures.saturationShape))
+                    out.Send(bytes, now, at + delay);
         }
         if (pendingReboot) {
             // Let the acknowledgement leave before the module goes quiet; from now on it
@@ -250,9 +256,15 @@ struct ModuleSimulator::Impl {
             if (!params.Read(ids, &values)) return StatusOnly(status::kBadParameter);
             std::vector<uint8_t> v = StatusOnly(status::kOk);
             for (uint32_t x : values) PutU32(v, x);
+            if (index == faults.corruptReadChunk && v.size() > 2) v[2] ^= 0x01;
+            if (index == faults.lateReadChunk) lateAckMs = std::max(faults.lateReadDelayMs, 0);
             return v;
         }
         case cmd::kWriteParam: {
+            if (faults.dropLinkAtWrite >= 0 && writeCount++ == faults.dropLinkAtWrite) {
+                faults.dropLinkAtMs = static_cast<int64_t>(now);
+                return std::nullopt;
+            }
             std::vector<std::pair<uint16_t, uint32_t>> pairs;
             if (!ParsePairs(p, &pairs)) return StatusOnly(status::kRefused);
             return StatusOnly(params.Write(pairs) ? status::kOk : status::kBadParameter);
@@ -268,13 +280,15 @@ struct ModuleSimulator::Impl {
             return StatusOnly(status::kOk);
         }
         case cmd::kSensingGenerate:
-            if (p.size() != 6) return StatusOnly(status::kRefused);
+            if (p.size() != 6 || faults.procedures.refuseGeneration) return StatusOnly(status::kRefused);
             return StatusOnly(gen.Start(GetU16(&p[0]), GetU16(&p[4]), now, opt.generationMs) ? status::kOk
                                                                                              : status::kRefused);
         case cmd::kSensingProgress:
             if (!gen.Started()) return StatusValue16(status::kRefused, 0);
-            return StatusValue16(status::kOk, gen.Progress(now));
+            if (GenerationSilent(gen.Progress(now), faults.procedures)) return std::nullopt;
+            return StatusValue16(status::kOk, StalledProgress(gen.Progress(now), faults.procedures));
         case cmd::kSensingResult:
+            if (gen.Started() && GenerationSilent(gen.Progress(now), faults.procedures)) return std::nullopt;
             switch (gen.Outcome()) {
             case ThresholdGeneration::Result::Ok:
                 return StatusValue16(status::kOk, gen.Mask());
@@ -285,11 +299,12 @@ struct ModuleSimulator::Impl {
             }
             return StatusValue16(status::kRefused, 0);
         case cmd::kSaturationPrepare:
+            if (faults.procedures.refuseSaturationPrepare) return StatusOnly(status::kRefused);
             saturation.Prepare();
             if (opt.saturationPowerCycleMs >= 0) powerCycleAt = now + static_cast<uint64_t>(opt.saturationPowerCycleMs);
             return StatusOnly(status::kOk);
         case cmd::kSaturationStart:
-            if (!saturation.Start()) return StatusOnly(status::kRefused);
+            if (faults.procedures.refuseSaturationStart || !saturation.Start()) return StatusOnly(status::kRefused);
             pendingSaturationResult = true;
             return StatusOnly(status::kOk);
         case cmd::kFwGetRunningMode:
@@ -371,6 +386,8 @@ struct ModuleSimulator::Impl {
     bool commandMode = false;
     bool inBootLoader = false;
     int readCount = 0;
+    int writeCount = 0;
+    int lateAckMs = 0;  // extra delay of the acknowledgement being built
     uint32_t frameCounter = 0;
     uint64_t nextFrameUs = 0;
     uint64_t rebootAt = kNever;

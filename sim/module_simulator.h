@@ -19,6 +19,9 @@
 //   later (or by PowerCycle()); start then answers status 0 and, 400 ms later, the result
 //   frame (report word 0x00F0, result 1 passed, 0 when `saturated`). Start without both
 //   steps is refused with status 1.
+// - Faults of both procedures (SimFaults::procedures, sim_procedure_faults.h): refusals, a
+//   generation that goes quiet or stalls mid-way, a silent saturation check, and result
+//   frames split, behind garbage, doubled or with a wrong report word.
 // - Firmware: 0x0074 reboots into the boot loader (100 ms, no acknowledgement). The boot
 //   loader needs no command mode, paces at 115200 baud, announces fwPacketMax (default
 //   maxFrame, with fwInfoValueHigh in the upper half) on the file information, accepts packets
@@ -31,6 +34,8 @@
 // - A reboot or power cycle leaves command mode, returns to data transfer mode and restarts
 //   the failReadChunk count; parameters are kept.
 #pragma once
+
+#include "sim_procedure_faults.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +84,11 @@ struct SimFaults {
     int dropLinkAtImagePercent = -1;  // the link goes down when a firmware packet arrives after
                                       // this share of the image (0..100) was received
     int failReadChunk = -1;         // the n-th (from 0) parameter read since reset is refused
+    int corruptReadChunk = -1;      // the n-th parameter read's first value arrives with its low bit flipped
+    int lateReadChunk = -1;         // the n-th parameter read is answered lateReadDelayMs late
+    int lateReadDelayMs = 0;
+    int dropLinkAtWrite = -1;       // the link goes down when the n-th (from 0) parameter write arrives
+    ProcedureFaults procedures;     // threshold generation and saturation check
 };
 
 // One command frame as the module received it (for tests and diagnostics).

@@ -38,6 +38,17 @@ std::string SimCommandLineUsage() {
            "  --no-person           an empty room\n"
            "  --interference KHZ    abnormal supply interference at KHZ kHz\n"
            "  --saturated           the saturation check fails\n"
+           "  --generation-ms MS    how long threshold generation measures (default 4000)\n"
+           "  --generation-mask M   gates always reported as disturbed by generation (e.g. 0x0005)\n"
+           "  --refuse-generation   refuse the threshold generation command\n"
+           "  --generation-silent-at P  stop answering generation commands from progress P on\n"
+           "  --generation-stall-at P   generation progress stops rising at P\n"
+           "  --power-cycle-ms MS   power cycle this long after the saturation prepare (default 1500)\n"
+           "  --refuse-saturation-prepare, --refuse-saturation-start\n"
+           "                        refuse that saturation command\n"
+           "  --saturation-silent   accept the saturation start but send no result frame\n"
+           "  --saturation-frame S  result frame shape: whole, split, garbage (stray bytes\n"
+           "                        before it), two (opposite result first), wrong-word\n"
            "  --state-flags N       high four bits (0-15) of each realtime record's state byte\n"
            "  --drop-byte-rate P    drop output bytes with probability P\n"
            "  --corrupt-byte-rate P flip a bit of output bytes with probability P\n"
@@ -46,7 +57,11 @@ std::string SimCommandLineUsage() {
            "  --no-acks             never acknowledge\n"
            "  --drop-link-at-ms MS  hang up after MS milliseconds\n"
            "  --drop-link-at-percent P  hang up when a firmware download has reached P %\n"
-           "  --fail-read-chunk N   refuse the N-th parameter read (from 0)\n";
+           "  --fail-read-chunk N   refuse the N-th parameter read (from 0)\n"
+           "  --corrupt-read-chunk N  flip a bit of the N-th parameter read's first value\n"
+           "  --late-read-chunk N   answer the N-th parameter read late (--late-read-delay-ms)\n"
+           "  --late-read-delay-ms MS  how late (default 3000)\n"
+           "  --drop-link-at-write N  hang up when the N-th parameter write arrives\n";
 }
 
 bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* out, std::string* error) {
@@ -69,8 +84,21 @@ bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* o
         {"--refuse-packet", [&](const std::string& v) { return ParseInt(v, &f.refusePacket) && f.refusePacket >= 0; }},
         {"--ack-delay-ms", [&](const std::string& v) { return ParseInt(v, &f.ackDelayMs) && f.ackDelayMs >= 0; }},
         {"--drop-link-at-ms", [&](const std::string& v) { return ParseInt(v, &f.dropLinkAtMs) && f.dropLinkAtMs >= 0; }},
+        {"--generation-ms", [&](const std::string& v) { return ParseInt(v, &o.generationMs) && o.generationMs > 0; }},
+        {"--generation-mask", [&](const std::string& v) { return ParseInt(v, &o.generationExtraMask); }},
+        {"--generation-silent-at", [&](const std::string& v) { return ParseInt(v, &f.procedures.generationSilentAtPercent) && f.procedures.generationSilentAtPercent >= 0 && f.procedures.generationSilentAtPercent <= 100; }},
+        {"--generation-stall-at", [&](const std::string& v) { return ParseInt(v, &f.procedures.generationStallAtPercent) && f.procedures.generationStallAtPercent >= 0 && f.procedures.generationStallAtPercent < 100; }},
+        {"--power-cycle-ms", [&](const std::string& v) { return ParseInt(v, &o.saturationPowerCycleMs) && o.saturationPowerCycleMs >= 0; }},
+        {"--saturation-frame", [&](const std::string& v) { return ParseSaturationFrameShape(v, &f.procedures.saturationShape); }},
         {"--drop-link-at-percent", [&](const std::string& v) { return ParseInt(v, &f.dropLinkAtImagePercent) && f.dropLinkAtImagePercent >= 0 && f.dropLinkAtImagePercent <= 100; }},
         {"--fail-read-chunk", [&](const std::string& v) { return ParseInt(v, &f.failReadChunk) && f.failReadChunk >= 0; }},
+        {"--corrupt-read-chunk", [&](const std::string& v) { return ParseInt(v, &f.corruptReadChunk) && f.corruptReadChunk >= 0; }},
+        {"--late-read-chunk", [&](const std::string& v) {
+             if (f.lateReadDelayMs == 0) f.lateReadDelayMs = 3000;
+             return ParseInt(v, &f.lateReadChunk) && f.lateReadChunk >= 0;
+         }},
+        {"--late-read-delay-ms", [&](const std::string& v) { return ParseInt(v, &f.lateReadDelayMs) && f.lateReadDelayMs >= 0; }},
+        {"--drop-link-at-write", [&](const std::string& v) { return ParseInt(v, &f.dropLinkAtWrite) && f.dropLinkAtWrite >= 0; }},
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -80,6 +108,14 @@ bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* o
             o.scenePerson = false;
         } else if (a == "--saturated") {
             o.saturated = true;
+        } else if (a == "--refuse-generation") {
+            f.procedures.refuseGeneration = true;
+        } else if (a == "--refuse-saturation-prepare") {
+            f.procedures.refuseSaturationPrepare = true;
+        } else if (a == "--refuse-saturation-start") {
+            f.procedures.refuseSaturationStart = true;
+        } else if (a == "--saturation-silent") {
+            f.procedures.saturationSilent = true;
         } else if (a == "--no-acks") {
             f.noAcks = true;
         } else if (auto it = valued.find(a); it != valued.end()) {

@@ -92,7 +92,7 @@ SettingsSaveResult SaveAppSettingsIfModified()
     XMLParser& tree = GetAppSettings();
     if (tree.Modified == 0) return SettingsSaveResult::NotModified;
     std::wstring path = GetAppSettingsPath();
-    if (g_lastLoad == XMLLoadResult::Malformed) {
+    if (g_lastLoad == XMLLoadResult::Malformed || g_lastLoad == XMLLoadResult::TooLarge) {
         // The tree holds only what the parser kept before the error; the rest of the file
         // would be lost with the rewrite. The copy is made once: the rewritten file parses.
         std::error_code ec;

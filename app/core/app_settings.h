@@ -28,7 +28,7 @@ std::string LocaleNameForLanguage(const char* language);
 std::string ApplyLanguageSetting(const XMLNode& appConfig);
 
 enum class SettingsSaveResult { NotModified, Saved, Failed };
-// Shut-down: writes the tree back when Modified; an unwritable file is left as it was. A file
-// that did not parse at start-up is first copied to appConfig.xml.bad, since the rewrite keeps
-// only what was read before the error.
+// Shut-down: writes the tree back when Modified; an unwritable or read-only file is left as it
+// was. A file that did not parse at start-up (or was too large to read) is first copied to
+// appConfig.xml.bad, since the rewrite keeps only what was read before the error.
 SettingsSaveResult SaveAppSettingsIfModified();

@@ -55,6 +55,11 @@ fs::path ResolveLink(const fs::path& target)
 bool ReplaceFileContent(const fs::path& linkOrFile, const void* data, size_t size, std::string* error)
 {
     const fs::path target = ResolveLink(linkOrFile);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        if (error) *error = "cannot replace " + hxpath::ToUtf8(target) + ", it is read-only";
+        return false;
+    }
     fs::path tmp = TempPathBeside(target);
     FILE* f = _wfopen(tmp.c_str(), L"wbx");
     if (!f) {
@@ -95,7 +100,17 @@ bool ReplaceFileContent(const fs::path& linkOrFile, const void* data, size_t siz
     // Keep the permissions of the file being replaced.
     mode_t mode = 0666;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+        // The rename would replace a file nobody may write, since it needs only the folder's
+        // permission. A file without any write bit counts as read-only even for root, who could
+        // open it anyway: the mode is what its owner asked for.
+        if ((mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+            const int err = (mode & 0222) == 0 ? EACCES : errno;
+            SetError(error, "cannot replace " + hxpath::ToUtf8(target) + ", it is read-only", err);
+            return false;
+        }
+    }
 
     fs::path tmp = TempPathBeside(target);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

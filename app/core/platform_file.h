@@ -8,8 +8,9 @@
 
 // Replaces target with data so that a crash or a full disk mid-write leaves the previous file
 // intact: writes a temporary file beside it, flushes it to disk, then renames it into place.
-// Returns true when the new content is in place; on failure target is untouched and error
-// says why.
+// A target that is read-only (no write permission bit, or not writable by this process) is
+// not replaced. Returns true when the new content is in place; on failure target is untouched
+// and error says why.
 bool ReplaceFileContent(const std::filesystem::path& target, const void* data, size_t size,
                         std::string* error = nullptr);
 

@@ -149,7 +149,10 @@ XMLLoadResult XMLParser::LoadFromMemory(const void* data, size_t size)
     Modified = 0;
     m_lastError.clear();
     if (!data) size = 0;
-    pugi::xml_parse_result r = m_doc.load_buffer(data ? data : "", size, pugi::parse_default, pugi::encoding_auto);
+    // The declaration is left out on purpose: saving writes UTF-8 and adds its own, so a kept
+    // one could name an encoding the file no longer has.
+    constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
+    pugi::xml_parse_result r = m_doc.load_buffer(data ? data : "", size, kParseOptions, pugi::encoding_auto);
     if (r) return XMLLoadResult::Ok;
     m_lastError = std::string(r.description()) + " at offset " + std::to_string(r.offset);
     return XMLLoadResult::Malformed;
@@ -160,8 +163,21 @@ XMLLoadResult XMLParser::Load(const wchar_t* path)
     m_doc.reset();
     Modified = 0;
     m_lastError.clear();
+    const auto tooLarge = [this] {
+        m_lastError = "the file is larger than " + std::to_string(kMaxXmlFileBytes / (1024 * 1024)) + " MB";
+        return XMLLoadResult::TooLarge;
+    };
+    if (path) {
+        std::error_code ec;
+        const std::uintmax_t bytes = std::filesystem::file_size(hxpath::FromWide(path), ec);
+        if (!ec && bytes > static_cast<std::uintmax_t>(kMaxXmlFileBytes)) return tooLarge();
+    }
     uint8_t* data = nullptr;
     int64_t size = path ? ReadFileDataW(path, &data) : 0;
+    if (size > kMaxXmlFileBytes) {  // grew since it was measured
+        ReleaseFileData(data);
+        return tooLarge();
+    }
     if (size <= 0 || !data) {
         ReleaseFileData(data);
         std::error_code ec;

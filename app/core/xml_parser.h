@@ -16,7 +16,12 @@ enum class XMLLoadResult {
     Missing,     // no such file: empty document
     Unreadable,  // exists but cannot be read: empty document
     Malformed,   // parse error: the document holds what the parser kept up to the error
+    TooLarge,    // larger than kMaxXmlFileBytes, not read: empty document
 };
+
+// Settings and parameter files are a few kilobytes; a parsed tree takes many times its file's
+// size, so anything beyond this is refused rather than loaded.
+constexpr int64_t kMaxXmlFileBytes = 16 * 1024 * 1024;
 
 // Result of reading one attribute as a number.
 enum class XMLValueResult {
@@ -77,8 +82,9 @@ public:
     XMLParser(const XMLParser&) = delete;
     XMLParser& operator=(const XMLParser&) = delete;
 
-    // Replaces the document with the file's content (default parse options, encoding detected
-    // from the data). See XMLLoadResult for what a failure leaves.
+    // Replaces the document with the file's content (encoding detected from the data; comments
+    // and processing instructions are kept, so a rewrite leaves them in place). See
+    // XMLLoadResult for what a failure leaves.
     XMLLoadResult Load(const wchar_t* path);
     XMLLoadResult LoadFromMemory(const void* data, size_t size);
 
@@ -86,7 +92,8 @@ public:
     // element per line, no indentation, no byte-order mark, UTF-8.
     std::string SaveToString() const;
     // Writes SaveToString() to path by replacing the file whole: a failed save leaves the
-    // previous file untouched. Returns true on success (and clears Modified).
+    // previous file untouched, and so does a file that is read-only (ReplaceFileContent).
+    // Returns true on success (and clears Modified).
     bool Save(const wchar_t* path);
 
     XMLNode GetDocument() { return XMLNode(m_doc, this); }

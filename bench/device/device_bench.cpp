@@ -2,6 +2,7 @@
 // rate: a command round trip against the two frames' wire time, and stream reception against
 // the link's byte rate.
 #include "radar_catalogue.h"
+#include "inprocess_sim_transport.h"
 #include "radar_device.h"
 
 #include "module_simulator.h"

@@ -25,7 +25,10 @@ constexpr const char* kMotionless = "MotionlessHoldGate%dThreshold";
 void ReadOne(const XMLNode& node, const std::string& name, void* dest, int type, ParamReadReport& report)
 {
     switch (node.ReadAttributeValue(name.c_str(), dest, type)) {
-    case XMLValueResult::Converted: ++report.applied; break;
+    case XMLValueResult::Converted:
+        ++report.applied;
+        report.present.push_back(name);
+        break;
     case XMLValueResult::Unconvertible: report.rejected.push_back(name); break;
     case XMLValueResult::Absent: break;
     }
@@ -86,6 +89,7 @@ ParamFileResult LoadParamFile(const wchar_t* path, RadarOperatorConfig& config, 
     case XMLLoadResult::Ok: break;
     case XMLLoadResult::Missing: return ParamFileResult::Missing;
     case XMLLoadResult::Unreadable: return ParamFileResult::Unreadable;
+    case XMLLoadResult::TooLarge: return ParamFileResult::TooLarge;
     // A half-parsed file would apply half a parameter set: take nothing from it.
     case XMLLoadResult::Malformed: return ParamFileResult::Malformed;
     }
@@ -96,12 +100,12 @@ ParamFileResult LoadParamFile(const wchar_t* path, RadarOperatorConfig& config, 
     return ParamFileResult::Ok;
 }
 
-ParamFileResult SaveParamFile(const wchar_t* path, const RadarOperatorConfig& config, std::string* error)
+ParamFileResult SaveParamFile(const wchar_t* path, const RadarOperatorConfig& config, std::string* error, bool replace)
 {
     XMLParser file;
     // Keep an existing file's other content. An unparsable file (the user confirmed the
     // overwrite) is replaced by a fresh document rather than by a fragment of itself.
-    XMLLoadResult loaded = file.Load(path);
+    XMLLoadResult loaded = replace ? XMLLoadResult::Missing : file.Load(path);
     bool keep = loaded == XMLLoadResult::Ok;
     if (!keep) file.LoadFromMemory(nullptr, 0);
     XMLNode element = file.GetDocument().GetOrCreateChild(RADAR_PARAM_ELEMENT);

@@ -14,6 +14,7 @@ constexpr const char* RADAR_PARAM_DEFAULT_FILE = "RadarParamConfig.xml";
 
 struct ParamReadReport {
     int applied = 0;                    // attributes converted into the record
+    std::vector<std::string> present;   // their names
     std::vector<std::string> rejected;  // present but unconvertible (fields left unchanged)
 };
 
@@ -36,6 +37,7 @@ enum class ParamFileResult {
     Malformed,   // load: not well-formed XML
     NoElement,   // load: no top-level RadarParam element
     WriteFailed, // save: the file could not be written (any previous file is untouched)
+    TooLarge,    // load: larger than kMaxXmlFileBytes, not read
 };
 
 // Loads a parameter file's RadarParam into the record. Anything but Ok leaves the record as it
@@ -43,7 +45,9 @@ enum class ParamFileResult {
 ParamFileResult LoadParamFile(const wchar_t* path, RadarOperatorConfig& config, ParamReadReport* report = nullptr);
 // Writes the record into path's RadarParam, keeping the file's other content; a new or
 // unparsable file gets a fresh document. Not rewritten when nothing would change.
-ParamFileResult SaveParamFile(const wchar_t* path, const RadarOperatorConfig& config, std::string* error = nullptr);
+// replace: start from a fresh document even when path holds well-formed XML of another kind.
+ParamFileResult SaveParamFile(const wchar_t* path, const RadarOperatorConfig& config, std::string* error = nullptr,
+                              bool replace = false);
 
 // The file-dialog start name: program folder joined with AppConfig's RadarConfigFile, or with
 // RadarParamConfig.xml when it is absent. Only the name part of the stored text is used.

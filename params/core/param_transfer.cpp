@@ -5,6 +5,7 @@
 #include "radar_device.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
@@ -29,25 +30,88 @@ uint32_t DbThresholdToLinear(double db) { return db > 0 ? RoundToUint32(std::pow
 
 uint32_t MetresToDecimetres(double metres) { return RoundToUint32(metres * 10.0); }
 
-int ReadSetting_RadarOperatorConfig(IRadarDevice* device, RadarOperatorConfig* config)
+std::string ParamTransferOutcome::Where() const
+{
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "request %d of %d (parameters 0x%04X..0x%04X)", request + 1, requests, firstId, lastId);
+    return buf;
+}
+
+namespace {
+
+int ResultOfStatus(uint16_t status)
+{
+    if (status == RADAR_STATUS_OK) return PARAM_TRANSFER_OK;
+    if (status == RADAR_STATUS_NOT_CONNECTED || status == RADAR_STATUS_WRITE_FAILED) return PARAM_TRANSFER_NOT_CONNECTED;
+    if (status == RADAR_STATUS_TIMEOUT) return PARAM_TRANSFER_NO_ANSWER;
+    return PARAM_TRANSFER_REFUSED;
+}
+
+// Runs the requests of one transfer: ids in chunks of `chunk`, each through send().
+template <typename Send>
+ParamTransferOutcome RunChunks(IRadarDevice* device, const uint16_t* ids, int count, int chunk,
+                               const ParamTransferControl& control, Send send)
+{
+    ParamTransferOutcome o;
+    if (chunk <= 0) {
+        o.result = PARAM_TRANSFER_REFUSED;
+        o.status = RADAR_STATUS_BAD_LENGTH;
+        return o;
+    }
+    o.requests = (count + chunk - 1) / chunk;
+    for (int r = 0; r < o.requests; ++r) {
+        const int start = r * chunk;
+        const int n = std::min(chunk, count - start);
+        o.request = r;
+        o.firstId = ids[start];
+        o.lastId = ids[start + n - 1];
+        if (control.stop && control.stop()) {
+            o.result = PARAM_TRANSFER_STOPPED;
+            return o;
+        }
+        const int timeout = control.requestTimeoutMs ? control.requestTimeoutMs(kRequestTimeoutMs) : kRequestTimeoutMs;
+        o.status = send(start, n, timeout);
+        o.result = ResultOfStatus(o.status);
+        if (o.result == PARAM_TRANSFER_OK && !QMX_Interface_RadarDevice_IsConnected(device))
+            o.result = PARAM_TRANSFER_NOT_CONNECTED;
+        if (o.result != PARAM_TRANSFER_OK) return o;
+        if (control.progress) control.progress(r + 1, o.requests);
+    }
+    o.request = -1;
+    o.status = 0;
+    return o;
+}
+
+// The page's results: a link lost during the transfer stays a failure of the transfer.
+int Simple(const ParamTransferOutcome& o) { return o.result == PARAM_TRANSFER_OK ? PARAM_TRANSFER_OK : PARAM_TRANSFER_FAILED; }
+
+}  // namespace
+
+ParamTransferOutcome ReadParamsFromDevice(IRadarDevice* device, RadarOperatorConfig* config,
+                                          const ParamTransferControl& control)
 {
     static const char* kName = "ReadSetting_RadarOperatorConfig";
-    if (!QMX_Interface_RadarDevice_IsConnected(device)) return PARAM_TRANSFER_NOT_CONNECTED;
-    if (!config) return PARAM_TRANSFER_FAILED;
+    ParamTransferOutcome o;
+    if (!QMX_Interface_RadarDevice_IsConnected(device)) {
+        o.result = PARAM_TRANSFER_NOT_CONNECTED;
+        o.status = RADAR_STATUS_NOT_CONNECTED;
+        return o;
+    }
+    if (!config) {
+        o.result = PARAM_TRANSFER_REFUSED;
+        return o;
+    }
 
     uint32_t values[RADAR_READ_PARAM_COUNT] = {};
     const int chunk = (QMX_Interface_RadarDevice_Protocol_GetWriteBufferMaxSize(device) - RADAR_FRAME_OVERHEAD) /
                       RADAR_READ_ID_BYTES;
-    bool ok = chunk > 0;
-    for (int start = 0; ok && start < RADAR_READ_PARAM_COUNT; start += chunk) {
-        const int count = std::min(chunk, RADAR_READ_PARAM_COUNT - start);
-        ok = QMX_Interface_RadarDevice_Protocol_GetParameter(device, RADAR_CMD_READ_PARAM, static_cast<uint16_t>(count),
-                                                             kRadarReadParamIds + start, values + start,
-                                                             kRequestTimeoutMs) != 0;
-    }
-    if (!ok) {
+    o = RunChunks(device, kRadarReadParamIds, RADAR_READ_PARAM_COUNT, chunk, control, [&](int start, int n, int timeout) {
+        return QMX_Interface_RadarDevice_Protocol_GetParameterStatus(device, RADAR_CMD_READ_PARAM, static_cast<uint16_t>(n),
+                                                                     kRadarReadParamIds + start, values + start, timeout);
+    });
+    if (o.result != PARAM_TRANSFER_OK) {
         DbgOutputA(2, "%s, result: Failed.\r\n", kName);
-        return PARAM_TRANSFER_FAILED;
+        return o;
     }
 
     // values[] follows kRadarReadParamIds: range, delay, interference, then 3 x 16 thresholds.
@@ -61,14 +125,23 @@ int ReadSetting_RadarOperatorConfig(IRadarDevice* device, RadarOperatorConfig* c
         config->MotionlessHoldGateThreshold[g] = LinearThresholdToDb(values[3 + 2 * RADAR_GATE_COUNT + g]);
     }
     DbgOutputA(2, "%s, result: Success\r\n", kName);
-    return PARAM_TRANSFER_OK;
+    return o;
 }
 
-int WriteSetting_RadarOperatorConfig(IRadarDevice* device, const RadarOperatorConfig* config)
+ParamTransferOutcome WriteParamsToDevice(IRadarDevice* device, const RadarOperatorConfig* config,
+                                         const ParamTransferControl& control)
 {
     static const char* kName = "WriteSetting_RadarOperatorConfig";
-    if (!QMX_Interface_RadarDevice_IsConnected(device)) return PARAM_TRANSFER_NOT_CONNECTED;
-    if (!config) return PARAM_TRANSFER_FAILED;
+    ParamTransferOutcome o;
+    if (!QMX_Interface_RadarDevice_IsConnected(device)) {
+        o.result = PARAM_TRANSFER_NOT_CONNECTED;
+        o.status = RADAR_STATUS_NOT_CONNECTED;
+        return o;
+    }
+    if (!config) {
+        o.result = PARAM_TRANSFER_REFUSED;
+        return o;
+    }
 
     uint32_t values[RADAR_WRITE_PARAM_COUNT] = {};
     values[0] = MetresToDecimetres(config->DetectRangeMax);
@@ -80,13 +153,24 @@ int WriteSetting_RadarOperatorConfig(IRadarDevice* device, const RadarOperatorCo
     }
     const int chunk = (QMX_Interface_RadarDevice_Protocol_GetWriteBufferMaxSize(device) - RADAR_FRAME_OVERHEAD) /
                       RADAR_WRITE_PAIR_BYTES;
-    bool ok = chunk > 0;
-    for (int start = 0; ok && start < RADAR_WRITE_PARAM_COUNT; start += chunk) {
-        const int count = std::min(chunk, RADAR_WRITE_PARAM_COUNT - start);
-        ok = QMX_Interface_RadarDevice_Protocol_SetParameter(device, RADAR_CMD_WRITE_PARAM, static_cast<uint16_t>(count),
-                                                             kRadarWriteParamIds + start, values + start,
-                                                             kRequestTimeoutMs) != 0;
-    }
-    DbgOutputA(2, "%s, result: %s\r\n", kName, ok ? "Success" : "Failed");
-    return ok ? PARAM_TRANSFER_OK : PARAM_TRANSFER_FAILED;
+    o = RunChunks(device, kRadarWriteParamIds, RADAR_WRITE_PARAM_COUNT, chunk, control, [&](int start, int n, int timeout) {
+        return QMX_Interface_RadarDevice_Protocol_SetParameterStatus(device, RADAR_CMD_WRITE_PARAM, static_cast<uint16_t>(n),
+                                                                     kRadarWriteParamIds + start, values + start, timeout);
+    });
+    DbgOutputA(2, "%s, result: %s\r\n", kName, o.result == PARAM_TRANSFER_OK ? "Success" : "Failed");
+    return o;
+}
+
+int ReadSetting_RadarOperatorConfig(IRadarDevice* device, RadarOperatorConfig* config)
+{
+    if (!QMX_Interface_RadarDevice_IsConnected(device)) return PARAM_TRANSFER_NOT_CONNECTED;
+    if (!config) return PARAM_TRANSFER_FAILED;
+    return Simple(ReadParamsFromDevice(device, config));
+}
+
+int WriteSetting_RadarOperatorConfig(IRadarDevice* device, const RadarOperatorConfig* config)
+{
+    if (!QMX_Interface_RadarDevice_IsConnected(device)) return PARAM_TRANSFER_NOT_CONNECTED;
+    if (!config) return PARAM_TRANSFER_FAILED;
+    return Simple(WriteParamsToDevice(device, config));
 }

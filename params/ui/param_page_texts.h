@@ -1,5 +1,5 @@
-// Texts of the parameter page that the string table does not carry yet: why a parameter file
-// could not be loaded or saved. English and Simplified Chinese, chosen by the UI language.
+// The parameter page's messages for a parameter file that could not be loaded or saved, from
+// the string table in the UI language.
 #pragma once
 
 #include "param_file.h"

@@ -5,6 +5,7 @@
 #include "dialog_builder.h"
 #include "digital_edit.h"
 #include "param_file.h"
+#include "param_limits.h"
 #include "param_page_texts.h"
 #include "param_transfer.h"
 #include "radar_device.h"
@@ -24,9 +25,9 @@
 namespace {
 
 constexpr const char* kParamFileFilter = "Radar Parameter Config File(*.xml)|*.xml|All Files (*.*)|*.*||";
-constexpr double kThresholdMaxDb = 96.32;
-constexpr double kRangeMaxMetres = 12.0;
-constexpr double kLimitTolerance = 1e-16;
+constexpr double kThresholdMaxDb = PARAM_THRESHOLD_MAX_DB;
+constexpr double kRangeMaxMetres = PARAM_RANGE_MAX_METRES;
+constexpr double kLimitTolerance = PARAM_LIMIT_TOLERANCE;
 
 QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
 
@@ -52,6 +53,7 @@ const char* LoadResultName(ParamFileResult r)
     case ParamFileResult::Malformed: return "Malformed";
     case ParamFileResult::NoElement: return "No RadarParam element";
     case ParamFileResult::WriteFailed: return "Write failed";
+    case ParamFileResult::TooLarge: return "Too large";
     }
     return "Unknown";
 }

@@ -72,6 +72,12 @@ TEST_F(AppCoreSettings, LanguageSelectsPreferredUiLanguage)
         {"chs", {"zh-cn"}},
         {"Cht", {"zh-tw"}},
         {"de-DE", {"de-DE"}},
+        // Only the whole code selects: texts that merely start or end like one pass as they stand.
+        {"ENGX", {"ENGX"}},
+        {"XENG", {"XENG"}},
+        {"CH", {"CH"}},
+        {"CHSS", {"CHSS"}},
+        {"ZCHT", {"ZCHT"}},
         {"", {"xx-XX"}},
         {"-", {"xx-XX"}},
         {longName, {std::string(30, 'q')}},
@@ -140,6 +146,35 @@ TEST_F(AppCoreSettings, MalformedFileIsKeptAsideBeforeItIsRewritten)
     GetAppConfigNode().SetAttribute("BaudRate", static_cast<int64_t>(9600));
     ASSERT_EQ(SaveAppSettingsIfModified(), SettingsSaveResult::Saved);
     EXPECT_FALSE(std::filesystem::exists(aside));
+}
+
+#if !defined(_WIN32)
+// A settings file the user made read-only (0444 in a writable folder) is not written at exit.
+TEST_F(AppCoreSettings, ReadOnlyFileIsLeftAsItWas)
+{
+    const std::string text = "<AppConfig BaudRate=\"9600\"/>";
+    WriteText(SettingsFile(), text);
+    std::filesystem::permissions(SettingsFile(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::others_read);
+    ASSERT_EQ(LoadAppSettings(), XMLLoadResult::Ok);
+    GetAppConfigNode().SetAttribute("BaudRate", static_cast<int64_t>(115200));
+    EXPECT_EQ(SaveAppSettingsIfModified(), SettingsSaveResult::Failed);
+    EXPECT_EQ(ReadText(SettingsFile()), text);
+}
+#endif
+
+// An oversized file is not read, and the rewrite at exit keeps it aside first.
+TEST_F(AppCoreSettings, OversizedFileIsKeptAsideUnread)
+{
+    WriteText(SettingsFile(), "<AppConfig BaudRate=\"9600\"/>");
+    std::filesystem::resize_file(SettingsFile(), kMaxXmlFileBytes + 100);
+    ASSERT_EQ(LoadAppSettings(), XMLLoadResult::TooLarge);
+    EXPECT_EQ(GetAppConfigNode().GetAttribute("BaudRate"), nullptr);
+    ASSERT_EQ(SaveAppSettingsIfModified(), SettingsSaveResult::Saved);
+    std::filesystem::path aside = SettingsFile();
+    aside += ".bad";
+    EXPECT_EQ(std::filesystem::file_size(aside), static_cast<std::uintmax_t>(kMaxXmlFileBytes + 100));
+    EXPECT_LT(std::filesystem::file_size(SettingsFile()), 1000u);
 }
 
 }  // namespace

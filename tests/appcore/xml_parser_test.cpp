@@ -276,6 +276,86 @@ TEST(AppCoreXml, FailedSaveLeavesThePreviousFile)
 #endif
 }
 
+// The page promises to keep a file's other content: a commented file with processing
+// instructions comes back with them where they were, the changed attribute aside.
+TEST(AppCoreXml, CommentsAndProcessingInstructionsSurviveARewrite)
+{
+    TempFolder dir;
+    auto path = dir / "RadarParamConfig.xml";
+    WriteText(path,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!-- site 4, hall B -->\n"
+              "<?site-tool revision=\"7\"?>\n"
+              "<RadarParam DetectRangeMax=\"6.0\"><!-- tuned 2026-03 --></RadarParam>\n"
+              "<!-- end -->\n");
+    XMLParser p;
+    ASSERT_EQ(p.Load(Wide(path).c_str()), XMLLoadResult::Ok);
+    p.GetDocument().FindChild("RadarParam").SetAttribute("DetectRangeMax", "7.5");
+    ASSERT_TRUE(p.Save(Wide(path).c_str())) << p.GetLastError();
+    EXPECT_EQ(ReadText(path),
+              "<?xml version=\"1.0\"?>\n"
+              "<!-- site 4, hall B -->\n"
+              "<?site-tool revision=\"7\"?>\n"
+              "<RadarParam DetectRangeMax=\"7.5\">\n"
+              "<!-- tuned 2026-03 -->\n"
+              "</RadarParam>\n"
+              "<!-- end -->\n");
+    // A second round trip is stable.
+    XMLParser again;
+    ASSERT_EQ(again.Load(Wide(path).c_str()), XMLLoadResult::Ok);
+    EXPECT_EQ(again.SaveToString(), ReadText(path));
+}
+
+// A file the user made read-only stays as it is, even though its folder would let the rename
+// replace it. The mode bits decide, so the case holds when the tests run as root, for whom
+// open() would still succeed on a 0444 file.
+#if !defined(_WIN32)
+TEST(AppCoreXml, ReadOnlyFileIsNotReplaced)
+{
+    TempFolder dir;
+    auto path = dir / "appConfig.xml";
+    const std::string old = "<AppConfig Old=\"1\"/>";
+    XMLParser p;
+    LoadText(p, "<AppConfig/>").FindChild("AppConfig").SetAttribute("New", 1);
+    for (auto mode : {std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                          std::filesystem::perms::others_read,
+                      std::filesystem::perms::owner_read}) {
+        WriteText(path, old);
+        std::filesystem::permissions(path, mode);
+        EXPECT_FALSE(p.Save(Wide(path).c_str()));
+        EXPECT_NE(p.GetLastError().find("read-only"), std::string::npos) << p.GetLastError();
+        EXPECT_EQ(ReadText(path), old);
+        EXPECT_EQ(std::filesystem::status(path).permissions(), mode);
+        EXPECT_EQ(p.Modified, 1);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator{}), 1);
+        std::filesystem::remove(path);
+    }
+    // Writable by its owner only: replaced, mode kept.
+    WriteText(path, old);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(p.Save(Wide(path).c_str())) << p.GetLastError();
+    EXPECT_EQ(ReadText(path), "<?xml version=\"1.0\"?>\n<AppConfig New=\"1\" />\n");
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+#endif
+
+// Beyond 16 MB a file is refused before it is read (a tree takes many times its file's size).
+TEST(AppCoreXml, OversizedFileIsRefusedUnread)
+{
+    TempFolder dir;
+    auto path = dir / "big.xml";
+    WriteText(path, "<AppConfig/>");
+    std::filesystem::resize_file(path, kMaxXmlFileBytes + 1);  // sparse: costs no disk
+    XMLParser p;
+    EXPECT_EQ(p.Load(Wide(path).c_str()), XMLLoadResult::TooLarge);
+    EXPECT_EQ(p.GetLastError(), "the file is larger than 16 MB");
+    EXPECT_TRUE(p.GetDocument().FindChild("AppConfig").IsEmpty());
+    std::filesystem::resize_file(path, kMaxXmlFileBytes);  // the limit itself still loads
+    EXPECT_NE(p.Load(Wide(path).c_str()), XMLLoadResult::TooLarge);
+    EXPECT_FALSE(p.GetDocument().FindChild("AppConfig").IsEmpty());
+}
+
 TEST(AppCoreXml, DecimalPointDoesNotFollowTheLocale)
 {
     const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "German_Germany.1252"};

@@ -121,6 +121,9 @@ TEST(WaveGeometry, PointFitting)
         {"mirrored", {{20, 30}, {100, 30}}, 1, -1, 1, {{100, 30}, {20, 30}}},
         {"thinned, last kept", {{12, 30}, {15, 31}, {22, 32}, {25, 33}, {40, 34}, {41, 35}}, 1, 10, 0,
          {{12, 30}, {22, 32}, {40, 34}, {41, 35}}},
+        // Mirrored x runs 108, 105, 98, 95, 80, 79: thinned by the same spacing, not to two points.
+        {"thinned on a mirrored chart", {{12, 30}, {15, 31}, {22, 32}, {25, 33}, {40, 34}, {41, 35}}, 1, 10, 1,
+         {{108, 30}, {98, 32}, {80, 34}, {79, 35}}},
     };
     for (const auto& c : cases) {
         CPtrArrayCtrl pts;
@@ -149,6 +152,18 @@ TEST(WaveGeometry, AutoScale)
         EXPECT_EQ(FitAutoScale(c.hi, c.lo, &mn, &mx), c.changed);
         EXPECT_DOUBLE_EQ(mn, c.outMin);
         EXPECT_DOUBLE_EQ(mx, c.outMax);
+    }
+}
+
+// A spread whose 1.5-fold range is not exactly representable settles after one fit.
+TEST(WaveGeometry, AutoScaleSettles)
+{
+    for (double hi : {33.3, 0.1, 7.7, 1e-3, 12345.678}) {
+        double mn = 0;
+        double mx = 100;
+        int changes = 0;
+        for (int paint = 0; paint < 10; ++paint) changes += FitAutoScale(hi, 0.0, &mn, &mx) ? 1 : 0;
+        EXPECT_EQ(1, changes) << hi;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <cstdlib>
+#include <stdlib.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,8 +20,10 @@ namespace {
 const fs::path& Sandbox()
 {
     static const fs::path* dir = [] {
-        auto* p = new fs::path(fs::temp_directory_path() / ("hx_unzip_fuzz_" + std::to_string(std::rand())));
-        fs::remove_all(*p);
+        // A folder of this run's own: two runs at once must not clear each other's box.
+        std::string pattern = (fs::temp_directory_path() / "hx_unzip_fuzz_XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        auto* p = new fs::path(pattern);
         fs::create_directories(*p / "box");
         return p;
     }();
@@ -83,16 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CUnzipper unzipper;
     unzipper.Unzip(archive.string().c_str(), dest.string().c_str(), (size & 1) != 0);
     // Only the archive and the destination may exist in the box, and nothing beside the box.
-    for (const auto& e : fs::directory_iterator(root)) {
-        if (e.path() != box) std::abort();
-    }
-    for (const auto& e : fs::directory_iterator(box)) {
-        if (e.path() != archive && e.path() != dest) std::abort();
-    }
     std::error_code ec;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path() != box) std::abort();
+    }
+    for (fs::directory_iterator it(box, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path() != archive && it->path() != dest) std::abort();
+    }
     if (fs::exists(dest, ec)) {
-        for (const auto& e : fs::recursive_directory_iterator(dest, ec)) {
-            if (e.is_symlink()) std::abort();
+        // The non-throwing increment: an entry that vanishes or cannot be read ends the walk.
+        for (fs::recursive_directory_iterator it(dest, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->is_symlink(ec)) std::abort();
         }
     }
     fs::remove_all(dest, ec);

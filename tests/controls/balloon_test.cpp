@@ -32,7 +32,7 @@ TEST(BalloonLayout, SingleEntryFigures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        const BalloonLayout l = LayoutBalloon({{c.kind, 0, 0, 100, 15}}, {500, 300, 504, 320}, 1920, 1080);
+        const BalloonLayout l = LayoutBalloon({{c.kind, 0, 0, 100, 15}}, {500, 300, 504, 320}, {0, 0, 1920, 1080});
         ASSERT_EQ(l.entries.size(), 1u);
         EXPECT_EQ(l.entries[0].icon, c.icon);
         EXPECT_EQ(l.entries[0].title, c.title);
@@ -55,7 +55,7 @@ TEST(BalloonLayout, SingleEntryFigures)
 TEST(BalloonLayout, EntriesStackAndTitlesCount)
 {
     const BalloonLayout l =
-        LayoutBalloon({{3, 40, 20, 100, 15}, {0, 0, 0, 210, 30}}, {100, 100, 104, 120}, 1920, 1080);
+        LayoutBalloon({{3, 40, 20, 100, 15}, {0, 0, 0, 210, 30}}, {100, 100, 104, 120}, {0, 0, 1920, 1080});
     ASSERT_EQ(l.entries.size(), 2u);
     // First: y 28, title 28..50, text 52..69, icon 30..60 -> y = 69.
     EXPECT_EQ(l.entries[0].title, (BalloonRect{54, 28, 96, 50}));
@@ -91,7 +91,7 @@ TEST(BalloonLayout, ScreenEdgesChooseThePlacement)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.anchor.left * 1000 + c.anchor.bottom);
-        const BalloonLayout l = LayoutBalloon(one, c.anchor, 1100, 360);
+        const BalloonLayout l = LayoutBalloon(one, c.anchor, {0, 0, 1100, 360});
         EXPECT_EQ(l.placement, c.placement);
         EXPECT_EQ(l.windowX, c.windowX);
         EXPECT_EQ(l.windowY, c.windowY);
@@ -103,6 +103,41 @@ TEST(BalloonLayout, ScreenEdgesChooseThePlacement)
         EXPECT_EQ(l.body, c.body);
         EXPECT_EQ(l.closeButton, c.close);
         EXPECT_EQ(l.entries[0].text, c.text);
+    }
+}
+
+// Near a screen's edge the balloon is shifted in whole, close button included, and its arrow
+// moves along to keep pointing at the anchor (short of the rounded corners); on a second
+// screen the same holds against that screen's edges.
+TEST(BalloonLayout, StaysOnTheScreenThatHoldsItsAnchor)
+{
+    const std::vector<BalloonEntryMetrics> one{{0, 0, 0, 100, 15}};  // 168 x 55
+    struct Case {
+        BalloonRect anchor, screen;
+        int windowX, tipX, baseLeft, baseRight;
+    } const cases[] = {
+        // Centred would give 1080 - 84 = 996 .. 1164: shifted to 932 .. 1100, tip at 148.
+        {{1080, 200, 1084, 210}, {0, 0, 1100, 360}, 932, 148, 138, 158},
+        // Past the right edge the tip stops short of the corner: 168 - 7 - 10.
+        {{1099, 200, 1100, 210}, {0, 0, 1100, 360}, 932, 151, 141, 161},
+        // The same on a second screen to the right of the first.
+        {{3830, 200, 3834, 210}, {1920, 0, 3840, 1080}, 3672, 158 - 7, 141, 161},
+        // At a left edge the window starts on the screen and the arrow stays at the anchor.
+        {{1930, 200, 1934, 210}, {1920, 0, 3840, 1080}, 1920, 10, 10, 30},
+        {{1921, 200, 1925, 210}, {1920, 0, 3840, 1080}, 1920, 7, 7, 27},
+        // Room enough: unchanged.
+        {{500, 200, 504, 210}, {0, 0, 1100, 360}, 480, 20, 20, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchor.left);
+        const BalloonLayout l = LayoutBalloon(one, c.anchor, c.screen);
+        EXPECT_EQ(l.windowX, c.windowX);
+        EXPECT_GE(l.windowX, c.screen.left);
+        EXPECT_LE(l.windowX + l.width, c.screen.right);
+        EXPECT_EQ(l.arrowTipX, c.tipX);
+        EXPECT_EQ(l.arrowBaseLeft, c.baseLeft);
+        EXPECT_EQ(l.arrowBaseRight, c.baseRight);
+        EXPECT_EQ(l.closeButton, (BalloonRect{138, 32, 158, 52}));
     }
 }
 

@@ -154,6 +154,30 @@ TEST_F(DeviceGolden, ReadValuesAreLittleEndian)
     EXPECT_EQ(1000u, values[1]);
 }
 
+// 130 ids: the request's length field is 0x0106 and the answer's 0x020C, so both length bytes
+// count (firmware packets and long reads are this size).
+TEST_F(DeviceGolden, FramesLongerThan255BytesUseBothLengthBytes)
+{
+    Bytes request = Cat({kHead, {0x06, 0x01, 0x08, 0x00}});
+    Bytes reply = Cat({kHead, {0x0C, 0x02, 0x08, 0x01, 0x00, 0x00}});
+    for (int i = 0; i < 130; ++i) {
+        request.insert(request.end(), {0x01, 0x00});
+        reply.insert(reply.end(), {0x69, 0x00, 0x00, static_cast<uint8_t>(i)});
+    }
+    request.insert(request.end(), kTail.begin(), kTail.end());
+    reply.insert(reply.end(), kTail.begin(), kTail.end());
+    ASSERT_EQ(4u + 2u + 262u + 4u, request.size());
+    ASSERT_EQ(4u + 2u + 524u + 4u, reply.size());
+    port->peer->ClearWritten();
+    AnswerWith(request, reply);
+    const std::vector<uint16_t> ids(130, 0x0001);
+    std::vector<uint32_t> values(130);
+    ASSERT_EQ(1, QMX_Interface_RadarDevice_Protocol_GetParameter(dev, 0x0008, 130, ids.data(), values.data(), 200));
+    EXPECT_EQ(request, port->peer->Written().at(0));
+    EXPECT_EQ(0x69u, values[0]);
+    EXPECT_EQ((129u << 24) | 0x69u, values[129]);
+}
+
 TEST(DeviceCheckers, LengthsAndValues)
 {
     struct Case {

@@ -2,6 +2,7 @@
 // module's frame size, unit conversions, failures that must leave the record alone.
 #include "param_transfer.h"
 #include "radar_catalogue.h"
+#include "inprocess_sim_transport.h"
 #include "radar_device.h"
 
 #include "dbg_output.h"

@@ -3,6 +3,7 @@
 #include "app_settings.h"
 #include "file_utils.h"
 #include "qmx_halvex8k_tool_dlg.h"
+#include "inprocess_sim_transport.h"
 #include "radar_device.h"
 #include "serial_ports.h"
 #include "ui_language.h"

@@ -4,11 +4,13 @@
 
 #include "app_settings.h"
 #include "digital_edit.h"
+#include "file_utils.h"
 #include "local_firmware_scan.h"
 #include "param_setting_dlg.h"
 #include "qmx_halvex8k_tool_app.h"
 #include "qmx_halvex8k_tool_dlg.h"
 #include "radar_catalogue.h"
+#include "inprocess_sim_transport.h"
 #include "radar_device.h"
 #include "string_table.h"
 #include "ui_font.h"
@@ -354,11 +356,11 @@ TEST(LocalFirmwareScan, VersionComparisonAndNewestImage)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
         int parsed = -1;
-        const int r = CompareFirmwareVersion(c.a, c.b, &parsed);
+        const int r = QMX_Upgrade_CompareVersion(c.a, c.b, &parsed);
         EXPECT_EQ((r > 0) - (r < 0), c.sign);
         EXPECT_EQ(parsed, c.parsed);
     }
-    EXPECT_EQ(CompareFirmwareVersion(nullptr, "v1", nullptr), 0);
+    EXPECT_EQ(QMX_Upgrade_CompareVersion(nullptr, "v1", nullptr), 0);
     LocalFirmwareMatch match;
     EXPECT_FALSE(FindNewerFirmwareInFolder("/nonexistent-folder-for-test", "v1.0.0", &match));
 }
@@ -492,4 +494,27 @@ TEST_F(ShellTest, ShutdownRequestClosesAnOpenMessageBoxAndThenTheWindow)
     EXPECT_FALSE(box.isVisible());
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
+}
+
+// An unwritable program folder is told once in the run's log, as one line.
+TEST_F(ShellTest, FolderFallBackNoticeIsLoggedOnce)
+{
+    const std::filesystem::path data = Home() / "user-data";
+    WriteFileText(Home() / "blocker", "a file where a folder should be");
+    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.string()));
+    SetProgramHome((Home() / "blocker" / "home").string());
+    std::string log;
+    {
+        auto dlg = MakeWindow();
+        const std::string logPath = dlg->LogFile().GetPath();
+        dlg.reset();
+        log = ReadFileText(logPath);
+    }
+    if (savedXdg.isNull()) qunsetenv("XDG_DATA_HOME");
+    else qputenv("XDG_DATA_HOME", savedXdg);
+    size_t count = 0;
+    for (size_t at = log.find("is not writable"); at != std::string::npos; at = log.find("is not writable", at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << log;
+    EXPECT_EQ(log.find("\r\n\r\n"), std::string::npos) << log;
 }

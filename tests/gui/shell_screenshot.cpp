@@ -4,6 +4,7 @@
 #include "file_utils.h"
 #include "module_simulator.h"
 #include "qmx_halvex8k_tool_dlg.h"
+#include "inprocess_sim_transport.h"
 #include "radar_device.h"
 #include "ui_font.h"
 

@@ -127,7 +127,9 @@ TEST(DialogTemplates, QuotedControls) {
         {3500, 3510, K::DefPushButton, 183, 221, 50, 14, "Start", "开始", 0},
         {3500, 1, K::DefPushButton, 183, 221, 50, 14, "Close", "关闭", 0},
         {4000, 4003, K::Edit, 109, 2, 40, 12, "", "", 0},
-        {4000, 4005, K::Button, 244, 18, 22, 14, "...", "...", 0},
+        // The save path row makes room for Export CSV beside Load Data.
+        {4000, 4005, K::Button, 186, 18, 22, 14, "...", "...", 0},
+        {4000, 4100, K::Button, 214, 18, 61, 14, "Export CSV", "导出CSV", 0},
         {4000, 4011, K::Button, 278, 2, 59, 14, "Capture Data", "采集数据", 0},
         {4000, 4012, K::Button, 278, 19, 59, 14, "Load Data", "载入数据", 0},
         {4000, 4022, K::Picture, 2, 129, 335, 85, "波形窗口", "波形窗口", DLG_STYLE_NOTIFY},

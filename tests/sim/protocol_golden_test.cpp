@@ -163,4 +163,25 @@ INSTANTIATE_TEST_SUITE_P(
                   Cat({{0xF4, 0xF3, 0xF2, 0xF1, 0x02, 0x00, 0xFE, 0x00, 0xF8, 0xF7, 0xF6, 0xF5}, kLeave}), 1}),
     [](const ::testing::TestParamInfo<NoiseCase>& i) { return std::string(i.param.name); });
 
+// 130 ids of the range (105 tenths): the request's length field is 0x0106, the answer's 0x020C,
+// so both length bytes count on the way in and on the way out.
+TEST(SimGoldenLong, FramesLongerThan255BytesUseBothLengthBytes) {
+    hxsim::SimOptions o;
+    o.maxFrame = 1024;
+    Host h(o);
+    ASSERT_TRUE(h.EnterCommandMode());
+    h.Drain();
+    Bytes request = {0xFD, 0xFC, 0xFB, 0xFA, 0x06, 0x01, 0x08, 0x00};
+    Bytes answer = {0xFD, 0xFC, 0xFB, 0xFA, 0x0C, 0x02, 0x08, 0x01, 0x00, 0x00};
+    for (int i = 0; i < 130; ++i) {
+        request.insert(request.end(), {0x01, 0x00});
+        answer.insert(answer.end(), {0x69, 0x00, 0x00, 0x00});
+    }
+    request.insert(request.end(), {0x04, 0x03, 0x02, 0x01});
+    answer.insert(answer.end(), {0x04, 0x03, 0x02, 0x01});
+    ASSERT_EQ(4u + 2u + 262u + 4u, request.size());
+    h.Send(request);
+    EXPECT_EQ(answer, h.Run(0));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "sim_host.h"
 #include "sim_options_cli.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,8 @@ TEST_F(SimPty, DropLinkFaultClosesTheMaster) {
     bool hungUp = false;
     ReadUntil(fd, [](const Bytes&) { return false; }, &hungUp);
     EXPECT_TRUE(hungUp);
-    EXPECT_FALSE(server.Running());
+    // The pump closes the master before it marks itself stopped.
+    EXPECT_TRUE(hxtest::WaitUntil([&] { return !server.Running(); }));
 }
 
 #endif

@@ -17,7 +17,7 @@ bool FindNewerFirmwareInFolder(const std::string& folder, const char* moduleVers
         if (v == std::string::npos) continue;
         const std::string candidate = stem.str().substr(v);
         int parsed = 0;
-        if (CompareFirmwareVersion(candidate.c_str(), best.c_str(), &parsed) > 0 && parsed != 0) {
+        if (QMX_Upgrade_CompareVersion(candidate.c_str(), best.c_str(), &parsed) > 0 && parsed != 0) {
             best = candidate;
             found = true;
             if (match) {

@@ -1,6 +1,7 @@
 // In-process transport: the handle talks to a ModuleSimulator directly. The simulator's clock
 // follows wall time while the port is open.
-#include "radar_device.h"
+#include "inprocess_sim_transport.h"
+
 #include "radar_transport.h"
 
 #include "module_simulator.h"

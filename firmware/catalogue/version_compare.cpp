@@ -36,7 +36,7 @@ std::optional<std::vector<uint32_t>> ParseVersion(const char* text)
 
 }  // namespace
 
-int CompareFirmwareVersion(const char* a, const char* b, int* parsed)
+int QMX_Upgrade_CompareVersion(const char* a, const char* b, int* parsed)
 {
     const auto va = ParseVersion(a);
     const auto vb = ParseVersion(b);
@@ -50,4 +50,17 @@ int CompareFirmwareVersion(const char* a, const char* b, int* parsed)
         if (x != y) return x > y ? 1 : -1;
     }
     return 0;
+}
+
+bool IsSafeVersionFolderName(const char* version)
+{
+    if (!version) return false;
+    const std::string_view v(version);
+    if (v.empty() || v.size() > 64 || v == "." || v == "..") return false;
+    for (char c : v) {
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                        c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
 }

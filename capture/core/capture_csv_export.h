@@ -1,0 +1,23 @@
+// A whole capture (one or more files, read as one run) into a CSV file, with no record limit.
+// Shared by the capture page's Export CSV button and `halvex8k replay --csv`.
+#pragma once
+
+#include "capture_row.h"
+#include "report_frame_scanner.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CaptureCsvExport {
+    bool ok = false;
+    bool inputFailed = false;  // failedPath could not be opened or read
+    std::string failedPath;    // the input or the output that failed
+    int64_t rows = 0;
+    ReportScanCounters counters;  // of every input together
+};
+
+// out "-" writes to standard output; any other path is written beside itself first and
+// renamed into place once complete, so a failed export leaves an earlier file untouched.
+CaptureCsvExport ExportCaptureCsv(const std::vector<std::string>& inputs, const std::string& out, double fps,
+                                  const double triggerDb[CAPTURE_GATES]);

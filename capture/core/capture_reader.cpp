@@ -1,0 +1,54 @@
+#include "capture_reader.h"
+
+#include "path_utf8.h"
+
+#include <cstdio>
+
+ReportScanCounters& operator+=(ReportScanCounters& a, const ReportScanCounters& b)
+{
+    a.recordsDecoded += b.recordsDecoded;
+    a.otherLengthFrames += b.otherLengthFrames;
+    a.badTailers += b.badTailers;
+    a.bytesSkipped += b.bytesSkipped;
+    return a;
+}
+
+CaptureReadResult ReadCaptureFile(const std::string& path, const std::function<bool(const RealtimeRecord& record)>& onRecord,
+                                  const std::atomic<int>* stop)
+{
+    CaptureReadResult result;
+#if defined(_WIN32)
+    std::FILE* f = _wfopen(hxpath::FromUtf8(path).c_str(), L"rb");
+#else
+    std::FILE* f = std::fopen(hxpath::FromUtf8(path).c_str(), "rb");
+#endif
+    if (!f) return result;
+    result.opened = true;
+    std::atomic<int> halt{0};
+    ReportFrameScanner scanner;
+    scanner.SetStopFlag(&halt);
+    scanner.SetRecordSink([&](const RealtimeRecord& r) {
+        if (halt.load() || (stop && stop->load())) {
+            halt.store(1);
+            return;
+        }
+        if (!onRecord(r)) halt.store(1);
+    });
+    uint8_t chunk[4096];
+    while (!halt.load() && !(stop && stop->load())) {
+        // Fill the chunk until it holds 4096 bytes, the file ends or a read fails.
+        size_t got = 0;
+        while (got < sizeof chunk) {
+            const size_t n = std::fread(chunk + got, 1, sizeof chunk - got, f);
+            if (n == 0) break;
+            got += n;
+        }
+        if (std::ferror(f)) result.readError = true;
+        if (got == 0) break;
+        scanner.Feed(chunk, got);
+        if (result.readError) break;
+    }
+    std::fclose(f);
+    result.counters = scanner.Counters();
+    return result;
+}

@@ -1,0 +1,24 @@
+// Reads capture files: chunks of up to 4096 bytes through the report frame scanner, with its
+// tolerance of partial frames at either end, stray bytes and frames of other lengths.
+#pragma once
+
+#include "report_frame_scanner.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct CaptureReadResult {
+    bool opened = false;
+    bool readError = false;
+    ReportScanCounters counters;
+};
+
+// Sums of two scans' counters.
+ReportScanCounters& operator+=(ReportScanCounters& a, const ReportScanCounters& b);
+
+// Calls onRecord with each decoded report in file order; reading stops when it
+// returns false, when stop (may be null) is raised, at the end of the file or on a read error.
+CaptureReadResult ReadCaptureFile(const std::string& path, const std::function<bool(const RealtimeRecord& record)>& onRecord,
+                                  const std::atomic<int>* stop = nullptr);

@@ -1,0 +1,82 @@
+// The sliced recorder without its page: writes each fetched block whole into the current
+// capture file, then decodes the block's reports into the series until the slice holds its C
+// records; the next slice starts with the next block in a new file. Used by the capture page's
+// worker thread and by `halvex8k capture`.
+#pragma once
+
+#include "capture_file_sink.h"
+#include "capture_row.h"
+#include "capture_series.h"
+#include "report_frame_scanner.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class CaptureFailure { None, NoCapacity, FolderCreate, FileCreate, FileWrite, FileClose };
+
+// Blocks of received bytes in arrival order (the radar device library, or a test's script).
+class ICaptureBlockSource {
+public:
+    virtual ~ICaptureBlockSource() = default;
+    // A block handed out (true), or nothing within the time-out (false).
+    virtual bool Fetch(const uint8_t** data, size_t* len) = 0;
+    // Gives the last fetched block back.
+    virtual void Commit() = 0;
+};
+
+class CCaptureRecorder {
+public:
+    // triggerDb: the 16 trigger thresholds for the range series (copied).
+    CCaptureRecorder(ICaptureFileSystem& fs, std::string folder, CCaptureSeries& series, const double triggerDb[CAPTURE_GATES]);
+    ~CCaptureRecorder();
+
+    // Called on the recording thread after every decoded record (the series hold it).
+    std::function<void()> onRecord;
+    // Called when a slice file has been opened.
+    std::function<void(const std::string& path)> onSliceOpened;
+
+    // Creates the folder. False (Failure()) when it cannot be created.
+    bool Begin();
+    // A new capture file with a name of its own (an existing file is never replaced), the
+    // series and the carry-over emptied.
+    bool OpenSlice();
+    // One fetched block, written whole to the file; false (the file closed) when it could
+    // not take it. Then ScanBlock decodes its reports while the slice has room.
+    bool WriteBlock(const uint8_t* data, size_t len);
+    void ScanBlock(const uint8_t* data, size_t len);
+    bool SliceFull() const { return m_series.Full(); }
+    // Closes the current file; false when it could not be completed.
+    bool CloseSlice();
+
+    CaptureFailure Failure() const { return m_failure; }
+    const std::string& FailurePath() const { return m_failurePath; }
+    // Files created, in order.
+    const std::vector<std::string>& Files() const { return m_files; }
+    // Counters of every slice together.
+    ReportScanCounters Counters() const;
+    int64_t RecordsDecoded() const { return m_decoded; }
+
+private:
+    bool Fail(CaptureFailure f, const std::string& path);
+
+    ICaptureFileSystem& m_fs;
+    std::string m_folder;
+    CCaptureSeries& m_series;
+    double m_trigger[CAPTURE_GATES];
+    std::unique_ptr<ICaptureFile> m_file;
+    std::string m_filePath;
+    ReportFrameScanner m_scanner;
+    ReportScanCounters m_done;  // counters of the slices already closed
+    std::vector<std::string> m_files;
+    CaptureFailure m_failure = CaptureFailure::None;
+    std::string m_failurePath;
+    int64_t m_decoded = 0;
+};
+
+// The recording loop: slices until stop is raised or a file fails. Returns the failure
+// (None when stopped). The last file is closed on every path.
+CaptureFailure RunCaptureRecording(CCaptureRecorder& recorder, ICaptureBlockSource& source, const std::atomic<int>& stop);

@@ -1,0 +1,21 @@
+#include "capture_row.h"
+
+double StrongestGateRange(const double movingDb[CAPTURE_GATES], const double triggerDb[CAPTURE_GATES])
+{
+    int best = -1;
+    for (int g = 0; g < CAPTURE_GATES; ++g) {
+        const double v = movingDb[g];
+        if (!(v > 0.0) || !(v > triggerDb[g])) continue;
+        if (best < 0 || v > movingDb[best]) best = g;
+    }
+    return best < 0 ? 0.0 : CAPTURE_GATE_METRES * best;
+}
+
+void DecodeCaptureRow(const RealtimeRecord& record, const double triggerDb[CAPTURE_GATES], CaptureRow* row)
+{
+    row->state = record.targetState;
+    row->rangeCm = record.targetRange;
+    EnergiesToDb(record.moving, row->movingDb);
+    EnergiesToDb(record.motionless, row->motionlessDb);
+    row->strongestRangeM = StrongestGateRange(row->movingDb, triggerDb);
+}

@@ -1,0 +1,40 @@
+// The capture page's settings: the DataProcess element under AppConfig.
+#pragma once
+
+#include "xml_parser.h"
+
+#include <cstdint>
+#include <string>
+
+constexpr double CAPTURE_DEFAULT_FPS = 7.0;
+constexpr int64_t CAPTURE_SLICE_MIN_S = 10;
+constexpr int64_t CAPTURE_SLICE_MAX_S = 86400;
+
+struct CaptureChartSettings {
+    uint32_t activeColor = 0xFF000000u;
+    uint32_t inactiveColor = 0xFFC3C3C3u;
+    int64_t autoScale = 0;
+    int64_t displayMin = 0;
+    int64_t displayMax = 100;
+    int64_t lineWidth = 5;
+};
+
+struct CaptureSettings {
+    double fps = CAPTURE_DEFAULT_FPS;
+    int64_t sliceSeconds = 20;
+    std::string savePath;  // absolute
+    // Motion (4020), motionless (4021) and distance (4022) charts; the distance chart keeps
+    // only its colours and line width.
+    CaptureChartSettings charts[3];
+};
+
+// Reads DataProcess (created when missing). A rate that is not a positive number of at most
+// 1000 frames per second falls back to 7.0 (a zero rate would make slices of no records);
+// the save path defaults to the program folder joined with "CaptureData".
+void ReadCaptureSettings(XMLNode appConfig, CaptureSettings* s);
+void WriteCaptureSettings(XMLNode appConfig, const CaptureSettings& s);
+
+// Records per slice: nearest(seconds x fps), 0 when that is not a positive int32.
+int32_t CaptureCapacity(int64_t sliceSeconds, double fps);
+// nearest(fps x 141 x 3600): bytes an hour of reports takes.
+uint64_t CaptureBytesPerHour(double fps);

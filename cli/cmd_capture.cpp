@@ -1,0 +1,129 @@
+#include "cmd_capture.h"
+
+#include "capture_device_stream.h"
+#include "capture_recorder.h"
+#include "capture_settings.h"
+#include "cli_progress.h"
+#include "param_transfer.h"
+#include "radar_device.h"
+
+#include <chrono>
+#include <cmath>
+#include <ostream>
+
+namespace {
+
+// The library's blocks until the recording time is up, Ctrl+C or a lost link raises stop.
+// Fetches wait a fifth of a second at most, so a stop is noticed promptly.
+class CTimedBlockSource : public ICaptureBlockSource {
+public:
+    CTimedBlockSource(CliSession& s, double seconds, std::atomic<int>& stop)
+        : m_session(s), m_device(s.Device(), 200), m_stop(stop),
+          m_end(std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000.0)))
+    {
+    }
+    bool Fetch(const uint8_t** data, size_t* len) override
+    {
+        if (std::chrono::steady_clock::now() >= m_end || m_session.Interrupted()) {
+            m_stop.store(1);
+            return false;
+        }
+        if (!QMX_Interface_RadarDevice_IsConnected(m_session.Device())) {
+            lost = true;
+            m_stop.store(1);
+            return false;
+        }
+        return m_device.Fetch(data, len);
+    }
+    void Commit() override { m_device.Commit(); }
+    bool lost = false;
+
+private:
+    CliSession& m_session;
+    CDeviceBlockSource m_device;
+    std::atomic<int>& m_stop;
+    std::chrono::steady_clock::time_point m_end;
+};
+
+const char* FailureText(CaptureFailure f)
+{
+    switch (f) {
+    case CaptureFailure::FolderCreate: return "cannot create the folder ";
+    case CaptureFailure::FileCreate: return "cannot create a new capture file in ";
+    case CaptureFailure::FileWrite:
+    case CaptureFailure::FileClose: return "cannot write (disk full or folder not writable) ";
+    default: return "";
+    }
+}
+
+int RunCapture(const CliArgs& args, std::ostream& out, std::ostream& err)
+{
+    double seconds = 0.0;
+    if (!ParseCliNumber(args.Value("--seconds"), &seconds) || !(seconds > 0.0)) {
+        err << "halvex8k: --seconds must be a positive number of seconds\n";
+        return CLI_USAGE;
+    }
+    uint32_t slice = 20;
+    if (args.Has("--slice") && (!ParseCliUnsigned(args.Value("--slice"), &slice) || slice < CAPTURE_SLICE_MIN_S ||
+                                slice > CAPTURE_SLICE_MAX_S)) {
+        err << "halvex8k: --slice must be " << CAPTURE_SLICE_MIN_S << " to " << CAPTURE_SLICE_MAX_S << " seconds\n";
+        return CLI_USAGE;
+    }
+    const std::string folder = args.Value("--out");
+    CliSession s(args, err);
+    int code = s.Open();
+    if (code) return s.Finish(code);
+    RadarOperatorConfig config;  // the page's range series use the module's trigger thresholds
+    ReadSetting_RadarOperatorConfig(s.Device(), &config);
+    s.EndConnect();
+
+    CCaptureSeries series;
+    series.Resize(CaptureCapacity(slice, CAPTURE_DEFAULT_FPS));
+    CCaptureRecorder recorder(DiskCaptureFileSystem(), folder, series, config.TriggerGateThreshold);
+    CliProgress progress("Recording");
+    const double total = seconds;
+    const auto start = std::chrono::steady_clock::now();
+    recorder.onRecord = [&] {
+        const double done = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        progress.Update(static_cast<uint64_t>(std::min(done, total)), static_cast<uint64_t>(std::ceil(total)));
+    };
+    std::atomic<int> stop{0};
+    s.NoteModeChanged();
+    EnterCaptureStream(s.Device());
+    CTimedBlockSource source(s, seconds, stop);
+    const CaptureFailure failure = RunCaptureRecording(recorder, source, stop);
+    progress.Finish();
+    if (!source.lost) LeaveCaptureStream(s.Device());
+
+    for (const std::string& f : recorder.Files()) out << f << "\n";
+    const ReportScanCounters c = recorder.Counters();
+    out << "records: " << c.recordsDecoded << "\n"
+        << "other-length frames: " << c.otherLengthFrames << "\n"
+        << "bad tailers: " << c.badTailers << "\n"
+        << "bytes skipped: " << c.bytesSkipped << "\n"
+        << "files: " << recorder.Files().size() << "\n";
+    if (failure != CaptureFailure::None)
+        return s.Finish(s.Fail(CLI_FILE_ERROR, std::string("recording stopped: ") + FailureText(failure) + recorder.FailurePath() +
+                                                   "; the files written before are kept"));
+    if (source.lost) return s.Finish(s.Fail(CLI_PORT_ERROR, "the link to " + s.Port() + " was lost during the recording"));
+    if (s.Interrupted()) return s.Finish(s.StopCode("recording"));
+    if (c.recordsDecoded == 0 && c.otherLengthFrames == 0)
+        return s.Finish(s.Fail(CLI_NO_ANSWER, "no reports from the module on " + s.Port()));
+    return s.Finish(CLI_OK);
+}
+
+}  // namespace
+
+std::vector<CliCommand> CaptureCliCommands()
+{
+    CliCommandSpec capture;
+    capture.words = {"capture"};
+    capture.summary =
+        "Records the module's report stream into capture files of one slice each, as the capture page does; the module "
+        "is back in data transfer mode afterwards.";
+    capture.talksToModule = true;
+    capture.options = {{"--seconds", "S", "how long to record", true},
+                       {"--slice", "S2", "seconds per capture file (10 to 86400, default 20; 7 reports a second)"},
+                       {"--out", "DIR", "folder of the capture files (created when missing)", true}};
+    return {{capture, RunCapture}};
+}

@@ -1,0 +1,134 @@
+#include "firmware_sources.h"
+
+#include "base_string.h"
+#include "file_utils.h"
+#include "path_utf8.h"
+#include "unzipper.h"
+#include "version_compare.h"
+
+#include <filesystem>
+#include <system_error>
+
+CatalogueListing ListNewerCatalogueVersions(CUpgradeClient& client, const std::string& moduleVersion)
+{
+    CatalogueListing r;
+    if (!client.Logon()) {
+        r.failureText = 10431;
+        return r;
+    }
+    std::string list;
+    if (!client.GetHistoryVersion(-1, list)) {
+        r.failureText = 10432;
+        return r;
+    }
+    CPtrListCtrl parts;
+    DevideStringByCharListA(list.c_str(), ";", parts);
+    for (int i = 0; i < parts.GetCount(); ++i) {
+        const auto* v = static_cast<const CBaseStringA*>(parts.GetAt(i));
+        if (moduleVersion.empty()) {
+            // No module version to compare with: every version that parses counts as newer.
+            int flag = 0;
+            QMX_Upgrade_CompareVersion(v->GetString(), "0", &flag);
+            if (flag) r.newer.push_back(v->str());
+        } else if (QMX_Upgrade_CompareVersion(v->GetString(), moduleVersion.c_str(), nullptr) > 0) {
+            r.newer.push_back(v->str());
+        }
+    }
+    FreeStringListA(parts);
+    r.ok = true;
+    return r;
+}
+
+PackageFetch FetchFirmwarePackage(CUpgradeClient& client, const std::string& version, const std::string& programFolder,
+                                  INetFileCopyProgressListener* listener)
+{
+    PackageFetch r;
+    if (version.empty()) return r;
+    if (!client.Logon()) {
+        r.failureText = 10431;
+        r.error = client.LastError();
+        return r;
+    }
+    std::string v1, url, sha, size, notes;
+    if (!client.GetVersionInfo(-1, version.c_str(), v1, url, sha, size, notes)) {
+        r.failureText = 10432;
+        r.error = client.LastError();
+        return r;
+    }
+    // The version names a folder: nothing but a plain name may reach the file system.
+    if (!IsSafeVersionFolderName(version.c_str())) {
+        r.failureText = 10432;
+        r.error = "the version text \"" + version + "\" cannot name a folder";
+        return r;
+    }
+    CBaseStringA root, folder, archive;
+    CombinePathNameA(root, programFolder.c_str(), "FW_Image");
+    CombinePathNameA(folder, root.GetString(), version.c_str());
+    CombinePathNameA(archive, root.GetString(), "download.zip");
+    r.packageFolder = folder.str();
+    r.archive = archive.str();
+    if (!RecursiveCreateDirectoryA(folder.GetString())) {
+        r.failureText = 10433;
+        r.error = "cannot create " + folder.str();
+        return r;
+    }
+    if (listener) listener->OnNetFileCopyProgress(0, 0, 0, 0.0);
+    if (!client.DownloadFile(url.c_str(), archive.GetString(), sha, 0, listener, 0)) {
+        r.failureText = 10433;
+        r.error = client.LastError();
+        return r;
+    }
+    CUnzipper unzip;
+    if (!unzip.Unzip(archive.GetString(), folder.GetString(), true)) r.error = unzip.GetLastError();
+    r.ok = true;
+    return r;
+}
+
+std::string PartitionImageInPackage(const std::string& packageFolder, int partition)
+{
+    if (partition < 0) return {};
+    CBaseStringA path;
+    CombinePathNameA(path, packageFolder.c_str(), ("APP" + std::to_string(partition) + ".bin").c_str());
+    std::error_code ec;
+    return std::filesystem::is_regular_file(hxpath::FromUtf8(path.str()), ec) ? path.str() : std::string();
+}
+
+std::string FirstImageInPackage(const std::string& packageFolder)
+{
+    CPtrListCtrl files;
+    GetLocalFolderFileListA(packageFolder.c_str(), 0, files, ".bin", 1, 0);
+    std::string first = files.GetCount() > 0 ? static_cast<const CBaseStringA*>(files.GetAt(0))->str() : std::string();
+    FreeFileListW(files);
+    return first;
+}
+
+bool FetchAndDownload(CUpgradeClient& client, CFirmwareDownloader& downloader, IFirmwareReporter& reporter,
+                      const std::string& version, const std::string& programFolder,
+                      INetFileCopyProgressListener* listener, PackageFetch* fetch)
+{
+    PackageFetch f = FetchFirmwarePackage(client, version, programFolder, listener);
+    if (f.failureText) reporter.ShowMessage(FwText(f.failureText), kFwCaptionError, kFwBoxTopmost | kFwBoxIconInformation);
+    const bool fetched = f.ok;
+    const std::string folder = f.packageFolder;
+    if (fetch) *fetch = std::move(f);
+    if (!fetched) return false;
+    const int partition = downloader.SelectedPartition();
+    const std::string image = PartitionImageInPackage(folder, partition);
+    if (image.empty()) {
+        reporter.ShowMessage(FwText(10410), kFwCaptionNote, kFwBoxTopmost | kFwBoxIconInformation);
+        return false;
+    }
+    return downloader.DownloadImage(partition, image);
+}
+
+int PackageProgressPercent(uint64_t received, uint64_t total)
+{
+    return total ? static_cast<int>(received * 100 / total) : 0;
+}
+
+std::string StripLeadingV(const std::string& version)
+{
+    CBaseStringA v(version);
+    v.RemoveCharList("v", 1, 1);
+    return v.str();
+}

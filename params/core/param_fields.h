@@ -1,0 +1,48 @@
+// The fields of the parameter record that the module holds, one entry per file attribute in
+// the file's order, with their units; and the comparison of a file's values with what the
+// module holds, which allows for the module's own resolution (tenths of a metre, whole linear
+// threshold steps) but not for values it cannot hold at all (negative, beyond its field).
+#pragma once
+
+#include "radar_operator_config.h"
+
+#include <string>
+#include <vector>
+
+enum class ParamFieldKind {
+    Metres,   // DetectRangeMax: tenths of a metre on the module
+    Seconds,  // ObjectDisappearDelayTime: whole seconds
+    Db,       // gate thresholds: linear on the module, dB in the record
+};
+
+struct ParamField {
+    std::string attribute;  // "DetectRangeMax", "TriggerGate0Threshold", ...
+    ParamFieldKind kind;
+    int index;  // 0 range, 1 delay, 2.. trigger, hold, motionless thresholds by gate
+
+    double Get(const RadarOperatorConfig& c) const;
+    void Set(RadarOperatorConfig& c, double v) const;
+    const char* Unit() const;  // "m", "s", "dB"
+};
+
+// DetectRangeMax, ObjectDisappearDelayTime, then 16 trigger, 16 hold, 16 motionless thresholds.
+const std::vector<ParamField>& ParamFields();
+
+// True when the module, holding moduleValue, holds the file's value as closely as it can.
+bool ParamValueHeld(const ParamField& field, double fileValue, double moduleValue);
+
+struct ParamDifference {
+    std::string attribute;
+    std::string unit;
+    double file = 0;
+    double module = 0;
+};
+
+// The fields named in attributes (every field when attributes is null) whose file value the
+// module does not hold.
+std::vector<ParamDifference> DiffParams(const RadarOperatorConfig& file, const RadarOperatorConfig& module,
+                                        const std::vector<std::string>* attributes = nullptr);
+
+// Copies the fields the module holds (those of ParamFields, and the power interference state
+// and frequency) from one record to another; the rest (RangeResolution, DataType) stays.
+void CopyModuleFields(const RadarOperatorConfig& from, RadarOperatorConfig& to);

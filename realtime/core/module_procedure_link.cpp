@@ -1,0 +1,36 @@
+#include "module_procedure_link.h"
+
+#include "time_utils.h"
+#include "radar_catalogue.h"
+
+bool RadarProcedureLink::IsConnected() { return QMX_Interface_RadarDevice_IsConnected(m_device) != 0; }
+
+bool RadarProcedureLink::StartCmdMode()
+{
+    return QMX_Interface_RadarDevice_StartCmdMode(m_device, RADAR_PROTOCOL_VERSION_2, 500, 150) != 0;
+}
+
+void RadarProcedureLink::StopCmdMode() { QMX_Interface_RadarDevice_StopCmdMode(m_device, 500); }
+
+uint16_t RadarProcedureLink::SendCommand(uint16_t command, const uint8_t* payload, uint32_t length, uint16_t* value,
+                                         int timeoutMs)
+{
+    if (value)
+        return QMX_Interface_RadarDevice_Protocol_SendCommand(m_device, command, payload, length,
+                                                              CheckCmdAckData_Value16,
+                                                              reinterpret_cast<uint64_t>(value), timeoutMs);
+    return QMX_Interface_RadarDevice_Protocol_SendCommand(m_device, command, payload, length, CheckCmdAckData_RetCode,
+                                                          0, timeoutMs);
+}
+
+void RadarProcedureLink::BeginRawCapture() { QMX_Interface_RadarDevice_BeginRawCapture(m_device); }
+void RadarProcedureLink::EndRawCapture() { QMX_Interface_RadarDevice_Stop(m_device); }
+
+bool RadarProcedureLink::FetchDataBuffer(RadarDataBlock* block, int timeoutMs)
+{
+    return QMX_Interface_RadarDevice_FetchDataBuffer(m_device, block, timeoutMs) != 0;
+}
+
+void RadarProcedureLink::CommitDataBuffer(RadarDataBlock* block) { QMX_Interface_RadarDevice_CommitDataBuffer(m_device, block); }
+
+void RadarProcedureLink::Sleep(int ms) { HQ_Sleep(static_cast<uint32_t>(ms)); }

@@ -1,0 +1,49 @@
+// What threshold generation and the saturation check need of the device: command mode, one
+// command with its acknowledgement, the raw received stream, and a sleep. The procedures run
+// against this so that tests can script the module exchange by exchange; the device form
+// (RadarProcedureLink) is what the dialogs and the command line use.
+#pragma once
+
+#include "radar_device.h"
+
+#include <cstdint>
+
+class IModuleProcedureLink {
+public:
+    virtual ~IModuleProcedureLink() = default;
+    virtual bool IsConnected() = 0;
+    // Command mode with the tool's usual arguments (2, 500, 150) and (500).
+    virtual bool StartCmdMode() = 0;
+    virtual void StopCmdMode() = 0;
+    // Sends command with payload and waits up to timeoutMs: the acknowledgement's status.
+    // With value, the acknowledgement must be status + uint16 value (any other length gives
+    // RADAR_STATUS_BAD_LENGTH and leaves *value alone); without, status only.
+    virtual uint16_t SendCommand(uint16_t command, const uint8_t* payload, uint32_t length, uint16_t* value,
+                                 int timeoutMs) = 0;
+    // Empties the receive queue and turns collection on; EndRawCapture turns it off again.
+    virtual void BeginRawCapture() = 0;
+    virtual void EndRawCapture() = 0;
+    // The library's block calls: nonzero with a block; every fetched block is committed.
+    virtual bool FetchDataBuffer(RadarDataBlock* block, int timeoutMs) = 0;
+    virtual void CommitDataBuffer(RadarDataBlock* block) = 0;
+    virtual void Sleep(int ms) = 0;
+};
+
+// Over a device handle (not owned).
+class RadarProcedureLink final : public IModuleProcedureLink {
+public:
+    explicit RadarProcedureLink(IRadarDevice* device) : m_device(device) {}
+    bool IsConnected() override;
+    bool StartCmdMode() override;
+    void StopCmdMode() override;
+    uint16_t SendCommand(uint16_t command, const uint8_t* payload, uint32_t length, uint16_t* value,
+                         int timeoutMs) override;
+    void BeginRawCapture() override;
+    void EndRawCapture() override;
+    bool FetchDataBuffer(RadarDataBlock* block, int timeoutMs) override;
+    void CommitDataBuffer(RadarDataBlock* block) override;
+    void Sleep(int ms) override;
+
+private:
+    IRadarDevice* m_device;
+};

@@ -1,0 +1,130 @@
+#include "saturate_calibration_dlg.h"
+
+#include "dialog_builder.h"
+#include "module_procedure_link.h"
+#include "private_messages.h"
+#include "saturation_check.h"
+#include "string_table.h"
+#include "ui_font.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+constexpr int kStackSize = 4194304;
+}
+
+CSaturateCalibrationDlg::CSaturateCalibrationDlg(QWidget* parent) : QDialog(parent) {}
+
+CSaturateCalibrationDlg::~CSaturateCalibrationDlg()
+{
+    m_thread.StopThread();
+    if (QWidget* owner = Owner()) owner->setEnabled(true);
+}
+
+bool CSaturateCalibrationDlg::Create(IRadarDevice* device)
+{
+    m_device = device;
+    if (m_created) return true;
+    if (BuildDialogFromTemplate(this, 5000) < 0) return false;
+    m_created = true;
+    m_stateText = qobject_cast<QLabel*>(DlgItem(this, kStateText));
+    m_prepare = qobject_cast<QPushButton*>(DlgItem(this, kPrepareButton));
+    m_start = qobject_cast<QPushButton*>(DlgItem(this, kStartButton));
+    if (m_stateText) {
+        m_stateText->setFont(InterfaceFont(PointsToPixels(10), 400));
+        m_stateText->setAlignment(Qt::AlignCenter);
+        m_stateText->setWordWrap(true);
+    }
+    if (m_prepare) connect(m_prepare, &QPushButton::clicked, this, [this] { OnPrepare(); });
+    if (m_start) connect(m_start, &QPushButton::clicked, this, [this] { OnStart(); });
+    hide();
+    return true;
+}
+
+QWidget* CSaturateCalibrationDlg::Owner() const { return parentWidget() ? parentWidget()->window() : nullptr; }
+
+QString CSaturateCalibrationDlg::StateText() const { return m_stateText ? m_stateText->text() : QString(); }
+
+void CSaturateCalibrationDlg::SetStateText(int textId)
+{
+    if (m_stateText) m_stateText->setText(DlgDisplayText(LoadStringUtf8(textId), true));
+}
+
+void CSaturateCalibrationDlg::FollowState()
+{
+    const SaturationButtons b = SaturationButtonsFor(m_state);
+    if (m_prepare) m_prepare->setEnabled(b.prepare);
+    if (m_start) m_start->setEnabled(b.start);
+}
+
+void CSaturateCalibrationDlg::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_state == kSaturationIdle) SetStateText(10370);
+    FollowState();
+}
+
+void CSaturateCalibrationDlg::hideEvent(QHideEvent* e)
+{
+    QDialog::hideEvent(e);
+    if (m_state == kSaturationFinished) m_state = kSaturationIdle;
+}
+
+void CSaturateCalibrationDlg::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    if (m_state != kSaturationRunning) hide();
+}
+
+void CSaturateCalibrationDlg::OnPrepare()
+{
+    if (IsRunning()) return;
+    RadarProcedureLink link(m_device);
+    const uint16_t status = RunSaturationPrepare(link);
+    if (status != 0) {
+        SetStateText(10372);
+        m_state = kSaturationIdle;
+    } else {
+        SetStateText(10371);
+        m_state = kSaturationPrepared;
+    }
+    FollowState();
+}
+
+void CSaturateCalibrationDlg::OnStart()
+{
+    if (IsRunning()) return;
+    m_state = kSaturationRunning;
+    FollowState();
+    if (QWidget* owner = Owner()) owner->setEnabled(false);
+    m_link = std::make_unique<RadarProcedureLink>(m_device);
+    m_thread.StartThread("CalibrationThread", this, 1, 0, kStackSize, 0);
+}
+
+unsigned int CSaturateCalibrationDlg::ThreadRun(CBaseThread* thread, intptr_t)
+{
+    SaturationStartHooks hooks;
+    hooks.stopRequested = [thread] { return thread->IsStopRequested(); };
+    const int code = RunSaturationStart(*m_link, hooks);
+    PostWindowMessage(this, HX_WM_PRIVATE_1280, static_cast<uintptr_t>(static_cast<intptr_t>(code)), 0);
+    return 0;
+}
+
+bool CSaturateCalibrationDlg::event(QEvent* e)
+{
+    if (const CWindowMessageEvent* m = CWindowMessageEvent::From(e); m && m->Message() == HX_WM_PRIVATE_1280) {
+        OnResult(static_cast<int>(static_cast<intptr_t>(m->WParam())));
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+void CSaturateCalibrationDlg::OnResult(int code)
+{
+    SetStateText(SaturationResultTextId(code));
+    if (QWidget* owner = Owner()) owner->setEnabled(true);
+    m_state = kSaturationFinished;
+    FollowState();
+}

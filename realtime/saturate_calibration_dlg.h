@@ -1,0 +1,63 @@
+// Saturation detection dialog (template 5000): prepare, the user power cycles the module,
+// start. Created hidden with the realtime page and shown by its hidden gesture; the worker
+// "CalibrationThread" runs the start step and posts the result code as message 1280. While it
+// runs the dialog cannot be closed and its owner (the main window) is disabled.
+#pragma once
+
+#include "base_thread.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class IModuleProcedureLink;
+class IRadarDevice;
+class QLabel;
+class QPushButton;
+
+class CSaturateCalibrationDlg : public QDialog, public IThreadFuncInterface {
+    Q_OBJECT
+public:
+    enum : int { kPrepareButton = 5001, kStartButton = 5002, kStateText = 5003 };
+
+    explicit CSaturateCalibrationDlg(QWidget* parent = nullptr);
+    ~CSaturateCalibrationDlg() override;
+
+    // Builds the window from template 5000, hidden.
+    bool Create(IRadarDevice* device);
+    void SetDevice(IRadarDevice* device) { m_device = device; }
+
+    void OnPrepare();
+    void OnStart();
+    int State() const { return m_state; }
+    bool IsRunning() const { return !m_thread.IsThreadExit(); }
+    QString StateText() const;
+    // The window disabled while the worker runs.
+    QWidget* Owner() const;
+
+    unsigned int ThreadRun(CBaseThread* thread, intptr_t value) override;
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void accept() override {}
+    void reject() override {}
+
+private:
+    void FollowState();
+    void SetStateText(int textId);
+    void OnResult(int code);
+
+    IRadarDevice* m_device = nullptr;
+    int m_state = 0;
+    bool m_created = false;
+    QLabel* m_stateText = nullptr;
+    QPushButton* m_prepare = nullptr;
+    QPushButton* m_start = nullptr;
+    std::unique_ptr<IModuleProcedureLink> m_link;
+    CBaseThread m_thread;  // last: stopped before the members the worker uses go
+};

@@ -1,0 +1,238 @@
+#include "sensing_generator_dlg.h"
+
+#include "base_string.h"
+#include "dialog_builder.h"
+#include "digital_edit.h"
+#include "module_procedure_link.h"
+#include "private_messages.h"
+#include "sensing_generation.h"
+#include "string_table.h"
+#include "ui_font.h"
+#include "ui_seam.h"
+#include "value_text.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+constexpr int kStackSize = 4194304;
+// The coefficient rows that collapse.
+constexpr int kCollapsible[] = {CSensingGeneratorDlg::kMovingEdit, CSensingGeneratorDlg::kMotionlessEdit, 1228, 1229,
+                                1230, 1231};
+
+QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
+
+QString FormatTwoDecimals(double value)
+{
+    CBaseStringW format;
+    GetDoubleSuitableDisplayFormatW(value, 2, format);
+    return QString::asprintf(WideToUtf8(format.str()).c_str(), value);
+}
+}  // namespace
+
+CSensingGeneratorDlg::CSensingGeneratorDlg(QWidget* parent) : QDialog(parent)
+{
+    setModal(true);
+}
+
+CSensingGeneratorDlg::~CSensingGeneratorDlg() { m_thread.StopThread(); }
+
+QWidget* CSensingGeneratorDlg::Item(int id) const { return DlgItem(this, id); }
+
+void CSensingGeneratorDlg::OnInitDialog()
+{
+    if (m_initialised) return;
+    m_initialised = true;
+    BuildDialogFromTemplate(this, 3500, [](const DlgControl& c, QWidget* parent) -> QWidget* {
+        if (c.id == kMovingEdit || c.id == kMotionlessEdit) return new CDigitalEdit(parent);
+        return nullptr;
+    });
+    m_movingEdit = qobject_cast<CDigitalEdit*>(Item(kMovingEdit));
+    m_motionlessEdit = qobject_cast<CDigitalEdit*>(Item(kMotionlessEdit));
+    m_toggle = qobject_cast<QAbstractButton*>(Item(kToggleButton));
+    m_stateText = qobject_cast<QLabel*>(Item(kStateText));
+    m_progress = qobject_cast<QProgressBar*>(Item(kProgressBar));
+    m_startButton = qobject_cast<QPushButton*>(Item(kStartButton));
+    m_closeButton = qobject_cast<QPushButton*>(Item(kCloseButton));
+
+    const std::pair<CDigitalEdit*, double> edits[] = {{m_movingEdit, m_movingCoefficient},
+                                                       {m_motionlessEdit, m_motionlessCoefficient}};
+    for (const auto& [edit, value] : edits) {
+        if (!edit) continue;
+        edit->setText(FormatTwoDecimals(value));
+        edit->SetValueType(EDIT_VALUE_DOUBLE);
+        edit->SetMustMinValue(kSensingCoefficientMin, 0.1, QStringLiteral("%.1f"));
+        edit->SetMustMaxValue(kSensingCoefficientMax, 0.1, QStringLiteral("%.1f"));
+    }
+    if (m_toggle) {
+        m_toggle->setCheckable(true);
+        connect(m_toggle, &QAbstractButton::clicked, this, [this] { OnToggle(); });
+    }
+    m_expanded = 0;
+    ApplyExpanded();
+    if (m_progress) {
+        m_progress->setRange(0, 100);
+        m_progress->setValue(0);
+        m_progress->setTextVisible(false);
+    }
+    if (m_stateText) {
+        m_stateText->setAlignment(Qt::AlignCenter);
+        m_stateText->setWordWrap(true);
+        ShowStateText(m_stateText->text(), 16, 400);
+    }
+    m_success = 0;
+    if (m_startButton) {
+        m_startButton->show();
+        connect(m_startButton, &QPushButton::clicked, this, [this] { OnStart(); });
+    }
+    if (m_closeButton) {
+        m_closeButton->hide();
+        connect(m_closeButton, &QPushButton::clicked, this, [this] { OnOK(); });
+    }
+}
+
+void CSensingGeneratorDlg::OnToggle()
+{
+    m_expanded = m_expanded ? 0 : 1;
+    ApplyExpanded();
+}
+
+void CSensingGeneratorDlg::ApplyExpanded()
+{
+    for (int id : kCollapsible)
+        if (QWidget* w = Item(id)) w->setVisible(m_expanded != 0);
+    if (m_stateText && m_toggle) {
+        if (m_expanded) {
+            if (m_savedStateRect.isValid()) m_stateText->setGeometry(m_savedStateRect);
+        } else {
+            m_savedStateRect = m_stateText->geometry();
+            QRect r = m_savedStateRect;
+            r.setTop(m_toggle->geometry().top());
+            m_stateText->setGeometry(r);
+        }
+    }
+    if (m_toggle) m_toggle->setChecked(m_expanded != 0);
+    update();
+}
+
+void CSensingGeneratorDlg::OnStart()
+{
+    if (IsRunning()) return;
+    m_success = 0;
+    m_lines.clear();
+    ShowStateText(Text(10354), 16, 400);
+    for (QWidget* w : {static_cast<QWidget*>(m_startButton), static_cast<QWidget*>(m_movingEdit),
+                       static_cast<QWidget*>(m_motionlessEdit)})
+        if (w) w->setEnabled(false);
+    m_runMoving = m_movingEdit ? m_movingEdit->text().toDouble() : m_movingCoefficient;
+    m_runMotionless = m_motionlessEdit ? m_motionlessEdit->text().toDouble() : m_motionlessCoefficient;
+    m_movingCoefficient = m_runMoving;
+    m_motionlessCoefficient = m_runMotionless;
+    m_link = std::make_unique<RadarProcedureLink>(m_device);
+    m_thread.StartThread("SensingGenerate", this, 1, 0, kStackSize, 0);
+}
+
+unsigned int CSensingGeneratorDlg::ThreadRun(CBaseThread* thread, intptr_t)
+{
+    SensingGenerationHooks hooks;
+    hooks.onProgress = [this](int p) { PostWindowMessage(this, HX_WM_PRIVATE_1280, static_cast<uintptr_t>(p), 0); };
+    hooks.stopRequested = [thread] { return thread->IsStopRequested(); };
+    const SensingGenerationOutcome out = RunSensingGeneration(*m_link, m_runMoving, m_runMotionless, hooks);
+    if (out.success) m_success = 1;
+    PostWindowMessage(this, HX_WM_PRIVATE_1281, out.resultStatus, out.mask);
+    return 0;
+}
+
+bool CSensingGeneratorDlg::event(QEvent* e)
+{
+    if (const CWindowMessageEvent* m = CWindowMessageEvent::From(e)) {
+        if (m->Message() == HX_WM_PRIVATE_1280) {
+            OnProgress(static_cast<int>(m->WParam()));
+            return true;
+        }
+        if (m->Message() == HX_WM_PRIVATE_1281) {
+            OnResult(static_cast<uint16_t>(m->WParam() & 0xFFFF), static_cast<uint16_t>(m->LParam() & 0xFFFF));
+            return true;
+        }
+    }
+    return QDialog::event(e);
+}
+
+void CSensingGeneratorDlg::OnProgress(int percent)
+{
+    if (m_progress) m_progress->setValue(percent);
+    ShowStateText(QString::fromStdString(SensingProgressText(percent, CurrentUiLanguage())), 16, 400);
+}
+
+void CSensingGeneratorDlg::OnResult(uint16_t status, uint16_t mask)
+{
+    m_lines = SensingResultLines(Succeeded(), status, mask, m_rangeResolution, CurrentUiLanguage());
+    ShowStateLines();
+    for (QWidget* w : {static_cast<QWidget*>(m_startButton), static_cast<QWidget*>(m_movingEdit),
+                       static_cast<QWidget*>(m_motionlessEdit)})
+        if (w) w->setEnabled(true);
+    if (m_startButton) m_startButton->hide();
+    if (m_closeButton) m_closeButton->show();
+}
+
+void CSensingGeneratorDlg::ShowStateText(const QString& text, int points, int weight)
+{
+    if (!m_stateText) return;
+    m_stateText->setFont(InterfaceFont(PointsToPixels(points), weight));
+    m_stateText->setStyleSheet(QString());
+    m_stateText->setText(text);
+}
+
+void CSensingGeneratorDlg::ShowStateLines()
+{
+    if (!m_stateText) return;
+    QString html;
+    for (const SensingTextLine& l : m_lines) {
+        const uint32_t c = l.colour;  // 0x00BBGGRR
+        const QString colour = QStringLiteral("#%1%2%3")
+                                   .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
+                                   .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+                                   .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+        const char* align = l.alignment == 0 ? "left" : (l.alignment == 2 ? "right" : "center");
+        QString text = QString::fromStdString(l.text).trimmed().toHtmlEscaped();
+        html += QStringLiteral("<p align=\"%1\" style=\"font-size:%2px; font-weight:%3; color:%4;\">%5</p>")
+                    .arg(QLatin1String(align))
+                    .arg(PointsToPixels(l.points))
+                    .arg(l.weight >= 700 ? 700 : 400)
+                    .arg(colour, text);
+    }
+    m_stateText->setTextFormat(Qt::RichText);
+    m_stateText->setText(html);
+}
+
+void CSensingGeneratorDlg::OnOK()
+{
+    if (IsRunning()) return;
+    done(Succeeded() ? HX_IDOK : HX_IDCANCEL);
+}
+
+void CSensingGeneratorDlg::accept() { OnOK(); }
+
+void CSensingGeneratorDlg::reject() {}
+
+void CSensingGeneratorDlg::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    if (IsRunning()) return;
+    done(HX_IDCANCEL);
+}
+
+int CSensingGeneratorDlg::DoModal()
+{
+    OnInitDialog();
+    return exec();
+}
+
+void CSensingGeneratorDlg::Open()
+{
+    OnInitDialog();
+    open();
+}

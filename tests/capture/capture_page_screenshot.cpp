@@ -1,0 +1,89 @@
+// Renders the main window on the capture page to PNG, against an in-process simulator: while a
+// recording runs, and after the recorded file was loaded back.
+// Usage: capture_page_screenshot OUT_PREFIX ENG|CHS HOME_DIR  (writes OUT_PREFIX_recording.png
+// and OUT_PREFIX_replay.png)
+#include "app_settings.h"
+#include "data_process_dlg.h"
+#include "file_utils.h"
+#include "module_simulator.h"
+#include "qmx_halvex8k_tool_dlg.h"
+#include "radar_device.h"
+#include "scripted_ui_services.h"
+#include "ui_font.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+void PumpFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void Click(CQMX_Halvex8K_ToolDlg& dlg, int id)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(dlg.Item(id))) b->click();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: capture_page_screenshot OUT_PREFIX ENG|CHS HOME_DIR\n");
+        return 2;
+    }
+    const QString prefix = QString::fromLocal8Bit(argv[1]);
+    const QString home = QString::fromLocal8Bit(argv[3]);
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    QFile cfg(home + QStringLiteral("/appConfig.xml"));
+    if (!cfg.open(QIODevice::WriteOnly)) return 1;
+    cfg.write(QStringLiteral("<?xml version=\"1.0\"?>\n<AppConfig Language=\"%1\"/>\n").arg(QString::fromLocal8Bit(argv[2])).toUtf8());
+    cfg.close();
+    SetProgramHome(home.toStdString());
+    LoadAppSettings();
+    QApplication::setFont(InterfaceFont(PointsToPixels(9)));
+    CScriptedUiServices ui;
+    CScopedUiServices scope(&ui);
+
+    hxsim::SimOptions options;
+    options.frameRateHz = 20;
+    const int port = RegisterInProcessSimulatorPort("sim-shot", options);
+    int rc = 0;
+    {
+        CQMX_Halvex8K_ToolDlg dlg;
+        if (!dlg.Create()) return 1;
+        dlg.SelectPortNumber(port);
+        dlg.show();
+        Click(dlg, CQMX_Halvex8K_ToolDlg::kConnectButton);
+        PumpFor(200);
+        Click(dlg, CQMX_Halvex8K_ToolDlg::kCapturePageButton);
+        PumpFor(100);
+        CDataProcessDlg& page = dlg.CapturePage();
+        if (auto* b = page.findChild<QAbstractButton*>(QStringLiteral("4011"))) b->click();
+        PumpFor(4000);
+        rc |= dlg.grab().save(prefix + QStringLiteral("_recording.png")) ? 0 : 1;
+        if (auto* b = page.findChild<QAbstractButton*>(QStringLiteral("4011"))) b->click();
+        PumpFor(300);
+        const std::vector<std::string> files = page.RecordedFiles();
+        if (!files.empty()) {
+            ui.QueueDialogAnswer(QString::fromStdString(files.front()));
+            if (auto* b = page.findChild<QAbstractButton*>(QStringLiteral("4012"))) b->click();
+            for (int i = 0; i < 100 && page.IsCapturing(); ++i) PumpFor(50);
+            PumpFor(300);
+        }
+        rc |= dlg.grab().save(prefix + QStringLiteral("_replay.png")) ? 0 : 1;
+    }
+    UnregisterInProcessSimulatorPort(port);
+    return rc;
+}

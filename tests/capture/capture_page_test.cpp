@@ -1,0 +1,349 @@
+// The capture page in the main window, offscreen, through the UI seam, against the in-process
+// simulator: recording and its files, replay, the time window by mouse, trimming, tooltips,
+// export, and the failures the page reports.
+#include "capture_csv_export.h"
+#include "capture_reader.h"
+#include "capture_test_support.h"
+#include "data_process_dlg.h"
+#include "dialog_library.h"
+#include "gui_test_support.h"
+#include "keep_awake.h"
+#include "qmx_halvex8k_tool_dlg.h"
+#include "string_table.h"
+#include "temp_folder.h"
+#include "wave_wnd.h"
+#include "xedit.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <fstream>
+
+using Dlg = CQMX_Halvex8K_ToolDlg;
+
+namespace {
+
+QString Str(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
+
+void WriteBytes(const std::string& path, const Bytes& b)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+class CCountingKeepAwake : public IKeepAwake {
+public:
+    void Begin() override { ++depth; }
+    void End() override { --depth; }
+    int depth = 0;
+};
+
+class CapturePageTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        m_previousAwake = SetKeepAwake(&awake);
+        dlg = MakeWindow();
+        dlg->show();
+        page = &dlg->CapturePage();
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        SetKeepAwake(m_previousAwake);
+        ShellTest::TearDown();
+    }
+
+    QAbstractButton* Button(int id) const { return page->findChild<QAbstractButton*>(QString::number(id)); }
+    void ShowPage() { qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kCapturePageButton))->click(); }
+    void Connect()
+    {
+        ClickConnect(*dlg);
+        ASSERT_TRUE(PumpUntil([&] { return QMX_Interface_RadarDevice_IsConnected(dlg->Device()) != 0; }));
+    }
+    // Loads a file through the Load Data button and waits for the worker's end.
+    void Load(const std::string& path)
+    {
+        m_ui.QueueDialogAnswer(QString::fromStdString(path));
+        Button(CDataProcessDlg::kLoadButton)->click();
+        ASSERT_TRUE(PumpUntil([&] { return !page->IsCapturing(); }));
+        Pump();
+    }
+    std::vector<double> SeriesOf(const double* p, int n) const { return std::vector<double>(p, p + n); }
+
+    CCountingKeepAwake awake;
+    std::unique_ptr<Dlg> dlg;
+    CDataProcessDlg* page = nullptr;
+
+private:
+    IKeepAwake* m_previousAwake = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CapturePageTest, ChartsAndListAfterStartUp)
+{
+    EXPECT_EQ(page->Capacity(), 140);
+    const CCoordinate& bottom = page->Chart(0)->m_axes[WAVE_AXIS_BOTTOM].coord;
+    std::vector<std::string> labels;
+    for (int i = 0; i < bottom.labelCount; ++i) labels.push_back(bottom.LabelText(i));
+    EXPECT_EQ(labels, (std::vector<std::string>{"20", "15", "10", "5", "0"}));
+    auto* list = page->findChild<QComboBox*>(QStringLiteral("4010"));
+    ASSERT_EQ(list->count(), 16);
+    EXPECT_EQ(list->itemText(15), QStringLiteral("10.5"));
+    EXPECT_EQ(Button(CDataProcessDlg::kExportButton)->text(), Str(10650));
+    EXPECT_FALSE(Button(CDataProcessDlg::kExportButton)->isEnabled());
+}
+
+TEST_F(CapturePageTest, CaptureWithoutAConnectionStartsNothing)
+{
+    ShowPage();
+    Button(CDataProcessDlg::kCaptureButton)->click();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].text, Str(10103));
+    EXPECT_FALSE(page->IsCapturing());
+    EXPECT_EQ(awake.depth, 0);
+}
+
+TEST_F(CapturePageTest, ARecordingStoppedBySwitchingPagesReplaysAsShownLive)
+{
+    Connect();
+    ShowPage();
+    Button(CDataProcessDlg::kCaptureButton)->click();
+    ASSERT_TRUE(page->IsCapturing());
+    EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(10201));
+    EXPECT_FALSE(Button(CDataProcessDlg::kLoadButton)->isEnabled());
+    EXPECT_FALSE(page->findChild<QLineEdit*>(QStringLiteral("4003"))->isEnabled());
+    EXPECT_EQ(awake.depth, 1);
+    ASSERT_TRUE(PumpUntil([&] { return page->Series().Count() >= 30; }));
+    qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kParamPageButton))->click();
+    EXPECT_FALSE(page->IsCapturing());
+    EXPECT_EQ(awake.depth, 0);
+    Pump();
+
+    const int n = page->Series().Count();
+    ASSERT_GE(n, 30);
+    ASSERT_LT(n, 140);
+    const int g = page->GateChoice();
+    const std::vector<double> moving = SeriesOf(page->Series().Moving(g), n);
+    const std::vector<double> still = SeriesOf(page->Series().Motionless(g), n);
+    const std::vector<double> range = SeriesOf(page->Series().Range(), n);
+    const std::vector<std::string> files = page->RecordedFiles();
+    ASSERT_EQ(files.size(), 1u);
+
+    // The command line's reader gives the same rows.
+    const double* trigger = page->Config()->TriggerGateThreshold;
+    std::vector<CaptureRow> rows;
+    CaptureReadResult read = ReadCaptureFile(files[0], [&](const RealtimeRecord& r) {
+        CaptureRow row;
+        DecodeCaptureRow(r, trigger, &row);
+        rows.push_back(row);
+        return true;
+    });
+    ASSERT_TRUE(read.opened);
+    ASSERT_GE(rows.size(), static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(rows[static_cast<size_t>(i)].movingDb[g], moving[static_cast<size_t>(i)]);
+        EXPECT_EQ(rows[static_cast<size_t>(i)].strongestRangeM, range[static_cast<size_t>(i)]);
+    }
+
+    ShowPage();
+    Load(files[0]);
+    EXPECT_EQ(page->Series().Count(), static_cast<int>(std::min<size_t>(rows.size(), 140)));
+    EXPECT_EQ(SeriesOf(page->Series().Moving(g), n), moving);
+    EXPECT_EQ(SeriesOf(page->Series().Motionless(g), n), still);
+    EXPECT_EQ(SeriesOf(page->Series().Range(), n), range);
+    EXPECT_TRUE(Button(CDataProcessDlg::kExportButton)->isEnabled());
+}
+
+TEST_F(CapturePageTest, ASliceDurationBeingTypedIsCorrectedBeforeARecordingStarts)
+{
+    Connect();
+    ShowPage();
+    auto* edit = page->findChild<QLineEdit*>(QStringLiteral("4003"));
+    edit->setText(QString());  // emptied while typing: C would be 0
+    EXPECT_EQ(page->Capacity(), 0);
+    Button(CDataProcessDlg::kCaptureButton)->click();
+    EXPECT_TRUE(page->IsCapturing());
+    EXPECT_EQ(edit->text(), QStringLiteral("10"));
+    EXPECT_EQ(page->Capacity(), 70);
+    page->StopNoiseScan();
+}
+
+TEST_F(CapturePageTest, AFullDiskStopsTheRecordingWithAMessageAndKeepsTheFiles)
+{
+    CMemoryFileSystem fs;
+    fs.diskBytes = 10 * kRealtimeFrameSize;
+    page->SetFileSystem(&fs);
+    Connect();
+    ShowPage();
+    m_ui.ClearCalls();
+    Button(CDataProcessDlg::kCaptureButton)->click();
+    ASSERT_TRUE(PumpUntil([&] { return !page->IsCapturing(); }));
+    Pump();
+    ASSERT_EQ(fs.order.size(), 1u);
+    EXPECT_EQ(fs.closed, fs.order);
+    EXPECT_EQ(fs.files[fs.order[0]].size(), 10 * kRealtimeFrameSize);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Messages()[0].text.contains(QString::fromStdString(fs.order[0])));
+    EXPECT_TRUE(Messages()[0].text.startsWith(Str(10653).left(20)));
+    EXPECT_EQ(Messages()[0].captionId, HX_CAPTION_ERROR);
+    EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(10200));
+    EXPECT_EQ(awake.depth, 0);
+}
+
+TEST_F(CapturePageTest, AFileThatCannotBeOpenedIsNamedInAnError)
+{
+    ShowPage();
+    const std::string missing = (Home() / "nope" / "RadarData.dat").string();
+    Load(missing);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].text, Str(10652).replace(QStringLiteral("%s"), QString::fromStdString(missing)));
+    EXPECT_EQ(page->Series().Count(), 0);
+    EXPECT_FALSE(Button(CDataProcessDlg::kExportButton)->isEnabled());
+}
+
+TEST_F(CapturePageTest, LoadingWhileLoadingStopsTheFirstLoadAndFinishesTheSecond)
+{
+    ShowPage();
+    TempFolder dir;
+    // A long file for the first load (one day's slice) and a distinct second file.
+    auto* edit = page->findChild<QLineEdit*>(QStringLiteral("4003"));
+    edit->setText(QStringLiteral("86400"));
+    ASSERT_EQ(page->Capacity(), 604800);
+    WriteBytes(dir / "long.dat", Frames(200000, 1));
+    Bytes second;
+    for (int i = 0; i < 3000; ++i) {
+        const Bytes f = Frame(MakeRecord(7, 1, 1000 + i));
+        second.insert(second.end(), f.begin(), f.end());
+    }
+    WriteBytes(dir / "second.dat", second);
+    m_ui.QueueDialogAnswer(QString::fromStdString(dir / "long.dat"));
+    m_ui.QueueDialogAnswer(QString::fromStdString(dir / "second.dat"));
+    Button(CDataProcessDlg::kLoadButton)->click();
+    EXPECT_TRUE(page->IsLoading());
+    EXPECT_TRUE(Button(CDataProcessDlg::kLoadButton)->isEnabled());
+    EXPECT_FALSE(Button(CDataProcessDlg::kCaptureButton)->isEnabled());
+    Button(CDataProcessDlg::kLoadButton)->click();
+    ASSERT_TRUE(PumpUntil([&] { return !page->IsCapturing(); }));
+    Pump();
+    EXPECT_EQ(page->LoadPath(), dir / "second.dat");
+    EXPECT_EQ(page->Series().Count(), 3000);
+    EXPECT_DOUBLE_EQ(page->Series().Moving(0)[2999], 10.0 * std::log10(3999.0));
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(CapturePageTest, TheTimeWindowFollowsDragAndCtrlWheelAndResetsOnDoubleClick)
+{
+    ShowPage();
+    CWaveWnd* chart = page->Chart(0);
+    const ChartRect plot = chart->m_plotRect;
+    ASSERT_GT(plot.Width(), 0);
+    page->SetView({0, 70});
+    page->RefreshCharts();
+    const QPointF start(plot.left + 10, plot.top + 10);
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, chart->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &e);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPointF(plot.Width() / 2.0, 0), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(page->View().start, 35);
+    EXPECT_EQ(page->View().end, 105);
+    send(QEvent::MouseButtonRelease, start + QPointF(plot.Width() / 2.0, 0), Qt::LeftButton, Qt::NoButton);
+    // A second drag across the whole plot stops at the last 70 records.
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(plot.right - 2, plot.top + 10), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(page->View().start, 70);
+    EXPECT_EQ(page->View().end, 140);
+    send(QEvent::MouseButtonRelease, QPointF(plot.right - 2, plot.top + 10), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(chart->m_samplesPerScreen, 70);
+
+    page->SetView({0, 40});
+    page->RefreshCharts();
+    const QPointF mid(plot.left + plot.Width() / 2.0, plot.top + 10);
+    QWheelEvent up(mid, chart->mapToGlobal(mid), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
+                   false);
+    QCoreApplication::sendEvent(chart, &up);
+    EXPECT_EQ(page->View().Count(), 35);
+
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, mid, chart->mapToGlobal(mid), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart, &dbl);
+    EXPECT_EQ(page->View().start, 0);
+    EXPECT_EQ(page->View().end, 140);
+    EXPECT_EQ(chart->m_samplesPerScreen, 140);
+}
+
+TEST_F(CapturePageTest, RecordsNotReachedYetAreNotDrawnAndTooltipsGiveTheTime)
+{
+    ShowPage();
+    TempFolder dir;
+    Bytes frames;  // every record different, so no two neighbouring points merge
+    for (int i = 0; i < 35; ++i) {
+        const Bytes f = Frame(MakeRecord(static_cast<uint16_t>(70 * (i % 10)), 1, 1000 + 997 * i * (i % 2 ? 1 : 3)));
+        frames.insert(frames.end(), f.begin(), f.end());
+    }
+    WriteBytes(dir / "35.dat", frames);
+    Load(dir / "35.dat");
+    ASSERT_EQ(page->Series().Count(), 35);
+    for (int c = 0; c < 3; ++c) {
+        CWaveWnd* chart = page->Chart(c);
+        chart->ComposeWindowImage();
+        const ChartRect plot = chart->m_plotRect;
+        const CPtrArrayCtrl& points = chart->Wave(0).points;
+        ASSERT_GT(points.GetCount(), 0) << c;
+        int minX = plot.right;
+        for (int k = 0; k < points.GetCount(); ++k) minX = std::min(minX, PointX(points.GetAt(k)));
+        // The right-hand quarter of the mirrored plot holds the 35 records of 140.
+        EXPECT_GE(minX, plot.left + (plot.Width() * 3 + 3) / 4) << c;
+        EXPECT_LE(minX, plot.left + plot.Width() * 3 / 4 + 8) << c;
+    }
+
+    page->SetView({70, 140});
+    const ChartRect plot = page->Chart(0)->m_plotRect;
+    EXPECT_EQ(page->GetTooltipText(0, 14, 0, 70, 42.25, 0, 0, QPoint(), plot, 0), QStringLiteral("No. 12.0s Target Energy: 42.2 dB"));
+    EXPECT_EQ(page->GetTooltipText(1, 14, 0, 70, 30, 0, 0, QPoint(), plot, 1), QStringLiteral("No. 12.0s Hold Energy: 30.0 dB"));
+    EXPECT_EQ(page->GetTooltipText(0, 14, 0, 70, 2.1, 0, 0, QPoint(), plot, 2), QStringLiteral("No.12.0s Range: 2.1 m"));
+    EXPECT_TRUE(page->GetTooltipText(1, 14, 0, 70, 2.1, 0, 0, QPoint(), plot, 2).isEmpty());
+}
+
+TEST_F(CapturePageTest, ExportCsvWritesTheLoadedFileThroughASaveDialog)
+{
+    ShowPage();
+    TempFolder dir;
+    WriteBytes(dir / "a.dat", Frames(200, 1));  // more than C: the export is not limited
+    Load(dir / "a.dat");
+    m_ui.QueueDialogAnswer(QString::fromStdString(dir / "a.csv"));
+    Button(CDataProcessDlg::kExportButton)->click();
+    const auto saves = m_ui.CallsOf(CScriptedUiServices::CallKind::SaveFile);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].file.initialName, QString::fromStdString(dir / "a.csv"));
+    const std::string csv = ReadAll(dir / "a.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 201);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].captionId, HX_CAPTION_SUCCESS);
+
+    m_ui.QueueDialogAnswer(QString::fromStdString(dir / "missing/b.csv"));
+    Button(CDataProcessDlg::kExportButton)->click();
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[1].captionId, HX_CAPTION_ERROR);
+}
+
+TEST_F(CapturePageTest, SettingsAreWrittenBackWhenThePageGoes)
+{
+    auto* edit = page->findChild<QLineEdit*>(QStringLiteral("4003"));
+    edit->setText(QStringLiteral("30"));
+    page->findChild<QLineEdit*>(QStringLiteral("4004"))->setText(QString::fromStdString((Home() / "Elsewhere").string()));
+    dlg.reset();
+    XMLNode node = AppConfig().FindChild("DataProcess");
+    ASSERT_FALSE(node.IsEmpty());
+    EXPECT_STREQ(node.GetAttribute("ScanTime"), "30");
+    EXPECT_STREQ(node.GetAttribute("RadarDataFPS"), "7.000000");
+    EXPECT_STREQ(node.GetAttribute("SaveFilePath"), "Elsewhere");
+    EXPECT_STREQ(node.GetAttribute("MotionWaveWnd_ActiveColor"), "0xff000000");
+    EXPECT_STREQ(node.GetAttribute("DistanceWaveWnd_WaveLineWidth"), "5");
+}

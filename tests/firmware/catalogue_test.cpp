@@ -1,0 +1,306 @@
+// The catalogue client and the firmware sources: index parsing, listing newer versions,
+// verified package fetches (file:// and HTTP on loopback), hostile archives and version
+// texts, the partition's image in a package, fetch-and-download, the local folder scan.
+#include "catalogue_index.h"
+#include "firmware_sources.h"
+#include "local_firmware_scan.h"
+#include "loopback_http_server.h"
+#include "module_simulator.h"
+#include "radar_device.h"
+#include "recording_reporter.h"
+#include "string_table.h"
+#include "ui_language.h"
+#include "upgrade_client.h"
+#include "url_fetch.h"
+#include "version_compare.h"
+
+#include <QCryptographicHash>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void Spit(const fs::path& p, const std::string& s)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << s;
+}
+std::string Sha(const std::string& bytes)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
+}
+std::string FileUrl(const fs::path& p) { return QUrl::fromLocalFile(QString::fromStdString(p.string())).toString().toStdString(); }
+
+struct ZipEntry {
+    std::string name;
+    std::string content;
+    bool symlink = false;
+};
+void WriteZip(const fs::path& path, const std::vector<ZipEntry>& entries)
+{
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const ZipEntry& e : entries) {
+        zip_source_t* src = zip_source_buffer(z, e.content.data(), e.content.size(), 0);
+        const zip_int64_t idx = zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        ASSERT_GE(idx, 0) << e.name;
+        if (e.symlink) zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX, 0120777u << 16);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+class CountingListener : public INetFileCopyProgressListener {
+public:
+    int OnNetFileCopyProgress(intptr_t, uint64_t received, uint64_t total, double) override
+    {
+        ++calls;
+        last = received;
+        lastTotal = total;
+        return 1;
+    }
+    int calls = 0;
+    uint64_t last = 0, lastTotal = 0;
+};
+
+class Catalogue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetProcessPreferredUILanguages({"en-US"});
+        static std::atomic<int> n{0};
+        m_dir = fs::temp_directory_path() / ("hx_catalogue_" + std::to_string(std::random_device{}()) + "_" + std::to_string(n++));
+        fs::create_directories(m_dir / "server");
+        fs::create_directories(m_dir / "home");
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    // A package per version: APP0.bin and APP1.bin (or the given entries), indexed.
+    void Publish(const std::vector<std::string>& versions, std::vector<ZipEntry> entries = {},
+                 const std::string& corruptHashOf = {})
+    {
+        std::string json = "{\"versions\": [";
+        for (size_t i = 0; i < versions.size(); ++i) {
+            const std::string& v = versions[i];
+            const std::string name = "pkg_" + std::to_string(i) + ".zip";
+            std::vector<ZipEntry> e = entries;
+            if (e.empty()) e = {{"APP0.bin", "HX8K-VERSION=" + v + std::string(100, 'a')}, {"APP1.bin", "HX8K-VERSION=" + v + std::string(60, 'b')}};
+            WriteZip(m_dir / "server" / name, e);
+            std::string sha = Sha(Slurp(m_dir / "server" / name));
+            if (v == corruptHashOf) sha[0] = sha[0] == '0' ? '1' : '0';
+            json += std::string(i ? "," : "") + "{\"version\": \"" + v + "\", \"package\": \"" + name +
+                    "\", \"sha256\": \"" + sha + "\", \"size\": " + std::to_string(fs::file_size(m_dir / "server" / name)) + "}";
+        }
+        json += "]}";
+        Spit(m_dir / "server" / "index.json", json);
+        m_client.SetIndexUrl(FileUrl(m_dir / "server" / "index.json"));
+    }
+    std::string Home() const { return (m_dir / "home").string(); }
+
+    fs::path m_dir;
+    CUpgradeClient m_client;
+};
+
+TEST_F(Catalogue, ListingKeepsOnlyNewerVersionsInCatalogueOrder)
+{
+    struct Case {
+        std::vector<std::string> catalogue;
+        std::string module;  // as the module gives it
+        std::vector<std::string> newer;
+    } cases[] = {
+        {{"1.1.0", "1.2.0", "1.3.0"}, "v1.2.0", {"1.3.0"}},  // compared with its "v" removed
+        {{"v1.1.0", "v1.2.0"}, "v1.2.0", {}},               // nothing newer
+        {{"v1.4.0", "v1.3.0", "v0.9"}, "v1.2.0", {"v1.4.0", "v1.3.0"}},
+        {{"v1.3.0", "v1.2.x", "../v9"}, "", {"v1.3.0"}},     // no module: every version that parses
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        Publish(c.catalogue);
+        const CatalogueListing l = ListNewerCatalogueVersions(m_client, StripLeadingV(c.module));
+        ASSERT_TRUE(l.ok) << m_client.LastError();
+        EXPECT_EQ(l.newer, c.newer);
+    }
+    m_client.SetIndexUrl("");
+    EXPECT_EQ(ListNewerCatalogueVersions(m_client, "1.0").failureText, 10431);
+    m_client.SetIndexUrl(FileUrl(m_dir / "missing.json"));
+    EXPECT_EQ(ListNewerCatalogueVersions(m_client, "1.0").failureText, 10431);
+}
+
+TEST_F(Catalogue, IndexIsRefusedWholeWhenAnEntryIsMalformed)
+{
+    std::vector<CatalogueEntry> out;
+    std::string error;
+    const std::string good = std::string(64, 'a');
+    for (const std::string& json : std::vector<std::string>{"not json", "{\"v\": []}",
+                                     "{\"versions\": [{\"version\": \"v1\", \"package\": \"p.zip\", \"sha256\": \"abc\"}]}",
+                                     "{\"versions\": [{\"version\": \"v1;v2\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
+                                     "{\"versions\": [{\"version\": \"\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}"}) {
+        SCOPED_TRACE(json);
+        EXPECT_FALSE(ParseCatalogueIndex(json, "https://example.invalid/fw/index.json", &out, &error));
+        EXPECT_TRUE(out.empty());
+    }
+    ASSERT_TRUE(ParseCatalogueIndex("{\"versions\": [{\"version\": \"v1\", \"package\": \"p/v1.zip\", \"sha256\": \"" +
+                                        std::string(64, 'A') + "\", \"size\": 10}]}",
+                                    "https://example.invalid/fw/index.json", &out, &error));
+    EXPECT_EQ(out[0].packageUrl, "https://example.invalid/fw/p/v1.zip");
+    EXPECT_EQ(out[0].sha256, std::string(64, 'a'));
+    for (const char* url : {"http://example.invalid/index.json", "ftp://x/index.json", "index.json", ""})
+        EXPECT_FALSE(IsAllowedCatalogueUrl(url, &error)) << url;
+    for (const char* url : {"https://example.invalid/index.json", "file:///tmp/index.json", "http://127.0.0.1:8080/i.json",
+                            "http://localhost/i.json"})
+        EXPECT_TRUE(IsAllowedCatalogueUrl(url, &error)) << url;
+}
+
+TEST_F(Catalogue, FetchUnpacksIntoTheVersionFolderWithProgress)
+{
+    Publish({"v1.3.0"});
+    CountingListener progress;
+    const PackageFetch f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), &progress);
+    ASSERT_TRUE(f.ok) << f.error;
+    EXPECT_EQ(fs::path(f.packageFolder), fs::path(Home()) / "FW_Image" / "v1.3.0");
+    EXPECT_TRUE(fs::exists(fs::path(Home()) / "FW_Image" / "download.zip")) << "the archive is kept";
+    EXPECT_EQ(PartitionImageInPackage(f.packageFolder, 1), (fs::path(f.packageFolder) / "APP1.bin").string());
+    EXPECT_EQ(PartitionImageInPackage(f.packageFolder, 2), "");
+    EXPECT_EQ(PartitionImageInPackage(f.packageFolder, -1), "");
+    EXPECT_GE(progress.calls, 2);
+    EXPECT_EQ(progress.last, fs::file_size(fs::path(Home()) / "FW_Image" / "download.zip"));
+    for (auto [r, t, pc] : {std::tuple{50ull, 0ull, 0}, {50ull, 200ull, 25}, {199ull, 200ull, 99}, {200ull, 200ull, 100}})
+        EXPECT_EQ(PackageProgressPercent(r, t), pc);
+    // Nothing chosen: no fetch and no message.
+    EXPECT_EQ(FetchFirmwarePackage(m_client, "", Home(), nullptr).failureText, 0);
+}
+
+TEST_F(Catalogue, HashMismatchLeavesNoArchive)
+{
+    Publish({"v1.3.0"}, {}, "v1.3.0");
+    Spit(fs::path(Home()) / "FW_Image" / "download.zip", "an older archive");
+    const PackageFetch f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr);
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(f.failureText, 10433);
+    EXPECT_NE(f.error.find("SHA-256"), std::string::npos) << f.error;
+    EXPECT_FALSE(fs::exists(fs::path(Home()) / "FW_Image" / "download.zip"));
+    for (const auto& e : fs::directory_iterator(fs::path(Home()) / "FW_Image"))
+        EXPECT_TRUE(e.is_directory()) << "no temporary file left: " << e.path();
+    EXPECT_TRUE(fs::is_empty(fs::path(Home()) / "FW_Image" / "v1.3.0"));
+}
+
+TEST_F(Catalogue, HostileVersionTextsNeverNameAFolder)
+{
+    for (const std::string v : {"../evil", "v1/../../x", "..", ".", "v1\\x", "/abs", "v 1"}) {
+        SCOPED_TRACE(v);
+        Publish({v});
+        const PackageFetch f = FetchFirmwarePackage(m_client, v, Home(), nullptr);
+        EXPECT_FALSE(f.ok);
+        EXPECT_EQ(f.failureText, 10432);
+        EXPECT_FALSE(fs::exists(fs::path(Home()) / "FW_Image")) << "nothing is written";
+        EXPECT_FALSE(fs::exists(m_dir / "evil"));
+    }
+}
+
+TEST_F(Catalogue, EscapingZipEntriesAreRefusedAndNothingIsUnpacked)
+{
+    const std::string outside = (m_dir / "outside.bin").string();
+    for (const std::vector<ZipEntry>& entries :
+         {std::vector<ZipEntry>{{"APP0.bin", "good"}, {"../APP0.bin", "evil"}},
+          std::vector<ZipEntry>{{"APP0.bin", "good"}, {outside, "evil"}},
+          std::vector<ZipEntry>{{"APP0.bin", "/etc/passwd", true}}}) {
+        SCOPED_TRACE(entries.back().name);
+        fs::remove_all(fs::path(Home()) / "FW_Image");
+        Publish({"v1.3.0"}, entries);
+        const PackageFetch f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr);
+        EXPECT_TRUE(f.ok) << "a failed unpack is not reported as a failed fetch";
+        EXPECT_FALSE(f.error.empty());
+        EXPECT_EQ(PartitionImageInPackage(f.packageFolder, 0), "");
+        EXPECT_EQ(FirstImageInPackage(f.packageFolder), "");
+        EXPECT_FALSE(fs::exists(fs::path(Home()) / "FW_Image" / "APP0.bin"));
+        EXPECT_FALSE(fs::exists(outside));
+    }
+}
+
+TEST_F(Catalogue, PackageWithoutThePartitionsImage)
+{
+    Publish({"v1.3.0"}, {{"APP0.bin", "HX8K-VERSION=v1.3.0 zero"}, {"extra.bin", "x"}});
+    const PackageFetch f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr);
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(PartitionImageInPackage(f.packageFolder, 1), "");
+    EXPECT_EQ(FirstImageInPackage(f.packageFolder), (fs::path(f.packageFolder) / "APP0.bin").string());
+
+    // Fetch-and-download with partition 1 selected stops with 10410, no download attempted.
+    CRecordingReporter rec;
+    CFirmwareDownloader fw(rec);
+    fw.SetSerialSetting(SerialSetting{0, 115200, 8, 0, 0});
+    fw.SetSelectedPartition(1);
+    EXPECT_FALSE(FetchAndDownload(m_client, fw, rec, "v1.3.0", Home(), nullptr, nullptr));
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, LoadStringUtf8(10410));
+    EXPECT_EQ(rec.boxes[0].caption, 10001);
+}
+
+// Served over HTTP on loopback: listing, fetch, and fetch-and-download into the simulator.
+TEST_F(Catalogue, OverHttpOnLoopback)
+{
+    Publish({"v1.1.0", "v1.3.0"});
+    LoopbackHttpServer server(QString::fromStdString((m_dir / "server").string()));
+    m_client.SetIndexUrl(server.Url(QStringLiteral("index.json")).toStdString());
+    const CatalogueListing l = ListNewerCatalogueVersions(m_client, "1.2.0");
+    ASSERT_TRUE(l.ok) << m_client.LastError();
+    EXPECT_EQ(l.newer, std::vector<std::string>{"v1.3.0"});
+
+    const int port = RegisterInProcessSimulatorPort("cat-http", hxsim::SimOptions{});
+    {
+        CRecordingReporter rec;
+        CFirmwareDownloader fw(rec);
+        fw.SetSerialSetting(SerialSetting{port, 115200, 8, 0, 0});
+        fw.SetResetWaitMs(250);
+        ASSERT_TRUE(fw.ReadFirmwareInfo());
+        fw.SetSelectedPartition(1);
+        CountingListener progress;
+        PackageFetch f;
+        EXPECT_TRUE(FetchAndDownload(m_client, fw, rec, "v1.3.0", Home(), &progress, &f)) << f.error;
+        EXPECT_GT(server.Requests(), 2);
+        EXPECT_GE(progress.calls, 1);
+        EXPECT_TRUE(rec.boxes.empty());
+        EXPECT_EQ(rec.info.back(), "Download successful! \r\n");
+    }
+    // A broken address on the same server fails the fetch cleanly.
+    m_client.SetIndexUrl(server.Url(QStringLiteral("nothing.json")).toStdString());
+    EXPECT_EQ(ListNewerCatalogueVersions(m_client, "1.2.0").failureText, 10431);
+    UnregisterInProcessSimulatorPort(port);
+}
+
+TEST_F(Catalogue, LocalScanPicksTheNewestWhateverTheOrder)
+{
+    const std::vector<std::vector<std::string>> orders = {
+        {"a_v1.1.bin", "b_v1.3.bin", "c_v1.2.bin"}, {"a_v1.3.bin", "b_v1.1.bin", "c_v1.2.bin"}, {"a_v1.2.bin", "b_v1.1.bin", "c_v1.3.bin"}};
+    for (const auto& names : orders) {
+        fs::remove_all(m_dir / "Firmware");
+        for (const auto& n : names) Spit(m_dir / "Firmware" / n, "x");
+        Spit(m_dir / "Firmware" / "noversion.bin", "x");   // no lower-case v: ignored
+        Spit(m_dir / "Firmware" / "z_V9.0.bin", "x");       // upper-case V only: ignored
+        LocalFirmwareMatch m;
+        ASSERT_TRUE(FindNewerFirmwareInFolder((m_dir / "Firmware").string(), "v1.0", &m));
+        EXPECT_EQ(m.version, "v1.3");
+        EXPECT_EQ(fs::path(m.path).filename().string().substr(2), "v1.3.bin");
+        EXPECT_FALSE(FindNewerFirmwareInFolder((m_dir / "Firmware").string(), "v1.3", &m));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// A device handle open on an in-process simulated module, for the dialogs' workers.
+#pragma once
+
+#include "module_simulator.h"
+#include "radar_device.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <string>
+
+class SimDevice {
+public:
+    explicit SimDevice(const hxsim::SimOptions& options, const std::string& name = "sim-dialogs")
+    {
+        m_port = RegisterInProcessSimulatorPort(name + std::to_string(++Counter()), options);
+        m_device = QMX_Interface_RadarDevice_Serial_Create();
+        m_open = m_port > 0 &&
+                 QMX_Interface_RadarDevice_Serial_OpenByPortNum(m_device, m_port, 115200, 8, 0, 0, 2, 0, 1, 1, 500, 150);
+    }
+    ~SimDevice()
+    {
+        QMX_Interface_RadarDevice_Serial_Destroy(m_device);
+        if (m_port > 0) UnregisterInProcessSimulatorPort(m_port);
+    }
+    SimDevice(const SimDevice&) = delete;
+    SimDevice& operator=(const SimDevice&) = delete;
+
+    bool Open() const { return m_open; }
+    IRadarDevice* Device() const { return m_device; }
+    void With(const std::function<void(hxsim::ModuleSimulator&)>& fn) { WithInProcessSimulator(m_port, fn); }
+
+private:
+    static int& Counter()
+    {
+        static int n = 0;
+        return n;
+    }
+    int m_port = 0;
+    IRadarDevice* m_device = nullptr;
+    bool m_open = false;
+};
+
+// Runs the event loop until done() or the deadline; returns done().
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
