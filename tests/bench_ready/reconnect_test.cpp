@@ -3,6 +3,7 @@
 // default, when the window only reports the disconnection.
 #include "bench_ready_fixture.h"
 
+#include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "page_link_resume.h"
 #include "pty_server.h"
