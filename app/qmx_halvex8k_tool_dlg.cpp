@@ -508,9 +508,13 @@ void CQMX_Halvex8K_ToolDlg::OnRadarDeviceConnected(IRadarDevice*, uint64_t)
 
 void CQMX_Halvex8K_ToolDlg::OnRadarDeviceDisconnected(IRadarDevice*, uint64_t)
 {
-    // Told while we close the port ourselves, or by the library when the link went.
+    // Told while we close the port ourselves, or by the library when the link went. What the
+    // pages were running is taken now, before their workers notice the loss and stop.
     const bool lost = !m_closing.load();
-    QMetaObject::invokeMethod(this, [this, lost] { HandleDisconnected(lost); }, Qt::QueuedConnection);
+    std::vector<std::pair<int, bool>> running;
+    if (lost && m_reconnectSetting)
+        for (const auto& [id, hook] : m_resumeHooks) running.emplace_back(id, hook && hook->ResumableWorkRunning());
+    QMetaObject::invokeMethod(this, [this, lost, running] { HandleDisconnected(lost, running); }, Qt::QueuedConnection);
 }
 
 void CQMX_Halvex8K_ToolDlg::HandleConnected()
@@ -527,14 +531,16 @@ void CQMX_Halvex8K_ToolDlg::HandleConnected()
     m_versionLabel->show();
 }
 
-void CQMX_Halvex8K_ToolDlg::HandleDisconnected(bool lost)
+void CQMX_Halvex8K_ToolDlg::HandleDisconnected(bool lost, std::vector<std::pair<int, bool>> running)
 {
     if (m_destroyed) return;
     const bool awaitReturn = lost && m_reconnectSetting && !m_connectedKey.empty() && m_connectButton->isEnabled();
     if (awaitReturn) {
-        // Asked before the stop hooks, which end what the page was doing.
-        m_resumePage = VisiblePageResume();
-        m_resumePending = m_resumePage && m_resumePage->SuspendForLinkLoss();
+        const auto [pageId, hook] = VisiblePageResume();
+        m_resumePage = hook;
+        m_resumePending = false;
+        for (const auto& [id, wasRunning] : running)
+            if (id == pageId) m_resumePending = hook && wasRunning;
     }
     m_realtimePage.StopRealtime();
     m_capturePage.StopNoiseScan();
@@ -569,7 +575,7 @@ void CQMX_Halvex8K_ToolDlg::TryReconnect()
     }
     m_lostKey.clear();
     IPageLinkResume* page = m_resumePage;
-    const bool resume = m_resumePending && page && page == VisiblePageResume();
+    const bool resume = m_resumePending && page && page == VisiblePageResume().second;
     m_resumePage = nullptr;
     m_resumePending = false;
     if (resume) {
@@ -591,7 +597,7 @@ void CQMX_Halvex8K_ToolDlg::SetPageResumeHook(int pageButtonId, IPageLinkResume*
     m_resumeHooks.emplace_back(pageButtonId, hook);
 }
 
-IPageLinkResume* CQMX_Halvex8K_ToolDlg::VisiblePageResume()
+std::pair<int, IPageLinkResume*> CQMX_Halvex8K_ToolDlg::VisiblePageResume()
 {
     const std::pair<int, QWidget*> pages[] = {{kParamPageButton, &m_paramPage},
                                               {kRealtimePageButton, &m_realtimePage},
@@ -599,10 +605,10 @@ IPageLinkResume* CQMX_Halvex8K_ToolDlg::VisiblePageResume()
     for (const auto& [id, page] : pages) {
         if (!page->isVisibleTo(this)) continue;
         for (const auto& [hookId, hook] : m_resumeHooks)
-            if (hookId == id) return hook;
-        return dynamic_cast<IPageLinkResume*>(page);
+            if (hookId == id) return {id, hook};
+        return {id, nullptr};
     }
-    return nullptr;
+    return {0, nullptr};
 }
 
 void CQMX_Halvex8K_ToolDlg::resizeEvent(QResizeEvent* e)

@@ -13,6 +13,9 @@
 #include <QAbstractButton>
 #include <QLabel>
 
+#include <algorithm>
+#include <atomic>
+
 #include <filesystem>
 
 using Dlg = CQMX_Halvex8K_ToolDlg;
@@ -21,15 +24,15 @@ namespace {
 
 class FakeResume : public IPageLinkResume {
 public:
-    bool SuspendForLinkLoss() override
+    bool ResumableWorkRunning() const override
     {
-        ++suspended;
+        ++asked;
         return running;
     }
     void ResumeAfterReconnect() override { ++resumed; }
     const char* ResumeActivityName() const override { return "realtime stream"; }
     bool running = true;
-    int suspended = 0;
+    mutable std::atomic<int> asked{0};
     int resumed = 0;
 };
 
@@ -37,13 +40,14 @@ public:
 
 class ReconnectTest : public BenchReadyTest {
 protected:
-    void StartConnected(bool reconnect)
+    // fakeRealtimeHook: the realtime page's resume hook is the test's double.
+    void StartConnected(bool reconnect, bool fakeRealtimeHook = true)
     {
         WriteSettingsFile(std::string("<?xml version=\"1.0\"?>\n<AppConfig") + (reconnect ? " Reconnect=\"1\"" : "") + "/>\n");
         LoadSettings();
         m_listed = {SimPort()};
         m_dlg = MakeListedWindow();
-        m_dlg->SetPageResumeHook(Dlg::kRealtimePageButton, &m_page);
+        if (fakeRealtimeHook) m_dlg->SetPageResumeHook(Dlg::kRealtimePageButton, &m_page);
         qobject_cast<QAbstractButton*>(m_dlg->Item(Dlg::kRealtimePageButton))->click();
         ClickConnect(*m_dlg);
         ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10101); }));
@@ -77,7 +81,7 @@ TEST_F(ReconnectTest, WhenTheSamePortReturnsTheConnectSequenceRunsAgainAndThePag
     StartConnected(true);
     HangUp();
     EXPECT_TRUE(m_dlg->AwaitingReconnect());
-    EXPECT_EQ(m_page.suspended, 1);
+    EXPECT_GE(m_page.asked.load(), 1);
     auto* label = qobject_cast<QLabel*>(m_dlg->Item(Dlg::kVersionLabel));
     EXPECT_TRUE(label->isVisibleTo(m_dlg.get()));
     EXPECT_EQ(label->text(), Str(10754).replace(QStringLiteral("%s"), QString::fromStdString(m_portName)));
@@ -105,7 +109,7 @@ TEST_F(ReconnectTest, OffByDefaultTheLostLinkIsOnlyReported)
     StartConnected(false);
     HangUp();
     EXPECT_FALSE(m_dlg->AwaitingReconnect());
-    EXPECT_EQ(m_page.suspended, 0);
+    EXPECT_EQ(m_page.asked.load(), 0);
     ClearCommands();
     UnplugAndReplug();
     Pump();
@@ -120,7 +124,7 @@ TEST_F(ReconnectTest, DisconnectingOnPurposeWaitsForNothing)
     ClickConnect(*m_dlg);  // Disconn.
     ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10100); }));
     EXPECT_FALSE(m_dlg->AwaitingReconnect());
-    EXPECT_EQ(m_page.suspended, 0);
+    EXPECT_EQ(m_page.asked.load(), 0);
 }
 
 TEST_F(ReconnectTest, APageWithNothingRunningIsReconnectedButNotResumed)
@@ -185,4 +189,40 @@ TEST_F(BenchReadyTest, AHungUpPseudoTerminalThatReturnsBehindTheSamePathIsReconn
     EXPECT_TRUE(readParams);
     dlg.reset();
     second->Stop();
+}
+
+// The pages' own hooks: the realtime stream starts again, a recording goes on in new files.
+TEST_F(ReconnectTest, TheRealtimePageStreamsAgainAfterTheReconnect)
+{
+    StartConnected(true, false);
+    m_dlg->RealtimePage().ClearHookCalls();
+    m_dlg->RealtimePage().StartRealtime();
+    ASSERT_TRUE(m_dlg->RealtimePage().IsRunning());
+    HangUp();
+    EXPECT_FALSE(m_dlg->RealtimePage().IsRunning());
+    UnplugAndReplug();
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->RealtimePage().IsRunning(); })) << LogText();
+    const auto& calls = m_dlg->RealtimePage().HookCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "StartRealtime"), 2);
+    EXPECT_NE(LogText().find("resuming the realtime stream"), std::string::npos);
+    m_dlg->RealtimePage().StopRealtime();
+}
+
+TEST_F(ReconnectTest, ARecordingGoesOnInANewSliceAfterTheReconnect)
+{
+    StartConnected(true);
+    qobject_cast<QAbstractButton*>(m_dlg->Item(Dlg::kCapturePageButton))->click();
+    ASSERT_TRUE(m_dlg->CapturePage().StartNoiseScan());
+    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->CapturePage().RecordedFiles().empty(); }));
+    const std::vector<std::string> before = m_dlg->CapturePage().RecordedFiles();
+    HangUp();
+    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->CapturePage().IsCapturing(); }));
+    UnplugAndReplug();
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->CapturePage().IsCapturing(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->CapturePage().RecordedFiles().empty(); }));
+    const std::vector<std::string> after = m_dlg->CapturePage().RecordedFiles();
+    EXPECT_NE(after.front(), before.front()) << "a new slice file";
+    EXPECT_NE(LogText().find("resuming the recording"), std::string::npos);
+    m_dlg->CapturePage().StopNoiseScan();
+    m_dlg->CapturePage().WaitForWorker();
 }
