@@ -1,6 +1,7 @@
 #include "qmx_halvex8k_tool_dlg.h"
 
 #include "app_settings.h"
+#include "capture_picture_action.h"
 #include "chart_picture_menu.h"
 #include "dbg_output.h"
 #include "dialog_builder.h"
@@ -122,6 +123,7 @@ bool CQMX_Halvex8K_ToolDlg::Create()
         page->setGeometry(pageRect);
     // Every chart of every page: "Save picture..." and "Copy picture" on its context menu.
     for (CWaveWnd* chart : findChildren<CWaveWnd*>()) CChartPictureMenu::Attach(chart);
+    AttachCapturePictureAction(m_capturePage);
 
     // 7. The firmware page's copy of the serial settings; the baud edit.
     CopySerialToFirmwarePage();
