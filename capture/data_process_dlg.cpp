@@ -429,7 +429,8 @@ bool CDataProcessDlg::StartNoiseScan()
     m_stop.store(0);
     if (m_thread.StartThread("ReadData", this, 0, 0, 4194304, 0)) ++m_runsStarted;
     if (!m_awake) {
-        KeepAwake().Begin();
+        KeepAwake().SetScreenSaverActive(false);
+        KeepAwake().SetExecutionState(HX_ES_CONTINUOUS | HX_ES_SYSTEM_REQUIRED | HX_ES_DISPLAY_REQUIRED);
         m_awake = true;
     }
     if (loading) QMX_WaitingDlg_Show(m_waitingDlg, 0, 0, Text(kLoadingText));
@@ -447,7 +448,8 @@ void CDataProcessDlg::StopNoiseScan()
         if (w) w->setEnabled(true);
     if (m_exportButton) m_exportButton->setEnabled(m_loadedOk && !m_loadPath.empty());
     if (m_awake) {
-        KeepAwake().End();
+        KeepAwake().SetScreenSaverActive(true);
+        KeepAwake().SetExecutionState(HX_ES_CONTINUOUS);
         m_awake = false;
     }
     DbgOutputA(2, "Stop Noise scan.\r\n");

@@ -1,6 +1,7 @@
 // Renders what the user sees of the bench-ready work, in English and Chinese, to PNG:
 // the notice about ports the user may not open, the failed open that names the fix, the port
 // list with its marks, and a chart's context menu. bench_ready_screenshots OUT_DIR
+#include "inprocess_sim_transport.h"
 #include "app_settings.h"
 #include "chart_picture_menu.h"
 #include "file_utils.h"

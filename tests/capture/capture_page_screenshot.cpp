@@ -2,6 +2,7 @@
 // recording runs, and after the recorded file was loaded back.
 // Usage: capture_page_screenshot OUT_PREFIX ENG|CHS HOME_DIR  (writes OUT_PREFIX_recording.png
 // and OUT_PREFIX_replay.png)
+#include "inprocess_sim_transport.h"
 #include "app_settings.h"
 #include "data_process_dlg.h"
 #include "file_utils.h"

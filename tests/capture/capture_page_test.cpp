@@ -36,8 +36,8 @@ void WriteBytes(const std::string& path, const Bytes& b)
 
 class CCountingKeepAwake : public IKeepAwake {
 public:
-    void Begin() override { ++depth; }
-    void End() override { --depth; }
+    void SetScreenSaverActive(bool active) override { depth += active ? -1 : 1; }
+    void SetExecutionState(uint32_t) override {}
     int depth = 0;
 };
 

@@ -1,6 +1,7 @@
 // The catalogue client and the firmware sources: index parsing, listing newer versions,
 // verified package fetches (file:// and HTTP on loopback), hostile archives and version
 // texts, the partition's image in a package, fetch-and-download, the local folder scan.
+#include "inprocess_sim_transport.h"
 #include "catalogue_index.h"
 #include "firmware_sources.h"
 #include "local_firmware_scan.h"

@@ -1,5 +1,6 @@
 // The firmware operations against the in-process simulator (which checks every packet and the
 // whole image) and a scripted module (answers the simulator never gives).
+#include "inprocess_sim_transport.h"
 #include "firmware_downloader.h"
 #include "firmware_image.h"
 #include "module_simulator.h"

@@ -1,5 +1,6 @@
 // The realtime page offscreen against the in-process simulator: device calls, charts,
 // target display, warning, hint, gesture, capture files and the lost link.
+#include "inprocess_sim_transport.h"
 #include "app_settings.h"
 #include "balloon_wnd.h"
 #include "color_static.h"

@@ -1,6 +1,7 @@
 // Renders the threshold generation and saturation detection dialogs in each of their states to
 // PNG files, against an in-process simulated module (not a test):
 //     realtime_dialogs_screenshot OUT_DIR ENG|CHS
+#include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "private_messages.h"
 #include "radar_device.h"

@@ -1,6 +1,7 @@
 // A device handle open on an in-process simulated module, for the dialogs' workers.
 #pragma once
 
+#include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "radar_device.h"
 

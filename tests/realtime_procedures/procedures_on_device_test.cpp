@@ -1,5 +1,6 @@
 // Both procedures through the radar device library against the in-process simulated module:
 // what the library hands the saturation scan, and that the stream works afterwards.
+#include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "radar_catalogue.h"
 #include "saturation_check.h"

@@ -1,4 +1,4 @@
-// Keeps the screen on while the realtime stream runs: the desktop's screen-saver inhibit over
+// Keeps the screen on while the realtime stream or a recording runs: the desktop's screen-saver inhibit over
 // D-Bus where a session bus offers it, the system calls on Windows, otherwise nothing. Tests
 // install a recording double.
 #pragma once
