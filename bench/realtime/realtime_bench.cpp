@@ -9,6 +9,7 @@
 #include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "object_info_dlg.h"
+#include "inprocess_sim_transport.h"
 #include "radar_device.h"
 #include "realtime_record.h"
 #include "report_frame_scanner.h"

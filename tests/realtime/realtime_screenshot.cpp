@@ -12,6 +12,7 @@
 #include "module_simulator.h"
 #include "object_info_dlg.h"
 #include "qmx_halvex8k_tool_dlg.h"
+#include "inprocess_sim_transport.h"
 #include "radar_device.h"
 #include "sim_detector.h"
 #include "sim_parameters.h"
