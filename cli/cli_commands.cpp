@@ -15,11 +15,11 @@
 
 #include "cmd_saturation.h"
 
-// fw
+#include "cmd_fw.h"
 
-// flash
+#include "cmd_flash.h"
 
-// catalogue
+#include "cmd_catalogue.h"
 
 #include "cli_version.h"
 
@@ -46,11 +46,11 @@ const CliCommandSource kSources[] = {
 
     SaturationCliCommands,
 
-    // fw
+    FwCliCommands,
 
-    // flash
+    FlashCliCommands,
 
-    // catalogue
+    CatalogueCliCommands,
 };
 
 std::vector<CliCommandSpec> Specs(const std::vector<CliCommand>& table)

@@ -1,5 +1,9 @@
 #include "object_info_dlg.h"
 
+#include "saturate_calibration_dlg.h"
+#include "sensing_generator_dlg.h"
+#include "threshold_generation_flow.h"
+
 #include "app_settings.h"
 #include "balloon_wnd.h"
 #include "bitmap.h"
@@ -81,6 +85,7 @@ void CObjectInfoDlg::SetDevice(IRadarDevice* device, RadarOperatorConfig* config
 {
     m_device = device;
     m_config = config;
+    if (m_saturationDlg) m_saturationDlg->SetDevice(device);
 }
 
 bool CObjectInfoDlg::Create(QWidget* parent)
@@ -132,7 +137,9 @@ bool CObjectInfoDlg::Create(QWidget* parent)
     m_created = true;
     // 4. Charts.
     SetupCharts();
-    // 5. The page listens to the range text's painting.
+    // 5. The saturation detection dialog, hidden; the page listens to the range text's painting.
+    m_saturationDlg = new CSaturateCalibrationDlg(this);
+    m_saturationDlg->Create(m_device);
     m_rangeText->SetDrawListener(this, 0);
     // 6. Balloon and the interference hint.
     m_balloon = std::make_unique<CBalloonWnd>();
@@ -148,6 +155,8 @@ void CObjectInfoDlg::DestroyPage()
     StopRealtime();
     WriteObjectInfoSettings(GetAppConfigNode(), m_settings);
     if (m_balloon) m_balloon->HideTip();
+    delete m_saturationDlg;
+    m_saturationDlg = nullptr;
 }
 
 CWaveWnd* CObjectInfoDlg::Chart(int id) const
@@ -685,14 +694,22 @@ void CObjectInfoDlg::mouseReleaseEvent(QMouseEvent* e)
     QWidget::mouseReleaseEvent(e);
 }
 
-void CObjectInfoDlg::OnSaturationGesture() { ++m_saturationGestures; }
+void CObjectInfoDlg::OnSaturationGesture()
+{
+    ++m_saturationGestures;
+    if (!m_saturationDlg) return;
+    m_saturationDlg->show();
+    m_saturationDlg->raise();
+    m_saturationDlg->activateWindow();
+}
 
 void CObjectInfoDlg::OnGenerateThresholds()
 {
-    if (!QMX_Interface_RadarDevice_IsConnected(m_device)) {
-        UiServices().ShowMessage(this, Text(10103), HX_CAPTION_ERROR, HX_MB_ICONERROR);
-        return;
-    }
+    ThresholdGenerationPageHooks hooks;
+    hooks.stopRealtime = [this] { StopRealtime(); };
+    hooks.startRealtime = [this] { StartRealtime(); };
+    hooks.applyRecord = [this] { ApplyRecord(); };
+    RunThresholdGeneration(this, m_device, m_config, hooks, m_generationRunner);
 }
 
 void CObjectInfoDlg::mouseMoveEvent(QMouseEvent* e)

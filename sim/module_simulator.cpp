@@ -425,6 +425,9 @@ size_t ModuleSimulator::HostRead(uint8_t* out, size_t capacity) {
 
 size_t ModuleSimulator::PendingOutput() const { return m_impl->out.Pending(); }
 bool ModuleSimulator::LinkUp() const { return m_impl->LinkUp(); }
+int ModuleSimulator::PacingBaud() const {
+    return m_impl->opt.pace ? (m_impl->inBootLoader ? kBootLoaderBaud : std::max(m_impl->opt.baud, 1)) : 0;
+}
 
 std::vector<ReceivedCommand> ModuleSimulator::ReceivedCommands() const {
     return {m_impl->received.begin(), m_impl->received.end()};

@@ -120,6 +120,9 @@ public:
     size_t HostRead(uint8_t* out, size_t capacity);
     size_t PendingOutput() const;
     bool LinkUp() const;
+    // The line speed the module paces at now (the boot loader's 115200 or the configured
+    // baud), 0 when pacing is off.
+    int PacingBaud() const;
 
     // Inspection and setup for tests and the command line server.
     std::vector<ReceivedCommand> ReceivedCommands() const;
