@@ -1,6 +1,6 @@
 // halvex8k fw info, flash and catalogue against the in-process simulator: what they print and
 // how their failures map to exit codes.
-#include "cli_commands.h"
+#include "cli_run.h"
 #include "data_folder.h"
 #include "inprocess_sim_transport.h"
 #include "module_simulator.h"
@@ -19,16 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-CliRun Cli(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int code = RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
 
 class FirmwareCli : public ::testing::Test {
 protected:
