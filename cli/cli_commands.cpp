@@ -5,7 +5,7 @@
 
 #include "cmd_params.h"
 
-// stream
+#include "cmd_stream.h"
 
 #include "cmd_capture.h"
 
@@ -36,7 +36,7 @@ const CliCommandSource kSources[] = {
 
     ParamsCliCommands,
 
-    // stream
+    StreamCliCommands,
 
     CaptureCliCommands,
 

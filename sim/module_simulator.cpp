@@ -131,7 +131,9 @@ struct ModuleSimulator::Impl {
         if (mode == kModeReport) {
             Detection flagged = d;
             flagged.state = static_cast<uint8_t>((d.state & 0x0F) | ((opt.reportStateFlags & 0x0F) << 4));
-            out.Send(BuildReportFrame(EncodeRealtimeRecord(flagged, e)), now, now);
+            const std::vector<uint8_t> record = EncodeRealtimeRecord(flagged, e);
+            if (opt.onReport) opt.onReport(record);
+            out.Send(BuildReportFrame(record), now, now);
         } else if (mode == kModeTransfer) {
             out.Send(BuildReportFrame(EncodeTransferPayload(d, e, frameCounter)), now, now);
         }
