@@ -156,7 +156,8 @@ bool CliSession::Expired() const { return std::chrono::steady_clock::now() >= m_
 
 int CliSession::RemainingMs() const
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+    // Rounded up, so a request cut to the deadline ends at or after it, never just before.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT32_MAX));
 }
 
@@ -245,7 +246,8 @@ bool CliSession::Close()
     m_closed = true;
     IRadarDevice* dev = m_device;
     const bool up = QMX_Interface_RadarDevice_IsConnected(dev) != 0;
-    // A module that never answered would only make each step wait its time-out.
+    // A module that never sent an answer (late or not) would only make each step wait its
+    // time-out; one that did may have acted on every request, so it is released.
     const bool ask = up && m_modeChanged && QMX_Interface_RadarDevice_HasAnswered(dev) != 0;
     m_functionModeOk = true;
     if (ask) {

@@ -10,6 +10,8 @@
 
 #include "base_string.h"
 
+#include <cctype>
+#include <cmath>
 #include <ostream>
 
 namespace {
@@ -21,9 +23,18 @@ std::string Fixed(double v, int decimals)
     return text.str();
 }
 
+std::string Short(double v)
+{
+    CBaseStringA text;
+    text.Format("%.10g", v);
+    return text.str();
+}
+
 std::string WithUnit(double v, const std::string& unit)
 {
-    return (unit == "s" ? Fixed(v, 0) : Fixed(v, 2)) + " " + unit;
+    // Huge values (a file's 1e308) in exponent form rather than as 300 digits.
+    const std::string number = unit == "s" ? Fixed(v, 0) : std::fabs(v) < 1e12 ? Fixed(v, 2) : Short(v);
+    return number + " " + unit;
 }
 
 void PrintRecord(std::ostream& out, const RadarOperatorConfig& c)
@@ -91,6 +102,7 @@ std::string LoadErrorText(ParamFileResult r, const std::string& path)
     case ParamFileResult::Unreadable: return "Cannot read " + path;
     case ParamFileResult::Malformed: return path + " is not well-formed XML";
     case ParamFileResult::NoElement: return path + " has no RadarParam element";
+    case ParamFileResult::TooLarge: return path + " is larger than 16 MB, not a parameter file";
     default: return "Cannot load " + path;
     }
 }
@@ -135,7 +147,9 @@ int TransferFailure(CliSession& s, const ParamTransferOutcome& o, const std::str
 // a difference between reads).
 int ReadRecord(CliSession& s, RadarOperatorConfig* config, bool verify, const std::string& what)
 {
-    CliProgress progress(what);
+    std::string label = what;
+    if (!label.empty()) label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+    CliProgress progress(label);
     RadarOperatorConfig first;
     int code = TransferFailure(s, ReadParamsFromDevice(s.Device(), &first, Control(s, &progress)), what);
     if (code) return code;
@@ -223,8 +237,8 @@ int RunWrite(const CliArgs& args, std::ostream& out, std::ostream& err)
     if (!violations.empty() && !args.Has("--force")) {
         std::string line;
         for (const auto& v : violations)
-            line += (line.empty() ? "" : ", ") + v.attribute + " = " + Fixed(v.value, 2) + " (limits " + Fixed(v.min, 2) +
-                    " to " + Fixed(v.max, 2) + ")";
+            line += (line.empty() ? "" : ", ") + v.attribute + " = " + Short(v.value) + " (limits " + Short(v.min) + " to " +
+                    Short(v.max) + ")";
         err << "halvex8k: " << in << ": outside the parameter page's limits, nothing sent: " << line
             << " (--force sends them as a file load would)\n";
         return CLI_FILE_ERROR;
@@ -237,7 +251,7 @@ int RunWrite(const CliArgs& args, std::ostream& out, std::ostream& err)
     code = ReadRecord(s, &intended, false, "reading the parameters");
     if (code) return s.Finish(code);
     s.EndConnect();
-    LoadParamFile(Utf8ToWide(in).c_str(), intended);
+    CopyNamedParams(fromFile, report.present, intended);
     // The parameter page's write, bracketed by command mode, then what the module holds.
     code = s.EnterCommandMode();
     if (code) return s.Finish(code);

@@ -130,7 +130,8 @@ uint16_t QMX_Interface_RadarDevice_Protocol_GetParameterStatus(IRadarDevice* dev
 uint16_t QMX_Interface_RadarDevice_Protocol_SetParameterStatus(IRadarDevice* device, uint16_t command, uint16_t count,
                                                                const uint16_t* ids, const uint32_t* values,
                                                                int timeoutMs);
-// Nonzero when any acknowledgement has arrived since the port was opened.
+// Nonzero when the module has sent anything framed as an acknowledgement since the port was
+// opened, awaited or not (a late answer counts: the module heard and acted).
 int QMX_Interface_RadarDevice_HasAnswered(IRadarDevice* device);
 // Largest request frame in bytes (12 of them framing): min(256, what the module reported when
 // command mode was last entered); 64 before that.

@@ -346,12 +346,16 @@ void CRadarDevice::IoThreadMain(IRadarTransport* transport)
         }
         if (n > 0) {
             rx += static_cast<uint64_t>(n);
+            const bool answerSeen =
+                std::search(buffer.begin(), buffer.begin() + n, std::begin(kFrameHeader), std::end(kFrameHeader)) !=
+                buffer.begin() + n;
             pass.clear();
             ack.clear();
             size_t dropped = 0;
             bool logDrop = false;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
+                if (answerSeen) m_answered = true;
                 if (m_rx.Feed(buffer.data(), static_cast<size_t>(n), pass, ack)) {
                     m_ack.swap(ack);
                     m_ackReady = true;

@@ -106,3 +106,12 @@ void CopyModuleFields(const RadarOperatorConfig& from, RadarOperatorConfig& to)
     to.PowerInterferenceState = from.PowerInterferenceState;
     to.PowerInterferenceFrequency = from.PowerInterferenceFrequency;
 }
+
+void CopyNamedParams(const RadarOperatorConfig& from, const std::vector<std::string>& attributes, RadarOperatorConfig& to)
+{
+    const auto named = [&](const std::string& a) { return std::find(attributes.begin(), attributes.end(), a) != attributes.end(); };
+    if (named("RangeResolution")) to.RangeResolution = from.RangeResolution;
+    for (const ParamField& f : ParamFields()) {
+        if (named(f.attribute)) f.Set(to, f.Get(from));
+    }
+}

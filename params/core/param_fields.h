@@ -43,6 +43,10 @@ struct ParamDifference {
 std::vector<ParamDifference> DiffParams(const RadarOperatorConfig& file, const RadarOperatorConfig& module,
                                         const std::vector<std::string>* attributes = nullptr);
 
+// Copies the named attributes' fields (those of ParamFields and RangeResolution): a file read
+// once (ParamReadReport::present) applied over another record.
+void CopyNamedParams(const RadarOperatorConfig& from, const std::vector<std::string>& attributes, RadarOperatorConfig& to);
+
 // Copies the fields the module holds (those of ParamFields, and the power interference state
 // and frequency) from one record to another; the rest (RangeResolution, DataType) stays.
 void CopyModuleFields(const RadarOperatorConfig& from, RadarOperatorConfig& to);

@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CliCase{{"--max-frame", "64x"}, false}, CliCase{{"--drop-byte-rate", "1.5"}, false},
                       CliCase{{"--baud", "-1"}, false}, CliCase{{"--bogus"}, false},
                       CliCase{{"--state-flags", "16"}, false}, CliCase{{"--fw-packet", "0"}, false},
-                      CliCase{{"--fw-info-high", "65536"}, false}));
+                      CliCase{{"--fw-info-high", "65536"}, false}, CliCase{{"--late-read-chunk", "-1"}, false},
+                      CliCase{{"--drop-link-at-write", "x"}, false}));
 
 TEST(SimCli, ValuesLand) {
     hxsim::SimCommandLine cl;
@@ -143,6 +144,12 @@ TEST(SimCli, ValuesLand) {
     EXPECT_EQ(cl.options.fwPacketMax, 20);
     EXPECT_EQ(cl.options.fwInfoValueHigh, 1);
     EXPECT_EQ(cl.options.reportStateFlags, 1);
+    ASSERT_TRUE(hxsim::ParseSimCommandLine({"--late-read-chunk", "1", "--corrupt-read-chunk", "2", "--drop-link-at-write", "3"},
+                                           &cl, &error));
+    EXPECT_EQ(cl.faults.lateReadChunk, 1);
+    EXPECT_EQ(cl.faults.lateReadDelayMs, 3000) << "late by default";
+    EXPECT_EQ(cl.faults.corruptReadChunk, 2);
+    EXPECT_EQ(cl.faults.dropLinkAtWrite, 3);
 }
 
 }  // namespace
