@@ -1,4 +1,5 @@
-// The string table: ids 102 and 10000 to 10440, English and Simplified Chinese, UTF-8.
+// The string table: ids 102 and 10000 to 10440 (the fixed texts) and 10500 to 10799 (the tool's own),
+// English and Simplified Chinese, UTF-8.
 // Texts keep "\r\n" line breaks and printf placeholders (the same, in the same order, in
 // both languages).
 #pragma once
