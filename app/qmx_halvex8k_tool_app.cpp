@@ -1,6 +1,7 @@
 #include "qmx_halvex8k_tool_app.h"
 
 #include "app_settings.h"
+#include "data_folder.h"
 #include "dbg_output.h"
 #include "file_utils.h"
 #include "qmx_halvex8k_tool_dlg.h"
@@ -17,11 +18,22 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace {
+// file:// address of the demo firmware catalogue in the program's data folder.
+QString DemoCatalogueUrl()
+{
+    CBaseStringA data;
+    if (!GetDataFolderA(data)) return {};
+    return QUrl::fromLocalFile(QString::fromStdString(data.str()) + QStringLiteral("/Catalogue/index.json")).toString();
+}
+}  // namespace
 
 int CQMX_Halvex8K_ToolApp::Run(int argc, char** argv)
 {
@@ -72,6 +84,8 @@ int CQMX_Halvex8K_ToolApp::InitInstance(const AppOptions& options)
         if (simulatorUp) {
             DbgOutputA(2, "Module simulator on %s, port number %d.\r\n", simulator.Where().c_str(), simulator.PortNumber());
             dlg->SelectPortNumber(simulator.PortNumber());
+            // Without a configured catalogue the firmware page offers the demo one.
+            dlg->DownloadPage().SetDefaultCatalogueUrl(DemoCatalogueUrl());
         } else if (options.simulator) {
             DbgOutputA(2, "Module simulator not started: %s\r\n", simulatorError.c_str());
         }

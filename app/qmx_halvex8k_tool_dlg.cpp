@@ -1,6 +1,7 @@
 #include "qmx_halvex8k_tool_dlg.h"
 
 #include "app_settings.h"
+#include "capture_picture_action.h"
 #include "chart_picture_menu.h"
 #include "dbg_output.h"
 #include "dialog_builder.h"
@@ -22,6 +23,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +123,7 @@ bool CQMX_Halvex8K_ToolDlg::Create()
         page->setGeometry(pageRect);
     // Every chart of every page: "Save picture..." and "Copy picture" on its context menu.
     for (CWaveWnd* chart : findChildren<CWaveWnd*>()) CChartPictureMenu::Attach(chart);
+    AttachCapturePictureAction(m_capturePage);
 
     // 7. The firmware page's copy of the serial settings; the baud edit.
     CopySerialToFirmwarePage();
@@ -244,9 +247,10 @@ void CQMX_Halvex8K_ToolDlg::SetPortEnumerator(std::function<std::vector<SerialPo
 std::vector<SerialPortEntry> CQMX_Halvex8K_ToolDlg::EnumeratePorts()
 {
     std::vector<SerialPortEntry> ports = m_enumerator();
+    // A typed path is listed while it exists: a pseudo-terminal or a link can go and come back.
     for (const SerialPortEntry& typed : m_typedPorts) {
         const bool listed = std::any_of(ports.begin(), ports.end(), [&](const SerialPortEntry& p) { return p.number == typed.number; });
-        if (!listed) ports.push_back(typed);
+        if (!listed && QFileInfo::exists(QString::fromStdString(typed.systemPath))) ports.push_back(typed);
     }
     return ports;
 }
@@ -294,7 +298,9 @@ void CQMX_Halvex8K_ToolDlg::OnRefresh()
 
 void CQMX_Halvex8K_ToolDlg::PollPorts()
 {
-    if (!m_portList || m_destroyed) return;
+    // Not from a message box's loop inside a connect or disconnect: the sequence owns the
+    // selection until it ends.
+    if (!m_portList || m_destroyed || m_inSequence > 0) return;
     std::vector<SerialPortEntry> ports = EnumeratePorts();
     if (!m_lostKey.empty() && !FindByKey(ports, m_lostKey)) m_lostSeenAbsent = true;
     if (!SamePorts(ports, m_ports)) {
@@ -402,8 +408,10 @@ void CQMX_Halvex8K_ToolDlg::OnConnect()
     // The user's own choice ends waiting for a lost port.
     m_lostKey.clear();
     m_resumePage = nullptr;
+    ++m_inSequence;
     ConnectSequence();
     StoreBaudRate();
+    --m_inSequence;
 }
 
 void CQMX_Halvex8K_ToolDlg::ConnectSequence()
@@ -502,9 +510,13 @@ void CQMX_Halvex8K_ToolDlg::OnRadarDeviceConnected(IRadarDevice*, uint64_t)
 
 void CQMX_Halvex8K_ToolDlg::OnRadarDeviceDisconnected(IRadarDevice*, uint64_t)
 {
-    // Told while we close the port ourselves, or by the library when the link went.
+    // Told while we close the port ourselves, or by the library when the link went. What the
+    // pages were running is taken now, before their workers notice the loss and stop.
     const bool lost = !m_closing.load();
-    QMetaObject::invokeMethod(this, [this, lost] { HandleDisconnected(lost); }, Qt::QueuedConnection);
+    std::vector<std::pair<int, bool>> running;
+    if (lost && m_reconnectSetting)
+        for (const auto& [id, hook] : m_resumeHooks) running.emplace_back(id, hook && hook->ResumableWorkRunning());
+    QMetaObject::invokeMethod(this, [this, lost, running] { HandleDisconnected(lost, running); }, Qt::QueuedConnection);
 }
 
 void CQMX_Halvex8K_ToolDlg::HandleConnected()
@@ -521,14 +533,16 @@ void CQMX_Halvex8K_ToolDlg::HandleConnected()
     m_versionLabel->show();
 }
 
-void CQMX_Halvex8K_ToolDlg::HandleDisconnected(bool lost)
+void CQMX_Halvex8K_ToolDlg::HandleDisconnected(bool lost, std::vector<std::pair<int, bool>> running)
 {
     if (m_destroyed) return;
     const bool awaitReturn = lost && m_reconnectSetting && !m_connectedKey.empty() && m_connectButton->isEnabled();
     if (awaitReturn) {
-        // Asked before the stop hooks, which end what the page was doing.
-        m_resumePage = VisiblePageResume();
-        m_resumePending = m_resumePage && m_resumePage->SuspendForLinkLoss();
+        const auto [pageId, hook] = VisiblePageResume();
+        m_resumePage = hook;
+        m_resumePending = false;
+        for (const auto& [id, wasRunning] : running)
+            if (id == pageId) m_resumePending = hook && wasRunning;
     }
     m_realtimePage.StopRealtime();
     m_capturePage.StopNoiseScan();
@@ -550,8 +564,10 @@ void CQMX_Halvex8K_ToolDlg::TryReconnect()
     DbgOutputA(2, "Port %s is back; reconnecting.\r\n", key.c_str());
     {
         const CWaitCursorScope wait;
+        ++m_inSequence;
         ConnectSequence();
         StoreBaudRate();
+        --m_inSequence;
     }
     if (!QMX_Interface_RadarDevice_IsConnected(m_device)) {
         // Wait for it to go and come back again.
@@ -561,7 +577,7 @@ void CQMX_Halvex8K_ToolDlg::TryReconnect()
     }
     m_lostKey.clear();
     IPageLinkResume* page = m_resumePage;
-    const bool resume = m_resumePending && page && page == VisiblePageResume();
+    const bool resume = m_resumePending && page && page == VisiblePageResume().second;
     m_resumePage = nullptr;
     m_resumePending = false;
     if (resume) {
@@ -583,7 +599,7 @@ void CQMX_Halvex8K_ToolDlg::SetPageResumeHook(int pageButtonId, IPageLinkResume*
     m_resumeHooks.emplace_back(pageButtonId, hook);
 }
 
-IPageLinkResume* CQMX_Halvex8K_ToolDlg::VisiblePageResume()
+std::pair<int, IPageLinkResume*> CQMX_Halvex8K_ToolDlg::VisiblePageResume()
 {
     const std::pair<int, QWidget*> pages[] = {{kParamPageButton, &m_paramPage},
                                               {kRealtimePageButton, &m_realtimePage},
@@ -591,10 +607,10 @@ IPageLinkResume* CQMX_Halvex8K_ToolDlg::VisiblePageResume()
     for (const auto& [id, page] : pages) {
         if (!page->isVisibleTo(this)) continue;
         for (const auto& [hookId, hook] : m_resumeHooks)
-            if (hookId == id) return hook;
-        return dynamic_cast<IPageLinkResume*>(page);
+            if (hookId == id) return {id, hook};
+        return {id, nullptr};
     }
-    return nullptr;
+    return {0, nullptr};
 }
 
 void CQMX_Halvex8K_ToolDlg::resizeEvent(QResizeEvent* e)

@@ -8,6 +8,7 @@
 #include "download_dlg.h"
 #include "log_file.h"
 #include "object_info_dlg.h"
+#include "page_resume_hooks.h"
 #include "param_setting_dlg.h"
 #include "radar_device.h"
 #include "radar_operator_config.h"
@@ -86,7 +87,8 @@ public:
     void PollPorts();
     QTimer& PortTimer() { return m_portTimer; }
     const std::vector<SerialPortEntry>& ListedPorts() const { return m_ports; }
-    // The resume hook of a page (tests; default: the page itself when it implements it).
+    // The resume hook of a page (tests; the realtime and capture pages have theirs). Set it
+    // before connecting: the device library's thread reads the hooks.
     void SetPageResumeHook(int pageButtonId, IPageLinkResume* hook);
     // Waiting for a lost port to return (Reconnect on).
     bool AwaitingReconnect() const { return !m_lostKey.empty(); }
@@ -119,7 +121,8 @@ private:
     void CopySerialToFirmwarePage();
     void StoreBaudRate();
     void HandleConnected();
-    void HandleDisconnected(bool lost);
+    // running: what each page's resume hook said when the link went, by page button id.
+    void HandleDisconnected(bool lost, std::vector<std::pair<int, bool>> running);
     void ConnectSequence();
     std::vector<SerialPortEntry> EnumeratePorts();
     // Fills list 1101 from ports and selects the one known by selectKey (-1 when absent).
@@ -127,7 +130,8 @@ private:
     const SerialPortEntry* SelectedPort() const;
     void TellAccessOnce();
     void OnPortTextEntered();
-    IPageLinkResume* VisiblePageResume();
+    // The visible page's button id and its resume hook (null when it has none).
+    std::pair<int, IPageLinkResume*> VisiblePageResume();
     void TryReconnect();
 
     // Members in the order of construction; destroyed in reverse (pages before the dialog).
@@ -153,6 +157,7 @@ private:
     QTimer m_portTimer;
     std::string m_settingPortKey;  // AppConfig PortName: the port chosen last
     bool m_accessTold = false;
+    int m_inSequence = 0;  // a connect sequence is running (its message boxes run event loops)
     std::atomic<bool> m_closing{false};  // our own close: a disconnection then is no lost link
     bool m_reconnectSetting = false;     // AppConfig Reconnect
     std::string m_connectedKey;          // the port of the open connection
@@ -160,7 +165,11 @@ private:
     bool m_lostSeenAbsent = false;
     IPageLinkResume* m_resumePage = nullptr;  // the page that resumes after the reconnect
     bool m_resumePending = false;
-    std::vector<std::pair<int, IPageLinkResume*>> m_resumeHooks;
+    CRealtimeResumeHook m_realtimeResume{m_realtimePage};
+    CCaptureResumeHook m_captureResume{m_capturePage};
+    // Set up before the device exists and read from the library's thread afterwards.
+    std::vector<std::pair<int, IPageLinkResume*>> m_resumeHooks{{kRealtimePageButton, &m_realtimeResume},
+                                                                {kCapturePageButton, &m_captureResume}};
     bool m_created = false;
     bool m_destroyed = false;
 };

@@ -399,19 +399,17 @@ bool CDataProcessDlg::StartNoiseScan()
         UiServices().ShowMessage(this, Text(10103), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return false;
     }
-    if (!loading) {
-        // A slice duration outside the edit's limits (being typed, emptied) is corrected to
-        // the nearest limit before it sizes the slices, so a recording never opens file after
-        // file without records.
-        const int64_t slice = std::clamp(m_settings.sliceSeconds, CAPTURE_SLICE_MIN_S, CAPTURE_SLICE_MAX_S);
-        if (slice != m_settings.sliceSeconds) {
-            m_settings.sliceSeconds = slice;
-            if (m_sliceEdit) {
-                const QSignalBlocker block(m_sliceEdit);
-                m_sliceEdit->setText(QString::number(slice));
-            }
-            ResizeSeries();
+    // A slice duration outside the edit's limits (being typed, emptied) is corrected to the
+    // nearest limit before it sizes the slices, so a recording never opens file after file
+    // without records and a load never reads into no series.
+    const int64_t slice = std::clamp(m_settings.sliceSeconds, CAPTURE_SLICE_MIN_S, CAPTURE_SLICE_MAX_S);
+    if (slice != m_settings.sliceSeconds) {
+        m_settings.sliceSeconds = slice;
+        if (m_sliceEdit) {
+            const QSignalBlocker block(m_sliceEdit);
+            m_sliceEdit->setText(QString::number(slice));
         }
+        ResizeSeries();
     }
     if (m_series.Capacity() <= 0) return false;
     DbgOutputA(2, "Start Noise scan.\r\n");
@@ -428,11 +426,8 @@ bool CDataProcessDlg::StartNoiseScan()
     if (m_loadButton) m_loadButton->setEnabled(loading);
     m_stop.store(0);
     if (m_thread.StartThread("ReadData", this, 0, 0, 4194304, 0)) ++m_runsStarted;
-    if (!m_awake) {
-        KeepAwake().SetScreenSaverActive(false);
-        KeepAwake().SetExecutionState(HX_ES_CONTINUOUS | HX_ES_SYSTEM_REQUIRED | HX_ES_DISPLAY_REQUIRED);
-        m_awake = true;
-    }
+    KeepAwake().SetScreenSaverActive(false);
+    KeepAwake().SetExecutionState(HX_ES_CONTINUOUS | HX_ES_DISPLAY_REQUIRED | HX_ES_SYSTEM_REQUIRED);
     if (loading) QMX_WaitingDlg_Show(m_waitingDlg, 0, 0, Text(kLoadingText));
     return true;
 }
@@ -447,11 +442,8 @@ void CDataProcessDlg::StopNoiseScan()
     for (QWidget* w : std::initializer_list<QWidget*>{m_sliceEdit, m_pathEdit, m_browseButton, m_captureButton, m_loadButton})
         if (w) w->setEnabled(true);
     if (m_exportButton) m_exportButton->setEnabled(m_loadedOk && !m_loadPath.empty());
-    if (m_awake) {
-        KeepAwake().SetScreenSaverActive(true);
-        KeepAwake().SetExecutionState(HX_ES_CONTINUOUS);
-        m_awake = false;
-    }
+    KeepAwake().SetScreenSaverActive(true);
+    KeepAwake().SetExecutionState(HX_ES_CONTINUOUS);
     DbgOutputA(2, "Stop Noise scan.\r\n");
 }
 

@@ -138,7 +138,6 @@ private:
     std::atomic<int> m_stop{0};
     std::atomic<int> m_capturing{0};
     std::atomic<int> m_loading{0};
-    bool m_awake = false;
     // Workers started and end messages received: an end message of a worker that a newer one
     // replaced (load while loading) must not stop the newer one.
     int m_runsStarted = 0;

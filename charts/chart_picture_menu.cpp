@@ -105,27 +105,36 @@ QMenu* CChartPictureMenu::BuildMenu()
     QAction* copy = menu->addAction(Text(10761));
     copy->setObjectName(QStringLiteral("CopyPicture"));
     connect(copy, &QAction::triggered, this, &CChartPictureMenu::CopyPicture);
+    for (const auto& [text, run] : m_extra) {
+        QAction* extra = menu->addAction(text);
+        connect(extra, &QAction::triggered, this, run);
+    }
     return menu;
+}
+
+void CChartPictureMenu::AddAction(const QString& text, std::function<void()> run)
+{
+    if (run) m_extra.emplace_back(text, std::move(run));
 }
 
 void CChartPictureMenu::ShowMenu(const QPoint& at) { BuildMenu()->popup(m_chart->mapToGlobal(at)); }
 
-bool CChartPictureMenu::SavePicture()
+bool CChartPictureMenu::SavePicture() { return SavePictureAs(m_chart, Picture(m_chart), QStringLiteral("chart.png")); }
+
+bool CChartPictureMenu::SavePictureAs(QWidget* owner, const QImage& picture, const QString& initialName)
 {
-    // Taken now, as the chart looks when the menu was used, not after the dialog.
-    const QImage picture = Picture(m_chart);
     FileDialogRequest request;
-    request.owner = m_chart;
+    request.owner = owner;
     request.filter = Text(10762) + QStringLiteral("|*.png||");
     request.defaultExt = QStringLiteral("png");
-    request.initialName = QStringLiteral("chart.png");
+    request.initialName = initialName;
     request.overwritePrompt = true;
     const std::optional<QString> chosen = UiServices().SaveFile(request);
     if (!chosen || chosen->isEmpty()) return false;
     QString path = *chosen;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
     if (SavePng(picture, path)) return true;
-    UiServices().ShowMessage(m_chart, Text(10763).replace(QStringLiteral("%s"), QDir::toNativeSeparators(path)),
+    UiServices().ShowMessage(owner, Text(10763).replace(QStringLiteral("%s"), QDir::toNativeSeparators(path)),
                              HX_CAPTION_ERROR, HX_MB_ICONERROR);
     return false;
 }

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QMenu;
@@ -28,16 +29,22 @@ public:
     // Writes picture as PNG through the imaging helpers. False when it could not be written.
     static bool SavePng(const QImage& picture, const QString& path);
 
-    // The menu's two actions; the menu is new and owned by the caller.
+    // One more action after the two (a page's own picture of several charts).
+    void AddAction(const QString& text, std::function<void()> run);
+    // The menu's actions; the menu is new and owned by the caller.
     QMenu* BuildMenu();
     // "Save picture...": asks for a PNG file name through the UI seam, writes it, and tells
     // a failure. True when a picture was written.
     bool SavePicture();
     void CopyPicture();
+    // Asks for a PNG file name (initialName proposed) and writes picture there; a failure is
+    // told. The picture is taken before the dialog, as the chart looked when asked.
+    static bool SavePictureAs(QWidget* owner, const QImage& picture, const QString& initialName);
 
 private:
     explicit CChartPictureMenu(QWidget* chart);
     void ShowMenu(const QPoint& at);
 
     QWidget* m_chart;
+    std::vector<std::pair<QString, std::function<void()>>> m_extra;
 };

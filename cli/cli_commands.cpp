@@ -5,7 +5,7 @@
 
 #include "cmd_params.h"
 
-// stream
+#include "cmd_stream.h"
 
 #include "cmd_capture.h"
 
@@ -15,11 +15,11 @@
 
 #include "cmd_saturation.h"
 
-// fw
+#include "cmd_fw.h"
 
-// flash
+#include "cmd_flash.h"
 
-// catalogue
+#include "cmd_catalogue.h"
 
 #include "cli_version.h"
 
@@ -36,7 +36,7 @@ const CliCommandSource kSources[] = {
 
     ParamsCliCommands,
 
-    // stream
+    StreamCliCommands,
 
     CaptureCliCommands,
 
@@ -46,11 +46,11 @@ const CliCommandSource kSources[] = {
 
     SaturationCliCommands,
 
-    // fw
+    FwCliCommands,
 
-    // flash
+    FlashCliCommands,
 
-    // catalogue
+    CatalogueCliCommands,
 };
 
 std::vector<CliCommandSpec> Specs(const std::vector<CliCommand>& table)

@@ -102,6 +102,7 @@ std::string LoadErrorText(ParamFileResult r, const std::string& path)
     case ParamFileResult::Unreadable: return "Cannot read " + path;
     case ParamFileResult::Malformed: return path + " is not well-formed XML";
     case ParamFileResult::NoElement: return path + " has no RadarParam element";
+    case ParamFileResult::TooLarge: return path + " is larger than 16 MB, not a parameter file";
     default: return "Cannot load " + path;
     }
 }

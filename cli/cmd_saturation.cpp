@@ -15,13 +15,21 @@ std::string Text(int id)
     return s;
 }
 
+// The window's connect; the procedure then brackets its own command mode.
+int Connect(CliSession& s)
+{
+    const int code = s.Open();
+    if (code) return code;
+    s.EndConnect();
+    s.NoteModeChanged();
+    return CLI_OK;
+}
+
 int RunPrepare(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     CliSession s(args, err);
-    int code = s.Open();
+    int code = Connect(s);
     if (code) return s.Finish(code);
-    s.EndConnect();
-    s.NoteModeChanged();
     RadarProcedureLink link(s.Device());
     const uint16_t status = RunSaturationPrepare(link);
     if (status != 0) return s.Finish(s.FailStatus(status, Text(10372)));
@@ -35,10 +43,8 @@ int RunPrepare(const CliArgs& args, std::ostream& out, std::ostream& err)
 int RunStart(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     CliSession s(args, err);
-    int code = s.Open();
+    int code = Connect(s);
     if (code) return s.Finish(code);
-    s.EndConnect();
-    s.NoteModeChanged();
     RadarProcedureLink link(s.Device());
     SaturationStartHooks hooks;
     hooks.stopRequested = [&] { return s.ShouldStop(); };

@@ -85,13 +85,11 @@ void CColorStatic::AddTextLines(const QString& text, int points, uint32_t colorR
         line.alignment = alignment;
         m_lines.push_back(line);
     }
-    update();
 }
 
 void CColorStatic::ClearTextLines()
 {
     m_lines.clear();
-    update();
 }
 
 void CColorStatic::SetPicture(Gdiplus::Bitmap* bitmap, int fontPoints)
@@ -169,7 +167,10 @@ void CColorStatic::PaintTextLines(QPainter& p, const QRect& r)
     std::vector<QFont> fonts;
     for (const auto& line : m_lines) {
         fonts.push_back(PointFont(line.size, line.weight));
-        heights.push_back(QFontMetricsF(fonts.back()).height());
+        // Measured within the layout's width: a line longer than that wraps, as it is drawn.
+        const QRectF need = QFontMetricsF(fonts.back()).boundingRect(
+            QRectF(0, 0, layout.width(), 1e6), AlignFlags(line.alignment, 0) | Qt::TextWordWrap, line.text);
+        heights.push_back(std::max(need.height(), QFontMetricsF(fonts.back()).height()));
     }
     const std::vector<double> tops = ColorStaticLineTops(heights, layout.top(), layout.height(), m_lineAlignment, 0);
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -177,8 +178,8 @@ void CColorStatic::PaintTextLines(QPainter& p, const QRect& r)
         if (m_lines[i].text.isEmpty()) continue;
         p.setFont(fonts[i]);
         p.setPen(ColorRefToColor(m_lines[i].color));
-        p.drawText(QRectF(layout.left(), tops[i], layout.width(), heights[i]), AlignFlags(m_lines[i].alignment, 1),
-                   m_lines[i].text);
+        p.drawText(QRectF(layout.left(), tops[i], layout.width(), heights[i]),
+                   AlignFlags(m_lines[i].alignment, 1) | Qt::TextWordWrap, m_lines[i].text);
     }
 }
 

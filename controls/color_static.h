@@ -39,7 +39,8 @@ public:
     void SetBackColor(uint32_t colorRef);
     void SetTextColor(uint32_t colorRef);
     void SetTextFont(int points, int weight);
-    // One line per "\n"-separated piece ("\r" dropped).
+    // One line per "\n"-separated piece ("\r" dropped). Adding and clearing lines does not
+    // repaint by itself: the owner repaints once it has set them all.
     void AddTextLines(const QString& text, int points, uint32_t colorRef, int weight, int alignment);
     void ClearTextLines();
     // Text rectangle empty, font of that size, near / centre format, spacing 0, white text,

@@ -1,5 +1,9 @@
 #include "object_info_dlg.h"
 
+#include "saturate_calibration_dlg.h"
+#include "sensing_generator_dlg.h"
+#include "threshold_generation_flow.h"
+
 #include "app_settings.h"
 #include "balloon_wnd.h"
 #include "bitmap.h"
@@ -51,6 +55,20 @@ void InvalidateIfIdle(CWaveWnd* w)
     if (w && w->IsWindowReady() && !w->HasUpdatePending()) w->Invalidate();
 }
 
+// Left and bottom axes of trunc(50 x s) and trunc(24 x s) pixels without insets, their fonts.
+void ShowValueAndTimeAxes(CWaveWnd* w, double s, int xDecimals)
+{
+    w->m_axes[WAVE_AXIS_LEFT].shown = 1;
+    w->m_axes[WAVE_AXIS_LEFT].thickness = Trunc(50 * s);
+    w->m_axes[WAVE_AXIS_LEFT].insets = ChartRect{};
+    w->m_axes[WAVE_AXIS_BOTTOM].shown = 1;
+    w->m_axes[WAVE_AXIS_BOTTOM].thickness = Trunc(24 * s);
+    w->m_axes[WAVE_AXIS_BOTTOM].insets = ChartRect{};
+    w->UpdateLayout();
+    w->SetXAxisFont(8 * s, xDecimals);
+    w->SetYAxisFont(8 * s);
+}
+
 }  // namespace
 
 CObjectInfoDlg::CObjectInfoDlg() : QWidget(nullptr), m_clock(&MS_GetTime) {}
@@ -67,6 +85,7 @@ void CObjectInfoDlg::SetDevice(IRadarDevice* device, RadarOperatorConfig* config
 {
     m_device = device;
     m_config = config;
+    if (m_saturationDlg) m_saturationDlg->SetDevice(device);
 }
 
 bool CObjectInfoDlg::Create(QWidget* parent)
@@ -118,7 +137,9 @@ bool CObjectInfoDlg::Create(QWidget* parent)
     m_created = true;
     // 4. Charts.
     SetupCharts();
-    // 5. The page listens to the range text's painting.
+    // 5. The saturation detection dialog, hidden; the page listens to the range text's painting.
+    m_saturationDlg = new CSaturateCalibrationDlg(this);
+    m_saturationDlg->Create(m_device);
     m_rangeText->SetDrawListener(this, 0);
     // 6. Balloon and the interference hint.
     m_balloon = std::make_unique<CBalloonWnd>();
@@ -134,6 +155,8 @@ void CObjectInfoDlg::DestroyPage()
     StopRealtime();
     WriteObjectInfoSettings(GetAppConfigNode(), m_settings);
     if (m_balloon) m_balloon->HideTip();
+    delete m_saturationDlg;
+    m_saturationDlg = nullptr;
 }
 
 CWaveWnd* CObjectInfoDlg::Chart(int id) const
@@ -346,11 +369,17 @@ void CObjectInfoDlg::RefreshTargetDisplay()
         state = PresenceState(static_cast<uint8_t>(m_latestState));
         range = m_latestRange;
     }
+    // Message 1280 comes with every record (up to 654 a second): the statics are only
+    // touched when what they show changes.
+    const std::vector<ColorStaticTextLine> before = m_rangeText->TextLines();
     m_rangeText->ClearTextLines();
     QString line;
     if (state == 0) line = Format(10300, 0.0);
     else if (state == 1 || state == 2) line = Format(10300, range / 100.0);
     else return;
+    // The text ends in a line break; as a line of its own it would only push the warning line
+    // out of the static with the interface font's line height.
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
     const bool warning = m_config && m_config->PowerInterferenceState == 2;
     int pictureIndex = 0;
     if (!warning) {
@@ -361,10 +390,18 @@ void CObjectInfoDlg::RefreshTargetDisplay()
         m_rangeText->AddTextLines(Text(10303), Trunc(12 * m_scale), 0x0000FF, 700, 0);
         pictureIndex = state == 0 ? 2 : 3;
     }
-    m_statusPictureId = 191 + pictureIndex;
-    m_status->SetBackgroundImage(m_pictures[static_cast<size_t>(pictureIndex)].get());
-    m_status->update();
-    m_rangeText->update();
+    if (m_statusPictureId != 191 + pictureIndex) {
+        m_statusPictureId = 191 + pictureIndex;
+        m_status->SetBackgroundImage(m_pictures[static_cast<size_t>(pictureIndex)].get());
+        m_status->update();
+    }
+    const auto& after = m_rangeText->TextLines();
+    const bool same = before.size() == after.size() &&
+                      std::equal(before.begin(), before.end(), after.begin(), [](const auto& a, const auto& b) {
+                          return a.text == b.text && a.size == b.size && a.color == b.color && a.weight == b.weight &&
+                                 a.alignment == b.alignment;
+                      });
+    if (!same) m_rangeText->update();
 }
 
 void CObjectInfoDlg::OnPostDraw(QPainter*, const QRect&, uint64_t context)
@@ -416,15 +453,7 @@ void CObjectInfoDlg::ConfigureGateChart(CWaveWnd* w, int context)
     for (int i = 0; i < w->m_waveCount; ++i) w->WaveBuffer(i).SetFramesReceived(0);
     w->SetText(0, Text(moving ? 10310 : 10320), 10 * s, 0xFFFFFFFF, 1, 0);
     w->SetText(1, QStringLiteral("dB"), 8 * s, 0xFFFFFFFF, 0, 0);
-    w->m_axes[WAVE_AXIS_LEFT].shown = 1;
-    w->m_axes[WAVE_AXIS_LEFT].thickness = Trunc(50 * s);
-    w->m_axes[WAVE_AXIS_LEFT].insets = ChartRect{};
-    w->m_axes[WAVE_AXIS_BOTTOM].shown = 1;
-    w->m_axes[WAVE_AXIS_BOTTOM].thickness = Trunc(24 * s);
-    w->m_axes[WAVE_AXIS_BOTTOM].insets = ChartRect{};
-    w->UpdateLayout();
-    w->SetXAxisFont(8 * s, 1);
-    w->SetYAxisFont(8 * s);
+    ShowValueAndTimeAxes(w, s, 1);
     w->m_axes[WAVE_AXIS_TOP].coord.labelCount = w->m_axes[WAVE_AXIS_BOTTOM].coord.labelCount = 6;
     w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount = 5;
     const double resolution = m_config ? m_config->RangeResolution : 0.7;
@@ -472,15 +501,7 @@ void CObjectInfoDlg::ConfigureRangeChart(CWaveWnd* w)
     w->SetText(0, Text(10330), 15 * s, 0xFFFFFFFF, 1, 0);
     w->SetText(1, Text(10331), 8 * s, 0xFFFFFFFF, 0, 0);
     w->SetText(2, Text(10332), 8 * s, 0xFFFFFFFF, 2, 2);
-    w->m_axes[WAVE_AXIS_LEFT].shown = 1;
-    w->m_axes[WAVE_AXIS_LEFT].thickness = Trunc(50 * s);
-    w->m_axes[WAVE_AXIS_LEFT].insets = ChartRect{};
-    w->m_axes[WAVE_AXIS_BOTTOM].shown = 1;
-    w->m_axes[WAVE_AXIS_BOTTOM].thickness = Trunc(24 * s);
-    w->m_axes[WAVE_AXIS_BOTTOM].insets = ChartRect{};
-    w->UpdateLayout();
-    w->SetXAxisFont(8 * s, 0);
-    w->SetYAxisFont(8 * s);
+    ShowValueAndTimeAxes(w, s, 0);
     w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount = 5;
     w->m_axisValueMin = 0.0;
     w->m_axisValueMax = 11.2;
@@ -673,14 +694,22 @@ void CObjectInfoDlg::mouseReleaseEvent(QMouseEvent* e)
     QWidget::mouseReleaseEvent(e);
 }
 
-void CObjectInfoDlg::OnSaturationGesture() { ++m_saturationGestures; }
+void CObjectInfoDlg::OnSaturationGesture()
+{
+    ++m_saturationGestures;
+    if (!m_saturationDlg) return;
+    m_saturationDlg->show();
+    m_saturationDlg->raise();
+    m_saturationDlg->activateWindow();
+}
 
 void CObjectInfoDlg::OnGenerateThresholds()
 {
-    if (!QMX_Interface_RadarDevice_IsConnected(m_device)) {
-        UiServices().ShowMessage(this, Text(10103), HX_CAPTION_ERROR, HX_MB_ICONERROR);
-        return;
-    }
+    ThresholdGenerationPageHooks hooks;
+    hooks.stopRealtime = [this] { StopRealtime(); };
+    hooks.startRealtime = [this] { StartRealtime(); };
+    hooks.applyRecord = [this] { ApplyRecord(); };
+    RunThresholdGeneration(this, m_device, m_config, hooks, m_generationRunner);
 }
 
 void CObjectInfoDlg::mouseMoveEvent(QMouseEvent* e)

@@ -34,6 +34,8 @@
 class CASkinButton;
 class CBalloonWnd;
 class CColorStatic;
+class CSaturateCalibrationDlg;
+class CSensingGeneratorDlg;
 class CWaveWnd;
 class IRadarDevice;
 class QPushButton;
@@ -94,6 +96,10 @@ public:
     // detection dialog is shown from here.
     void OnSaturationGesture();
     int SaturationGestureCount() const { return m_saturationGestures; }
+    // The saturation detection dialog, created hidden with the page.
+    CSaturateCalibrationDlg* SaturationDialog() const { return m_saturationDlg; }
+    // Tests: runs the threshold generation dialog instead of its modal loop.
+    void SetGenerationDialogRunner(std::function<int(CSensingGeneratorDlg&)> runner) { m_generationRunner = std::move(runner); }
 
     // Chart listeners (context 0 moving, 1 motionless, 2 range).
     void OnDrawBackground(QPainter* dc, QImage* plotBitmap, uint32_t* plotPixels, int32_t plotWidth, int32_t plotHeight,
@@ -201,5 +207,7 @@ private:
     uint64_t m_clickTime = 0;
     int m_clickCount = 0;
     int m_saturationGestures = 0;
+    CSaturateCalibrationDlg* m_saturationDlg = nullptr;  // child window of the page
+    std::function<int(CSensingGeneratorDlg&)> m_generationRunner;
     std::function<uint64_t()> m_clock;
 };

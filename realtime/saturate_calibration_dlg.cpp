@@ -1,14 +1,14 @@
 #include "saturate_calibration_dlg.h"
 
+#include "color_static.h"
 #include "dialog_builder.h"
+#include "dialog_templates.h"
 #include "module_procedure_link.h"
 #include "private_messages.h"
 #include "saturation_check.h"
 #include "string_table.h"
-#include "ui_font.h"
 
 #include <QCloseEvent>
-#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -20,22 +20,24 @@ CSaturateCalibrationDlg::CSaturateCalibrationDlg(QWidget* parent) : QDialog(pare
 CSaturateCalibrationDlg::~CSaturateCalibrationDlg()
 {
     m_thread.StopThread();
-    if (QWidget* owner = Owner()) owner->setEnabled(true);
+    if (m_disabledOwner) m_disabledOwner->setEnabled(true);
 }
 
 bool CSaturateCalibrationDlg::Create(IRadarDevice* device)
 {
     m_device = device;
     if (m_created) return true;
-    if (BuildDialogFromTemplate(this, 5000) < 0) return false;
+    const auto factory = [](const DlgControl& c, QWidget* parent) -> QWidget* {
+        return c.id == kStateText ? new CColorStatic(parent) : nullptr;
+    };
+    if (BuildDialogFromTemplate(this, 5000, factory) < 0) return false;
     m_created = true;
-    m_stateText = qobject_cast<QLabel*>(DlgItem(this, kStateText));
+    m_stateText = qobject_cast<CColorStatic*>(DlgItem(this, kStateText));
     m_prepare = qobject_cast<QPushButton*>(DlgItem(this, kPrepareButton));
     m_start = qobject_cast<QPushButton*>(DlgItem(this, kStartButton));
     if (m_stateText) {
-        m_stateText->setFont(InterfaceFont(PointsToPixels(10), 400));
-        m_stateText->setAlignment(Qt::AlignCenter);
-        m_stateText->setWordWrap(true);
+        m_stateText->SetTextFont(10, 400);
+        m_stateText->SetStringFormat(1, 1);
     }
     if (m_prepare) connect(m_prepare, &QPushButton::clicked, this, [this] { OnPrepare(); });
     if (m_start) connect(m_start, &QPushButton::clicked, this, [this] { OnStart(); });
@@ -45,11 +47,11 @@ bool CSaturateCalibrationDlg::Create(IRadarDevice* device)
 
 QWidget* CSaturateCalibrationDlg::Owner() const { return parentWidget() ? parentWidget()->window() : nullptr; }
 
-QString CSaturateCalibrationDlg::StateText() const { return m_stateText ? m_stateText->text() : QString(); }
+QString CSaturateCalibrationDlg::StateText() const { return m_stateText ? m_stateText->WindowText() : QString(); }
 
 void CSaturateCalibrationDlg::SetStateText(int textId)
 {
-    if (m_stateText) m_stateText->setText(DlgDisplayText(LoadStringUtf8(textId), true));
+    if (m_stateText) m_stateText->SetWindowText(DlgDisplayText(LoadStringUtf8(textId), true));
 }
 
 void CSaturateCalibrationDlg::FollowState()
@@ -98,7 +100,8 @@ void CSaturateCalibrationDlg::OnStart()
     if (IsRunning()) return;
     m_state = kSaturationRunning;
     FollowState();
-    if (QWidget* owner = Owner()) owner->setEnabled(false);
+    m_disabledOwner = Owner();
+    if (m_disabledOwner) m_disabledOwner->setEnabled(false);
     m_link = std::make_unique<RadarProcedureLink>(m_device);
     m_thread.StartThread("CalibrationThread", this, 1, 0, kStackSize, 0);
 }
@@ -124,7 +127,8 @@ bool CSaturateCalibrationDlg::event(QEvent* e)
 void CSaturateCalibrationDlg::OnResult(int code)
 {
     SetStateText(SaturationResultTextId(code));
-    if (QWidget* owner = Owner()) owner->setEnabled(true);
+    if (QWidget* owner = m_disabledOwner ? m_disabledOwner.data() : Owner()) owner->setEnabled(true);
+    m_disabledOwner = nullptr;
     m_state = kSaturationFinished;
     FollowState();
 }

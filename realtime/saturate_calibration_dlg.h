@@ -7,6 +7,7 @@
 #include "base_thread.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -14,7 +15,7 @@
 
 class IModuleProcedureLink;
 class IRadarDevice;
-class QLabel;
+class CColorStatic;
 class QPushButton;
 
 class CSaturateCalibrationDlg : public QDialog, public IThreadFuncInterface {
@@ -55,9 +56,10 @@ private:
     IRadarDevice* m_device = nullptr;
     int m_state = 0;
     bool m_created = false;
-    QLabel* m_stateText = nullptr;
+    CColorStatic* m_stateText = nullptr;
     QPushButton* m_prepare = nullptr;
     QPushButton* m_start = nullptr;
+    QPointer<QWidget> m_disabledOwner;  // while the worker runs
     std::unique_ptr<IModuleProcedureLink> m_link;
     CBaseThread m_thread;  // last: stopped before the members the worker uses go
 };

@@ -1,19 +1,22 @@
 #include "sensing_generator_dlg.h"
 
 #include "base_string.h"
+#include "color_static.h"
 #include "dialog_builder.h"
+#include "dialog_templates.h"
 #include "digital_edit.h"
 #include "module_procedure_link.h"
 #include "private_messages.h"
 #include "sensing_generation.h"
+#include "skin_button.h"
 #include "string_table.h"
 #include "ui_font.h"
 #include "ui_seam.h"
 #include "value_text.h"
 
-#include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -24,6 +27,20 @@ constexpr int kCollapsible[] = {CSensingGeneratorDlg::kMovingEdit, CSensingGener
                                 1230, 1231};
 
 QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
+
+QString TemplateText(int templateId, int controlId)
+{
+    const DlgTemplate* t = FindDialogTemplate(templateId);
+    const DlgControl* c = t ? FindDialogControl(*t, controlId) : nullptr;
+    return c ? DlgDisplayText(DlgText(*c, CurrentUiLanguage()), true) : QString();
+}
+
+// The system button-face colour as a Windows colour value (0x00BBGGRR).
+uint32_t ButtonFaceColorRef()
+{
+    const QColor c = QApplication::palette().color(QPalette::Button);
+    return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) | (static_cast<uint32_t>(c.blue()) << 16);
+}
 
 QString FormatTwoDecimals(double value)
 {
@@ -47,13 +64,22 @@ void CSensingGeneratorDlg::OnInitDialog()
     if (m_initialised) return;
     m_initialised = true;
     BuildDialogFromTemplate(this, 3500, [](const DlgControl& c, QWidget* parent) -> QWidget* {
-        if (c.id == kMovingEdit || c.id == kMotionlessEdit) return new CDigitalEdit(parent);
-        return nullptr;
+        switch (c.id) {
+        case kMovingEdit:
+        case kMotionlessEdit: return new CDigitalEdit(parent);
+        case kToggleButton: {
+            auto* b = new CASkinButton(parent);
+            b->SetCheckMode(CASkinButton::kCheckBox);
+            return b;
+        }
+        case kStateText: return new CColorStatic(parent);
+        default: return nullptr;
+        }
     });
     m_movingEdit = qobject_cast<CDigitalEdit*>(Item(kMovingEdit));
     m_motionlessEdit = qobject_cast<CDigitalEdit*>(Item(kMotionlessEdit));
-    m_toggle = qobject_cast<QAbstractButton*>(Item(kToggleButton));
-    m_stateText = qobject_cast<QLabel*>(Item(kStateText));
+    m_toggle = qobject_cast<CASkinButton*>(Item(kToggleButton));
+    m_stateText = qobject_cast<CColorStatic*>(Item(kStateText));
     m_progress = qobject_cast<QProgressBar*>(Item(kProgressBar));
     m_startButton = qobject_cast<QPushButton*>(Item(kStartButton));
     m_closeButton = qobject_cast<QPushButton*>(Item(kCloseButton));
@@ -68,8 +94,8 @@ void CSensingGeneratorDlg::OnInitDialog()
         edit->SetMustMaxValue(kSensingCoefficientMax, 0.1, QStringLiteral("%.1f"));
     }
     if (m_toggle) {
-        m_toggle->setCheckable(true);
-        connect(m_toggle, &QAbstractButton::clicked, this, [this] { OnToggle(); });
+        m_toggle->SetImagesFromResources(197, 198, ButtonFaceColorRef());
+        connect(m_toggle, &QPushButton::clicked, this, [this] { OnToggle(); });
     }
     m_expanded = 0;
     ApplyExpanded();
@@ -79,9 +105,9 @@ void CSensingGeneratorDlg::OnInitDialog()
         m_progress->setTextVisible(false);
     }
     if (m_stateText) {
-        m_stateText->setAlignment(Qt::AlignCenter);
-        m_stateText->setWordWrap(true);
-        ShowStateText(m_stateText->text(), 16, 400);
+        m_stateText->SetTextFont(16, 400);
+        m_stateText->SetStringFormat(1, 1);
+        m_stateText->SetWindowText(TemplateText(3500, kStateText));
     }
     m_success = 0;
     if (m_startButton) {
@@ -114,7 +140,7 @@ void CSensingGeneratorDlg::ApplyExpanded()
             m_stateText->setGeometry(r);
         }
     }
-    if (m_toggle) m_toggle->setChecked(m_expanded != 0);
+    if (m_toggle) m_toggle->SetCheck(m_expanded != 0);
     update();
 }
 
@@ -123,7 +149,7 @@ void CSensingGeneratorDlg::OnStart()
     if (IsRunning()) return;
     m_success = 0;
     m_lines.clear();
-    ShowStateText(Text(10354), 16, 400);
+    if (m_stateText) m_stateText->SetWindowText(Text(10354));
     for (QWidget* w : {static_cast<QWidget*>(m_startButton), static_cast<QWidget*>(m_movingEdit),
                        static_cast<QWidget*>(m_motionlessEdit)})
         if (w) w->setEnabled(false);
@@ -164,7 +190,7 @@ bool CSensingGeneratorDlg::event(QEvent* e)
 void CSensingGeneratorDlg::OnProgress(int percent)
 {
     if (m_progress) m_progress->setValue(percent);
-    ShowStateText(QString::fromStdString(SensingProgressText(percent, CurrentUiLanguage())), 16, 400);
+    if (m_stateText) m_stateText->SetWindowText(QString::fromStdString(SensingProgressText(percent, CurrentUiLanguage())));
 }
 
 void CSensingGeneratorDlg::OnResult(uint16_t status, uint16_t mask)
@@ -178,34 +204,15 @@ void CSensingGeneratorDlg::OnResult(uint16_t status, uint16_t mask)
     if (m_closeButton) m_closeButton->show();
 }
 
-void CSensingGeneratorDlg::ShowStateText(const QString& text, int points, int weight)
-{
-    if (!m_stateText) return;
-    m_stateText->setFont(InterfaceFont(PointsToPixels(points), weight));
-    m_stateText->setStyleSheet(QString());
-    m_stateText->setText(text);
-}
+QString CSensingGeneratorDlg::StateText() const { return m_stateText ? m_stateText->WindowText() : QString(); }
 
 void CSensingGeneratorDlg::ShowStateLines()
 {
     if (!m_stateText) return;
-    QString html;
-    for (const SensingTextLine& l : m_lines) {
-        const uint32_t c = l.colour;  // 0x00BBGGRR
-        const QString colour = QStringLiteral("#%1%2%3")
-                                   .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
-                                   .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-                                   .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
-        const char* align = l.alignment == 0 ? "left" : (l.alignment == 2 ? "right" : "center");
-        QString text = QString::fromStdString(l.text).trimmed().toHtmlEscaped();
-        html += QStringLiteral("<p align=\"%1\" style=\"font-size:%2px; font-weight:%3; color:%4;\">%5</p>")
-                    .arg(QLatin1String(align))
-                    .arg(PointsToPixels(l.points))
-                    .arg(l.weight >= 700 ? 700 : 400)
-                    .arg(colour, text);
-    }
-    m_stateText->setTextFormat(Qt::RichText);
-    m_stateText->setText(html);
+    m_stateText->ClearTextLines();
+    for (const SensingTextLine& l : m_lines)
+        m_stateText->AddTextLines(QString::fromStdString(l.text), l.points, l.colour, l.weight, l.alignment);
+    m_stateText->update();
 }
 
 void CSensingGeneratorDlg::OnOK()

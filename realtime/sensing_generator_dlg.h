@@ -16,10 +16,10 @@
 class CDigitalEdit;
 class IModuleProcedureLink;
 class IRadarDevice;
-class QLabel;
+class CASkinButton;
+class CColorStatic;
 class QProgressBar;
 class QPushButton;
-class QAbstractButton;
 
 class CSensingGeneratorDlg : public QDialog, public IThreadFuncInterface {
     Q_OBJECT
@@ -55,7 +55,9 @@ public:
     bool IsRunning() const { return !m_thread.IsThreadExit(); }
     bool Succeeded() const { return m_success.load() != 0; }
     bool Expanded() const { return m_expanded != 0; }
-    // The lines the state text shows after the result (empty before).
+    // The state text's window text (progress), and the lines that replace it after the result.
+    QString StateText() const;
+    // The result lines as the procedure gave them (empty before the result).
     const std::vector<SensingTextLine>& StateLines() const { return m_lines; }
     QWidget* Item(int id) const;
 
@@ -72,7 +74,6 @@ private:
     void ApplyExpanded();
     void OnProgress(int percent);
     void OnResult(uint16_t status, uint16_t mask);
-    void ShowStateText(const QString& text, int points, int weight);
     void ShowStateLines();
 
     bool m_initialised = false;
@@ -81,8 +82,8 @@ private:
     QRect m_savedStateRect;
     CDigitalEdit* m_movingEdit = nullptr;
     CDigitalEdit* m_motionlessEdit = nullptr;
-    QAbstractButton* m_toggle = nullptr;
-    QLabel* m_stateText = nullptr;
+    CASkinButton* m_toggle = nullptr;
+    CColorStatic* m_stateText = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_startButton = nullptr;
     QPushButton* m_closeButton = nullptr;

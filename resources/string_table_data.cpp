@@ -203,6 +203,7 @@ constexpr StringTableEntry kStrings[] = {
     {10761, "Copy picture", "复制图片"},
     {10762, "PNG pictures (*.png)", "PNG 图片 (*.png)"},
     {10763, "Failed to save the picture %s", "图片保存失败：%s"},
+    {10764, "Save the three charts...", "保存三个图表..."},
 };
 
 constexpr bool StrictlyAscending() {

@@ -131,7 +131,9 @@ struct ModuleSimulator::Impl {
         if (mode == kModeReport) {
             Detection flagged = d;
             flagged.state = static_cast<uint8_t>((d.state & 0x0F) | ((opt.reportStateFlags & 0x0F) << 4));
-            out.Send(BuildReportFrame(EncodeRealtimeRecord(flagged, e)), now, now);
+            const std::vector<uint8_t> record = EncodeRealtimeRecord(flagged, e);
+            if (opt.onReport) opt.onReport(record);
+            out.Send(BuildReportFrame(record), now, now);
         } else if (mode == kModeTransfer) {
             out.Send(BuildReportFrame(EncodeTransferPayload(d, e, frameCounter)), now, now);
         }
@@ -423,6 +425,9 @@ size_t ModuleSimulator::HostRead(uint8_t* out, size_t capacity) {
 
 size_t ModuleSimulator::PendingOutput() const { return m_impl->out.Pending(); }
 bool ModuleSimulator::LinkUp() const { return m_impl->LinkUp(); }
+int ModuleSimulator::PacingBaud() const {
+    return m_impl->opt.pace ? (m_impl->inBootLoader ? kBootLoaderBaud : std::max(m_impl->opt.baud, 1)) : 0;
+}
 
 std::vector<ReceivedCommand> ModuleSimulator::ReceivedCommands() const {
     return {m_impl->received.begin(), m_impl->received.end()};

@@ -39,6 +39,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ struct SimOptions {
                                     // byte (the tool only shows whether any is set)
     int saturationPowerCycleMs = 1500;  // after prepare the module is power cycled this much
                                         // later; negative: only PowerCycle() does it
+    // Tests: sees the payload of every realtime record as it is queued for the tool (on the
+    // thread that advances the simulator).
+    std::function<void(const std::vector<uint8_t>& payload)> onReport;
 };
 
 struct SimFaults {
@@ -116,6 +120,9 @@ public:
     size_t HostRead(uint8_t* out, size_t capacity);
     size_t PendingOutput() const;
     bool LinkUp() const;
+    // The line speed the module paces at now (the boot loader's 115200 or the configured
+    // baud), 0 when pacing is off.
+    int PacingBaud() const;
 
     // Inspection and setup for tests and the command line server.
     std::vector<ReceivedCommand> ReceivedCommands() const;

@@ -30,6 +30,9 @@ struct PtySimulatorServer::Impl {
         uint64_t advanced = 0;
         std::vector<uint8_t> buf(4096);
         std::deque<uint8_t> backlog;
+        input.clear();
+        inputCredit = 0;
+        inputClockUs = 0;
         size_t lastQueued = 0;
         uint64_t lastProgress = 0;
         while (!stop.load()) {
@@ -45,7 +48,8 @@ struct PtySimulatorServer::Impl {
                 sim.Advance(elapsed - advanced);
                 advanced = elapsed;
             }
-            if (n > 0) sim.HostWrite(buf.data(), static_cast<size_t>(n));
+            if (n > 0) input.insert(input.end(), buf.begin(), buf.begin() + n);
+            FeedInput(elapsedUs(Clock::now() - start));
             if (!sim.LinkUp()) {
                 port.Close();
                 break;
@@ -72,6 +76,38 @@ struct PtySimulatorServer::Impl {
         }
         running.store(false);
     }
+
+    static uint64_t elapsedUs(std::chrono::steady_clock::duration d) {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+    }
+
+    // With pacing on, the module takes the host's bytes no faster than its line speed (10 bits
+    // a byte), as a real UART would; unpaced, everything at once.
+    void FeedInput(uint64_t nowUs) {
+        const int baud = sim.PacingBaud();
+        if (baud <= 0 || input.empty()) {
+            if (!input.empty()) {
+                std::vector<uint8_t> all(input.begin(), input.end());
+                input.clear();
+                sim.HostWrite(all.data(), all.size());
+            }
+            inputCredit = 0;
+            inputClockUs = nowUs;
+            return;
+        }
+        inputCredit += static_cast<double>(nowUs - inputClockUs) * baud / 10.0 / 1e6;
+        inputClockUs = nowUs;
+        const size_t take = std::min(input.size(), static_cast<size_t>(inputCredit));
+        if (take == 0) return;
+        inputCredit -= static_cast<double>(take);
+        std::vector<uint8_t> chunk(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(take));
+        input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(take));
+        sim.HostWrite(chunk.data(), chunk.size());
+    }
+
+    std::deque<uint8_t> input;  // host bytes not yet taken by the paced module
+    double inputCredit = 0;
+    uint64_t inputClockUs = 0;
 
     mutable std::mutex mutex;
     ModuleSimulator sim;

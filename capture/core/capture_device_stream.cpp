@@ -1,20 +1,20 @@
 #include "capture_device_stream.h"
 
+#include "report_stream_reader.h"
+
 void EnterCaptureStream(IRadarDevice* device)
 {
-    QMX_Interface_RadarDevice_StartCmdMode(device, 2, 500, 150);
-    QMX_Interface_RadarDevice_Protocol_SetABDMode(device);
-    QMX_Interface_RadarDevice_StopCmdMode(device, 500);
+    EnterReportStreamMode(device);
     QMX_Interface_RadarDevice_Start(device);
 }
 
 bool LeaveCaptureStream(IRadarDevice* device)
 {
     QMX_Interface_RadarDevice_Stop(device);
-    QMX_Interface_RadarDevice_StartCmdMode(device, 2, 500, 150);
-    const int ok = QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(device);
-    QMX_Interface_RadarDevice_StopCmdMode(device, 500);
-    return ok != 0;
+    // A lost link has nothing to switch back.
+    if (!QMX_Interface_RadarDevice_IsConnected(device)) return false;
+    EnterDataTransferMode(device);
+    return true;
 }
 
 bool CDeviceBlockSource::Fetch(const uint8_t** data, size_t* len)

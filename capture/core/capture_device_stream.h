@@ -5,11 +5,9 @@
 #include "capture_recorder.h"
 #include "radar_device.h"
 
-// Command mode (2, 500, 150), ABD report mode, command mode off, collection on. Results are
-// not checked: a module that does not switch simply sends nothing.
+// The realtime stream's mode switch (ABD report mode), then collection on.
 void EnterCaptureStream(IRadarDevice* device);
-// Collection off, command mode (2, 500, 150), data transfer mode, command mode off. Returns
-// whether the module took the data transfer mode.
+// Collection off, then data transfer mode; false (nothing sent) when the link is gone.
 bool LeaveCaptureStream(IRadarDevice* device);
 
 class CDeviceBlockSource : public ICaptureBlockSource {

@@ -6,11 +6,17 @@
 #include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "page_link_resume.h"
+#include "pty_server.h"
 #include "radar_catalogue.h"
 #include "radar_device.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+
+#include <algorithm>
+#include <atomic>
+
+#include <filesystem>
 
 using Dlg = CQMX_Halvex8K_ToolDlg;
 
@@ -18,15 +24,15 @@ namespace {
 
 class FakeResume : public IPageLinkResume {
 public:
-    bool SuspendForLinkLoss() override
+    bool ResumableWorkRunning() const override
     {
-        ++suspended;
+        ++asked;
         return running;
     }
     void ResumeAfterReconnect() override { ++resumed; }
     const char* ResumeActivityName() const override { return "realtime stream"; }
     bool running = true;
-    int suspended = 0;
+    mutable std::atomic<int> asked{0};
     int resumed = 0;
 };
 
@@ -34,13 +40,14 @@ public:
 
 class ReconnectTest : public BenchReadyTest {
 protected:
-    void StartConnected(bool reconnect)
+    // fakeRealtimeHook: the realtime page's resume hook is the test's double.
+    void StartConnected(bool reconnect, bool fakeRealtimeHook = true)
     {
         WriteSettingsFile(std::string("<?xml version=\"1.0\"?>\n<AppConfig") + (reconnect ? " Reconnect=\"1\"" : "") + "/>\n");
         LoadSettings();
         m_listed = {SimPort()};
         m_dlg = MakeListedWindow();
-        m_dlg->SetPageResumeHook(Dlg::kRealtimePageButton, &m_page);
+        if (fakeRealtimeHook) m_dlg->SetPageResumeHook(Dlg::kRealtimePageButton, &m_page);
         qobject_cast<QAbstractButton*>(m_dlg->Item(Dlg::kRealtimePageButton))->click();
         ClickConnect(*m_dlg);
         ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10101); }));
@@ -74,7 +81,7 @@ TEST_F(ReconnectTest, WhenTheSamePortReturnsTheConnectSequenceRunsAgainAndThePag
     StartConnected(true);
     HangUp();
     EXPECT_TRUE(m_dlg->AwaitingReconnect());
-    EXPECT_EQ(m_page.suspended, 1);
+    EXPECT_GE(m_page.asked.load(), 1);
     auto* label = qobject_cast<QLabel*>(m_dlg->Item(Dlg::kVersionLabel));
     EXPECT_TRUE(label->isVisibleTo(m_dlg.get()));
     EXPECT_EQ(label->text(), Str(10754).replace(QStringLiteral("%s"), QString::fromStdString(m_portName)));
@@ -102,7 +109,7 @@ TEST_F(ReconnectTest, OffByDefaultTheLostLinkIsOnlyReported)
     StartConnected(false);
     HangUp();
     EXPECT_FALSE(m_dlg->AwaitingReconnect());
-    EXPECT_EQ(m_page.suspended, 0);
+    EXPECT_EQ(m_page.asked.load(), 0);
     ClearCommands();
     UnplugAndReplug();
     Pump();
@@ -117,7 +124,7 @@ TEST_F(ReconnectTest, DisconnectingOnPurposeWaitsForNothing)
     ClickConnect(*m_dlg);  // Disconn.
     ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10100); }));
     EXPECT_FALSE(m_dlg->AwaitingReconnect());
-    EXPECT_EQ(m_page.suspended, 0);
+    EXPECT_EQ(m_page.asked.load(), 0);
 }
 
 TEST_F(ReconnectTest, APageWithNothingRunningIsReconnectedButNotResumed)
@@ -129,4 +136,93 @@ TEST_F(ReconnectTest, APageWithNothingRunningIsReconnectedButNotResumed)
     ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10101); }));
     EXPECT_EQ(m_page.resumed, 0);
     EXPECT_NE(LogText().find("Reconnected to " + m_portName + ".\r\n"), std::string::npos);
+}
+
+// Through the real serial code: the simulator on a pseudo-terminal, reached by a typed link
+// path (as /dev/serial/by-id names are). It hangs up, the link goes, and a new simulator comes
+// up behind the same path.
+TEST_F(BenchReadyTest, AHungUpPseudoTerminalThatReturnsBehindTheSamePathIsReconnected)
+{
+    const std::filesystem::path link = Home() / "ttyHX0";
+    auto serve = [&](std::unique_ptr<hxsim::PtySimulatorServer>& server) {
+        server = std::make_unique<hxsim::PtySimulatorServer>(hxsim::SimOptions{});
+        std::string error;
+        if (!server->Start(&error)) return false;
+        std::error_code ec;
+        std::filesystem::remove(link, ec);
+        std::filesystem::create_symlink(server->DevicePath(), link, ec);
+        return !ec;
+    };
+    std::unique_ptr<hxsim::PtySimulatorServer> server;
+    if (!serve(server)) GTEST_SKIP() << "no pseudo-terminals here";
+
+    WriteSettingsFile("<?xml version=\"1.0\"?>\n<AppConfig Reconnect=\"1\"/>\n");
+    LoadSettings();
+    m_listed = {};
+    auto dlg = MakeListedWindow();
+    FakeResume page;
+    dlg->SetPageResumeHook(Dlg::kRealtimePageButton, &page);
+    qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kRealtimePageButton))->click();
+    std::string error;
+    ASSERT_TRUE(dlg->SelectPortText(QString::fromStdString(link.string()), &error)) << error;
+    auto button = [&] { return qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kConnectButton))->text(); };
+    ClickConnect(*dlg);
+    ASSERT_TRUE(PumpUntil([&] { return button() == Str(10101); }));
+
+    // The hang-up; the path goes with the old pty, and a new module comes up behind it.
+    server->DropLink();
+    ASSERT_TRUE(PumpUntil([&] { return button() == Str(10100); }));
+    ASSERT_TRUE(dlg->AwaitingReconnect());
+    std::filesystem::remove(link);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->ListedPorts().empty(); }));
+    server->Stop();
+    std::unique_ptr<hxsim::PtySimulatorServer> second;
+    ASSERT_TRUE(serve(second));
+    ASSERT_TRUE(PumpUntil([&] { return button() == Str(10101); }));
+    EXPECT_FALSE(dlg->AwaitingReconnect());
+    EXPECT_EQ(page.resumed, 1);
+    bool readParams = false;
+    second->WithSimulator([&](hxsim::ModuleSimulator& sim) {
+        for (const auto& c : sim.ReceivedCommands()) readParams = readParams || c.code == RADAR_CMD_READ_PARAM;
+        EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_DATA_TRANSFER));
+    });
+    EXPECT_TRUE(readParams);
+    dlg.reset();
+    second->Stop();
+}
+
+// The pages' own hooks: the realtime stream starts again, a recording goes on in new files.
+TEST_F(ReconnectTest, TheRealtimePageStreamsAgainAfterTheReconnect)
+{
+    StartConnected(true, false);
+    m_dlg->RealtimePage().ClearHookCalls();
+    m_dlg->RealtimePage().StartRealtime();
+    ASSERT_TRUE(m_dlg->RealtimePage().IsRunning());
+    HangUp();
+    EXPECT_FALSE(m_dlg->RealtimePage().IsRunning());
+    UnplugAndReplug();
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->RealtimePage().IsRunning(); })) << LogText();
+    const auto& calls = m_dlg->RealtimePage().HookCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "StartRealtime"), 2);
+    EXPECT_NE(LogText().find("resuming the realtime stream"), std::string::npos);
+    m_dlg->RealtimePage().StopRealtime();
+}
+
+TEST_F(ReconnectTest, ARecordingGoesOnInANewSliceAfterTheReconnect)
+{
+    StartConnected(true);
+    qobject_cast<QAbstractButton*>(m_dlg->Item(Dlg::kCapturePageButton))->click();
+    ASSERT_TRUE(m_dlg->CapturePage().StartNoiseScan());
+    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->CapturePage().RecordedFiles().empty(); }));
+    const std::vector<std::string> before = m_dlg->CapturePage().RecordedFiles();
+    HangUp();
+    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->CapturePage().IsCapturing(); }));
+    UnplugAndReplug();
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->CapturePage().IsCapturing(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->CapturePage().RecordedFiles().empty(); }));
+    const std::vector<std::string> after = m_dlg->CapturePage().RecordedFiles();
+    EXPECT_NE(after.front(), before.front()) << "a new slice file";
+    EXPECT_NE(LogText().find("resuming the recording"), std::string::npos);
+    m_dlg->CapturePage().StopNoiseScan();
+    m_dlg->CapturePage().WaitForWorker();
 }

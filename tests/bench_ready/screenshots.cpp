@@ -5,6 +5,7 @@
 #include "app_settings.h"
 #include "chart_picture_menu.h"
 #include "file_utils.h"
+#include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "qmx_halvex8k_tool_dlg.h"
 #include "radar_device.h"

@@ -6,6 +6,7 @@
 #include "app_settings.h"
 #include "data_process_dlg.h"
 #include "file_utils.h"
+#include "inprocess_sim_transport.h"
 #include "module_simulator.h"
 #include "qmx_halvex8k_tool_dlg.h"
 #include "radar_device.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
         Click(dlg, CQMX_Halvex8K_ToolDlg::kConnectButton);
         PumpFor(200);
         Click(dlg, CQMX_Halvex8K_ToolDlg::kCapturePageButton);
-        PumpFor(100);
+        PumpFor(6000);  // the simulated person walks in after 8 s
         CDataProcessDlg& page = dlg.CapturePage();
         if (auto* b = page.findChild<QAbstractButton*>(QStringLiteral("4011"))) b->click();
         PumpFor(4000);

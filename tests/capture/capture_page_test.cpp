@@ -7,6 +7,7 @@
 #include "data_process_dlg.h"
 #include "dialog_library.h"
 #include "gui_test_support.h"
+#include "inprocess_sim_transport.h"
 #include "keep_awake.h"
 #include "qmx_halvex8k_tool_dlg.h"
 #include "string_table.h"
@@ -34,11 +35,14 @@ void WriteBytes(const std::string& path, const Bytes& b)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
+// Whether the screen is kept on, from the last calls.
 class CCountingKeepAwake : public IKeepAwake {
 public:
-    void SetScreenSaverActive(bool active) override { depth += active ? -1 : 1; }
-    void SetExecutionState(uint32_t) override {}
-    int depth = 0;
+    void SetScreenSaverActive(bool active) override { saverActive = active; }
+    void SetExecutionState(uint32_t flags) override { displayRequired = (flags & HX_ES_DISPLAY_REQUIRED) != 0; }
+    bool saverActive = true;
+    bool displayRequired = false;
+    int Depth() const { return !saverActive && displayRequired ? 1 : 0; }
 };
 
 class CapturePageTest : public ShellTest {
@@ -106,7 +110,7 @@ TEST_F(CapturePageTest, CaptureWithoutAConnectionStartsNothing)
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].text, Str(10103));
     EXPECT_FALSE(page->IsCapturing());
-    EXPECT_EQ(awake.depth, 0);
+    EXPECT_EQ(awake.Depth(), 0);
 }
 
 TEST_F(CapturePageTest, ARecordingStoppedBySwitchingPagesReplaysAsShownLive)
@@ -118,11 +122,11 @@ TEST_F(CapturePageTest, ARecordingStoppedBySwitchingPagesReplaysAsShownLive)
     EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(10201));
     EXPECT_FALSE(Button(CDataProcessDlg::kLoadButton)->isEnabled());
     EXPECT_FALSE(page->findChild<QLineEdit*>(QStringLiteral("4003"))->isEnabled());
-    EXPECT_EQ(awake.depth, 1);
+    EXPECT_EQ(awake.Depth(), 1);
     ASSERT_TRUE(PumpUntil([&] { return page->Series().Count() >= 30; }));
     qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kParamPageButton))->click();
     EXPECT_FALSE(page->IsCapturing());
-    EXPECT_EQ(awake.depth, 0);
+    EXPECT_EQ(awake.Depth(), 0);
     Pump();
 
     const int n = page->Series().Count();
@@ -193,7 +197,7 @@ TEST_F(CapturePageTest, AFullDiskStopsTheRecordingWithAMessageAndKeepsTheFiles)
     EXPECT_TRUE(Messages()[0].text.startsWith(Str(10653).left(20)));
     EXPECT_EQ(Messages()[0].captionId, HX_CAPTION_ERROR);
     EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(10200));
-    EXPECT_EQ(awake.depth, 0);
+    EXPECT_EQ(awake.Depth(), 0);
 }
 
 TEST_F(CapturePageTest, AFileThatCannotBeOpenedIsNamedInAnError)

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,9 +39,10 @@ protected:
         server = std::make_unique<hxsim::PtySimulatorServer>();
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
-        dir = std::filesystem::temp_directory_path() / ("hx_cli_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
+        // A folder of this run's own: two copies of the program at once must not share it.
+        std::string pattern = (std::filesystem::temp_directory_path() / "hx_cli_test_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
     }
     void TearDown() override
     {
@@ -81,6 +84,9 @@ TEST_F(CliPty, ErrorsAreOneLineWithTheirExitCode)
     const std::string missing = (dir / "missing.xml").string();
     const std::string broken = (dir / "broken.xml").string();
     std::ofstream(broken) << "<RadarParam DetectRangeMax=";
+    const std::string huge = (dir / "huge.xml").string();
+    std::ofstream(huge) << "<RadarParam/>";
+    std::filesystem::resize_file(huge, 17 * 1024 * 1024);
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -91,6 +97,7 @@ TEST_F(CliPty, ErrorsAreOneLineWithTheirExitCode)
         {{"params", "read", "--port", "/dev/pts/99999"}, CLI_PORT_ERROR, "No such port"},
         {{"params", "write", "--port", server->DevicePath(), "--in", missing}, CLI_FILE_ERROR, "No such file"},
         {{"params", "write", "--port", server->DevicePath(), "--in", broken}, CLI_FILE_ERROR, "not well-formed"},
+        {{"params", "write", "--port", server->DevicePath(), "--in", huge}, CLI_FILE_ERROR, "larger than 16 MB"},
         {{"params", "write", "--port", server->DevicePath()}, CLI_USAGE, "--in is required"},
         {{"params", "read", "--port", server->DevicePath(), "--baud", "fast"}, CLI_USAGE, "invalid baud rate"},
         {{"params", "read"}, CLI_USAGE, "--port is required"},
@@ -135,7 +142,12 @@ TEST(CliScripted, RefusedWrite)
         ack.insert(ack.end(), {0x04, 0x03, 0x02, 0x01});
         return std::vector<Bytes>{ack};
     });
-    const auto file = std::filesystem::temp_directory_path() / "hx_cli_refused.xml";
+    // A name of this run's own: two copies of the program at once must not share the file.
+    std::string pattern = (std::filesystem::temp_directory_path() / "hx_cli_refused_XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::filesystem::path file = pattern;
     std::ofstream(file) << "<RadarParam DetectRangeMax=\"5.5\"/>";
     const CliRun r = Cli({"params", "write", "--port", "cli-refuser", "--in", file.string()});
     std::filesystem::remove(file);

@@ -405,6 +405,27 @@ TEST_F(BalloonFixture, ArrowJoinsTheBodyBelowAndAbove)
 
 namespace {
 
+// An anchor close to the screen's right edge: the whole balloon, close button included, is
+// on the screen, and the arrow still joins the body and points at the anchor.
+TEST_F(BalloonFixture, NearTheRightEdgeTheWholeBalloonIsOnTheScreen)
+{
+    const QPoint tip = anchor.mapToGlobal(QPoint(98, 18));
+    const QRect screen(tip.x() - 400, 0, 420, 1080);
+    balloon.SetScreenAreaForTest(screen);
+    Show(QStringLiteral("Data Invalid"), QStringLiteral("MaxValue Must <= 12, please enter again"), 1, 3);
+    const BalloonLayout& l = balloon.Layout();
+    const QRect g = balloon.geometry();
+    EXPECT_TRUE(screen.contains(g)) << g.x() << "," << g.width() << " in " << screen.x() << "," << screen.width();
+    EXPECT_TRUE(screen.contains(g.topLeft() + QPoint(l.closeButton.right - 1, l.closeButton.top)));
+    EXPECT_NEAR(g.x() + l.arrowTipX, tip.x(), kBalloonCornerEllipse);
+    const QImage picture = balloon.RenderPicture();
+    const int mid = (l.arrowBaseLeft + l.arrowBaseRight) / 2;
+    for (int y = kBalloonArrowHeight + 2; y > kBalloonArrowHeight - 3; --y)
+        EXPECT_EQ(QColor(picture.pixel(mid, y)), QColor(Qt::white)) << "row " << y;
+    QDir().mkpath(QStringLiteral("/tmp/controls"));
+    EXPECT_TRUE(picture.save(QStringLiteral("/tmp/controls/balloon_en_right_edge.png")));
+}
+
 // A click brings the balloon to the foreground; losing the focus afterwards fades it out
 // with its entries dropped, unless the owner turned that off (as the numeric edits do).
 TEST_F(BalloonFixture, ClickTakesTheFocusAndLosingItFades)

@@ -12,6 +12,7 @@
 #include "link_listener.h"
 #include "same_record.h"
 #include "serial_ports.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -124,12 +125,14 @@ TEST_F(DevicePty, UnplugMidCommandFailsTheWaitingCall)
     server->WithSimulator([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = true; });
     // Pull the cable once the module has the request (so the call is waiting for its answer).
     std::thread unplug([&] {
-        for (bool seen = false; !seen;) {
+        // Bounded: should the request never arrive, the link still drops and the call ends.
+        hxtest::WaitUntil([&] {
+            bool seen = false;
             server->WithSimulator([&](hxsim::ModuleSimulator& sim) {
                 for (const auto& c : sim.ReceivedCommands()) seen = seen || c.code == RADAR_CMD_READ_PARAM;
             });
-            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+            return seen;
+        });
         server->DropLink();
     });
     const uint16_t id = PARAM_DETECT_RANGE_MAX;

@@ -15,7 +15,9 @@
 #include "url_fetch.h"
 #include "version_compare.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -285,6 +288,27 @@ TEST_F(Catalogue, OverHttpOnLoopback)
     m_client.SetIndexUrl(server.Url(QStringLiteral("nothing.json")).toStdString());
     EXPECT_EQ(ListNewerCatalogueVersions(m_client, "1.2.0").failureText, 10431);
     UnregisterInProcessSimulatorPort(port);
+}
+
+// The page fetches on its worker thread (a thread Qt did not start) while the UI thread runs.
+TEST_F(Catalogue, HttpFetchFromAWorkerThread)
+{
+    Publish({"v1.3.0"});
+    LoopbackHttpServer server(QString::fromStdString((m_dir / "server").string()));
+    m_client.SetIndexUrl(server.Url(QStringLiteral("index.json")).toStdString());
+    std::atomic<bool> done{false};
+    PackageFetch f;
+    std::thread worker([&] {
+        f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr);
+        done = true;
+    });
+    for (int i = 0; i < 3000 && !done; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    worker.join();
+    ASSERT_TRUE(f.ok) << f.error;
+    EXPECT_NE(PartitionImageInPackage(f.packageFolder, 0), "");
 }
 
 TEST_F(Catalogue, LocalScanPicksTheNewestWhateverTheOrder)

@@ -8,6 +8,7 @@
 #include "file_utils.h"
 #include "keep_awake.h"
 #include "log_capture.h"
+#include "command_trace.h"
 #include "module_simulator.h"
 #include "object_info_dlg.h"
 #include "radar_device.h"
@@ -143,18 +144,6 @@ RealtimeRecord Record(uint8_t state, uint16_t rangeCm)
     return r;
 }
 
-std::string CommandTrace(const std::vector<hxsim::ReceivedCommand>& commands)
-{
-    std::string out;
-    for (const auto& c : commands) {
-        char text[32];
-        if (c.code == 0x0012 && c.payload.size() >= 6)
-            std::snprintf(text, sizeof text, "%04X(%u) ", c.code, c.payload[2] | (c.payload[3] << 8));
-        else std::snprintf(text, sizeof text, "%04X ", c.code);
-        out += text;
-    }
-    return out;
-}
 
 }  // namespace
 

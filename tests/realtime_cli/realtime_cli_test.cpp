@@ -175,4 +175,34 @@ TEST_F(RealtimeCli, SaturationRefusalsAndASilentModule)
     ExpectClosed();
 }
 
+TEST_F(RealtimeCli, DeadlineAndCtrlCEndBothProceduresWithTheClosingSequence)
+{
+    Serve([](hxsim::ModuleSimulator& m) { m.Options().generationMs = 60000; });
+    CliRun r = Cli({"thresholds", "generate", "--port", Port(), "--timeout", "1.5"});
+    EXPECT_EQ(r.code, CLI_NO_ANSWER) << r.err;
+    ExpectClosed();
+    server->Stop();
+
+    Serve([](hxsim::ModuleSimulator& m) { m.Faults().procedures.saturationSilent = true; });
+    ASSERT_EQ(Cli({"saturation", "prepare", "--port", Port()}).code, CLI_OK);
+    WaitForPowerCycle();
+    // Ctrl+C once the start command has reached the module.
+    std::thread interrupter([&] {
+        for (int i = 0; i < 1000; ++i) {
+            bool started = false;
+            server->WithSimulator([&](hxsim::ModuleSimulator& m) {
+                for (const auto& c : m.ReceivedCommands()) started = started || c.code == RADAR_CMD_SATURATION_START;
+            });
+            if (started) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        SetCliInterrupted(true);
+    });
+    r = Cli({"saturation", "start", "--port", Port()});
+    interrupter.join();
+    SetCliInterrupted(false);
+    EXPECT_EQ(r.code, CLI_INTERRUPTED) << r.err;
+    ExpectClosed();
+}
+
 }  // namespace

@@ -2,7 +2,12 @@
 // PNG files, against an in-process simulated module (not a test):
 //     realtime_dialogs_screenshot OUT_DIR ENG|CHS
 #include "inprocess_sim_transport.h"
+#include "app_settings.h"
+#include "dialog_builder.h"
+#include "file_utils.h"
 #include "module_simulator.h"
+#include "object_info_dlg.h"
+#include "radar_operator_config.h"
 #include "private_messages.h"
 #include "radar_device.h"
 #include "saturate_calibration_dlg.h"
@@ -130,6 +135,38 @@ void SaturationShots()
     Save(*dlg, "sat_shown_again");
 }
 
+// The realtime page before and after a generation with two disturbed gates: the threshold
+// curves of both gate charts follow the module's new thresholds.
+void PageShots()
+{
+    SimPort sim(Quick(0x0005));
+    RadarOperatorConfig config;
+    QWidget parent;
+    parent.resize(680, 432);
+    CObjectInfoDlg page;
+    page.SetDevice(sim.device, &config);
+    if (!page.Create(&parent)) {
+        ++g_failures;
+        return;
+    }
+    parent.show();
+    page.show();
+    Pump([&] { return page.RecordsDecoded() >= 20; });
+    Save(page, "page_before_generation");
+    page.SetGenerationDialogRunner([](CSensingGeneratorDlg& d) {
+        d.Open();
+        d.findChild<QPushButton*>("3510")->click();
+        Pump([&] { return !d.IsRunning() && !d.StateLines().empty(); });
+        d.OnOK();
+        return d.result();
+    });
+    if (auto* b = qobject_cast<QPushButton*>(DlgItem(&page, CObjectInfoDlg::kGenerateButton))) b->click();
+    const uint64_t after = page.RecordsDecoded();
+    Pump([&] { return page.RecordsDecoded() >= after + 20; });
+    Save(page, "page_after_generation");
+    page.DestroyPage();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -143,7 +180,11 @@ int main(int argc, char** argv)
     QDir().mkpath(g_dir);
     SetProcessPreferredUILanguages({std::string(argv[2]) == "CHS" ? "zh-CN" : "en-US"});
     QApplication::setFont(InterfaceFont(PointsToPixels(9)));
+    SetProgramHome(g_dir.toStdString() + "/home");
+    QDir().mkpath(g_dir + "/home");
+    LoadAppSettings();
     GenerationShots();
     SaturationShots();
+    PageShots();
     return g_failures ? 1 : 0;
 }

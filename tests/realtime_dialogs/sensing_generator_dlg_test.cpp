@@ -4,13 +4,13 @@
 #include "private_messages.h"
 #include "sensing_generator_dlg.h"
 #include "sim_device.h"
+#include "skin_button.h"
 #include "string_table.h"
 #include "ui_language.h"
 #include "ui_seam.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -27,7 +27,6 @@ protected:
     void TearDown() override { SetProcessPreferredUILanguages({"en-US"}); }
 };
 
-QLabel* StateText(const CSensingGeneratorDlg& d) { return qobject_cast<QLabel*>(d.Item(CSensingGeneratorDlg::kStateText)); }
 QProgressBar* Bar(const CSensingGeneratorDlg& d) { return qobject_cast<QProgressBar*>(d.Item(CSensingGeneratorDlg::kProgressBar)); }
 QPushButton* Button(const CSensingGeneratorDlg& d, int id) { return qobject_cast<QPushButton*>(d.Item(id)); }
 
@@ -48,7 +47,7 @@ TEST_F(GeneratorDlgTest, OpensCollapsedWithTheCoefficientsAndTheirLimits)
         ASSERT_EQ(e->MustMax().size(), 1u);
     }
     EXPECT_EQ(d.windowTitle(), "Threshold Generation");
-    EXPECT_EQ(StateText(d)->text(), "State information.");
+    EXPECT_EQ(d.StateText(), "State information.");
     EXPECT_EQ(Bar(d)->minimum(), 0);
     EXPECT_EQ(Bar(d)->maximum(), 100);
     EXPECT_TRUE(Button(d, CSensingGeneratorDlg::kStartButton)->isVisibleTo(&d));
@@ -59,17 +58,34 @@ TEST_F(GeneratorDlgTest, OpensCollapsedWithTheCoefficientsAndTheirLimits)
     const QRect expanded(8, 162, 458, 270);  // 4,81 229x135 in dialog units
     EXPECT_FALSE(d.Expanded());
     for (int id : {3501, 3502, 1228, 1229, 1230, 1231}) EXPECT_FALSE(d.Item(id)->isVisibleTo(&d)) << id;
-    EXPECT_EQ(StateText(d)->geometry(), QRect(QPoint(8, toggle->geometry().top()), expanded.bottomRight()));
-    EXPECT_FALSE(qobject_cast<QAbstractButton*>(toggle)->isChecked());
+    EXPECT_EQ(d.Item(CSensingGeneratorDlg::kStateText)->geometry(), QRect(QPoint(8, toggle->geometry().top()), expanded.bottomRight()));
+    EXPECT_FALSE(qobject_cast<CASkinButton*>(toggle)->GetCheck());
 
-    qobject_cast<QAbstractButton*>(toggle)->click();
+    qobject_cast<CASkinButton*>(toggle)->click();
     EXPECT_TRUE(d.Expanded());
     for (int id : {3501, 3502, 1228, 1229, 1230, 1231}) EXPECT_TRUE(d.Item(id)->isVisibleTo(&d)) << id;
-    EXPECT_EQ(StateText(d)->geometry(), expanded);
-    EXPECT_TRUE(qobject_cast<QAbstractButton*>(toggle)->isChecked());
-    qobject_cast<QAbstractButton*>(toggle)->click();
+    EXPECT_EQ(d.Item(CSensingGeneratorDlg::kStateText)->geometry(), expanded);
+    EXPECT_TRUE(qobject_cast<CASkinButton*>(toggle)->GetCheck());
+    qobject_cast<CASkinButton*>(toggle)->click();
     EXPECT_FALSE(d.Expanded());
-    EXPECT_FALSE(qobject_cast<QAbstractButton*>(toggle)->isChecked());
+    EXPECT_FALSE(qobject_cast<CASkinButton*>(toggle)->GetCheck());
+}
+
+TEST_F(GeneratorDlgTest, CoefficientEditsHoldTheirLimits)
+{
+    CSensingGeneratorDlg d;
+    d.Open();
+    auto* moving = qobject_cast<CDigitalEdit*>(d.Item(CSensingGeneratorDlg::kMovingEdit));
+    struct Case {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"25", "20.0"}, {"0.5", "1.0"}, {"3.5", "3.5"}, {"20.05", "20.05"}, {"1", "1"}};
+    for (const Case& c : cases) {
+        moving->clear();
+        for (QChar ch : QString(c.typed)) moving->TypeChar(ch.unicode());
+        moving->HandleFocusLoss();
+        EXPECT_EQ(moving->text(), c.shown) << c.typed;
+    }
 }
 
 TEST_F(GeneratorDlgTest, ProgressMessagesMoveTheBarAndTheText)
@@ -79,7 +95,7 @@ TEST_F(GeneratorDlgTest, ProgressMessagesMoveTheBarAndTheText)
     for (int p : {0, 37, 100}) {
         SendWindowMessage(&d, HX_WM_PRIVATE_1280, static_cast<uintptr_t>(p), 0);
         EXPECT_EQ(Bar(d)->value(), p);
-        EXPECT_EQ(StateText(d)->text(), QString::asprintf("Generate progress: %3d%%", p));
+        EXPECT_EQ(d.StateText(), QString::asprintf("Generate progress: %3d%%", p));
     }
 }
 
@@ -141,7 +157,7 @@ GenerationRun StartAndWait(SimDevice& sim, double moving = 2.0, double still = 2
     qobject_cast<QLineEdit*>(d.Item(CSensingGeneratorDlg::kMotionlessEdit))->setText(QString::number(still));
     sim.With([](hxsim::ModuleSimulator& m) { m.ClearReceivedCommands(); });
     Button(d, CSensingGeneratorDlg::kStartButton)->click();
-    EXPECT_EQ(StateText(d)->text(), Text(10354));
+    EXPECT_EQ(d.StateText(), Text(10354));
     EXPECT_FALSE(Button(d, CSensingGeneratorDlg::kStartButton)->isEnabled());
     EXPECT_FALSE(d.Item(CSensingGeneratorDlg::kMovingEdit)->isEnabled());
     QSignalSpy finished(&d, &QDialog::finished);
@@ -173,7 +189,8 @@ TEST_F(GeneratorDlgTest, WholeRunWithDisturbedGates)
     EXPECT_NE(r.lines[1].text.find("0.0,1.4 meters"), std::string::npos) << r.lines[1].text;
     sim.With([](hxsim::ModuleSimulator& m) {
         for (const auto& c : m.ReceivedCommands()) {
-            if (c.code == 0x0009) EXPECT_EQ(c.payload, (std::vector<uint8_t>{20, 0, 20, 0, 35, 0}));
+            if (c.code != 0x0009) continue;
+            EXPECT_EQ(c.payload, (std::vector<uint8_t>{20, 0, 20, 0, 35, 0}));
         }
     });
     ASSERT_FALSE(r.commands.empty());
@@ -220,7 +237,7 @@ TEST_F(GeneratorDlgTest, ChineseTexts)
     EXPECT_EQ(d.windowTitle(), "门限生成");
     EXPECT_EQ(Button(d, CSensingGeneratorDlg::kStartButton)->text(), "开始");
     SendWindowMessage(&d, HX_WM_PRIVATE_1280, 37, 0);
-    EXPECT_EQ(StateText(d)->text(), "生成进度:  37%");
+    EXPECT_EQ(d.StateText(), "生成进度:  37%");
 }
 
 }  // namespace

@@ -131,6 +131,38 @@ QImage WarningButton(bool pressed)
     return img;
 }
 
+// The threshold generation dialog's toggle: a down arrow while the coefficient rows are
+// hidden (normal), an up arrow on a pressed face while they are shown.
+QImage ToggleButton(bool expanded)
+{
+    QImage img = Canvas(128, 112);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF face(4, 4, 120, 104);
+    QLinearGradient g(face.topLeft(), face.bottomLeft());
+    g.setColorAt(0, expanded ? QColor(0xC8, 0xCE, 0xD6) : QColor(0xFA, 0xFB, 0xFC));
+    g.setColorAt(1, expanded ? QColor(0xDE, 0xE2, 0xE8) : QColor(0xD8, 0xDD, 0xE3));
+    p.setPen(QPen(QColor(0x7A, 0x84, 0x90), 5));
+    p.setBrush(g);
+    p.drawRoundedRect(face, 16, 16);
+    QPainterPath arrow;
+    const double cx = 64, cy = expanded ? 58 : 54, w = 30, h = 24;
+    if (expanded) {
+        arrow.moveTo(cx - w, cy + h / 2);
+        arrow.lineTo(cx + w, cy + h / 2);
+        arrow.lineTo(cx, cy - h / 2);
+    } else {
+        arrow.moveTo(cx - w, cy - h / 2);
+        arrow.lineTo(cx + w, cy - h / 2);
+        arrow.lineTo(cx, cy + h / 2);
+    }
+    arrow.closeSubpath();
+    p.setPen(QPen(QColor(0x2A, 0x32, 0x3C), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(0x2A, 0x32, 0x3C));
+    p.drawPath(arrow);
+    return img;
+}
+
 struct PictureSpec {
     int id;
     std::function<QImage()> draw;
@@ -143,6 +175,8 @@ const PictureSpec kPictures[] = {
     {194, [] { return Status(true, true); }},
     {195, [] { return WarningButton(false); }},
     {196, [] { return WarningButton(true); }},
+    {197, [] { return ToggleButton(false); }},
+    {198, [] { return ToggleButton(true); }},
 };
 
 }  // namespace

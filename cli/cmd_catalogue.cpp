@@ -1,0 +1,148 @@
+#include "cmd_catalogue.h"
+
+#include "cli_json.h"
+#include "cli_progress.h"
+
+#include "app_settings.h"
+#include "file_utils.h"
+#include "firmware_sources.h"
+#include "upgrade_client.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <ostream>
+
+namespace {
+
+// The network layer needs an application object; the command line has none of its own.
+// Held for the sub-command's run only, so it goes before Qt's own statics do.
+std::unique_ptr<QCoreApplication> EnsureCoreApplication()
+{
+    static int argc = 1;
+    static char name[] = "halvex8k";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance()) return nullptr;
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+// --url, else CatalogueUrl of the program folder's settings (--home chooses that folder).
+bool CatalogueUrl(const CliArgs& args, std::string* url, std::ostream& err)
+{
+    if (args.Has("--home")) SetProgramHome(args.Value("--home"));
+    if (args.Has("--url")) {
+        *url = args.Value("--url");
+    } else {
+        LoadAppSettings();
+        const XMLNode download = GetAppConfigNode().FindChild("Download");
+        const char* configured = download ? download.GetAttribute("CatalogueUrl") : nullptr;
+        *url = configured ? configured : "";
+    }
+    if (url->empty()) {
+        err << "halvex8k: no catalogue address: give --url or set CatalogueUrl of Download in appConfig.xml\n";
+        return false;
+    }
+    return true;
+}
+
+int RunList(const CliArgs& args, std::ostream& out, std::ostream& err)
+{
+    std::string url;
+    if (!CatalogueUrl(args, &url, err)) return CLI_USAGE;
+    const auto app = EnsureCoreApplication();
+    CUpgradeClient client;
+    client.SetIndexUrl(url);
+    if (!client.Logon()) {
+        err << "halvex8k: catalogue " << url << ": " << client.LastError() << "\n";
+        return CLI_NO_ANSWER;
+    }
+    std::string list;
+    client.GetHistoryVersion(-1, list);
+    CPtrListCtrl parts;
+    DevideStringByCharListA(list.c_str(), ";", parts);
+    std::string json = "[";
+    for (int i = 0; i < parts.GetCount(); ++i) {
+        const std::string v = static_cast<const CBaseStringA*>(parts.GetAt(i))->str();
+        std::string v1, pkg, sha, size, notes;
+        client.GetVersionInfo(-1, v.c_str(), v1, pkg, sha, size, notes);
+        if (args.Has("--json")) {
+            json += std::string(i ? "," : "") + "{\"version\":" + JsonQuote(v) + ",\"package\":" + JsonQuote(pkg) +
+                    ",\"sha256\":" + JsonQuote(sha) + ",\"size\":" + size + ",\"notes\":" + JsonQuote(notes) + "}";
+        } else {
+            out << v << "  " << size << " bytes  " << notes << "\n";
+        }
+    }
+    FreeStringListA(parts);
+    if (args.Has("--json")) out << json << "]\n";
+    return CLI_OK;
+}
+
+class CliDownloadProgress : public INetFileCopyProgressListener {
+public:
+    int OnNetFileCopyProgress(intptr_t, uint64_t received, uint64_t total, double) override
+    {
+        m_progress.Update(received, total);
+        return CliInterrupted() ? 0 : 1;
+    }
+
+private:
+    CliProgress m_progress{"Downloading"};
+};
+
+int RunFetch(const CliArgs& args, std::ostream& out, std::ostream& err)
+{
+    std::string url;
+    if (!CatalogueUrl(args, &url, err)) return CLI_USAGE;
+    const auto app = EnsureCoreApplication();
+    const std::string version = args.positionals.at(0);
+    CBaseStringA home;
+    if (!GetProgramPathA(0, home)) {
+        err << "halvex8k: no program folder to keep the package in\n";
+        return CLI_FILE_ERROR;
+    }
+    CUpgradeClient client;
+    client.SetIndexUrl(url);
+    PackageFetch f;
+    {
+        CliDownloadProgress progress;
+        f = FetchFirmwarePackage(client, version, home.str(), &progress);
+    }
+    if (!f.ok) {
+        err << "halvex8k: " << version << ": " << f.error << "\n";
+        switch (f.failureText) {
+        case 10431: return CLI_NO_ANSWER;
+        case 10432: return CLI_REFUSED;
+        default: return f.error.find("SHA-256") != std::string::npos || f.error.find("announced") != std::string::npos
+                            ? CLI_REFUSED
+                            : CLI_FILE_ERROR;
+        }
+    }
+    if (!f.error.empty()) {
+        err << "halvex8k: " << version << ": the package was not unpacked: " << f.error << "\n";
+        return CLI_REFUSED;
+    }
+    out << "Package: " << f.packageFolder << "\n";
+    CPtrListCtrl files;
+    GetLocalFolderFileListA(f.packageFolder.c_str(), 0, files, ".bin", 0, 0);
+    for (int i = 0; i < files.GetCount(); ++i) out << "  " << static_cast<const CBaseStringA*>(files.GetAt(i))->str() << "\n";
+    FreeFileListW(files);
+    return CLI_OK;
+}
+
+}  // namespace
+
+std::vector<CliCommand> CatalogueCliCommands()
+{
+    const CliOption urlOption{"--url", "URL", "catalogue index (https:// or file://); default: CatalogueUrl of appConfig.xml"};
+    const CliOption homeOption{"--home", "DIR", "program folder (appConfig.xml, FW_Image)"};
+    CliCommandSpec list;
+    list.words = {"catalogue", "list"};
+    list.summary = "list the firmware versions of the online catalogue";
+    list.options = {urlOption, homeOption, {"--json", "", "one JSON list"}};
+    CliCommandSpec fetch;
+    fetch.words = {"catalogue", "fetch"};
+    fetch.summary = "download a version's package (SHA-256 checked) and unpack it into FW_Image/<version>";
+    fetch.options = {urlOption, homeOption};
+    fetch.positionals = {{"VERSION", "version text as the catalogue lists it", true}};
+    return {{list, RunList}, {fetch, RunFetch}};
+}

@@ -1,0 +1,139 @@
+#include "cmd_fw.h"
+
+#include "cli_json.h"
+#include "cli_progress.h"
+#include "firmware_image.h"
+
+#include <ostream>
+
+struct CCliFirmwareReporter::Bar {
+    CliProgress progress{"Flashing"};
+};
+
+namespace {
+
+std::string Trimmed(const std::string& text)
+{
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n' || text[end - 1] == ' ')) --end;
+    return text.substr(0, end);
+}
+
+std::string PartitionList(uint32_t mask)
+{
+    std::string s;
+    for (int i = 0; i < 32; ++i)
+        if (mask & (1u << i)) s += (s.empty() ? "" : " ") + std::string("App") + std::to_string(i);
+    return s.empty() ? "none" : s;
+}
+
+int RunFwInfo(const CliArgs& args, std::ostream& out, std::ostream& err)
+{
+    const int port = ResolveFirmwarePort(args, err);
+    if (!port) return CLI_PORT_ERROR;
+    CCliFirmwareReporter reporter(err);
+    CFirmwareDownloader fw(reporter);
+    fw.SetSerialSetting(SerialSetting{port, args.baud, 8, 0, 0});
+    const bool ok = fw.ReadFirmwareInfo();
+    const FirmwareInfo& info = fw.LastInfo();
+    if (args.Has("--json")) {
+        std::string j = "{\"running\":" + JsonQuote(info.haveMode ? RunningModeName(info.runningMode) : "Unknown");
+        if (info.haveDeviceId) j += ",\"device_id\":" + std::to_string(info.deviceId);
+        if (info.haveMask) {
+            j += ",\"partitions\":[";
+            bool first = true;
+            for (int i = 0; i < 32; ++i)
+                if (info.partitionMask & (1u << i)) {
+                    j += std::string(first ? "" : ",") + std::to_string(i);
+                    first = false;
+                }
+            j += "]";
+        }
+        out << j << "}\n";
+    } else {
+        out << "Running: " << (info.haveMode ? RunningModeName(info.runningMode) : "Unknown") << "\n";
+        if (info.haveDeviceId) {
+            CBaseStringA id;
+            id.Format("0x%x", info.deviceId);
+            out << "Device ID: " << id.str() << "\n";
+        }
+        if (info.haveMask) out << "Partitions: " << PartitionList(info.partitionMask) << "\n";
+        if (info.haveMode && info.runningMode == kRunningModeBootLoader)
+            out << "The module waits in its boot loader: flash an image to complete the update.\n";
+    }
+    return ok ? CLI_OK : FirmwareFailureExitCode(fw.LastFailure());
+}
+
+}  // namespace
+
+void CCliFirmwareReporter::SetProgress(const char* control, int64_t maximum, int64_t value)
+{
+    if (CliInterrupted() && m_downloader) m_downloader->RequestStop();
+    if (std::string(control) != "DownloadProgress") return;
+    if (maximum >= 0) {
+        m_maximum = maximum;
+        m_lastTenth = 0;
+        if (CliProgress::StderrIsTerminal()) m_bar = std::make_shared<Bar>();
+    }
+    if (m_bar) {
+        m_bar->progress.Update(static_cast<uint64_t>(value), static_cast<uint64_t>(m_maximum));
+    } else if (m_maximum > 0) {
+        const int tenth = static_cast<int>(value * 10 / m_maximum);
+        if (tenth > m_lastTenth) {
+            m_lastTenth = tenth;
+            m_err << "Flashing: " << tenth * 10 << " %\n";
+        }
+    }
+}
+
+void CCliFirmwareReporter::FinishProgress() { m_bar.reset(); }
+
+void CCliFirmwareReporter::AppendInfo(const std::string& text)
+{
+    if (CliInterrupted() && m_downloader) m_downloader->RequestStop();
+    const std::string line = Trimmed(text);
+    if (line.empty()) return;
+    if (m_bar) m_bar->progress.Finish();
+    m_err << line << "\n";
+}
+
+int CCliFirmwareReporter::ShowMessage(const std::string& text, int, uint32_t)
+{
+    if (m_bar) m_bar->progress.Finish();
+    m_err << "halvex8k: " << Trimmed(text) << "\n";
+    return 1;
+}
+
+int FirmwareFailureExitCode(FirmwareFailure failure)
+{
+    switch (failure) {
+    case FirmwareFailure::None: return CLI_OK;
+    case FirmwareFailure::NoPort:
+    case FirmwareFailure::PortOpen:
+    case FirmwareFailure::LinkLost: return CLI_PORT_ERROR;
+    case FirmwareFailure::NoPartition: return CLI_USAGE;
+    case FirmwareFailure::File: return CLI_FILE_ERROR;
+    case FirmwareFailure::NoAnswer: return CLI_NO_ANSWER;
+    case FirmwareFailure::Refused: return CLI_REFUSED;
+    case FirmwareFailure::Stopped: return CLI_INTERRUPTED;
+    }
+    return CLI_REFUSED;
+}
+
+int ResolveFirmwarePort(const CliArgs& args, std::ostream& err)
+{
+    std::string error;
+    const int port = ResolveCliPort(args.port, &error);
+    if (!port) err << "halvex8k: " << error << "\n";
+    return port;
+}
+
+std::vector<CliCommand> FwCliCommands()
+{
+    CliCommandSpec info;
+    info.words = {"fw", "info"};
+    info.summary = "show the running image, the device ID and the partitions (the firmware page's information)";
+    info.talksToModule = true;
+    info.options = {{"--json", "", "one JSON object"}};
+    return {{info, RunFwInfo}};
+}

@@ -1,0 +1,43 @@
+// halvex8k fw info: what the module runs (running image, device ID, partitions), on the
+// firmware page's own operations. Also the terminal's view of those operations, which
+// halvex8k flash shares.
+#pragma once
+
+#include "cli_commands.h"
+#include "firmware_downloader.h"
+#include "firmware_reporter.h"
+
+#include <atomic>
+#include <iosfwd>
+
+std::vector<CliCommand> FwCliCommands();
+
+// IFirmwareReporter on a terminal: information lines and message boxes become lines on err
+// (boxes as "halvex8k: ..."), the download's progress a bar on a terminal or a plain line
+// every 10 % otherwise. Ctrl+C asks the downloader to stop between packets.
+class CCliFirmwareReporter : public IFirmwareReporter {
+public:
+    explicit CCliFirmwareReporter(std::ostream& err) : m_err(err) {}
+    void Attach(CFirmwareDownloader* downloader) { m_downloader = downloader; }
+
+    void SetText(const char*, const std::string&) override {}
+    void SetProgress(const char* control, int64_t maximum, int64_t value) override;
+    void SetVisible(const char*, bool) override {}
+    void AppendInfo(const std::string& text) override;
+    void SetPartitions(const std::vector<std::pair<std::string, int>>&, int) override {}
+    int ShowMessage(const std::string& text, int captionId, uint32_t style) override;
+    void FinishProgress();
+
+private:
+    std::ostream& m_err;
+    CFirmwareDownloader* m_downloader = nullptr;
+    int64_t m_maximum = 0;
+    int m_lastTenth = -1;
+    struct Bar;
+    std::shared_ptr<Bar> m_bar;
+};
+
+// Exit code and one line for the downloader's last failure.
+int FirmwareFailureExitCode(FirmwareFailure failure);
+// The port number for --port; 0 with the line printed (exit 2).
+int ResolveFirmwarePort(const CliArgs& args, std::ostream& err);

@@ -1,0 +1,52 @@
+// The capture page's three charts as one picture, with the file name and the time window in
+// the corner, from any of its charts' picture menus.
+#include "bench_ready_fixture.h"
+
+#include "capture_picture_action.h"
+#include "chart_picture_menu.h"
+#include "data_process_dlg.h"
+#include "wave_wnd.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+
+#include <memory>
+
+TEST_F(BenchReadyTest, TheCapturePageSavesItsThreeChartsAsOnePictureWithFileAndTimeWindow)
+{
+    m_listed = {SimPort()};
+    auto dlg = MakeListedWindow();
+    CDataProcessDlg& page = dlg->CapturePage();
+    int height = 0, width = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(page.Chart(i), nullptr);
+        CChartPictureMenu* menu = CChartPictureMenu::Attach(page.Chart(i));
+        std::unique_ptr<QMenu> built(menu->BuildMenu());
+        ASSERT_EQ(built->actions().size(), 3);
+        EXPECT_EQ(built->actions()[2]->text(), Str(10764));
+        height += page.Chart(i)->height();
+        width = std::max(width, page.Chart(i)->width());
+    }
+    page.SetLoadPath("/data/RadarData_20261221_101500_000.dat");
+    page.SetView({70, 210});
+    const QString corner = CapturePictureCornerText(page);
+    EXPECT_EQ(corner, QStringLiteral("RadarData_20261221_101500_000.dat  %1 s - %2 s")
+                          .arg(70 / page.Fps(), 0, 'f', 1)
+                          .arg(210 / page.Fps(), 0, 'f', 1));
+
+    const QString out = QString::fromStdString((Home() / "three.png").string());
+    m_ui.QueueDialogAnswer(out);
+    ASSERT_TRUE(SaveCapturePicture(page));
+    const auto saves = m_ui.CallsOf(CScriptedUiServices::CallKind::SaveFile);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].file.initialName, QStringLiteral("RadarData_20261221_101500_000.png"));
+    const QImage saved(out);
+    ASSERT_FALSE(saved.isNull());
+    const qreal dpr = page.Chart(0)->devicePixelRatioF();
+    EXPECT_EQ(saved.size(), QSize(qRound(width * dpr), qRound(height * dpr)));
+    // The first chart's own pixels at the top left, away from the corner text.
+    const QImage first = CChartPictureMenu::Picture(page.Chart(0)).convertToFormat(QImage::Format_ARGB32);
+    const int w = first.width() / 2, h = first.height();
+    EXPECT_TRUE(saved.convertToFormat(QImage::Format_ARGB32).copy(0, 0, w, h) == first.copy(0, 0, w, h));
+}
