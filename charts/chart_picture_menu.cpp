@@ -54,30 +54,33 @@ QImage CChartPictureMenu::Picture(QWidget* chart)
 
 QImage CChartPictureMenu::CombinedPicture(const std::vector<QWidget*>& charts, const QString& cornerText)
 {
+    // Charts of one window keep their places in it; loose ones are stacked top to bottom.
+    std::vector<QWidget*> shown;
+    for (QWidget* c : charts)
+        if (c && c->width() > 0 && c->height() > 0) shown.push_back(c);
+    if (shown.empty()) return {};
+    const bool oneWindow = std::all_of(shown.begin(), shown.end(), [&](QWidget* c) { return c->window() == shown.front()->window(); }) &&
+                           shown.front()->window() != shown.front();
+    std::vector<QRect> places;
     qreal dpr = 1.0;
-    int width = 0, height = 0;
-    for (QWidget* c : charts) {
-        if (!c) continue;
+    int stackY = 0;
+    for (QWidget* c : shown) {
         dpr = std::max(dpr, c->devicePixelRatioF());
-        width = std::max(width, c->width());
-        height += c->height();
+        const QPoint at = oneWindow ? c->mapTo(c->window(), QPoint(0, 0)) : QPoint(0, stackY);
+        places.emplace_back(at, c->size());
+        stackY += c->height();
     }
-    if (width <= 0 || height <= 0) return {};
-    QImage image(qRound(width * dpr), qRound(height * dpr), QImage::Format_ARGB32_Premultiplied);
+    QRect bounds;
+    for (const QRect& r : places) bounds |= r;
+    QImage image(qRound(bounds.width() * dpr), qRound(bounds.height() * dpr), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::white);
     QPainter painter(&image);
-    int y = 0;
-    for (QWidget* c : charts) {
-        if (!c) continue;
-        painter.drawImage(QPoint(0, y), Picture(c));
-        y += c->height();
-    }
+    for (size_t i = 0; i < shown.size(); ++i) painter.drawImage(places[i].topLeft() - bounds.topLeft(), Picture(shown[i]));
     if (!cornerText.isEmpty()) {
+        const QRect area(0, 0, bounds.width(), bounds.height());
         const QFontMetrics metrics(painter.font());
-        const QRect box = metrics.boundingRect(QRect(0, 0, width, height), Qt::AlignRight | Qt::AlignTop, cornerText)
-                              .adjusted(-4, -2, 4, 2)
-                              .translated(-4, 4);
+        const QRect box = metrics.boundingRect(area, Qt::AlignRight | Qt::AlignTop, cornerText).adjusted(-4, -2, 4, 2).translated(-4, 4);
         painter.fillRect(box, QColor(255, 255, 255, 220));
         painter.setPen(Qt::black);
         painter.drawText(box, Qt::AlignCenter, cornerText);

@@ -23,8 +23,9 @@ public:
 
     // The chart as shown: (width x DPR) x (height x DPR) pixels, device pixel ratio set.
     static QImage Picture(QWidget* chart);
-    // Several charts stacked top to bottom as one picture, with text (a file name and a time
-    // window) in the top right corner. At the largest device pixel ratio among them.
+    // Several charts as one picture, where they sit in their window (stacked top to bottom
+    // when they are not in one), with text (a file name and a time window) in the top right
+    // corner. At the largest device pixel ratio among them.
     static QImage CombinedPicture(const std::vector<QWidget*>& charts, const QString& cornerText);
     // Writes picture as PNG through the imaging helpers. False when it could not be written.
     static bool SavePng(const QImage& picture, const QString& path);

@@ -1,7 +1,10 @@
-// One 604 800-record capture (a day's slice at 7 reports a second), read side by side by:
+// One 604 800-record capture (a day's slice at 7 reports a second of the simulator's room: a
+// person walking in, standing, leaving, and the noise of every gate), read side by side by:
 //   PythonReader        the realtime bench's plain Python reader (skipped when the script or
 //                       python3 is missing); manual time = the script's own decode time
-//   ReplayCounters      `halvex8k replay FILE` (the capture reader, no record limit)
+//   ReplayCounters      `halvex8k replay FILE` (the capture reader, no record limit, counters)
+//   ReplayDecodeDb      the same with every report decoded into its CSV row (32 dB values and
+//                       the strongest gate), the work the Python reader does
 //   ReplayCsv           `halvex8k replay FILE --csv OUT`
 //   PageLoader          the capture page's Load Data into its 33 series (worker thread, end
 //                       message, charts filled); reports rss_over_series = the page's resident
@@ -14,6 +17,7 @@
 #include "data_process_dlg.h"
 #include "realtime_record.h"
 #include "scripted_ui_services.h"
+#include "sim_scene.h"
 #include "wave_wnd.h"
 
 #include <QApplication>
@@ -41,17 +45,18 @@ const double kTrigger30[CAPTURE_GATES] = {30, 30, 30, 30, 30, 30, 30, 30, 30, 30
 std::string CapturePath()
 {
     static const std::string path = [] {
-        const std::filesystem::path p = std::filesystem::temp_directory_path() / "hx_capture_bench_604800.dat";
+        const std::filesystem::path p = std::filesystem::temp_directory_path() / "hx_capture_bench_604800_scene.dat";
         std::ofstream out(p, std::ios::binary);
-        uint32_t seed = 12345;
-        auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+        hxsim::RadarScene scene(12345);
         for (int i = 0; i < kRecords; ++i) {
+            const uint64_t t = static_cast<uint64_t>(i) * 1000u / 7u;
+            const hxsim::SceneEnergies e = scene.Sample(t);
             RealtimeRecord r;
-            r.targetState = static_cast<uint8_t>(i % 3);
-            r.targetRange = static_cast<uint16_t>(next() % 800);
+            r.targetState = static_cast<uint8_t>(scene.PhaseAt(t) == hxsim::RadarScene::Phase::Empty ? 0 : 1);
+            r.targetRange = static_cast<uint16_t>(scene.PersonRangeAt(t) * 100.0);
             for (int g = 0; g < kRealtimeGates; ++g) {
-                r.moving[g] = static_cast<int32_t>(next() % 200000);
-                r.motionless[g] = static_cast<int32_t>(next() % 200000);
+                r.moving[g] = e.moving[static_cast<size_t>(g)];
+                r.motionless[g] = e.still[static_cast<size_t>(g)];
             }
             const std::vector<uint8_t> f = BuildReportFrame(EncodeRealtimeRecord(r));
             out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
@@ -101,6 +106,17 @@ BENCHMARK(PythonReader)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 void ReplayCounters(benchmark::State& state)
 {
     const std::string path = CapturePath();
+    for (auto _ : state) {
+        const CaptureReadResult r = ReadCaptureFile(path, [](const RealtimeRecord&) { return true; });
+        if (r.counters.recordsDecoded != kRecords) state.SkipWithError("wrong record count");
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(ReplayCounters)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ReplayDecodeDb(benchmark::State& state)
+{
+    const std::string path = CapturePath();
     double dbSum = 0;
     for (auto _ : state) {
         CaptureRow row;
@@ -114,7 +130,7 @@ void ReplayCounters(benchmark::State& state)
     benchmark::DoNotOptimize(dbSum);
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(ReplayCounters)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReplayDecodeDb)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void ReplayCsv(benchmark::State& state)
 {

@@ -46,6 +46,21 @@ bool CFirmwareDownloader::OpenPort(uint32_t baud)
                                                           50) != 0;
 }
 
+bool CFirmwareDownloader::OpenChosenPort()
+{
+    if (m_serial.PortNum <= 0) {
+        m_failure = FirmwareFailure::NoPort;
+        m_reporter.ShowMessage(FwText(10403), kFwCaptionNote, kBoxStyle);
+        return false;
+    }
+    if (!OpenPort(m_serial.BaudRate)) {
+        m_failure = FirmwareFailure::PortOpen;
+        m_reporter.ShowMessage(FwText(10404), kFwCaptionNote, kBoxStyle);
+        return false;
+    }
+    return true;
+}
+
 uint16_t CFirmwareDownloader::Command(uint16_t code, const std::vector<uint8_t>& payload, uint32_t* value,
                                       int timeoutMs)
 {
@@ -74,16 +89,7 @@ bool CFirmwareDownloader::ReadFirmwareInfo()
 {
     m_failure = FirmwareFailure::None;
     m_info = {};
-    if (m_serial.PortNum <= 0) {
-        m_failure = FirmwareFailure::NoPort;
-        m_reporter.ShowMessage(FwText(10403), kFwCaptionNote, kBoxStyle);
-        return false;
-    }
-    if (!OpenPort(m_serial.BaudRate)) {
-        m_failure = FirmwareFailure::PortOpen;
-        m_reporter.ShowMessage(FwText(10404), kFwCaptionNote, kBoxStyle);
-        return false;
-    }
+    if (!OpenChosenPort()) return false;
     m_reporter.AppendInfo(FwText(10405));
     if (!QMX_Interface_RadarDevice_StartCmdMode(m_device, 2, 500, 50)) m_reporter.AppendInfo(FwText(10406));
 
@@ -150,16 +156,7 @@ bool CFirmwareDownloader::DownloadImage(int partition, const std::string& path)
     m_failure = FirmwareFailure::None;
     m_stats = {};
     m_stop = false;
-    if (m_serial.PortNum <= 0) {
-        m_failure = FirmwareFailure::NoPort;
-        m_reporter.ShowMessage(FwText(10403), kFwCaptionNote, kBoxStyle);
-        return false;
-    }
-    if (!OpenPort(m_serial.BaudRate)) {
-        m_failure = FirmwareFailure::PortOpen;
-        m_reporter.ShowMessage(FwText(10404), kFwCaptionNote, kBoxStyle);
-        return false;
-    }
+    if (!OpenChosenPort()) return false;
     bool ok = false;
     FileBytes file;
     if (partition == -1) {

@@ -77,6 +77,9 @@ public:
 
 private:
     bool OpenPort(uint32_t baud);
+    // The start of both operations: a port must be chosen and open with the page's settings
+    // (message boxes 10403, 10404 otherwise).
+    bool OpenChosenPort();
     uint16_t Command(uint16_t code, const std::vector<uint8_t>& payload, uint32_t* value, int timeoutMs);
     void NoteFailure(uint16_t status);
     bool EnterBootLoader();

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QRect>
 #include <QMenu>
 
 #include <memory>
@@ -18,15 +19,14 @@ TEST_F(BenchReadyTest, TheCapturePageSavesItsThreeChartsAsOnePictureWithFileAndT
     m_listed = {SimPort()};
     auto dlg = MakeListedWindow();
     CDataProcessDlg& page = dlg->CapturePage();
-    int height = 0, width = 0;
+    QRect bounds;
     for (int i = 0; i < 3; ++i) {
         ASSERT_NE(page.Chart(i), nullptr);
         CChartPictureMenu* menu = CChartPictureMenu::Attach(page.Chart(i));
         std::unique_ptr<QMenu> built(menu->BuildMenu());
         ASSERT_EQ(built->actions().size(), 3);
         EXPECT_EQ(built->actions()[2]->text(), Str(10764));
-        height += page.Chart(i)->height();
-        width = std::max(width, page.Chart(i)->width());
+        bounds |= QRect(page.Chart(i)->mapTo(dlg.get(), QPoint(0, 0)), page.Chart(i)->size());
     }
     page.SetLoadPath("/data/RadarData_20261221_101500_000.dat");
     page.SetView({70, 210});
@@ -44,9 +44,15 @@ TEST_F(BenchReadyTest, TheCapturePageSavesItsThreeChartsAsOnePictureWithFileAndT
     const QImage saved(out);
     ASSERT_FALSE(saved.isNull());
     const qreal dpr = page.Chart(0)->devicePixelRatioF();
-    EXPECT_EQ(saved.size(), QSize(qRound(width * dpr), qRound(height * dpr)));
-    // The first chart's own pixels at the top left, away from the corner text.
-    const QImage first = CChartPictureMenu::Picture(page.Chart(0)).convertToFormat(QImage::Format_ARGB32);
-    const int w = first.width() / 2, h = first.height();
-    EXPECT_TRUE(saved.convertToFormat(QImage::Format_ARGB32).copy(0, 0, w, h) == first.copy(0, 0, w, h));
+    // The charts where they sit on the page, at the device pixel ratio.
+    EXPECT_EQ(saved.size(), QSize(qRound(bounds.width() * dpr), qRound(bounds.height() * dpr)));
+    // Each chart's own pixels at its place (compared below the corner text's line).
+    const QImage all = saved.convertToFormat(QImage::Format_ARGB32);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QImage own = CChartPictureMenu::Picture(page.Chart(i)).convertToFormat(QImage::Format_ARGB32);
+        const QPoint at = (page.Chart(i)->mapTo(dlg.get(), QPoint(0, 0)) - bounds.topLeft()) * dpr;
+        const int w = own.width(), h = own.height();
+        EXPECT_TRUE(all.copy(at.x(), at.y() + h / 2, w, h / 2) == own.copy(0, h / 2, w, h / 2));
+    }
 }

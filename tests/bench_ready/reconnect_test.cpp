@@ -219,9 +219,11 @@ TEST_F(ReconnectTest, ARecordingGoesOnInANewSliceAfterTheReconnect)
     ASSERT_TRUE(PumpUntil([&] { return !m_dlg->CapturePage().IsCapturing(); }));
     UnplugAndReplug();
     ASSERT_TRUE(PumpUntil([&] { return m_dlg->CapturePage().IsCapturing(); }));
-    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->CapturePage().RecordedFiles().empty(); }));
-    const std::vector<std::string> after = m_dlg->CapturePage().RecordedFiles();
-    EXPECT_NE(after.front(), before.front()) << "a new slice file";
+    // A new slice file: the recording after the reconnect writes files of its own.
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<std::string> now = m_dlg->CapturePage().RecordedFiles();
+        return !now.empty() && now.front() != before.front();
+    }));
     EXPECT_NE(LogText().find("resuming the recording"), std::string::npos);
     m_dlg->CapturePage().StopNoiseScan();
     m_dlg->CapturePage().WaitForWorker();

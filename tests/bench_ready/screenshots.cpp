@@ -3,7 +3,9 @@
 // list with its marks, and a chart's context menu. bench_ready_screenshots OUT_DIR
 #include "inprocess_sim_transport.h"
 #include "app_settings.h"
+#include "capture_picture_action.h"
 #include "chart_picture_menu.h"
+#include "data_process_dlg.h"
 #include "file_utils.h"
 #include "inprocess_sim_transport.h"
 #include "module_simulator.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
@@ -100,6 +103,39 @@ void ShootWindow(const QString& lang, int simPort)
     Settle();
 }
 
+// The capture page's three charts as one picture, after a few seconds of recording.
+void ShootCapturePicture(const QString& lang, int simPort)
+{
+    CQMX_Halvex8K_ToolDlg dlg;
+    if (!dlg.Create()) return;
+    dlg.SelectPortNumber(simPort);
+    dlg.show();
+    qobject_cast<QAbstractButton*>(dlg.Item(CQMX_Halvex8K_ToolDlg::kConnectButton))->click();
+    Settle();
+    qobject_cast<QAbstractButton*>(dlg.Item(CQMX_Halvex8K_ToolDlg::kCapturePageButton))->click();
+    CDataProcessDlg& page = dlg.CapturePage();
+    if (!page.StartNoiseScan()) return;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    Settle();
+    const std::vector<QWidget*> charts = {page.Chart(0), page.Chart(1), page.Chart(2)};
+    CChartPictureMenu::CombinedPicture(charts, CapturePictureCornerText(page))
+        .save(g_out + QStringLiteral("/capture_three_%1.png").arg(lang));
+    // The menu of one of its charts, with the page's own action.
+    QMenu* popup = CChartPictureMenu::Attach(page.Chart(0))->BuildMenu();
+    popup->popup(page.Chart(0)->mapToGlobal(QPoint(60, 40)));
+    Settle();
+    QImage canvas = page.Chart(0)->grab().toImage();
+    QPainter p(&canvas);
+    p.drawImage(QPoint(60, 40), popup->grab().toImage());
+    p.end();
+    canvas.save(g_out + QStringLiteral("/capture_menu_%1.png").arg(lang));
+    popup->close();
+    page.StopNoiseScan();
+    page.WaitForWorker();
+}
+
 void ShootChartMenu(const QString& lang)
 {
     CWaveWnd chart;
@@ -151,6 +187,7 @@ int main(int argc, char** argv)
         SetProcessPreferredUILanguages({std::string(lang) == "CHS" ? "zh-cn" : "en-US"});
         ShootWindow(QString::fromLatin1(lang), simPort);
         ShootChartMenu(QString::fromLatin1(lang));
+        ShootCapturePicture(QString::fromLatin1(lang), simPort);
     }
     UnregisterInProcessSimulatorPort(simPort);
     return 0;

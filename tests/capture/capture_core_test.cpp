@@ -153,6 +153,17 @@ TEST(CaptureSeries, EnergiesAndTheStrongestGate)
         EXPECT_NEAR(row.motionlessDb[4], c.db, 5e-5) << c.energy;
     }
 
+    // Exactly the stream core's conversion on both sides of the table's end.
+    for (int32_t v : {65535, 65536, 65537, 2147483647, -2147483647 - 1}) {
+        RealtimeRecord r;
+        r.moving[0] = v;
+        r.motionless[15] = v;
+        CaptureRow row;
+        DecodeCaptureRow(r, kTrigger30, &row);
+        EXPECT_EQ(row.movingDb[0], EnergyToDb(v)) << v;
+        EXPECT_EQ(row.motionlessDb[15], EnergyToDb(v)) << v;
+    }
+
     // Gates 3 and 9 over a 30 dB trigger everywhere.
     struct GateCase {
         double gate3, gate9, range;

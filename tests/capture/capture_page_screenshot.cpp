@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         Click(dlg, CQMX_Halvex8K_ToolDlg::kConnectButton);
         PumpFor(200);
         Click(dlg, CQMX_Halvex8K_ToolDlg::kCapturePageButton);
-        PumpFor(6000);  // the simulated person walks in after 8 s
+        PumpFor(8000);  // the simulated person walks in after 8 s
         CDataProcessDlg& page = dlg.CapturePage();
         if (auto* b = page.findChild<QAbstractButton*>(QStringLiteral("4011"))) b->click();
         PumpFor(4000);

@@ -2,7 +2,7 @@
 // the boot loader's 115200 baud in both directions: a 256 KiB image through halvex8k flash and
 // through the firmware page, and a download that hangs up half way, after which fw info shows
 // the boot loader and a second flash completes.
-#include "cli_commands.h"
+#include "cli_run.h"
 #include "download_dlg.h"
 #include "file_utils.h"
 #include "pty_server.h"
@@ -30,16 +30,6 @@ namespace {
 
 constexpr size_t kImageSize = 256 * 1024;
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-CliRun Cli(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int code = RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
 
 class FirmwarePty : public ::testing::Test {
 protected:

@@ -179,7 +179,19 @@ TEST_F(RealtimePageTest, ShowStreamsHideStopsInOrderWithOneFilePerPeriod)
     EXPECT_GE(page.StreamCounters().recordsDecoded + 30, scan.counters.recordsDecoded);
 
     // A second period: empty history at the start, a new file beside the first.
+    // A marker the simulated module never sends (9.99 m) must be gone from the range chart
+    // once the stream starts again.
+    page.DecodeRecord(Record(1, 999));
+    auto holds999 = [&] {
+        CWaveBuffer& b = page.Chart(3012)->WaveBuffer(0);
+        double v = 0;
+        for (int64_t i = 0; i < b.GetHistoryLength(); ++i)
+            if (b.GetHistorySample(i, &v) && std::fabs(v - 9.99) < 1e-9) return true;
+        return false;
+    };
+    ASSERT_TRUE(holds999());
     page.show();
+    EXPECT_FALSE(holds999());
     EXPECT_LE(page.HistoryCount(), page.RecordsDecoded());
     ASSERT_TRUE(PumpUntil([&] { return page.RecordsDecoded() >= 2; }));
     page.hide();

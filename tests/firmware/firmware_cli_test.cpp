@@ -1,0 +1,102 @@
+// halvex8k fw info, flash and catalogue against the in-process simulator: what they print and
+// how their failures map to exit codes.
+#include "cli_run.h"
+#include "data_folder.h"
+#include "inprocess_sim_transport.h"
+#include "module_simulator.h"
+#include "ui_language.h"
+
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+
+class FirmwareCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetProcessPreferredUILanguages({"en-US"});
+        m_name = "fw-cli-" + std::to_string(std::random_device{}() % 100000);
+        m_port = RegisterInProcessSimulatorPort(m_name, hxsim::SimOptions{});
+        ASSERT_GT(m_port, 0);
+        m_dir = fs::temp_directory_path() / m_name;
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override
+    {
+        UnregisterInProcessSimulatorPort(m_port);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream((m_dir / name).string(), std::ios::binary) << bytes;
+        return (m_dir / name).string();
+    }
+    std::string m_name;
+    int m_port = 0;
+    fs::path m_dir;
+};
+
+TEST_F(FirmwareCli, InfoPrintsWhatTheModuleHolds)
+{
+    const CliRun r = Cli({"fw", "info", "--port", m_name});
+    ASSERT_EQ(r.code, CLI_OK) << r.err;
+    EXPECT_EQ(r.out, "Running: App0\nDevice ID: 0x48583841\nPartitions: App0 App1\n");
+    const CliRun j = Cli({"fw", "info", "--port", m_name, "--json"});
+    EXPECT_EQ(j.out, "{\"running\":\"App0\",\"device_id\":1213741121,\"partitions\":[0,1]}\n");
+}
+
+TEST_F(FirmwareCli, FailuresMapToExitCodes)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    } cases[] = {
+        {{"flash", "--port", "no-such-port-x", "--partition", "0", "x.bin"}, CLI_PORT_ERROR, "No such port"},
+        {{"flash", "--port", m_name, "--partition", "0", Write("empty.bin", "")}, CLI_FILE_ERROR, "Bin file error!"},
+        {{"flash", "--port", m_name, "--partition", "5", Write("a.bin", "abcd")}, CLI_USAGE, "no partition 5"},
+        {{"flash", "--port", m_name, "--partition", "x", "a.bin"}, CLI_USAGE, "--partition"},
+        {{"flash", "--port", m_name, "a.bin"}, CLI_USAGE, "--partition"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    WithInProcessSimulator(m_port, [](hxsim::ModuleSimulator& s) { s.Faults().noAcks = true; });
+    const CliRun silent = Cli({"fw", "info", "--port", m_name});
+    EXPECT_EQ(silent.code, CLI_NO_ANSWER) << silent.err;
+    EXPECT_NE(silent.out.find("Running: Unknown"), std::string::npos);
+}
+
+TEST_F(FirmwareCli, CatalogueListAndFetchTheDemoCatalogue)
+{
+    CBaseStringA data;
+    GetDataFolderA(data);
+    const std::string url = QUrl::fromLocalFile(QString::fromStdString(data.str() + "/Catalogue/index.json")).toString().toStdString();
+    const CliRun list = Cli({"catalogue", "list", "--url", url});
+    ASSERT_EQ(list.code, CLI_OK) << list.err;
+    EXPECT_EQ(list.out.rfind("v1.1.0  ", 0), 0u) << list.out;
+    EXPECT_NE(list.out.find("\nv1.3.0  "), std::string::npos);
+    const CliRun fetch = Cli({"catalogue", "fetch", "v1.3.0", "--url", url, "--home", m_dir.string()});
+    ASSERT_EQ(fetch.code, CLI_OK) << fetch.err;
+    EXPECT_NE(fetch.out.find("  APP1.bin\n"), std::string::npos) << fetch.out;
+    EXPECT_TRUE(fs::exists(m_dir / "FW_Image" / "v1.3.0" / "APP0.bin"));
+    EXPECT_EQ(Cli({"catalogue", "fetch", "v9.9.9", "--url", url, "--home", m_dir.string()}).code, CLI_REFUSED);
+    EXPECT_EQ(Cli({"catalogue", "list", "--url", "http://example.invalid/i.json"}).code, CLI_NO_ANSWER);
+    EXPECT_EQ(Cli({"catalogue", "list", "--home", m_dir.string()}).code, CLI_USAGE) << "no address configured";
+}
+
+}  // namespace
