@@ -190,6 +190,7 @@ int CliSession::Open()
     // The open sent the command-mode request: from here on the closing sequence is owed.
     m_inCommandMode = true;
     m_modeChanged = true;
+    StartInterruptWatch();
     if (Interrupted()) return StopCode("opening " + m_port);
     return CLI_OK;
 }
@@ -240,8 +241,38 @@ void CliSession::LeaveCommandMode()
     m_inCommandMode = false;
 }
 
+void CliSession::StartInterruptWatch()
+{
+    if (m_watch.joinable()) return;
+    m_watchStop = false;
+    IRadarDevice* dev = m_device;
+    m_watch = std::thread([this, dev] {
+        std::unique_lock<std::mutex> lock(m_watchMutex);
+        while (!m_watchStop) {
+            if (CliInterrupted()) {
+                QMX_Interface_RadarDevice_CancelWait(dev);
+                return;
+            }
+            m_watchCv.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_watchStop; });
+        }
+    });
+}
+
+void CliSession::StopInterruptWatch()
+{
+    if (!m_watch.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_watchMutex);
+        m_watchStop = true;
+    }
+    m_watchCv.notify_all();
+    m_watch.join();
+}
+
 bool CliSession::Close()
 {
+    // The closing sequence's own requests are never cut short.
+    StopInterruptWatch();
     if (!m_device || m_closed) return m_functionModeOk;
     m_closed = true;
     IRadarDevice* dev = m_device;

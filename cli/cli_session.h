@@ -16,19 +16,23 @@
 // command mode, function mode (100), leave command mode; then the port closes. A lost link
 // skips the module's steps; a module that never answered anything is not asked again. Each
 // step is bounded by its own time-out, not by --timeout, so a late Ctrl+C or an expired
-// deadline never leaves the module in command mode.
+// deadline never leaves the module in command mode. Ctrl+C during an operation ends the request
+// that is waiting at once (the operation then stops at its next ShouldStop check).
 //
 // Errors are one line on err, "halvex8k: ...". Fail*/Stop* print the line and return the code.
 #pragma once
 
 #include "cli_options.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class IRadarDevice;
@@ -116,6 +120,9 @@ public:
 private:
     static void OnLogLine(void* context, const char* data, int len);
     void FlushLog();
+    // Ends the request that is waiting when Ctrl+C comes, so the operation stops at once.
+    void StartInterruptWatch();
+    void StopInterruptWatch();
 
     CliArgs m_args;
     std::ostream& m_err;
@@ -130,4 +137,8 @@ private:
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
     bool m_logging = false;
+    std::thread m_watch;
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchCv;
+    bool m_watchStop = false;
 };

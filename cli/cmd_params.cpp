@@ -172,6 +172,17 @@ int ReadRecord(CliSession& s, RadarOperatorConfig* config, bool verify, const st
     return CLI_OK;
 }
 
+// The window's connect for a command that has a file: its warnings, the open, the read in the
+// open's command mode, data transfer mode and out of command mode again.
+int ConnectAndRead(CliSession& s, const ParamReadReport& report, RadarOperatorConfig* module, bool verify)
+{
+    for (const auto& name : report.rejected) s.Err() << "halvex8k: warning: ignored invalid " << name << "\n";
+    if (int code = s.Open()) return code;
+    if (int code = ReadRecord(s, module, verify, "reading the parameters")) return code;
+    s.EndConnect();
+    return CLI_OK;
+}
+
 int RunRead(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     const std::string path = args.Value("--out");
@@ -244,13 +255,9 @@ int RunWrite(const CliArgs& args, std::ostream& out, std::ostream& err)
         return CLI_FILE_ERROR;
     }
     CliSession s(args, err);
-    for (const auto& name : report.rejected) s.Err() << "halvex8k: warning: ignored invalid " << name << "\n";
-    int code = s.Open();
-    if (code) return s.Finish(code);
     RadarOperatorConfig intended;
-    code = ReadRecord(s, &intended, false, "reading the parameters");
+    int code = ConnectAndRead(s, report, &intended, false);
     if (code) return s.Finish(code);
-    s.EndConnect();
     CopyNamedParams(fromFile, report.present, intended);
     // The parameter page's write, bracketed by command mode, then what the module holds.
     code = s.EnterCommandMode();
@@ -283,13 +290,9 @@ int RunDiff(const CliArgs& args, std::ostream& out, std::ostream& err)
     ParamReadReport report;
     if (int code = LoadInput(in, file, report, err)) return code;
     CliSession s(args, err);
-    for (const auto& name : report.rejected) s.Err() << "halvex8k: warning: ignored invalid " << name << "\n";
-    int code = s.Open();
-    if (code) return s.Finish(code);
     RadarOperatorConfig module;
-    code = ReadRecord(s, &module, args.Has("--verify"), "reading the parameters");
+    int code = ConnectAndRead(s, report, &module, args.Has("--verify"));
     if (code) return s.Finish(code);
-    s.EndConnect();
     code = s.Finish(CLI_OK);
     if (code) return code;
     const auto diffs = DiffParams(file, module, &report.present);

@@ -133,6 +133,10 @@ uint16_t QMX_Interface_RadarDevice_Protocol_SetParameterStatus(IRadarDevice* dev
 // Nonzero when the module has sent anything framed as an acknowledgement since the port was
 // opened, awaited or not (a late answer counts: the module heard and acted).
 int QMX_Interface_RadarDevice_HasAnswered(IRadarDevice* device);
+// Any thread: the command waiting for its answer right now gives up at once, as on its
+// time-out (RADAR_STATUS_TIMEOUT; its answer, should it come, is dropped like a late one).
+// Later commands are not affected. For Ctrl+C in the command line.
+void QMX_Interface_RadarDevice_CancelWait(IRadarDevice* device);
 // Largest request frame in bytes (12 of them framing): min(256, what the module reported when
 // command mode was last entered); 64 before that.
 int QMX_Interface_RadarDevice_Protocol_GetWriteBufferMaxSize(IRadarDevice* device);

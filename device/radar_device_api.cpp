@@ -77,6 +77,11 @@ uint16_t QMX_Interface_RadarDevice_Protocol_SetParameterStatus(IRadarDevice* dev
     return device ? Dev(device)->SetParameter(command, count, ids, values, timeoutMs) : RADAR_STATUS_NOT_CONNECTED;
 }
 
+void QMX_Interface_RadarDevice_CancelWait(IRadarDevice* device)
+{
+    if (device) Dev(device)->CancelWait();
+}
+
 int QMX_Interface_RadarDevice_HasAnswered(IRadarDevice* device) { return device && Dev(device)->HasAnswered() ? 1 : 0; }
 
 int QMX_Interface_RadarDevice_Protocol_GetWriteBufferMaxSize(IRadarDevice* device)

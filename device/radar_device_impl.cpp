@@ -19,6 +19,7 @@ namespace {
 constexpr int kIoWaitMs = 50;
 constexpr int kWriteTimeoutMs = 3000;
 constexpr int kModeTimeoutMs = 2000;
+constexpr int kCancelledQuietMs = 2000;
 constexpr int kMaxWriteBuffer = 256;
 constexpr int kDefaultWriteBuffer = 64;
 constexpr size_t kMaxPayload = 0xFFFF - 2;
@@ -470,7 +471,9 @@ uint16_t CRadarDevice::Exchange(uint16_t code, const std::vector<uint8_t>& paylo
         return m_connected ? RADAR_STATUS_WRITE_FAILED : RADAR_STATUS_NOT_CONNECTED;
     }
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_ackCv.wait_for(lock, Ms(timeoutMs), [&] { return m_ackReady || !m_connected; });
+    const uint64_t generation = m_cancelGeneration;
+    m_ackCv.wait_for(lock, Ms(timeoutMs),
+                     [&] { return m_ackReady || !m_connected || m_cancelGeneration != generation; });
     if (m_ackReady) {
         ack.swap(m_ack);
         m_ackReady = false;
@@ -480,10 +483,12 @@ uint16_t CRadarDevice::Exchange(uint16_t code, const std::vector<uint8_t>& paylo
         CancelExpectLocked();
         return RADAR_STATUS_NOT_CONNECTED;
     }
-    // Still expecting: a late answer is consumed here, never passed on as stream bytes.
+    // Still expecting: a late answer is consumed here, never passed on as stream bytes. A
+    // cancelled wait is not owed more than the quiet time of an ordinary request.
     m_overdue = true;
     m_overdueCode = code;
-    m_overdueUntil = std::chrono::steady_clock::now() + Ms(timeoutMs);
+    const bool cancelled = m_cancelGeneration != generation;
+    m_overdueUntil = std::chrono::steady_clock::now() + Ms(cancelled ? std::min(timeoutMs, kCancelledQuietMs) : timeoutMs);
     return RADAR_STATUS_TIMEOUT;
 }
 
@@ -570,6 +575,13 @@ uint16_t CRadarDevice::SetParameter(uint16_t command, uint16_t count, const uint
         if (status != RADAR_STATUS_OK) return status;
     }
     return CheckCmdAckData_RetCode(RADAR_PROTOCOL_VERSION_2, ack.data(), static_cast<int>(ack.size()), 0);
+}
+
+void CRadarDevice::CancelWait()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_cancelGeneration;
+    m_ackCv.notify_all();
 }
 
 bool CRadarDevice::HasAnswered()

@@ -50,6 +50,7 @@ public:
     uint16_t SetParameter(uint16_t command, uint16_t count, const uint16_t* ids, const uint32_t* values,
                           int timeoutMs);
     bool HasAnswered();
+    void CancelWait();
     int WriteBufferMaxSize();
     uint16_t SendCommand(uint16_t command, const void* payload, uint32_t length, RadarAckChecker checker,
                          uint64_t context, int timeoutMs);
@@ -104,6 +105,7 @@ private:
     bool m_answered = false;  // an acknowledgement arrived since the port was opened
     // After a time-out the receive path keeps waiting for the overdue answer, so that it is
     // not taken for the answer of the next request with the same command word.
+    uint64_t m_cancelGeneration = 0;  // CancelWait ends the wait that is running when it comes
     bool m_overdue = false;
     uint16_t m_overdueCode = 0;
     std::chrono::steady_clock::time_point m_overdueUntil;

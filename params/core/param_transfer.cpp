@@ -83,6 +83,17 @@ ParamTransferOutcome RunChunks(IRadarDevice* device, const uint16_t* ids, int co
 }
 
 // The page's results: a link lost during the transfer stays a failure of the transfer.
+bool Precheck(IRadarDevice* device, const void* config, ParamTransferOutcome* o)
+{
+    if (!QMX_Interface_RadarDevice_IsConnected(device)) {
+        o->result = PARAM_TRANSFER_NOT_CONNECTED;
+        o->status = RADAR_STATUS_NOT_CONNECTED;
+        return false;
+    }
+    if (!config) o->result = PARAM_TRANSFER_REFUSED;
+    return config != nullptr;
+}
+
 int Simple(const ParamTransferOutcome& o) { return o.result == PARAM_TRANSFER_OK ? PARAM_TRANSFER_OK : PARAM_TRANSFER_FAILED; }
 
 }  // namespace
@@ -92,15 +103,7 @@ ParamTransferOutcome ReadParamsFromDevice(IRadarDevice* device, RadarOperatorCon
 {
     static const char* kName = "ReadSetting_RadarOperatorConfig";
     ParamTransferOutcome o;
-    if (!QMX_Interface_RadarDevice_IsConnected(device)) {
-        o.result = PARAM_TRANSFER_NOT_CONNECTED;
-        o.status = RADAR_STATUS_NOT_CONNECTED;
-        return o;
-    }
-    if (!config) {
-        o.result = PARAM_TRANSFER_REFUSED;
-        return o;
-    }
+    if (!Precheck(device, config, &o)) return o;
 
     uint32_t values[RADAR_READ_PARAM_COUNT] = {};
     const int chunk = (QMX_Interface_RadarDevice_Protocol_GetWriteBufferMaxSize(device) - RADAR_FRAME_OVERHEAD) /
@@ -133,15 +136,7 @@ ParamTransferOutcome WriteParamsToDevice(IRadarDevice* device, const RadarOperat
 {
     static const char* kName = "WriteSetting_RadarOperatorConfig";
     ParamTransferOutcome o;
-    if (!QMX_Interface_RadarDevice_IsConnected(device)) {
-        o.result = PARAM_TRANSFER_NOT_CONNECTED;
-        o.status = RADAR_STATUS_NOT_CONNECTED;
-        return o;
-    }
-    if (!config) {
-        o.result = PARAM_TRANSFER_REFUSED;
-        return o;
-    }
+    if (!Precheck(device, config, &o)) return o;
 
     uint32_t values[RADAR_WRITE_PARAM_COUNT] = {};
     values[0] = MetresToDecimetres(config->DetectRangeMax);

@@ -2,6 +2,7 @@
 // and its one-line message, and the module ends in its function mode, out of command mode,
 // whatever went wrong (unless the link itself is gone).
 #include "cli_commands.h"
+#include "cli_run.h"
 
 #include "module_simulator.h"
 #include "pty_server.h"
@@ -22,19 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int code = RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+using hxtest::Cli;
+using hxtest::CliRun;
+using hxtest::Lines;
 
 std::string ReadAll(const fs::path& p)
 {

@@ -1,6 +1,7 @@
 // The shared option parser and dispatcher: what each mistake on the command line is told, and
 // --help for every sub-command in the table.
 #include "cli_commands.h"
+#include "cli_run.h"
 #include "cli_progress.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,8 @@
 
 namespace {
 
-struct CliResult {
-    int code;
-    std::string out, err;
-};
-
-CliResult Cli(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int code = RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using hxtest::Cli;
+using CliResult = hxtest::CliRun;
 
 TEST(CliOptions, MistakesAreNamedWithExitOne)
 {

@@ -1,6 +1,7 @@
 // halvex8k through its entry function: against the simulator on a pseudo-terminal for the
 // main paths, and a scripted module for refusals.
 #include "cli_commands.h"
+#include "cli_run.h"
 #include "radar_catalogue.h"
 
 #include "../device/scripted_peer.h"
@@ -18,19 +19,9 @@
 
 namespace {
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int code = RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+using hxtest::Cli;
+using hxtest::CliRun;
+using hxtest::Lines;
 
 class CliPty : public ::testing::Test {
 protected:

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <string>
 
 namespace {
@@ -118,6 +121,38 @@ TEST_F(LateAnswerPty, OutcomesAreToldApart)
     EXPECT_EQ(PARAM_TRANSFER_NOT_CONNECTED, o.result);
     EXPECT_EQ(RADAR_STATUS_NOT_CONNECTED, o.status);
     EXPECT_EQ(0, QMX_Interface_RadarDevice_IsConnected(dev));
+}
+
+TEST_F(LateAnswerPty, CancelEndsTheWaitingRequestOnly)
+{
+    server->WithSimulator([](hxsim::ModuleSimulator& sim) {
+        sim.ClearReceivedCommands();
+        sim.Faults().noAcks = true;
+    });
+    std::promise<uint16_t> result;
+    std::future<uint16_t> done = result.get_future();
+    std::thread waiter([&] {
+        uint32_t values[17] = {};
+        result.set_value(Read(0, values, 60000));
+    });
+    // Once the module has the request, the caller is waiting for its answer.
+    bool asked = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!asked && std::chrono::steady_clock::now() < until) {
+        server->WithSimulator([&](hxsim::ModuleSimulator& sim) { asked = !sim.ReceivedCommands().empty(); });
+        if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(asked);
+    QMX_Interface_RadarDevice_CancelWait(dev);
+    const bool ended = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    waiter.join();
+    ASSERT_TRUE(ended) << "the 60 s wait was not cut short";
+    EXPECT_EQ(RADAR_STATUS_TIMEOUT, done.get());
+    // The next request is not affected.
+    server->WithSimulator([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = false; });
+    uint32_t values[17] = {};
+    EXPECT_EQ(RADAR_STATUS_OK, Read(17, values, 2000));
+    EXPECT_EQ(1017u, values[0]);
 }
 
 }  // namespace
