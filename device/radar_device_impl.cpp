@@ -445,6 +445,7 @@ uint16_t CRadarDevice::Exchange(uint16_t code, const std::vector<uint8_t>& paylo
     ack.clear();
     if (payload.size() > kMaxPayload) return RADAR_STATUS_WRITE_FAILED;
     bool discarded = false;
+    uint64_t generation = 0;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_connected) return RADAR_STATUS_NOT_CONNECTED;
@@ -463,6 +464,9 @@ uint16_t CRadarDevice::Exchange(uint16_t code, const std::vector<uint8_t>& paylo
         m_rx.Expect(code);
         m_ackReady = false;
         m_ack.clear();
+        // Taken before the write: a cancel that comes while the frame is still being written
+        // (the module may already have it) must end this request's wait too.
+        generation = m_cancelGeneration;
     }
     if (discarded) DbgOutputA(2, "Radar device: late answer to command 0x%04X discarded.\r\n", code);
     if (!PostWrite(BuildCommandFrame(code, payload.data(), payload.size()))) {
@@ -471,7 +475,6 @@ uint16_t CRadarDevice::Exchange(uint16_t code, const std::vector<uint8_t>& paylo
         return m_connected ? RADAR_STATUS_WRITE_FAILED : RADAR_STATUS_NOT_CONNECTED;
     }
     std::unique_lock<std::mutex> lock(m_mutex);
-    const uint64_t generation = m_cancelGeneration;
     m_ackCv.wait_for(lock, Ms(timeoutMs),
                      [&] { return m_ackReady || !m_connected || m_cancelGeneration != generation; });
     if (m_ackReady) {

@@ -145,6 +145,7 @@ TEST_F(LateAnswerPty, CancelEndsTheWaitingRequestOnly)
     ASSERT_TRUE(asked);
     QMX_Interface_RadarDevice_CancelWait(dev);
     const bool ended = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended) QMX_Interface_RadarDevice_CancelWait(dev);  // let the waiter go before failing
     waiter.join();
     ASSERT_TRUE(ended) << "the 60 s wait was not cut short";
     EXPECT_EQ(RADAR_STATUS_TIMEOUT, done.get());
