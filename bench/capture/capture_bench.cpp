@@ -6,12 +6,14 @@
 //   ReplayDecodeDb      the same with every report decoded into its CSV row (32 dB values and
 //                       the strongest gate), the work the Python reader does
 //   ReplayCsv           `halvex8k replay FILE --csv OUT`
+//   ReplayCsvNoDisk     the same rows written to the null device (formatting without the disk)
 //   PythonCsv           a plain Python reader writing the same CSV (py_capture_csv.py)
 //   PageLoader          the capture page's Load Data into its 33 series (worker thread, end
 //                       message, charts filled); reports rss_over_series = the page's resident
 //                       memory growth (page created and loaded) over the 33 series' bytes
 //   DragRefresh         one drag step of the time window over that capture: RefreshCharts
 //   ChartPaint/i        composing chart i's back buffer after a drag step (what a repaint costs)
+#include "capture_csv.h"
 #include "capture_csv_export.h"
 #include "capture_reader.h"
 #include "capture_row.h"
@@ -149,6 +151,33 @@ void ReplayCsv(benchmark::State& state)
     std::filesystem::remove(out, ec);
 }
 BENCHMARK(ReplayCsv)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The CSV rows written to the null device: the formatting without the disk's share.
+void ReplayCsvNoDisk(benchmark::State& state)
+{
+    const std::string path = CapturePath();
+    for (auto _ : state) {
+        std::FILE* f = std::fopen("/dev/null", "wb");
+        if (!f) {
+            state.SkipWithError("no null device");
+            return;
+        }
+        {
+            CCaptureCsvWriter writer(f, 7.0);
+            writer.WriteHeader();
+            CaptureRow row;
+            int64_t index = 0;
+            ReadCaptureFile(path, [&](const RealtimeRecord& rec) {
+                DecodeCaptureRow(rec, kTrigger30, &row);
+                return writer.WriteRow(index++, row);
+            });
+            if (!writer.Flush() || index != kRecords) state.SkipWithError("export failed");
+        }
+        std::fclose(f);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(ReplayCsvNoDisk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same plain Python reader writing the same CSV (shortest round-trip reals).
 void PythonCsv(benchmark::State& state)
