@@ -294,11 +294,16 @@ void AppendAndInvalidate(CWaveWnd* w, int wave, const double* samples, int32_t n
     if (w->IsWindowReady() && !w->HasUpdatePending()) w->Invalidate();
 }
 
-void AppendConstant(CWaveWnd* w, int wave, double value, int32_t n)
+// Idle, the charts read the series themselves; while a worker writes the series they copy.
+void ShowOrAppend(CWaveWnd* w, const double* samples, int32_t n, bool copy)
 {
-    if (n <= 0) return;
-    const std::vector<double> line(static_cast<size_t>(n), value);
-    AppendAndInvalidate(w, wave, line.data(), n);
+    if (!w || !samples || n <= 0) return;
+    if (copy) {
+        AppendAndInvalidate(w, 0, samples, n);
+        return;
+    }
+    w->WaveBuffer(0).ShowSamples(samples, n);
+    if (w->IsWindowReady() && !w->HasUpdatePending()) w->Invalidate();
 }
 
 }  // namespace
@@ -320,8 +325,8 @@ void CDataProcessDlg::RefreshCharts()
         if (!w) continue;
         w->SetSampleCount(n);
         w->SetXRange(v.start / f, v.end / f, -1);
-        AppendAndInvalidate(w, 0, sources[i] + v.start, n);
-        if (i < 2) AppendConstant(w, 1, i == 0 ? trigger : hold, n);
+        ShowOrAppend(w, sources[i] + v.start, n, IsCapturing());
+        if (i < 2) w->WaveBuffer(1).ShowConstant(i == 0 ? trigger : hold);
     }
 }
 
@@ -332,7 +337,7 @@ void CDataProcessDlg::AppendViewToCharts()
     if (n <= 0 || v.start < 0 || v.end > m_series.Capacity()) return;
     const int g = m_gate.load();
     const double* sources[3] = {m_series.Moving(g), m_series.Motionless(g), m_series.Range()};
-    for (int i = 0; i < 3; ++i) AppendAndInvalidate(m_charts[i], 0, sources[i] + v.start, n);
+    for (int i = 0; i < 3; ++i) ShowOrAppend(m_charts[i], sources[i] + v.start, n, IsCapturing());
     for (CWaveWnd* w : m_charts) {
         if (!w) continue;
         w->SetPlotDirty();
@@ -415,6 +420,8 @@ bool CDataProcessDlg::StartNoiseScan()
     DbgOutputA(2, "Start Noise scan.\r\n");
     if (m_pathEdit) m_settings.savePath = m_pathEdit->text().toStdString();
     if (!loading) RecursiveCreateDirectoryA(m_settings.savePath.c_str());
+    for (CWaveWnd* w : m_charts)
+        if (w) w->WaveBuffer(0).KeepOwnCopy();  // the worker is about to rewrite the series they read
     m_capturing.store(1);
     m_failure = CaptureFailure::None;
     m_failurePath.clear();

@@ -75,17 +75,80 @@ size_t CWaveBuffer::HistoryBytesFor(int32_t type, int32_t n, int32_t screens) co
 void CWaveBuffer::SetFormat(int32_t type, int32_t samplesPerScreen)
 {
     CAutoBaseLock guard(m_lock);
+    if (type != m_sampleType && m_shownCount > 0) OwnHistory();  // kept bytes are read as the new type
     m_sampleType = type;
     m_samplesPerScreen = std::max(samplesPerScreen, 0);
     const size_t bytes = HistoryBytesFor(m_sampleType, m_samplesPerScreen, m_screens);
     if (bytes != m_historyBytes) {
+        // Zeroes: own bytes come with the first Append.
         m_history.reset();
-        m_historyBytes = 0;
-        if (bytes > 0) {
-            m_history = std::make_unique<uint8_t[]>(bytes);  // value-initialised: zero bytes
-            m_historyBytes = bytes;
-        }
+        m_historyBytes = bytes;
+        m_shown = nullptr;
+        m_shownCount = 0;
     }
+    m_pending.Delete();
+}
+
+void CWaveBuffer::OwnHistory()
+{
+    if (m_history || m_historyBytes == 0) return;
+    const ShownRun run = Shown();
+    m_history = std::make_unique<uint8_t[]>(m_historyBytes);  // value-initialised: zero bytes
+    const size_t size = static_cast<size_t>(SampleSize(m_sampleType));
+    const int64_t length = static_cast<int64_t>(m_historyBytes / size);
+    for (int64_t i = std::max<int64_t>(run.first, 0); run.data && i < length; ++i)
+        std::memcpy(m_history.get() + static_cast<size_t>(i) * size, run.data + static_cast<size_t>(i - run.first) * run.stride, size);
+    m_shown = nullptr;
+    m_shownCount = 0;
+}
+
+CWaveBuffer::ShownRun CWaveBuffer::Shown() const
+{
+    ShownRun run;
+    const size_t size = static_cast<size_t>(SampleSize(m_sampleType));
+    if (m_history) {
+        run.data = m_history.get();
+        run.stride = size;
+        return run;
+    }
+    if (!m_shown || m_shownCount <= 0) return run;
+    const int64_t length = static_cast<int64_t>(m_historyBytes / size);
+    const int64_t count = std::min(m_shownCount, length);
+    run.first = length - count;
+    run.data = m_shown + static_cast<size_t>(m_shownCount - count) * m_shownStride;
+    run.stride = m_shownStride;
+    return run;
+}
+
+void CWaveBuffer::ShowSamples(const void* samples, int64_t count)
+{
+    CAutoBaseLock guard(m_lock);
+    m_history.reset();
+    m_shown = static_cast<const uint8_t*>(samples);
+    m_shownCount = samples ? std::max<int64_t>(count, 0) : 0;
+    m_shownStride = static_cast<size_t>(SampleSize(m_sampleType));
+    m_pending.Delete();
+}
+
+void CWaveBuffer::KeepOwnCopy()
+{
+    CAutoBaseLock guard(m_lock);
+    OwnHistory();
+}
+
+void CWaveBuffer::ShowConstant(double value)
+{
+    CAutoBaseLock guard(m_lock);
+    std::memset(m_constant, 0, sizeof m_constant);
+    switch (m_sampleType) {
+    case WAVE_SAMPLE_INT32: { const auto v = static_cast<int32_t>(value); std::memcpy(m_constant, &v, sizeof v); break; }
+    case WAVE_SAMPLE_DOUBLE: std::memcpy(m_constant, &value, sizeof value); break;
+    default: { const auto v = static_cast<int16_t>(value); std::memcpy(m_constant, &v, sizeof v); break; }
+    }
+    m_history.reset();
+    m_shown = m_constant;
+    m_shownCount = INT64_MAX;
+    m_shownStride = 0;
     m_pending.Delete();
 }
 
@@ -97,6 +160,7 @@ void CWaveBuffer::SetScreens(int32_t extra)
     m_screens = screens;
     const size_t bytes = HistoryBytesFor(m_sampleType, m_samplesPerScreen, m_screens);
     if (bytes != m_historyBytes) {
+        if (m_shownCount > 0) OwnHistory();  // the old contents are repeated or cut below
         std::unique_ptr<uint8_t[]> grown;
         if (bytes > 0) {
             grown = std::make_unique<uint8_t[]>(bytes);
@@ -139,6 +203,7 @@ void CWaveBuffer::Append(const void* samples, int32_t n)
     if (n <= 0 || !samples) return;
     CAutoBaseLock guard(m_lock);  // N is read under the lock: SetFormat may run on another thread
     const int32_t frame = m_samplesPerScreen;
+    OwnHistory();
     if (!m_history || frame <= 0) return;
 
     const int64_t total = static_cast<int64_t>(m_leftover) + n;
@@ -170,13 +235,16 @@ void CWaveBuffer::Clear()
     CAutoBaseLock guard(m_lock);
     m_leftover = 0;
     if (m_history && m_historyBytes > 0) std::memset(m_history.get(), 0, m_historyBytes);
+    m_shown = nullptr;
+    m_shownCount = 0;
     m_pending.Delete();
 }
 
 double CWaveBuffer::ReadSample(int64_t index) const
 {
-    const size_t size = static_cast<size_t>(SampleSize(m_sampleType));
-    const uint8_t* p = m_history.get() + static_cast<size_t>(index) * size;
+    const ShownRun run = Shown();
+    if (!run.data || index < run.first) return 0.0;
+    const uint8_t* p = run.data + static_cast<size_t>(index - run.first) * run.stride;
     switch (m_sampleType) {
     case WAVE_SAMPLE_INT32: return LoadSample<int32_t>(p);
     case WAVE_SAMPLE_DOUBLE: return LoadSample<double>(p);
@@ -191,7 +259,7 @@ bool CWaveBuffer::FindSampleAt(const ChartRect& plot, double vmin, double vmax, 
     const int32_t n = m_samplesPerScreen;
     const int32_t w = plot.Width();
     const int32_t h = plot.Height();
-    if (n == 0 || !m_history || x < 0 || x >= w) return false;
+    if (n == 0 || m_historyBytes == 0 || x < 0 || x >= w) return false;
     const int32_t s = ChartClamp(shift, 0, n);
     if (sampleType) *sampleType = m_sampleType;
 
@@ -224,7 +292,7 @@ void CWaveBuffer::BuildPolylineT(const ChartRect& plot, double vmin, double vmax
                                  CPtrArrayCtrl& points, double* minOut, double* maxOut)
 {
     CAutoBaseLock guard(m_lock);
-    if (!m_history) {
+    if (m_historyBytes == 0) {
         if (minOut) *minOut = 0.0;
         if (maxOut) *maxOut = 0.0;
         return;
@@ -236,8 +304,14 @@ void CWaveBuffer::BuildPolylineT(const ChartRect& plot, double vmin, double vmax
     const int64_t length = static_cast<int64_t>(m_historyBytes / sizeof(T));
     const VisibleWindow win = ComputeWindow(m_samplesPerScreen, shift, zoom, length);
     if (w > 0 && h > 0 && win.count > 0) {
-        const uint8_t* base = m_history.get() + static_cast<size_t>(win.start) * sizeof(T);
-        auto at = [base](int64_t i) { return LoadSample<T>(base + static_cast<size_t>(i) * sizeof(T)); };
+        // Window samples before `zeros` lie before the shown ones and read as 0.
+        const ShownRun run = Shown();
+        const int64_t zeros = run.data ? std::max<int64_t>(run.first - win.start, 0) : win.count;
+        const uint8_t* base = run.data ? run.data + static_cast<size_t>(win.start + zeros - run.first) * run.stride : nullptr;
+        const size_t stride = run.stride;
+        auto at = [base, zeros, stride](int64_t i) {
+            return i < zeros ? T(0) : LoadSample<T>(base + static_cast<size_t>(i - zeros) * stride);
+        };
         auto row = [&](T v) {
             double product;
             if constexpr (kIntProduct) product = static_cast<int32_t>(static_cast<int64_t>(v) * h);
@@ -340,7 +414,7 @@ bool CWaveBuffer::GetHistorySample(int64_t index, double* value)
 {
     CAutoBaseLock guard(m_lock);
     const int64_t length = static_cast<int64_t>(m_historyBytes / static_cast<size_t>(SampleSize(m_sampleType)));
-    if (!m_history || index < 0 || index >= length || !value) return false;
+    if (m_historyBytes == 0 || index < 0 || index >= length || !value) return false;
     *value = ReadSample(index);
     return true;
 }

@@ -40,6 +40,15 @@ public:
     // Zeroes the history and empties the pending area; the frames-received counter is kept.
     void Clear();
     void SetWholeFrames(int32_t flag);
+    // Shows count caller-owned samples of the buffer's type as the newest end of the history
+    // instead of a copy; older history samples read as 0. The samples must stay alive and
+    // unchanged until the history is next changed (Append, Clear, a resizing SetFormat or
+    // SetScreens copy them in first where the old contents matter) or the buffer is destroyed.
+    void ShowSamples(const void* samples, int64_t count);
+    // The whole history reads as one sample value (the buffer's type), held without a copy.
+    void ShowConstant(double value);
+    // Copies what is shown into the history's own bytes, before the samples' owner changes them.
+    void KeepOwnCopy();
 
     // Tooltip lookup at plot column x (0 ... W - 1): the last sample of columns x - 1 ... x + 1
     // that set a new running maximum or minimum.
@@ -79,14 +88,29 @@ private:
     double ReadSample(int64_t index) const;
     size_t HistoryBytesFor(int32_t type, int32_t n, int32_t screens) const;
     void MoveIntoHistory(const uint8_t* src, int64_t m);
+    // Gives the history its own zeroed bytes holding what it shows.
+    void OwnHistory();
+    // Where history sample i lies when the history is shown rather than owned.
+    struct ShownRun {
+        const uint8_t* data = nullptr;  // sample at history index `first`
+        int64_t first = 0;              // history samples before it read as 0
+        size_t stride = 0;              // bytes between samples (0: one constant)
+    };
+    ShownRun Shown() const;
 
     CBaseLock m_lock;
     int32_t m_sampleType = 0;
     int32_t m_samplesPerScreen = 0;
     int32_t m_screens = 2;
     int32_t m_wholeFrames = 0;
+    // Without own bytes (m_history null) a history of m_historyBytes reads through the shown
+    // samples: m_shownCount of them at the newest end (stride m_shownStride, 0 for a constant).
     std::unique_ptr<uint8_t[]> m_history;
     size_t m_historyBytes = 0;
+    const uint8_t* m_shown = nullptr;
+    int64_t m_shownCount = 0;
+    size_t m_shownStride = 0;
+    uint8_t m_constant[8] = {};
     CBaseBuffer m_pending;
     int64_t m_framesReceived = 0;
     int32_t m_leftover = 0;

@@ -6,11 +6,14 @@
 //   ReplayDecodeDb      the same with every report decoded into its CSV row (32 dB values and
 //                       the strongest gate), the work the Python reader does
 //   ReplayCsv           `halvex8k replay FILE --csv OUT`
+//   ReplayCsvNoDisk     the same rows written to the null device (formatting without the disk)
+//   PythonCsv           a plain Python reader writing the same CSV (py_capture_csv.py)
 //   PageLoader          the capture page's Load Data into its 33 series (worker thread, end
 //                       message, charts filled); reports rss_over_series = the page's resident
 //                       memory growth (page created and loaded) over the 33 series' bytes
 //   DragRefresh         one drag step of the time window over that capture: RefreshCharts
 //   ChartPaint/i        composing chart i's back buffer after a drag step (what a repaint costs)
+#include "capture_csv.h"
 #include "capture_csv_export.h"
 #include "capture_reader.h"
 #include "capture_row.h"
@@ -78,14 +81,14 @@ uint64_t ResidentBytes()
 #endif
 }
 
-void PythonReader(benchmark::State& state)
+// Runs a Python script that prints a JSON object with "seconds"; that is the iteration time.
+void RunPythonTimed(benchmark::State& state, const std::string& script, const std::string& args)
 {
-    const std::string script = HX_PY_READER;
     if (!std::filesystem::exists(script) || std::system("python3 -c pass >/dev/null 2>&1") != 0) {
-        state.SkipWithError("python3 or the realtime bench's reader is missing");
+        state.SkipWithError("python3 or the Python script is missing");
         return;
     }
-    const std::string command = "python3 " + script + " " + CapturePath();
+    const std::string command = "python3 " + script + " " + args;
     for (auto _ : state) {
         std::FILE* p = popen(command.c_str(), "r");
         char text[1024] = {};
@@ -94,13 +97,15 @@ void PythonReader(benchmark::State& state)
         const std::string json(text, n);
         const size_t at = json.find("\"seconds\": ");
         if (at == std::string::npos) {
-            state.SkipWithError("no result from the Python reader");
+            state.SkipWithError("no result from the Python script");
             return;
         }
         state.SetIterationTime(std::strtod(json.c_str() + at + 11, nullptr));
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
+
+void PythonReader(benchmark::State& state) { RunPythonTimed(state, HX_PY_READER, CapturePath()); }
 BENCHMARK(PythonReader)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void ReplayCounters(benchmark::State& state)
@@ -146,6 +151,43 @@ void ReplayCsv(benchmark::State& state)
     std::filesystem::remove(out, ec);
 }
 BENCHMARK(ReplayCsv)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The CSV rows written to the null device: the formatting without the disk's share.
+void ReplayCsvNoDisk(benchmark::State& state)
+{
+    const std::string path = CapturePath();
+    for (auto _ : state) {
+        std::FILE* f = std::fopen("/dev/null", "wb");
+        if (!f) {
+            state.SkipWithError("no null device");
+            return;
+        }
+        {
+            CCaptureCsvWriter writer(f, 7.0);
+            writer.WriteHeader();
+            CaptureRow row;
+            int64_t index = 0;
+            ReadCaptureFile(path, [&](const RealtimeRecord& rec) {
+                DecodeCaptureRow(rec, kTrigger30, &row);
+                return writer.WriteRow(index++, row);
+            });
+            if (!writer.Flush() || index != kRecords) state.SkipWithError("export failed");
+        }
+        std::fclose(f);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(ReplayCsvNoDisk)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same plain Python reader writing the same CSV (shortest round-trip reals).
+void PythonCsv(benchmark::State& state)
+{
+    const std::string out = (std::filesystem::temp_directory_path() / "hx_capture_bench_py.csv").string();
+    RunPythonTimed(state, HX_PY_CSV, CapturePath() + " " + out);
+    std::error_code ec;
+    std::filesystem::remove(out, ec);
+}
+BENCHMARK(PythonCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The page with the capture loaded, shared by the page benchmarks.
 struct LoadedPage {

@@ -1,13 +1,19 @@
 #include "capture_csv.h"
 
 #include <charconv>
-#include <cmath>
+#include <cstring>
 
 namespace {
-constexpr size_t kFlushAt = 1 << 16;
-}
+// One fwrite per block; a row (35 numbers of at most 24 characters) always fits the slack.
+constexpr size_t kBlock = 1 << 20;
+constexpr size_t kSlack = 4096;
+}  // namespace
 
-CCaptureCsvWriter::CCaptureCsvWriter(std::FILE* out, double fps) : m_out(out), m_fps(fps) { m_buffer.reserve(kFlushAt + 1024); }
+CCaptureCsvWriter::CCaptureCsvWriter(std::FILE* out, double fps)
+    : m_out(out), m_fps(fps), m_buffer(std::make_unique<char[]>(kBlock + kSlack)),
+      m_cache(std::make_unique<CachedText[]>(size_t{1} << kCacheBits))
+{
+}
 
 CCaptureCsvWriter::~CCaptureCsvWriter() { Flush(); }
 
@@ -22,23 +28,32 @@ std::string CCaptureCsvWriter::Header()
 
 bool CCaptureCsvWriter::WriteHeader()
 {
-    m_buffer += Header();
+    const std::string h = Header();
+    std::memcpy(m_buffer.get() + m_used, h.data(), h.size());
+    m_used += h.size();
     return !m_failed;
 }
 
 void CCaptureCsvWriter::Put(double v)
 {
-    char text[32];
-    // Shortest text that reads back as exactly v.
-    const auto r = std::to_chars(text, text + sizeof text, v);
-    m_buffer.append(text, r.ptr);
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    CachedText& slot = m_cache[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits))];
+    if (slot.length == 0 || slot.bits != bits) {
+        // Shortest text that reads back as exactly v.
+        const auto r = std::to_chars(slot.text, slot.text + sizeof slot.text, v);
+        slot.bits = bits;
+        slot.length = static_cast<uint8_t>(r.ptr - slot.text);
+    }
+    // A fixed-size copy (the slack holds the overshoot) is cheaper than one of the exact length.
+    std::memcpy(m_buffer.get() + m_used, slot.text, sizeof slot.text);
+    m_used += slot.length;
 }
 
 void CCaptureCsvWriter::Put(int64_t v)
 {
-    char text[24];
-    const auto r = std::to_chars(text, text + sizeof text, v);
-    m_buffer.append(text, r.ptr);
+    char* at = m_buffer.get() + m_used;
+    m_used += static_cast<size_t>(std::to_chars(at, at + 24, v).ptr - at);
 }
 
 bool CCaptureCsvWriter::WriteRow(int64_t index, const CaptureRow& row)
@@ -61,16 +76,21 @@ bool CCaptureCsvWriter::WriteRow(int64_t index, const CaptureRow& row)
     Put(',');
     Put(row.strongestRangeM);
     Put('\n');
-    if (m_buffer.size() >= kFlushAt) Flush();
+    if (m_used >= kBlock) WriteBlock();
     return !m_failed;
+}
+
+void CCaptureCsvWriter::WriteBlock()
+{
+    if (m_used > 0 && !m_failed) {
+        if (!m_out || std::fwrite(m_buffer.get(), 1, m_used, m_out) != m_used) m_failed = true;
+    }
+    m_used = 0;
 }
 
 bool CCaptureCsvWriter::Flush()
 {
-    if (!m_buffer.empty() && !m_failed) {
-        if (!m_out || std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_out) != m_buffer.size()) m_failed = true;
-    }
-    m_buffer.clear();
+    WriteBlock();
     if (m_out && !m_failed && std::fflush(m_out) != 0) m_failed = true;
     return !m_failed;
 }

@@ -407,6 +407,53 @@ TEST(CaptureCsv, OneRowPerRecordWithDigitsThatReadBack)
     EXPECT_EQ(rows[1][4], "0");
 }
 
+TEST(CaptureCsv, EveryCellReadsBackOverManyDistinctAndRepeatedValues)
+{
+    // More distinct values than the writer keeps texts for, repeated and interleaved, over
+    // several output blocks: each cell must still read back as its own double.
+    TempFolder dir;
+    const std::filesystem::path path = dir / "many.csv";
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const int rows = 30000;
+    auto value = [](int r, int g) { return EnergyToDb((r * 7919 + g * 104729) % 200003) * (g % 2 ? 1.0 : -1.0); };
+    {
+        CCaptureCsvWriter writer(f, 7.0);
+        writer.WriteHeader();
+        CaptureRow row;
+        for (int r = 0; r < rows; ++r) {
+            for (int g = 0; g < CAPTURE_GATES; ++g) {
+                row.movingDb[g] = value(r, g);
+                row.motionlessDb[g] = value(r % 97, g);
+            }
+            row.strongestRangeM = 0.7 * (r % 16);
+            ASSERT_TRUE(writer.WriteRow(r, row));
+        }
+        ASSERT_TRUE(writer.Flush());
+    }
+    std::fclose(f);
+    std::istringstream in(ReadAll(path));
+    std::string line;
+    std::getline(in, line);
+    int r = 0;
+    for (; std::getline(in, line); ++r) {
+        std::vector<double> cells;
+        for (const char* p = line.c_str(); *p;) {
+            char* end = nullptr;
+            cells.push_back(std::strtod(p, &end));
+            p = *end == ',' ? end + 1 : end;
+        }
+        ASSERT_EQ(cells.size(), 37u) << r;
+        ASSERT_EQ(cells[1], r / 7.0) << r;
+        for (int g = 0; g < CAPTURE_GATES; ++g) {
+            ASSERT_EQ(cells[4 + static_cast<size_t>(g)], value(r, g)) << r << " " << g;
+            ASSERT_EQ(cells[20 + static_cast<size_t>(g)], value(r % 97, g)) << r << " " << g;
+        }
+        ASSERT_EQ(cells[36], 0.7 * (r % 16)) << r;
+    }
+    EXPECT_EQ(r, rows);
+}
+
 TEST(CaptureCsv, AFailedExportLeavesAnEarlierFileAlone)
 {
     TempFolder dir;

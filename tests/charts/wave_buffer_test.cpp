@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -366,4 +368,89 @@ TEST(WaveBuffer, AppendsFromAnotherThreadAgainstDrawing)
         v.insert(v.end(), v.begin(), v.end());
         return v;
     }());
+}
+
+// A buffer showing caller-owned samples (or a constant) reads, draws, finds and then changes
+// exactly as one that had the same samples appended to a zeroed history.
+TEST(WaveBuffer, ShownSamplesBehaveAsAppendedOnes)
+{
+    struct Case {
+        const char* name;
+        int count;  // samples shown; -1: the constant 7.5
+    };
+    const Case cases[] = {{"fewer than the history", 5}, {"the whole history", 12}, {"more than the history", 20}, {"constant", -1}};
+    const ChartRect plot{0, 0, 31, 11};
+    auto same = [&](CWaveBuffer& a, CWaveBuffer& b, const std::string& what) {
+        EXPECT_EQ(History(a), History(b)) << what;
+        for (int32_t shift : {0, 2, 4}) {
+            for (double zoom : {1.0, 2.0, 0.5}) {
+                CPtrArrayCtrl pa, pb;
+                double mina = 0, maxa = 0, minb = 0, maxb = 0;
+                a.BuildPolylineDouble(plot, 0, 10, shift, zoom, pa, &mina, &maxa);
+                b.BuildPolylineDouble(plot, 0, 10, shift, zoom, pb, &minb, &maxb);
+                EXPECT_EQ(Points(pa), Points(pb)) << what << " shift " << shift << " zoom " << zoom;
+                EXPECT_EQ(mina, minb) << what;
+                EXPECT_EQ(maxa, maxb) << what;
+                for (int32_t x : {0, 9, 30}) {
+                    int32_t ia = -1, ib = -1, ta = -1, tb = -1;
+                    double va = 0, vb = 0, ya = 0, yb = 0;
+                    EXPECT_EQ(a.FindSampleAt(plot, 0, 10, shift, zoom, x, &ia, &ta, &va, &ya),
+                              b.FindSampleAt(plot, 0, 10, shift, zoom, x, &ib, &tb, &vb, &yb));
+                    EXPECT_EQ(ia, ib) << what;
+                    EXPECT_EQ(va, vb) << what;
+                    EXPECT_EQ(ya, yb) << what;
+                }
+            }
+        }
+    };
+    for (const auto& c : cases) {
+        const auto samples = c.count < 0 ? std::vector<double>(12, 7.5) : Ramp(1, c.count);
+        CWaveBuffer a, b;
+        for (CWaveBuffer* x : {&a, &b}) {
+            x->SetFormat(WAVE_SAMPLE_DOUBLE, 4);
+            x->SetScreens(2);  // 12 samples
+        }
+        a.Append(samples.data(), static_cast<int32_t>(samples.size()));
+        if (c.count < 0) b.ShowConstant(7.5);
+        else b.ShowSamples(samples.data(), c.count);
+        same(a, b, std::string(c.name) + ": shown");
+        const auto more = Ramp(50, 3);
+        a.Append(more.data(), 3);
+        b.Append(more.data(), 3);
+        same(a, b, std::string(c.name) + ": appended after");
+
+        CWaveBuffer d, e;
+        for (CWaveBuffer* x : {&d, &e}) {
+            x->SetFormat(WAVE_SAMPLE_DOUBLE, 4);
+            x->SetScreens(2);
+        }
+        d.Append(samples.data(), static_cast<int32_t>(samples.size()));
+        if (c.count < 0) e.ShowConstant(7.5);
+        else e.ShowSamples(samples.data(), c.count);
+        d.SetScreens(0);
+        e.SetScreens(0);
+        same(d, e, std::string(c.name) + ": history cut");
+        d.SetScreens(3);
+        e.SetScreens(3);
+        same(d, e, std::string(c.name) + ": history repeated");
+        d.Clear();
+        e.Clear();
+        same(d, e, std::string(c.name) + ": cleared");
+    }
+}
+
+TEST(WaveBuffer, KeptCopyOutlivesChangesToTheShownSamples)
+{
+    CWaveBuffer b;
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 4);
+    b.SetScreens(0);
+    auto samples = Ramp(1, 4);
+    b.ShowSamples(samples.data(), 4);
+    b.KeepOwnCopy();
+    std::fill(samples.begin(), samples.end(), -1.0);
+    EXPECT_EQ(History(b), Ramp(1, 4));
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 4);  // same size: the contents stay
+    EXPECT_EQ(History(b), Ramp(1, 4));
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 2);  // new size: zeroes
+    EXPECT_EQ(History(b), std::vector<double>(2, 0.0));
 }
