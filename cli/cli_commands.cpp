@@ -53,11 +53,11 @@ const CliCommandSource kSources[] = {
     CatalogueCliCommands,
 };
 
-std::vector<CliCommandSpec> Specs(const std::vector<CliCommand>& table)
+std::vector<CliCommandSyntax> Syntaxes(const std::vector<CliCommand>& table)
 {
-    std::vector<CliCommandSpec> specs;
-    for (const auto& c : table) specs.push_back(c.spec);
-    return specs;
+    std::vector<CliCommandSyntax> syntaxes;
+    for (const auto& c : table) syntaxes.push_back(c.syntax);
+    return syntaxes;
 }
 
 void Overview(std::ostream& s, const std::vector<CliCommand>& table, const std::string& group)
@@ -65,8 +65,8 @@ void Overview(std::ostream& s, const std::vector<CliCommand>& table, const std::
     s << "usage:";
     bool first = true;
     for (const auto& c : table) {
-        if (!group.empty() && c.spec.words.front() != group) continue;
-        s << (first ? " " : "       ") << c.spec.UsageLine() << "\n";
+        if (!group.empty() && c.syntax.words.front() != group) continue;
+        s << (first ? " " : "       ") << c.syntax.UsageLine() << "\n";
         first = false;
     }
     s << "P is a port name (ttyUSB0, COM3) or a device path (/dev/pts/3). Every sub-command takes --help,\n"
@@ -103,14 +103,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // The sub-command with the most words that the arguments start with.
     const CliCommand* best = nullptr;
     for (const auto& c : table) {
-        const auto& w = c.spec.words;
+        const auto& w = c.syntax.words;
         if (w.size() <= args.size() && std::equal(w.begin(), w.end(), args.begin()) &&
-            (!best || w.size() > best->spec.words.size()))
+            (!best || w.size() > best->syntax.words.size()))
             best = &c;
     }
     if (!best) {
         bool group = false;
-        for (const auto& c : table) group = group || c.spec.words.front() == args[0];
+        for (const auto& c : table) group = group || c.syntax.words.front() == args[0];
         if (group && (args.size() == 1 || args[1] == "--help" || args[1] == "-h")) {
             Overview(args.size() == 1 ? err : out, table, args[0]);
             return args.size() == 1 ? CLI_USAGE : CLI_OK;
@@ -120,7 +120,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return CLI_USAGE;
     }
     CliArgs parsed;
-    switch (ParseCliArgs(best->spec, Specs(table), args, best->spec.words.size(), &parsed, out, err)) {
+    switch (ParseCliArgs(best->syntax, Syntaxes(table), args, best->syntax.words.size(), &parsed, out, err)) {
     case CliParseResult::Help: return CLI_OK;
     case CliParseResult::Error: return CLI_USAGE;
     case CliParseResult::Ok: break;

@@ -19,7 +19,7 @@
 using CliRunFn = int (*)(const CliArgs& args, std::ostream& out, std::ostream& err);
 
 struct CliCommand {
-    CliCommandSpec spec;
+    CliCommandSyntax syntax;
     CliRunFn run = nullptr;
 };
 

@@ -14,11 +14,11 @@ const CliOption kTimeoutOption{"--timeout", "S", "give up when the whole operati
 const CliOption kVerboseOption{"--verbose", "", "print the library's log lines to stderr"};
 const CliOption kHelpOption{"--help", "", "print this help"};
 
-std::vector<CliOption> AllOptions(const CliCommandSpec& spec)
+std::vector<CliOption> AllOptions(const CliCommandSyntax& syntax)
 {
     std::vector<CliOption> all;
-    if (spec.talksToModule) all.insert(all.end(), {kPortOption, kBaudOption});
-    all.insert(all.end(), spec.options.begin(), spec.options.end());
+    if (syntax.talksToModule) all.insert(all.end(), {kPortOption, kBaudOption});
+    all.insert(all.end(), syntax.options.begin(), syntax.options.end());
     all.insert(all.end(), {kTimeoutOption, kVerboseOption, kHelpOption});
     return all;
 }
@@ -40,14 +40,14 @@ std::string OptionUsage(const CliOption& o)
 
 }  // namespace
 
-std::string CliCommandSpec::Name() const
+std::string CliCommandSyntax::Name() const
 {
     std::string name;
     for (const auto& w : words) name += (name.empty() ? "" : " ") + w;
     return name;
 }
 
-std::string CliCommandSpec::UsageLine() const
+std::string CliCommandSyntax::UsageLine() const
 {
     std::string line = "halvex8k " + Name();
     if (talksToModule) line += " " + OptionUsage(kPortOption) + " " + OptionUsage(kBaudOption);
@@ -59,7 +59,7 @@ std::string CliCommandSpec::UsageLine() const
     return line;
 }
 
-std::string CliCommandSpec::Help() const
+std::string CliCommandSyntax::Help() const
 {
     std::string text = "usage: " + UsageLine() + " [--timeout S] [--verbose]\n" + summary + "\n";
     const auto all = AllOptions(*this);
@@ -109,22 +109,22 @@ bool ParseCliNumber(const std::string& text, double* value)
     return true;
 }
 
-CliParseResult ParseCliArgs(const CliCommandSpec& spec, const std::vector<CliCommandSpec>& others,
+CliParseResult ParseCliArgs(const CliCommandSyntax& syntax, const std::vector<CliCommandSyntax>& others,
                             const std::vector<std::string>& args, size_t from, CliArgs* out, std::ostream& stdOut,
                             std::ostream& err)
 {
-    const std::string who = "halvex8k " + spec.Name() + ": ";
+    const std::string who = "halvex8k " + syntax.Name() + ": ";
     const auto fail = [&](const std::string& text) {
-        err << who << text << " (see halvex8k " << spec.Name() << " --help)\n";
+        err << who << text << " (see halvex8k " << syntax.Name() << " --help)\n";
         return CliParseResult::Error;
     };
-    const auto options = AllOptions(spec);
+    const auto options = AllOptions(syntax);
     *out = CliArgs{};
-    out->words = spec.words;
+    out->words = syntax.words;
     // --help wins over every other mistake on the line.
     for (size_t i = from; i < args.size(); ++i) {
         if (args[i] == "--help" || args[i] == "-h") {
-            stdOut << spec.Help();
+            stdOut << syntax.Help();
             return CliParseResult::Help;
         }
     }
@@ -142,8 +142,8 @@ CliParseResult ParseCliArgs(const CliCommandSpec& spec, const std::vector<CliCom
         } else if (name.size() > 1 && name[0] == '-' && !(name[1] >= '0' && name[1] <= '9')) {
             return fail("unknown option " + name);
         } else {
-            const bool repeats = !spec.positionals.empty() && spec.positionals.back().repeats;
-            if (out->positionals.size() >= spec.positionals.size() && !repeats)
+            const bool repeats = !syntax.positionals.empty() && syntax.positionals.back().repeats;
+            if (out->positionals.size() >= syntax.positionals.size() && !repeats)
                 return fail("unexpected argument '" + name + "'");
             out->positionals.push_back(name);
             continue;
@@ -152,10 +152,10 @@ CliParseResult ParseCliArgs(const CliCommandSpec& spec, const std::vector<CliCom
         if (!option) {
             std::string owners;
             for (const auto& other : others) {
-                if (other.words != spec.words && FindOption(AllOptions(other), name))
+                if (other.words != syntax.words && FindOption(AllOptions(other), name))
                     owners += (owners.empty() ? "" : ", ") + other.Name();
             }
-            if (!owners.empty()) return fail(name + " is not an option of " + spec.Name() + " (it belongs to " + owners + ")");
+            if (!owners.empty()) return fail(name + " is not an option of " + syntax.Name() + " (it belongs to " + owners + ")");
             return fail("unknown option " + name);
         }
         if (option->valueName.empty()) {
@@ -170,10 +170,10 @@ CliParseResult ParseCliArgs(const CliCommandSpec& spec, const std::vector<CliCom
     for (const auto& o : options) {
         if (o.required && !out->Has(o.name)) return fail(o.name + " is required");
     }
-    for (size_t p = out->positionals.size(); p < spec.positionals.size(); ++p) {
-        if (spec.positionals[p].required) return fail(spec.positionals[p].name + " is required");
+    for (size_t p = out->positionals.size(); p < syntax.positionals.size(); ++p) {
+        if (syntax.positionals[p].required) return fail(syntax.positionals[p].name + " is required");
     }
-    if (spec.talksToModule) {
+    if (syntax.talksToModule) {
         out->port = out->Value("--port");
         if (out->port.empty()) return fail("--port needs a port name");
         if (out->Has("--baud") && (!ParseCliUnsigned(out->Value("--baud"), &out->baud) || out->baud == 0 ||

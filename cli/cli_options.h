@@ -1,6 +1,6 @@
 // Declarative options of one halvex8k sub-command, and their parser.
 //
-// A sub-command describes itself with a CliCommandSpec (its words, a summary, its options and
+// A sub-command describes itself with a CliCommandSyntax (its words, a summary, its options and
 // positional arguments); the dispatcher (cli_commands.cpp) parses the words after the
 // sub-command's own with ParseCliArgs. Every sub-command gets, without declaring them:
 //   --help        prints the usage and the options to out, exit 0;
@@ -32,7 +32,7 @@ struct CliPositional {
     bool repeats = false;  // the last positional may take any number of words ("FILE...")
 };
 
-struct CliCommandSpec {
+struct CliCommandSyntax {
     std::vector<std::string> words;  // {"params", "read"}
     std::string summary;             // one line for the overview and --help
     bool talksToModule = false;      // adds --port P and --baud B
@@ -66,9 +66,9 @@ enum class CliParseResult {
     Error,  // one line printed to err: exit 1
 };
 
-// Parses args[from..] against spec. others (may be empty) are the other sub-commands, so an
+// Parses args[from..] against syntax. others (may be empty) are the other sub-commands, so an
 // option of theirs is named as such.
-CliParseResult ParseCliArgs(const CliCommandSpec& spec, const std::vector<CliCommandSpec>& others,
+CliParseResult ParseCliArgs(const CliCommandSyntax& syntax, const std::vector<CliCommandSyntax>& others,
                             const std::vector<std::string>& args, size_t from, CliArgs* out, std::ostream& stdOut,
                             std::ostream& err);
 

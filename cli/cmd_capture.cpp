@@ -116,7 +116,7 @@ int RunCapture(const CliArgs& args, std::ostream& out, std::ostream& err)
 
 std::vector<CliCommand> CaptureCliCommands()
 {
-    CliCommandSpec capture;
+    CliCommandSyntax capture;
     capture.words = {"capture"};
     capture.summary =
         "Records the module's report stream into capture files of one slice each, as the capture page does; the module "

@@ -135,11 +135,11 @@ std::vector<CliCommand> CatalogueCliCommands()
 {
     const CliOption urlOption{"--url", "URL", "catalogue index (https:// or file://); default: CatalogueUrl of appConfig.xml"};
     const CliOption homeOption{"--home", "DIR", "program folder (appConfig.xml, FW_Image)"};
-    CliCommandSpec list;
+    CliCommandSyntax list;
     list.words = {"catalogue", "list"};
     list.summary = "list the firmware versions of the online catalogue";
     list.options = {urlOption, homeOption, {"--json", "", "one JSON list"}};
-    CliCommandSpec fetch;
+    CliCommandSyntax fetch;
     fetch.words = {"catalogue", "fetch"};
     fetch.summary = "download a version's package (SHA-256 checked) and unpack it into FW_Image/<version>";
     fetch.options = {urlOption, homeOption};

@@ -82,7 +82,7 @@ int RunFlash(const CliArgs& args, std::ostream& out, std::ostream& err)
 
 std::vector<CliCommand> FlashCliCommands()
 {
-    CliCommandSpec flash;
+    CliCommandSyntax flash;
     flash.words = {"flash"};
     flash.summary = "write a firmware image into a partition (the firmware page's download); after a "
                     "download that broke off, run it again to complete the update";

@@ -130,7 +130,7 @@ int ResolveFirmwarePort(const CliArgs& args, std::ostream& err)
 
 std::vector<CliCommand> FwCliCommands()
 {
-    CliCommandSpec info;
+    CliCommandSyntax info;
     info.words = {"fw", "info"};
     info.summary = "show the running image, the device ID and the partitions (the firmware page's information)";
     info.talksToModule = true;

@@ -311,7 +311,7 @@ int RunDiff(const CliArgs& args, std::ostream& out, std::ostream& err)
 
 std::vector<CliCommand> ParamsCliCommands()
 {
-    CliCommandSpec read;
+    CliCommandSyntax read;
     read.words = {"params", "read"};
     read.summary = "Reads the module's parameters as the parameter page does, prints them and optionally saves them.";
     read.talksToModule = true;
@@ -322,7 +322,7 @@ std::vector<CliCommand> ParamsCliCommands()
         {"--verify", "", "read twice and fail when the reads differ (the frames carry no checksum)"},
     };
 
-    CliCommandSpec write;
+    CliCommandSyntax write;
     write.words = {"params", "write"};
     write.summary = "Writes a parameter file's values to the module as the parameter page does, reads them back "
                     "and lists those the module does not hold (exit 4).";
@@ -332,7 +332,7 @@ std::vector<CliCommand> ParamsCliCommands()
         {"--force", "", "send values outside the parameter page's limits, as a file load would"},
     };
 
-    CliCommandSpec diff;
+    CliCommandSyntax diff;
     diff.words = {"params", "diff"};
     diff.summary = "Lists the parameters where a parameter file and the module differ (exit 0 when none, 4 otherwise).";
     diff.talksToModule = true;

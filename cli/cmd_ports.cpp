@@ -17,10 +17,10 @@ int RunPorts(const CliArgs&, std::ostream& out, std::ostream&)
 
 std::vector<CliCommand> PortsCliCommands()
 {
-    CliCommandSpec spec;
-    spec.words = {"ports"};
-    spec.summary = "Lists the serial ports with their descriptions.";
-    return {{spec, RunPorts}};
+    CliCommandSyntax syntax;
+    syntax.words = {"ports"};
+    syntax.summary = "Lists the serial ports with their descriptions.";
+    return {{syntax, RunPorts}};
 }
 
 void PrintSerialPortList(const std::vector<SerialPortEntry>& ports, std::ostream& out,

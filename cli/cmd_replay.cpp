@@ -61,7 +61,7 @@ int RunReplay(const CliArgs& args, std::ostream& out, std::ostream& err)
 
 std::vector<CliCommand> ReplayCliCommands()
 {
-    CliCommandSpec replay;
+    CliCommandSyntax replay;
     replay.words = {"replay"};
     replay.summary = "Reads capture files as one run, as the capture page's loader does but with no record limit, and "
                      "prints the stream counters.";

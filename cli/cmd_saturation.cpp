@@ -75,12 +75,12 @@ int RunStart(const CliArgs& args, std::ostream& out, std::ostream& err)
 
 std::vector<CliCommand> SaturationCliCommands()
 {
-    CliCommandSpec prepare;
+    CliCommandSyntax prepare;
     prepare.words = {"saturation", "prepare"};
     prepare.summary = "Arms the module's saturation check; switch the module off and on afterwards.";
     prepare.talksToModule = true;
 
-    CliCommandSpec start;
+    CliCommandSyntax start;
     start.words = {"saturation", "start"};
     start.summary = "Runs the armed saturation check and prints its result (exit 0 only when it passed).";
     start.talksToModule = true;

@@ -117,14 +117,14 @@ int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)
 
 std::vector<CliCommand> StreamCliCommands()
 {
-    CliCommandSpec spec;
-    spec.words = {"stream"};
-    spec.summary = "watch the module's realtime records (Ctrl+C or --seconds ends it)";
-    spec.talksToModule = true;
-    spec.options = {
+    CliCommandSyntax syntax;
+    syntax.words = {"stream"};
+    syntax.summary = "watch the module's realtime records (Ctrl+C or --seconds ends it)";
+    syntax.talksToModule = true;
+    syntax.options = {
         {"--seconds", "S", "stop after S seconds (default: run until Ctrl+C)"},
         {"--json", "", "one JSON object per record, then one with the counters"},
         {"--save", "DIR", "also write the raw stream to a new RadarData_<date-time>.dat in DIR"},
     };
-    return {{spec, RunStream}};
+    return {{syntax, RunStream}};
 }

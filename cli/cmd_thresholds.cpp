@@ -116,7 +116,7 @@ int RunGenerate(const CliArgs& args, std::ostream& out, std::ostream& err)
 
 std::vector<CliCommand> ThresholdsCliCommands()
 {
-    CliCommandSpec generate;
+    CliCommandSyntax generate;
     generate.words = {"thresholds", "generate"};
     generate.summary =
         "Lets the module generate its thresholds from the room's noise (as the realtime page's Gen. Thres.), "

@@ -49,34 +49,34 @@ TEST(CliOptions, MistakesAreNamedWithExitOne)
 TEST(CliOptions, EverySubCommandHasHelp)
 {
     for (const auto& c : CliCommandTable()) {
-        std::vector<std::string> args = c.spec.words;
+        std::vector<std::string> args = c.syntax.words;
         args.push_back("--bogus");  // --help wins over other mistakes
         args.push_back("--help");
-        SCOPED_TRACE(c.spec.Name());
+        SCOPED_TRACE(c.syntax.Name());
         const CliResult r = Cli(args);
         EXPECT_EQ(CLI_OK, r.code) << r.err;
-        EXPECT_EQ(0u, r.out.find("usage: halvex8k " + c.spec.Name())) << r.out;
+        EXPECT_EQ(0u, r.out.find("usage: halvex8k " + c.syntax.Name())) << r.out;
         EXPECT_NE(std::string::npos, r.out.find("--timeout S")) << r.out;
         EXPECT_NE(std::string::npos, r.out.find("--verbose")) << r.out;
-        for (const auto& o : c.spec.options) EXPECT_NE(std::string::npos, r.out.find(o.name)) << o.name;
+        for (const auto& o : c.syntax.options) EXPECT_NE(std::string::npos, r.out.find(o.name)) << o.name;
     }
     const CliResult all = Cli({"--help"});
     EXPECT_EQ(CLI_OK, all.code);
-    for (const auto& c : CliCommandTable()) EXPECT_NE(std::string::npos, all.out.find(c.spec.UsageLine()));
+    for (const auto& c : CliCommandTable()) EXPECT_NE(std::string::npos, all.out.find(c.syntax.UsageLine()));
     EXPECT_EQ(CLI_USAGE, Cli({}).code);
 }
 
 TEST(CliOptions, ValuesFlagsAndDefaults)
 {
-    CliCommandSpec spec;
-    spec.words = {"t"};
-    spec.talksToModule = true;
-    spec.options = {{"--json", "", "j"}, {"--in", "FILE", "f"}};
-    spec.positionals = {{"NAME", "n", false}};
+    CliCommandSyntax syntax;
+    syntax.words = {"t"};
+    syntax.talksToModule = true;
+    syntax.options = {{"--json", "", "j"}, {"--in", "FILE", "f"}};
+    syntax.positionals = {{"NAME", "n", false}};
     CliArgs a;
     std::ostringstream out, err;
     ASSERT_EQ(CliParseResult::Ok,
-              ParseCliArgs(spec, {}, {"t", "--port=/dev/x", "--json", "--in", "-", "n1", "--timeout", "2.5"}, 1, &a, out, err))
+              ParseCliArgs(syntax, {}, {"t", "--port=/dev/x", "--json", "--in", "-", "n1", "--timeout", "2.5"}, 1, &a, out, err))
         << err.str();
     EXPECT_EQ("/dev/x", a.port);
     EXPECT_EQ(CLI_DEFAULT_BAUD, a.baud);
@@ -85,7 +85,7 @@ TEST(CliOptions, ValuesFlagsAndDefaults)
     EXPECT_EQ(std::vector<std::string>{"n1"}, a.positionals);
     EXPECT_DOUBLE_EQ(2.5, a.timeoutSeconds);
     EXPECT_FALSE(a.verbose);
-    EXPECT_EQ(CliParseResult::Error, ParseCliArgs(spec, {}, {"t", "--port", "p", "--json=1"}, 1, &a, out, err));
+    EXPECT_EQ(CliParseResult::Error, ParseCliArgs(syntax, {}, {"t", "--port", "p", "--json=1"}, 1, &a, out, err));
     EXPECT_NE(std::string::npos, err.str().find("--json takes no value"));
 }
 

@@ -163,12 +163,12 @@ QImage ToggleButton(bool expanded)
     return img;
 }
 
-struct PictureSpec {
+struct PictureDef {
     int id;
     std::function<QImage()> draw;
 };
 
-const PictureSpec kPictures[] = {
+const PictureDef kPictures[] = {
     {191, [] { return Status(false, false); }},
     {192, [] { return Status(true, false); }},
     {193, [] { return Status(false, true); }},
@@ -190,12 +190,12 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     int written = 0;
-    for (const PictureSpec& spec : kPictures) {
+    for (const PictureDef& picture : kPictures) {
         bool wanted = argc == 2;
-        for (int i = 2; i < argc; ++i) wanted = wanted || std::atoi(argv[i]) == spec.id;
+        for (int i = 2; i < argc; ++i) wanted = wanted || std::atoi(argv[i]) == picture.id;
         if (!wanted) continue;
-        const QString path = QStringLiteral("%1/%2.png").arg(folder).arg(spec.id);
-        if (!spec.draw().save(path, "PNG")) {
+        const QString path = QStringLiteral("%1/%2.png").arg(folder).arg(picture.id);
+        if (!picture.draw().save(path, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
             return 5;
         }
