@@ -2,6 +2,7 @@
 // recording runs, and after the recorded file was loaded back.
 // Usage: capture_page_screenshot OUT_PREFIX ENG|CHS HOME_DIR  (writes OUT_PREFIX_recording.png
 // and OUT_PREFIX_replay.png)
+#include "../support/screenshot_home.h"
 #include "inprocess_sim_transport.h"
 #include "app_settings.h"
 #include "data_process_dlg.h"
@@ -47,14 +48,7 @@ int main(int argc, char** argv)
     const QString prefix = QString::fromLocal8Bit(argv[1]);
     const QString home = QString::fromLocal8Bit(argv[3]);
     QDir(home).removeRecursively();
-    QDir().mkpath(home);
-    QFile cfg(home + QStringLiteral("/appConfig.xml"));
-    if (!cfg.open(QIODevice::WriteOnly)) return 1;
-    cfg.write(QStringLiteral("<?xml version=\"1.0\"?>\n<AppConfig Language=\"%1\"/>\n").arg(QString::fromLocal8Bit(argv[2])).toUtf8());
-    cfg.close();
-    SetProgramHome(home.toStdString());
-    LoadAppSettings();
-    QApplication::setFont(InterfaceFont(PointsToPixels(9)));
+    if (!StartScreenshotHome(home, QString::fromLocal8Bit(argv[2]))) return 1;
     CScriptedUiServices ui;
     CScopedUiServices scope(&ui);
 

@@ -2,6 +2,7 @@
 // during a download, after success, after a refused packet) against an in-process simulator:
 //   firmware_screenshot OUT_PREFIX ENG|CHS HOME_DIR
 // writes OUT_PREFIX_{idle,downloading,success,failure}.png. Not a test.
+#include "../support/screenshot_home.h"
 #include "app_settings.h"
 #include "data_folder.h"
 #include "download_dlg.h"
@@ -47,14 +48,7 @@ int main(int argc, char** argv)
     }
     const QString prefix = QString::fromLocal8Bit(argv[1]);
     const QString home = QString::fromLocal8Bit(argv[3]);
-    QDir().mkpath(home);
-    QFile cfg(home + QStringLiteral("/appConfig.xml"));
-    if (!cfg.open(QIODevice::WriteOnly)) return 1;
-    cfg.write(QStringLiteral("<?xml version=\"1.0\"?>\n<AppConfig Language=\"%1\"/>\n").arg(QString::fromLocal8Bit(argv[2])).toUtf8());
-    cfg.close();
-    SetProgramHome(home.toStdString());
-    LoadAppSettings();
-    QApplication::setFont(InterfaceFont(PointsToPixels(9)));
+    if (!StartScreenshotHome(home, QString::fromLocal8Bit(argv[2]))) return 1;
     CScriptedUiServices ui;  // the failure's boxes are not modal here
     CScopedUiServices scope(&ui);
 

@@ -1,5 +1,6 @@
 // Renders the main window with the parameter page to a PNG, connected to an in-process
 // simulator: shell_screenshot OUT.png ENG|CHS HOME_DIR [PAGE_BUTTON_ID]
+#include "../support/screenshot_home.h"
 #include "app_settings.h"
 #include "file_utils.h"
 #include "module_simulator.h"
@@ -23,14 +24,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString home = QString::fromLocal8Bit(argv[3]);
-    QDir().mkpath(home);
-    QFile cfg(home + QStringLiteral("/appConfig.xml"));
-    if (!cfg.open(QIODevice::WriteOnly)) return 1;
-    cfg.write(QStringLiteral("<?xml version=\"1.0\"?>\n<AppConfig Language=\"%1\"/>\n").arg(QString::fromLocal8Bit(argv[2])).toUtf8());
-    cfg.close();
-    SetProgramHome(home.toStdString());
-    LoadAppSettings();
-    QApplication::setFont(InterfaceFont(PointsToPixels(9)));
+    if (!StartScreenshotHome(home, QString::fromLocal8Bit(argv[2]))) return 1;
 
     const int port = RegisterInProcessSimulatorPort("sim-shot", hxsim::SimOptions{});
     int rc = 0;

@@ -4,6 +4,7 @@
 // has started (storage balloon), the simulator's output is held back and the page is fed 24 s
 // of the simulator's own scene at 7 frames per second. With "hint" the mouse rests on the
 // status picture, so the interference hint shows instead of the storage balloon.
+#include "../support/screenshot_home.h"
 #include "app_settings.h"
 #include "balloon_wnd.h"
 #include "color_static.h"
@@ -49,14 +50,7 @@ int main(int argc, char** argv)
     }
     const bool hint = argc > 4 && QString::fromLocal8Bit(argv[4]) == QStringLiteral("hint");
     const QString home = QString::fromLocal8Bit(argv[3]);
-    QDir().mkpath(home);
-    QFile cfg(home + QStringLiteral("/appConfig.xml"));
-    if (!cfg.open(QIODevice::WriteOnly)) return 1;
-    cfg.write(QStringLiteral("<?xml version=\"1.0\"?>\n<AppConfig Language=\"%1\"/>\n").arg(QString::fromLocal8Bit(argv[2])).toUtf8());
-    cfg.close();
-    SetProgramHome(home.toStdString());
-    LoadAppSettings();
-    QApplication::setFont(InterfaceFont(PointsToPixels(9)));
+    if (!StartScreenshotHome(home, QString::fromLocal8Bit(argv[2]))) return 1;
 
     hxsim::SimOptions options;
     options.powerInterferenceState = 2;
