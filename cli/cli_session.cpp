@@ -57,13 +57,13 @@ void SetCliInterrupted(bool interrupted) { g_interrupted = interrupted ? 1 : 0; 
 
 int CliExitCodeForStatus(uint16_t status)
 {
-    switch (status) {
-    case RADAR_STATUS_OK: return CLI_OK;
-    case RADAR_STATUS_NOT_CONNECTED:
-    case RADAR_STATUS_WRITE_FAILED: return CLI_PORT_ERROR;
-    case RADAR_STATUS_TIMEOUT: return CLI_NO_ANSWER;
-    default: return CLI_REFUSED;
+    switch (RadarOutcomeOf(status)) {
+    case RadarOutcome::Ok: return CLI_OK;
+    case RadarOutcome::LinkLost: return CLI_PORT_ERROR;
+    case RadarOutcome::NoAnswer: return CLI_NO_ANSWER;
+    case RadarOutcome::Refused: break;
     }
+    return CLI_REFUSED;
 }
 
 std::string CliStatusText(uint16_t status)

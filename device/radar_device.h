@@ -38,6 +38,26 @@ constexpr uint16_t RADAR_STATUS_WRITE_FAILED = 0xA003;
 constexpr uint16_t RADAR_STATUS_MALFORMED_ACK = 0xA004;
 constexpr uint16_t RADAR_STATUS_BAD_LENGTH = 0xA005;
 
+// What a request's status means to its caller: the link is gone (or never took the request),
+// the module kept silent, or it answered with something other than success (its own non-zero
+// status, or an answer the library could not use).
+enum class RadarOutcome { Ok, LinkLost, NoAnswer, Refused };
+constexpr RadarOutcome RadarOutcomeOf(uint16_t status)
+{
+    switch (status) {
+    case RADAR_STATUS_OK: return RadarOutcome::Ok;
+    case RADAR_STATUS_NOT_CONNECTED:
+    case RADAR_STATUS_WRITE_FAILED: return RadarOutcome::LinkLost;
+    case RADAR_STATUS_TIMEOUT: return RadarOutcome::NoAnswer;
+    default: return RadarOutcome::Refused;
+    }
+}
+// True for the library's own codes (then no value field of the answer was read).
+constexpr bool IsRadarLibraryStatus(uint16_t status)
+{
+    return status >= RADAR_STATUS_NOT_CONNECTED && status <= RADAR_STATUS_BAD_LENGTH;
+}
+
 // Turns the acknowledgement bytes (after the echoed command word: status first, then the
 // command's value fields) into a status.
 using RadarAckChecker = uint16_t (*)(eRADAR_PROTOCOL_VERSION protocol, const uint8_t* data, int len, uint64_t context);

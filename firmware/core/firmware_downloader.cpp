@@ -17,8 +17,6 @@ constexpr uint32_t kBootLoaderBaud = 115200;
 constexpr uint32_t kBoxStyle = kFwBoxTopmost | kFwBoxIconInformation;
 constexpr int kRecoveryHintText = 10700;
 
-bool IsLibraryStatus(uint16_t s) { return s >= RADAR_STATUS_NOT_CONNECTED && s <= RADAR_STATUS_BAD_LENGTH; }
-
 // Owns the image bytes for the span of a download.
 struct FileBytes {
     uint8_t* data = nullptr;
@@ -69,7 +67,7 @@ uint16_t CFirmwareDownloader::Command(uint16_t code, const std::vector<uint8_t>&
         m_device, code, payload.empty() ? nullptr : payload.data(), static_cast<uint32_t>(payload.size()),
         CheckCmdAckData_Value32, reinterpret_cast<uint64_t>(&v), timeoutMs);
     // Without a parsed acknowledgement the value means nothing; the library's code says why.
-    *value = IsLibraryStatus(status) ? status : v;
+    *value = IsRadarLibraryStatus(status) ? status : v;
     if (status != 0) NoteFailure(status);
     return status;
 }
@@ -77,12 +75,12 @@ uint16_t CFirmwareDownloader::Command(uint16_t code, const std::vector<uint8_t>&
 void CFirmwareDownloader::NoteFailure(uint16_t status)
 {
     m_lastStatus = status;
-    if (status == RADAR_STATUS_TIMEOUT)
-        m_failure = FirmwareFailure::NoAnswer;
-    else if (status == RADAR_STATUS_NOT_CONNECTED || status == RADAR_STATUS_WRITE_FAILED)
-        m_failure = FirmwareFailure::LinkLost;
-    else
-        m_failure = FirmwareFailure::Refused;
+    switch (RadarOutcomeOf(status)) {
+    case RadarOutcome::NoAnswer: m_failure = FirmwareFailure::NoAnswer; break;
+    case RadarOutcome::LinkLost: m_failure = FirmwareFailure::LinkLost; break;
+    case RadarOutcome::Ok:
+    case RadarOutcome::Refused: m_failure = FirmwareFailure::Refused; break;
+    }
 }
 
 bool CFirmwareDownloader::ReadFirmwareInfo()

@@ -41,9 +41,12 @@ namespace {
 
 int ResultOfStatus(uint16_t status)
 {
-    if (status == RADAR_STATUS_OK) return PARAM_TRANSFER_OK;
-    if (status == RADAR_STATUS_NOT_CONNECTED || status == RADAR_STATUS_WRITE_FAILED) return PARAM_TRANSFER_NOT_CONNECTED;
-    if (status == RADAR_STATUS_TIMEOUT) return PARAM_TRANSFER_NO_ANSWER;
+    switch (RadarOutcomeOf(status)) {
+    case RadarOutcome::Ok: return PARAM_TRANSFER_OK;
+    case RadarOutcome::LinkLost: return PARAM_TRANSFER_NOT_CONNECTED;
+    case RadarOutcome::NoAnswer: return PARAM_TRANSFER_NO_ANSWER;
+    case RadarOutcome::Refused: break;
+    }
     return PARAM_TRANSFER_REFUSED;
 }
 
