@@ -17,6 +17,9 @@
 
 namespace fs = std::filesystem;
 
+using hxtest::Cli;
+using hxtest::CliRun;
+
 namespace {
 
 

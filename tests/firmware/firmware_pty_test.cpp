@@ -26,6 +26,9 @@
 
 namespace fs = std::filesystem;
 
+using hxtest::Cli;
+using hxtest::CliRun;
+
 namespace {
 
 constexpr size_t kImageSize = 256 * 1024;

@@ -1,6 +1,7 @@
 // halvex8k thresholds generate and saturation prepare|start through the real serial code,
 // against the simulated module on a pseudo-terminal.
 #include "cli_commands.h"
+#include "cli_run.h"
 #include "module_simulator.h"
 #include "param_transfer.h"
 #include "pty_server.h"
@@ -16,17 +17,8 @@
 
 namespace {
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int code = RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using hxtest::Cli;
+using hxtest::CliRun;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

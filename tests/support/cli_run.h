@@ -1,11 +1,14 @@
-// Runs halvex8k's entry function and keeps its exit code and both streams.
+// Runs halvex8k in-process for the command-line tests of every area.
 #pragma once
 
 #include "cli_commands.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace hxtest {
 
 struct CliRun {
     int code;
@@ -18,3 +21,7 @@ inline CliRun Cli(const std::vector<std::string>& args)
     const int code = RunCli(args, out, err);
     return {code, out.str(), err.str()};
 }
+
+inline int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace hxtest
