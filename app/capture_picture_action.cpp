@@ -1,9 +1,9 @@
 #include "capture_picture_action.h"
 
-#include "chart_picture_menu.h"
-#include "data_process_dlg.h"
-#include "string_table.h"
-#include "wave_wnd.h"
+#include "charts/chart_picture_menu.h"
+#include "capture/data_process_dlg.h"
+#include "resources/string_table.h"
+#include "charts/wave_wnd.h"
 
 #include <QFileInfo>
 

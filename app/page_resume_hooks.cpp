@@ -1,7 +1,7 @@
 #include "page_resume_hooks.h"
 
-#include "data_process_dlg.h"
-#include "object_info_dlg.h"
+#include "capture/data_process_dlg.h"
+#include "realtime/object_info_dlg.h"
 
 bool CRealtimeResumeHook::ResumableWorkRunning() const { return m_page.IsRunning(); }
 

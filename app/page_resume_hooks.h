@@ -2,7 +2,7 @@
 // window resumes a stream or a recording after reconnecting without the pages knowing.
 #pragma once
 
-#include "page_link_resume.h"
+#include "controls/page_link_resume.h"
 
 class CDataProcessDlg;
 class CObjectInfoDlg;

@@ -1,6 +1,6 @@
 #include "port_access_text.h"
 
-#include "string_table.h"
+#include "resources/string_table.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // list, the once-per-run notice, and the fix that a failed open names.
 #pragma once
 
-#include "serial_access.h"
+#include "device/common/serial_access.h"
 
 #include <QString>
 

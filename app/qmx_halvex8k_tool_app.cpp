@@ -1,14 +1,14 @@
 #include "qmx_halvex8k_tool_app.h"
 
-#include "app_settings.h"
-#include "data_folder.h"
-#include "dbg_output.h"
-#include "file_utils.h"
+#include "device/appdata/app_settings.h"
+#include "device/common/data_folder.h"
+#include "device/common/dbg_output.h"
+#include "device/common/file_utils.h"
 #include "qmx_halvex8k_tool_dlg.h"
 #include "qt_translations.h"
 #include "shutdown_signals.h"
 #include "simulator_port.h"
-#include "ui_font.h"
+#include "controls/ui_font.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,17 +4,17 @@
 // carries over to the UI thread before touching any control.
 #pragma once
 
-#include "data_process_dlg.h"
-#include "download_dlg.h"
-#include "log_file.h"
-#include "object_info_dlg.h"
+#include "capture/data_process_dlg.h"
+#include "firmware/download_dlg.h"
+#include "device/appdata/log_file.h"
+#include "realtime/object_info_dlg.h"
 #include "page_resume_hooks.h"
-#include "param_setting_dlg.h"
-#include "radar_device.h"
-#include "radar_operator_config.h"
-#include "serial_ports.h"
-#include "serial_setting.h"
-#include "wnd_resize_tool.h"
+#include "params/ui/param_setting_dlg.h"
+#include "device/radar_device.h"
+#include "params/core/radar_operator_config.h"
+#include "device/common/serial_ports.h"
+#include "firmware/core/serial_setting.h"
+#include "controls/wnd_resize_tool.h"
 
 #include <QDialog>
 #include <QIcon>

@@ -2,7 +2,7 @@
 // language, from the toolkit's translation catalogue (Debian: qt6-translations-l10n).
 #pragma once
 
-#include "ui_language.h"
+#include "resources/ui_language.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "simulator_port.h"
 
-#include "module_simulator.h"
-#include "pty_server.h"
-#include "inprocess_sim_transport.h"
-#include "radar_device.h"
-#include "serial_ports.h"
+#include "sim/module_simulator.h"
+#include "sim/pty_server.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "device/radar_device.h"
+#include "device/common/serial_ports.h"
 
 CSimulatorPort::CSimulatorPort() = default;
 

@@ -4,13 +4,13 @@
 // stretch the time window with the mouse, and exports a loaded file as CSV.
 #pragma once
 
-#include "base_thread.h"
-#include "capture_recorder.h"
-#include "capture_series.h"
-#include "capture_settings.h"
-#include "capture_view.h"
-#include "radar_operator_config.h"
-#include "wave_wnd_listeners.h"
+#include "device/common/base_thread.h"
+#include "capture/core/capture_recorder.h"
+#include "capture/core/capture_series.h"
+#include "capture/core/capture_settings.h"
+#include "capture/core/capture_view.h"
+#include "params/core/radar_operator_config.h"
+#include "charts/wave_wnd_listeners.h"
 
 #include <QPoint>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "chart_picture_menu.h"
 
-#include "bitmap.h"
-#include "gdiplus_helpers.h"
-#include "string_table.h"
-#include "ui_seam.h"
+#include "imaging/bitmap.h"
+#include "imaging/gdiplus_helpers.h"
+#include "resources/string_table.h"
+#include "controls/ui_seam.h"
 
 #include <QAction>
 #include <QApplication>

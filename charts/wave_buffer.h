@@ -3,10 +3,10 @@
 // chart paints on the interface thread; every operation is serialised by the buffer's lock.
 #pragma once
 
-#include "base_buffer.h"
-#include "base_lock.h"
+#include "device/common/base_buffer.h"
+#include "device/common/base_lock.h"
 #include "chart_rect.h"
-#include "ptr_list.h"
+#include "device/common/ptr_list.h"
 
 #include <cstddef>
 #include <cstdint>

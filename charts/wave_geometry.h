@@ -4,7 +4,7 @@
 
 #include "chart_rect.h"
 #include "coordinate.h"
-#include "ptr_list.h"
+#include "device/common/ptr_list.h"
 
 #include <cstdint>
 

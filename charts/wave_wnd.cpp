@@ -1,12 +1,12 @@
 #include "wave_wnd.h"
 
-#include "bitmap.h"
+#include "imaging/bitmap.h"
 #include "chart_colors.h"
 #include "chart_math.h"
 #include "chart_polyline.h"
 #include "chart_text.h"
-#include "gdiplus_helpers.h"
-#include "graphics.h"
+#include "imaging/gdiplus_helpers.h"
+#include "imaging/graphics.h"
 #include "pixel_buffer.h"
 
 #include <QMetaObject>

@@ -9,10 +9,10 @@
 // Invalidate (which posts the repaint to the interface thread).
 #pragma once
 
-#include "base_lock.h"
+#include "device/common/base_lock.h"
 #include "chart_rect.h"
 #include "coordinate.h"
-#include "gdiplus_types.h"
+#include "imaging/gdiplus_types.h"
 #include "wave_buffer.h"
 #include "wave_geometry.h"
 #include "wave_wnd_listeners.h"

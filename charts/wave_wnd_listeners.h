@@ -3,7 +3,7 @@
 #pragma once
 
 #include "chart_rect.h"
-#include "ptr_list.h"
+#include "device/common/ptr_list.h"
 
 #include <QPoint>
 #include <QString>

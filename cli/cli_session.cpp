@@ -1,11 +1,11 @@
 #include "cli_session.h"
 
-#include "radar_catalogue.h"
-#include "radar_device.h"
+#include "device/radar_catalogue.h"
+#include "device/radar_device.h"
 
-#include "base_string.h"
-#include "dbg_output.h"
-#include "serial_ports.h"
+#include "device/common/base_string.h"
+#include "device/common/dbg_output.h"
+#include "device/common/serial_ports.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,11 +1,11 @@
 #include "cmd_capture.h"
 
-#include "capture_device_stream.h"
-#include "capture_recorder.h"
-#include "capture_settings.h"
+#include "capture/core/capture_device_stream.h"
+#include "capture/core/capture_recorder.h"
+#include "capture/core/capture_settings.h"
 #include "cli_progress.h"
-#include "param_transfer.h"
-#include "radar_device.h"
+#include "params/core/param_transfer.h"
+#include "device/radar_device.h"
 
 #include <chrono>
 #include <cmath>

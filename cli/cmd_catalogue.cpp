@@ -3,10 +3,10 @@
 #include "cli_json.h"
 #include "cli_progress.h"
 
-#include "app_settings.h"
-#include "file_utils.h"
-#include "firmware_sources.h"
-#include "upgrade_client.h"
+#include "device/appdata/app_settings.h"
+#include "device/common/file_utils.h"
+#include "firmware/catalogue/firmware_sources.h"
+#include "firmware/catalogue/upgrade_client.h"
 
 #include <QCoreApplication>
 

@@ -2,9 +2,9 @@
 
 #include "cmd_fw.h"
 
-#include "firmware_image.h"
-#include "radar_device.h"
-#include "time_utils.h"
+#include "firmware/core/firmware_image.h"
+#include "device/radar_device.h"
+#include "device/common/time_utils.h"
 
 #include <ostream>
 

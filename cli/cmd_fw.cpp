@@ -2,7 +2,7 @@
 
 #include "cli_json.h"
 #include "cli_progress.h"
-#include "firmware_image.h"
+#include "firmware/core/firmware_image.h"
 
 #include <ostream>
 

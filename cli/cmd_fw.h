@@ -4,8 +4,8 @@
 #pragma once
 
 #include "cli_commands.h"
-#include "firmware_downloader.h"
-#include "firmware_reporter.h"
+#include "firmware/core/firmware_downloader.h"
+#include "firmware/core/firmware_reporter.h"
 
 #include <atomic>
 #include <iosfwd>

@@ -3,12 +3,12 @@
 #include "cli_json.h"
 #include "cli_progress.h"
 
-#include "param_fields.h"
-#include "param_file.h"
-#include "param_limits.h"
-#include "param_transfer.h"
+#include "params/core/param_fields.h"
+#include "params/core/param_file.h"
+#include "params/core/param_limits.h"
+#include "params/core/param_transfer.h"
 
-#include "base_string.h"
+#include "device/common/base_string.h"
 
 #include <cctype>
 #include <cmath>

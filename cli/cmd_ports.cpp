@@ -1,7 +1,7 @@
 #include "cmd_ports.h"
 
-#include "serial_access.h"
-#include "serial_ports.h"
+#include "device/common/serial_access.h"
+#include "device/common/serial_ports.h"
 
 #include <ostream>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "cli_commands.h"
-#include "serial_ports.h"
+#include "device/common/serial_ports.h"
 
 #include <iosfwd>
 #include <string>

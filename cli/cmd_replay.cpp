@@ -1,10 +1,10 @@
 #include "cmd_replay.h"
 
-#include "capture_csv_export.h"
-#include "capture_reader.h"
-#include "param_file.h"
+#include "capture/core/capture_csv_export.h"
+#include "capture/core/capture_reader.h"
+#include "params/core/param_file.h"
 
-#include "base_string.h"
+#include "device/common/base_string.h"
 
 #include <ostream>
 

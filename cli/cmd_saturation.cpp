@@ -1,8 +1,8 @@
 #include "cmd_saturation.h"
 
-#include "module_procedure_link.h"
-#include "saturation_check.h"
-#include "string_table.h"
+#include "realtime/core/module_procedure_link.h"
+#include "realtime/core/saturation_check.h"
+#include "resources/string_table.h"
 
 #include <ostream>
 

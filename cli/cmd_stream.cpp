@@ -2,12 +2,12 @@
 
 #include "cli_json.h"
 
-#include "raw_capture_file.h"
-#include "realtime_record.h"
-#include "report_frame_scanner.h"
-#include "report_stream_reader.h"
+#include "realtime/core/raw_capture_file.h"
+#include "realtime/core/realtime_record.h"
+#include "realtime/core/report_frame_scanner.h"
+#include "realtime/core/report_stream_reader.h"
 
-#include "base_string.h"
+#include "device/common/base_string.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,10 +1,10 @@
 #include "cmd_thresholds.h"
 
 #include "cli_progress.h"
-#include "module_procedure_link.h"
-#include "param_transfer.h"
-#include "sensing_generation.h"
-#include "sensing_result_text.h"
+#include "realtime/core/module_procedure_link.h"
+#include "params/core/param_transfer.h"
+#include "realtime/core/sensing_generation.h"
+#include "realtime/core/sensing_result_text.h"
 
 #include <cstdio>
 #include <ostream>

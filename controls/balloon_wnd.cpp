@@ -1,6 +1,6 @@
 #include "balloon_wnd.h"
 
-#include "dbg_output.h"
+#include "device/common/dbg_output.h"
 #include "ui_font.h"
 
 #include <QBitmap>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "balloon_layout.h"
-#include "base_lock.h"
+#include "device/common/base_lock.h"
 
 #include <QFont>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "color_static.h"
 
-#include "bitmap.h"
+#include "imaging/bitmap.h"
 #include "color_static_layout.h"
-#include "gdiplus_helpers.h"
+#include "imaging/gdiplus_helpers.h"
 #include "ui_font.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "delay_post_msg.h"
 
-#include "time_utils.h"
+#include "device/common/time_utils.h"
 
 #include <algorithm>
 

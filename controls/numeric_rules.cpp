@@ -1,6 +1,6 @@
 #include "numeric_rules.h"
 
-#include "value_text.h"
+#include "device/common/value_text.h"
 
 #include <algorithm>
 #include <charconv>

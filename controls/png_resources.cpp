@@ -1,7 +1,7 @@
 #include "png_resources.h"
 
-#include "bitmap.h"
-#include "gdiplus_helpers.h"
+#include "imaging/bitmap.h"
+#include "imaging/gdiplus_helpers.h"
 
 #include <QFile>
 

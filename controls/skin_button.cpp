@@ -1,8 +1,8 @@
 #include "skin_button.h"
 
-#include "bitmap.h"
+#include "imaging/bitmap.h"
 #include "color_static.h"
-#include "gdiplus_helpers.h"
+#include "imaging/gdiplus_helpers.h"
 #include "png_resources.h"
 #include "private_messages.h"
 #include "ui_font.h"

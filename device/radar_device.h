@@ -18,7 +18,7 @@
 // inprocess_sim_transport.h) and plug in through the transport registry.
 #pragma once
 
-#include "base_string.h"
+#include "device/common/base_string.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,9 +3,9 @@
 #include "radar_catalogue.h"
 #include "radar_frame.h"
 
-#include "dbg_output.h"
-#include "serial_ports.h"
-#include "time_utils.h"
+#include "device/common/dbg_output.h"
+#include "device/common/serial_ports.h"
+#include "device/common/time_utils.h"
 
 #include <QThread>
 

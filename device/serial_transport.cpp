@@ -2,7 +2,7 @@
 #include "radar_transport.h"
 #include "serial_wait.h"
 
-#include "serial_ports.h"
+#include "device/common/serial_ports.h"
 
 #include <QFileInfo>
 #include <QSerialPort>

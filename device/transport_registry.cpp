@@ -1,6 +1,6 @@
 #include "radar_transport.h"
 
-#include "serial_ports.h"
+#include "device/common/serial_ports.h"
 
 #include <map>
 #include <mutex>

@@ -1,16 +1,16 @@
 #include "download_dlg.h"
 
-#include "app_settings.h"
-#include "data_folder.h"
-#include "dbg_output.h"
+#include "device/appdata/app_settings.h"
+#include "device/common/data_folder.h"
+#include "device/common/dbg_output.h"
 #include "download_page_reporter.h"
-#include "file_utils.h"
-#include "firmware_sources.h"
-#include "local_firmware_scan.h"
-#include "skin_choice.h"
-#include "string_table.h"
-#include "ui_language.h"
-#include "ui_seam.h"
+#include "device/common/file_utils.h"
+#include "firmware/catalogue/firmware_sources.h"
+#include "firmware/catalogue/local_firmware_scan.h"
+#include "firmware/core/skin_choice.h"
+#include "resources/string_table.h"
+#include "resources/ui_language.h"
+#include "controls/ui_seam.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

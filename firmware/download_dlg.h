@@ -5,12 +5,12 @@
 // the device work runs on a worker thread with the main window and the page disabled.
 #pragma once
 
-#include "base_thread.h"
-#include "base_string.h"
-#include "firmware_downloader.h"
-#include "net_file_copy_progress.h"
-#include "serial_setting.h"
-#include "upgrade_client.h"
+#include "device/common/base_thread.h"
+#include "device/common/base_string.h"
+#include "firmware/core/firmware_downloader.h"
+#include "device/common/net_file_copy_progress.h"
+#include "firmware/core/serial_setting.h"
+#include "firmware/catalogue/upgrade_client.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "download_page_reporter.h"
 
-#include "ui_seam.h"
+#include "controls/ui_seam.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // at once.
 #pragma once
 
-#include "firmware_reporter.h"
+#include "firmware/core/firmware_reporter.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,9 +1,9 @@
 // Encoders, picture types, saving and format conversion of picture files.
 #include "gdiplus_helpers.h"
 
-#include "base_string.h"
+#include "device/common/base_string.h"
 #include "bitmap.h"
-#include "file_utils.h"
+#include "device/common/file_utils.h"
 #include "image_codecs.h"
 #include "imaging_internal.h"
 

@@ -1,7 +1,7 @@
 // Bitmaps from caller memory, encoded bytes, embedded resources and files.
 #include "gdiplus_helpers.h"
 
-#include "base_string.h"
+#include "device/common/base_string.h"
 #include "bitmap.h"
 #include "imaging_internal.h"
 #include "pixel_formats.h"

@@ -1,6 +1,6 @@
 #include "imaging_internal.h"
 
-#include "base_string.h"
+#include "device/common/base_string.h"
 #include "gdiplus_helpers.h"
 #include "graphics.h"
 

@@ -9,14 +9,14 @@
 // device is connected; hiding it stops it.
 #pragma once
 
-#include "base_thread.h"
-#include "color_static_listener.h"
+#include "device/common/base_thread.h"
+#include "controls/color_static_listener.h"
 #include "object_info_settings.h"
-#include "presence_history.h"
-#include "radar_operator_config.h"
-#include "realtime_record.h"
-#include "report_frame_scanner.h"
-#include "wave_wnd_listeners.h"
+#include "realtime/core/presence_history.h"
+#include "params/core/radar_operator_config.h"
+#include "realtime/core/realtime_record.h"
+#include "realtime/core/report_frame_scanner.h"
+#include "charts/wave_wnd_listeners.h"
 
 #include <QFont>
 #include <QString>

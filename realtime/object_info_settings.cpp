@@ -1,8 +1,8 @@
 #include "object_info_settings.h"
 
-#include "dbg_output.h"
-#include "presence_history.h"
-#include "value_text.h"
+#include "device/common/dbg_output.h"
+#include "realtime/core/presence_history.h"
+#include "device/common/value_text.h"
 
 namespace {
 

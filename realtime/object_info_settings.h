@@ -2,7 +2,7 @@
 // created, written back when it is destroyed.
 #pragma once
 
-#include "xml_parser.h"
+#include "device/appdata/xml_parser.h"
 
 #include <cstdint>
 

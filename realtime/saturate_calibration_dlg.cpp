@@ -1,12 +1,12 @@
 #include "saturate_calibration_dlg.h"
 
-#include "color_static.h"
-#include "dialog_builder.h"
-#include "dialog_templates.h"
-#include "module_procedure_link.h"
-#include "private_messages.h"
-#include "saturation_check.h"
-#include "string_table.h"
+#include "controls/color_static.h"
+#include "controls/dialog_builder.h"
+#include "resources/dialog_templates.h"
+#include "realtime/core/module_procedure_link.h"
+#include "controls/private_messages.h"
+#include "realtime/core/saturation_check.h"
+#include "resources/string_table.h"
 
 #include <QCloseEvent>
 #include <QPushButton>

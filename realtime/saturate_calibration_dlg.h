@@ -4,7 +4,7 @@
 // runs the dialog cannot be closed and its owner (the main window) is disabled.
 #pragma once
 
-#include "base_thread.h"
+#include "device/common/base_thread.h"
 
 #include <QDialog>
 #include <QPointer>

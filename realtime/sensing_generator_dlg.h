@@ -3,8 +3,8 @@
 // and tells the dialog by messages 1280 (progress) and 1281 (result status, disturbance mask).
 #pragma once
 
-#include "base_thread.h"
-#include "sensing_result_text.h"
+#include "device/common/base_thread.h"
+#include "realtime/core/sensing_result_text.h"
 
 #include <QDialog>
 #include <QRect>

@@ -1,10 +1,10 @@
 #include "threshold_generation_flow.h"
 
-#include "param_transfer.h"
-#include "radar_device.h"
+#include "params/core/param_transfer.h"
+#include "device/radar_device.h"
 #include "sensing_generator_dlg.h"
-#include "string_table.h"
-#include "ui_seam.h"
+#include "resources/string_table.h"
+#include "controls/ui_seam.h"
 
 int RunThresholdGeneration(QWidget* page, IRadarDevice* device, RadarOperatorConfig* config,
                            const ThresholdGenerationPageHooks& hooks,

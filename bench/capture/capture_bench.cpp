@@ -13,15 +13,15 @@
 //                       memory growth (page created and loaded) over the 33 series' bytes
 //   DragRefresh         one drag step of the time window over that capture: RefreshCharts
 //   ChartPaint/i        composing chart i's back buffer after a drag step (what a repaint costs)
-#include "capture_csv.h"
-#include "capture_csv_export.h"
-#include "capture_reader.h"
-#include "capture_row.h"
-#include "data_process_dlg.h"
-#include "realtime_record.h"
-#include "scripted_ui_services.h"
-#include "sim_scene.h"
-#include "wave_wnd.h"
+#include "capture/core/capture_csv.h"
+#include "capture/core/capture_csv_export.h"
+#include "capture/core/capture_reader.h"
+#include "capture/core/capture_row.h"
+#include "capture/data_process_dlg.h"
+#include "realtime/core/realtime_record.h"
+#include "controls/scripted_ui_services.h"
+#include "sim/sim_scene.h"
+#include "charts/wave_wnd.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // Wave buffer and chart paint costs against a plain copy of the same samples (the
 // memory-bound floor): 600 000 doubles into a 1 600-pixel plot.
-#include "bitmap.h"
-#include "wave_buffer.h"
-#include "wave_wnd.h"
+#include "imaging/bitmap.h"
+#include "charts/wave_buffer.h"
+#include "charts/wave_wnd.h"
 
 #include <QApplication>
 #include <QImage>

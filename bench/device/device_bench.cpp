@@ -1,14 +1,14 @@
 // Device library throughput against the simulator on a pseudo-terminal, paced at the baud
 // rate: a command round trip against the two frames' wire time, and stream reception against
 // the link's byte rate.
-#include "radar_catalogue.h"
-#include "inprocess_sim_transport.h"
-#include "radar_device.h"
+#include "device/radar_catalogue.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "device/radar_device.h"
 
-#include "module_simulator.h"
-#include "pty_server.h"
-#include "serial_ports.h"
-#include "time_utils.h"
+#include "sim/module_simulator.h"
+#include "sim/pty_server.h"
+#include "device/common/serial_ports.h"
+#include "device/common/time_utils.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // acknowledgement of the transfer (10 bits a byte): the stop-and-wait bound. Counters:
 // ratio = measured / wire time, image_Bps = image bytes per second (the link carries 11520).
 // The module already waits in its boot loader, so the 2 s after a soft reset is not counted.
-#include "firmware_downloader.h"
-#include "firmware_image.h"
-#include "pty_server.h"
-#include "serial_ports.h"
+#include "firmware/core/firmware_downloader.h"
+#include "firmware/core/firmware_image.h"
+#include "sim/pty_server.h"
+#include "device/common/serial_ports.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,17 +4,17 @@
 // frames/s (921 600 baud), with the interface thread's CPU share.
 //
 //   hx_realtime_bench [--benchmark_filter=...]   (HX_BENCH_PAGE_SECONDS, default 30)
-#include "app_settings.h"
-#include "file_utils.h"
-#include "inprocess_sim_transport.h"
-#include "module_simulator.h"
-#include "object_info_dlg.h"
-#include "inprocess_sim_transport.h"
-#include "radar_device.h"
-#include "realtime_record.h"
-#include "report_frame_scanner.h"
-#include "scripted_ui_services.h"
-#include "ui_language.h"
+#include "device/appdata/app_settings.h"
+#include "device/common/file_utils.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "sim/module_simulator.h"
+#include "realtime/object_info_dlg.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "device/radar_device.h"
+#include "realtime/core/realtime_record.h"
+#include "realtime/core/report_frame_scanner.h"
+#include "controls/scripted_ui_services.h"
+#include "resources/ui_language.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -2,7 +2,7 @@
 
 #include "capture_csv.h"
 #include "capture_reader.h"
-#include "path_utf8.h"
+#include "device/common/path_utf8.h"
 
 #include <cstdio>
 #include <filesystem>

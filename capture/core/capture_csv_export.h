@@ -3,7 +3,7 @@
 #pragma once
 
 #include "capture_row.h"
-#include "report_frame_scanner.h"
+#include "realtime/core/report_frame_scanner.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "capture_device_stream.h"
 
-#include "report_stream_reader.h"
+#include "realtime/core/report_stream_reader.h"
 
 void EnterCaptureStream(IRadarDevice* device)
 {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "capture_recorder.h"
-#include "radar_device.h"
+#include "device/radar_device.h"
 
 // The realtime stream's mode switch (ABD report mode), then collection on.
 void EnterCaptureStream(IRadarDevice* device);

@@ -1,7 +1,7 @@
 #include "capture_file_sink.h"
 
-#include "file_utils.h"
-#include "raw_capture_file.h"
+#include "device/common/file_utils.h"
+#include "realtime/core/raw_capture_file.h"
 
 namespace {
 

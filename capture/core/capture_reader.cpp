@@ -1,6 +1,6 @@
 #include "capture_reader.h"
 
-#include "path_utf8.h"
+#include "device/common/path_utf8.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // tolerance of partial frames at either end, stray bytes and frames of other lengths.
 #pragma once
 
-#include "report_frame_scanner.h"
+#include "realtime/core/report_frame_scanner.h"
 
 #include <atomic>
 #include <cstdint>

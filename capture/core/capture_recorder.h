@@ -7,7 +7,7 @@
 #include "capture_file_sink.h"
 #include "capture_row.h"
 #include "capture_series.h"
-#include "report_frame_scanner.h"
+#include "realtime/core/report_frame_scanner.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // of the strongest gate over its trigger threshold.
 #pragma once
 
-#include "realtime_record.h"
+#include "realtime/core/realtime_record.h"
 
 #include <cstdint>
 

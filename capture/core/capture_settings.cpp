@@ -1,7 +1,7 @@
 #include "capture_settings.h"
 
-#include "file_utils.h"
-#include "value_text.h"
+#include "device/common/file_utils.h"
+#include "device/common/value_text.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The capture page's settings: the DataProcess element under AppConfig.
 #pragma once
 
-#include "xml_parser.h"
+#include "device/appdata/xml_parser.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // Renders two charts with known waves to PNG files: a realtime-style gate chart (16 gates,
 // energies against a threshold line; also with its Chinese texts) and a replay-style chart
 // of 600 000 samples, each at two sizes. Usage: hx_chart_demo [output folder, default /tmp/charts]
-#include "wave_wnd.h"
+#include "charts/wave_wnd.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "firmware_sources.h"
 
-#include "base_string.h"
-#include "file_utils.h"
-#include "path_utf8.h"
-#include "unzipper.h"
+#include "device/common/base_string.h"
+#include "device/common/file_utils.h"
+#include "device/common/path_utf8.h"
+#include "device/common/unzipper.h"
 #include "version_compare.h"
 
 #include <filesystem>

@@ -4,8 +4,8 @@
 // page and the command line; texts and boxes go through the caller.
 #pragma once
 
-#include "firmware_downloader.h"
-#include "net_file_copy_progress.h"
+#include "firmware/core/firmware_downloader.h"
+#include "device/common/net_file_copy_progress.h"
 #include "upgrade_client.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "local_firmware_scan.h"
 
-#include "file_utils.h"
+#include "device/common/file_utils.h"
 #include "version_compare.h"
 
 bool FindNewerFirmwareInFolder(const std::string& folder, const char* moduleVersion, LocalFirmwareMatch* match)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "catalogue_index.h"
-#include "net_file_copy_progress.h"
+#include "device/common/net_file_copy_progress.h"
 
 #include <cstdint>
 #include <mutex>

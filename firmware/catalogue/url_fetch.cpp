@@ -1,6 +1,6 @@
 #include "url_fetch.h"
 
-#include "path_utf8.h"
+#include "device/common/path_utf8.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>

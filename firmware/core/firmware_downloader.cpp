@@ -1,10 +1,10 @@
 #include "firmware_downloader.h"
 
-#include "base_string.h"
-#include "file_utils.h"
+#include "device/common/base_string.h"
+#include "device/common/file_utils.h"
 #include "firmware_image.h"
-#include "radar_catalogue.h"
-#include "time_utils.h"
+#include "device/radar_catalogue.h"
+#include "device/common/time_utils.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "firmware_reporter.h"
-#include "radar_device.h"
+#include "device/radar_device.h"
 #include "serial_setting.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "firmware_reporter.h"
 
-#include "string_table.h"
+#include "resources/string_table.h"
 
 #include <cstdarg>
 #include <cstdio>

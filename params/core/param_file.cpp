@@ -1,8 +1,8 @@
 #include "param_file.h"
 
-#include "base_string.h"
-#include "file_utils.h"
-#include "value_text.h"
+#include "device/common/base_string.h"
+#include "device/common/file_utils.h"
+#include "device/common/value_text.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "radar_operator_config.h"
-#include "xml_parser.h"
+#include "device/appdata/xml_parser.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "param_transfer.h"
 
-#include "dbg_output.h"
-#include "radar_catalogue.h"
-#include "radar_device.h"
+#include "device/common/dbg_output.h"
+#include "device/radar_catalogue.h"
+#include "device/radar_device.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "param_page_texts.h"
 
-#include "string_table.h"
+#include "resources/string_table.h"
 
 namespace {
 

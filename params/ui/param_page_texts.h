@@ -2,7 +2,7 @@
 // the string table in the UI language.
 #pragma once
 
-#include "param_file.h"
+#include "params/core/param_file.h"
 
 #include <QString>
 

@@ -1,17 +1,17 @@
 #include "param_setting_dlg.h"
 
-#include "app_settings.h"
-#include "dbg_output.h"
-#include "dialog_builder.h"
-#include "digital_edit.h"
-#include "param_file.h"
-#include "param_limits.h"
+#include "device/appdata/app_settings.h"
+#include "device/common/dbg_output.h"
+#include "controls/dialog_builder.h"
+#include "controls/digital_edit.h"
+#include "params/core/param_file.h"
+#include "params/core/param_limits.h"
 #include "param_page_texts.h"
-#include "param_transfer.h"
-#include "radar_device.h"
-#include "string_table.h"
-#include "ui_seam.h"
-#include "value_text.h"
+#include "params/core/param_transfer.h"
+#include "device/radar_device.h"
+#include "resources/string_table.h"
+#include "controls/ui_seam.h"
+#include "device/common/value_text.h"
 
 #include <QApplication>
 #include <QFileInfo>

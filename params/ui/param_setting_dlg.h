@@ -4,7 +4,7 @@
 // once the user has left a field, so a write or save sends what is on screen.
 #pragma once
 
-#include "radar_operator_config.h"
+#include "params/core/radar_operator_config.h"
 
 #include <QWidget>
 

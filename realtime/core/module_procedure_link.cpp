@@ -1,7 +1,7 @@
 #include "module_procedure_link.h"
 
-#include "time_utils.h"
-#include "radar_catalogue.h"
+#include "device/common/time_utils.h"
+#include "device/radar_catalogue.h"
 
 bool RadarProcedureLink::IsConnected() { return QMX_Interface_RadarDevice_IsConnected(m_device) != 0; }
 

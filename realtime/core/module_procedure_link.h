@@ -4,7 +4,7 @@
 // (RadarProcedureLink) is what the dialogs and the command line use.
 #pragma once
 
-#include "radar_device.h"
+#include "device/radar_device.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "report_frame_scanner.h"
 
-#include "dbg_output.h"
+#include "device/common/dbg_output.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "report_stream_reader.h"
 
-#include "radar_device.h"
+#include "device/radar_device.h"
 
 void EnterReportStreamMode(IRadarDevice* device)
 {

@@ -1,6 +1,6 @@
 #include "saturation_check.h"
 
-#include "radar_catalogue.h"
+#include "device/radar_catalogue.h"
 
 namespace {
 constexpr uint32_t kHeader = 0xFAFBFCFD;

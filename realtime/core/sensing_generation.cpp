@@ -1,6 +1,6 @@
 #include "sensing_generation.h"
 
-#include "radar_catalogue.h"
+#include "device/radar_catalogue.h"
 
 #include <cmath>
 

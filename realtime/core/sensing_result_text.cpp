@@ -1,6 +1,6 @@
 #include "sensing_result_text.h"
 
-#include "string_table.h"
+#include "resources/string_table.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // result lines when it ends (the disturbed gates as distances from the radar).
 #pragma once
 
-#include "ui_language.h"
+#include "resources/ui_language.h"
 
 #include <cstdint>
 #include <string>

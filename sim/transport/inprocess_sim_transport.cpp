@@ -2,10 +2,10 @@
 // follows wall time while the port is open.
 #include "inprocess_sim_transport.h"
 
-#include "radar_transport.h"
+#include "device/radar_transport.h"
 
-#include "module_simulator.h"
-#include "time_utils.h"
+#include "sim/module_simulator.h"
+#include "device/common/time_utils.h"
 
 #include <chrono>
 #include <condition_variable>

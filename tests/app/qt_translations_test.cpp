@@ -1,6 +1,6 @@
 // Qt's own texts follow the UI language: in Chinese the standard buttons and the file dialogs
 // come from the toolkit's catalogue, in English they stay Qt's own.
-#include "qt_translations.h"
+#include "app/qt_translations.h"
 
 #include <QTemporaryDir>
 #include <QTranslator>

@@ -1,7 +1,7 @@
-#include "app_settings.h"
-#include "file_utils.h"
+#include "device/appdata/app_settings.h"
+#include "device/common/file_utils.h"
 #include "resources/ui_language.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

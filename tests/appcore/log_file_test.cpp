@@ -1,8 +1,8 @@
-#include "dbg_output.h"
-#include "file_utils.h"
-#include "log_file.h"
-#include "platform_file.h"
-#include "temp_folder.h"
+#include "device/common/dbg_output.h"
+#include "device/common/file_utils.h"
+#include "device/appdata/log_file.h"
+#include "device/appdata/platform_file.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Arbitrary bytes through the settings wrapper: load, walk, look up, set, create, save. What the
 // wrapper saves must load again.
-#include "value_text.h"
-#include "xml_parser.h"
+#include "device/common/value_text.h"
+#include "device/appdata/xml_parser.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "temp_folder.h"
-#include "value_text.h"
-#include "xml_parser.h"
+#include "tests/support/temp_folder.h"
+#include "device/common/value_text.h"
+#include "device/appdata/xml_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // and the window's own hot-plug timer picks it up.
 #pragma once
 
-#include "gui_test_support.h"
-#include "qmx_halvex8k_tool_dlg.h"
-#include "serial_ports.h"
-#include "string_table.h"
+#include "tests/gui/gui_test_support.h"
+#include "app/qmx_halvex8k_tool_dlg.h"
+#include "device/common/serial_ports.h"
+#include "resources/string_table.h"
 
 #include <QComboBox>
 

@@ -2,10 +2,10 @@
 // the corner, from any of its charts' picture menus.
 #include "bench_ready_fixture.h"
 
-#include "capture_picture_action.h"
-#include "chart_picture_menu.h"
-#include "data_process_dlg.h"
-#include "wave_wnd.h"
+#include "app/capture_picture_action.h"
+#include "charts/chart_picture_menu.h"
+#include "capture/data_process_dlg.h"
+#include "charts/wave_wnd.h"
 
 #include <QAction>
 #include <QImage>

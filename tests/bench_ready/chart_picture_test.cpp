@@ -1,11 +1,11 @@
 // The charts' picture menu at a device pixel ratio of 2: the saved PNG has the chart's size
 // times the ratio and the window's own pixels; copying puts the same picture on the clipboard.
-#include "chart_picture_menu.h"
+#include "charts/chart_picture_menu.h"
 
-#include "scripted_ui_services.h"
-#include "string_table.h"
-#include "ui_language.h"
-#include "wave_wnd.h"
+#include "controls/scripted_ui_services.h"
+#include "resources/string_table.h"
+#include "resources/ui_language.h"
+#include "charts/wave_wnd.h"
 
 #include <QAction>
 #include <QApplication>

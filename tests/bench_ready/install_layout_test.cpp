@@ -1,8 +1,8 @@
 // The installed layout decides where settings and data go; the packaged udev rule decides
 // which adapters re-plugging fixes.
-#include "cli_commands.h"
-#include "file_utils.h"
-#include "serial_access.h"
+#include "cli/cli_commands.h"
+#include "device/common/file_utils.h"
+#include "device/common/serial_access.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // shown and remembered; a typed path is used like any other port.
 #include "bench_ready_fixture.h"
 
-#include "app_options.h"
-#include "app_settings.h"
-#include "ui_language.h"
+#include "app/app_options.h"
+#include "device/appdata/app_settings.h"
+#include "resources/ui_language.h"
 
 #include <QAbstractButton>
 #include <QLabel>

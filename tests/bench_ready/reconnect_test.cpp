@@ -3,12 +3,12 @@
 // default, when the window only reports the disconnection.
 #include "bench_ready_fixture.h"
 
-#include "inprocess_sim_transport.h"
-#include "module_simulator.h"
-#include "page_link_resume.h"
-#include "pty_server.h"
-#include "radar_catalogue.h"
-#include "radar_device.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "sim/module_simulator.h"
+#include "controls/page_link_resume.h"
+#include "sim/pty_server.h"
+#include "device/radar_catalogue.h"
+#include "device/radar_device.h"
 
 #include <QAbstractButton>
 #include <QLabel>

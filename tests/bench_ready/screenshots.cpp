@@ -1,20 +1,20 @@
 // Renders what the user sees of the bench-ready work, in English and Chinese, to PNG:
 // the notice about ports the user may not open, the failed open that names the fix, the port
 // list with its marks, and a chart's context menu. bench_ready_screenshots OUT_DIR
-#include "inprocess_sim_transport.h"
-#include "app_settings.h"
-#include "capture_picture_action.h"
-#include "chart_picture_menu.h"
-#include "data_process_dlg.h"
-#include "file_utils.h"
-#include "inprocess_sim_transport.h"
-#include "module_simulator.h"
-#include "qmx_halvex8k_tool_dlg.h"
-#include "radar_device.h"
-#include "serial_ports.h"
-#include "ui_font.h"
-#include "ui_language.h"
-#include "wave_wnd.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "device/appdata/app_settings.h"
+#include "app/capture_picture_action.h"
+#include "charts/chart_picture_menu.h"
+#include "capture/data_process_dlg.h"
+#include "device/common/file_utils.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "sim/module_simulator.h"
+#include "app/qmx_halvex8k_tool_dlg.h"
+#include "device/radar_device.h"
+#include "device/common/serial_ports.h"
+#include "controls/ui_font.h"
+#include "resources/ui_language.h"
+#include "charts/wave_wnd.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,15 +1,15 @@
 // Capture files, the sliced recorder, the 33 series, the time window and the CSV export,
 // without widgets.
-#include "capture_csv.h"
-#include "capture_csv_export.h"
-#include "capture_reader.h"
-#include "capture_recorder.h"
-#include "capture_settings.h"
+#include "capture/core/capture_csv.h"
+#include "capture/core/capture_csv_export.h"
+#include "capture/core/capture_reader.h"
+#include "capture/core/capture_recorder.h"
+#include "capture/core/capture_settings.h"
 #include "capture_test_support.h"
-#include "capture_view.h"
-#include "log_capture.h"
-#include "temp_folder.h"
-#include "xml_parser.h"
+#include "capture/core/capture_view.h"
+#include "tests/realtime/log_capture.h"
+#include "tests/support/temp_folder.h"
+#include "device/appdata/xml_parser.h"
 
 #include <gtest/gtest.h>
 

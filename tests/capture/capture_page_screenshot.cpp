@@ -2,17 +2,17 @@
 // recording runs, and after the recorded file was loaded back.
 // Usage: capture_page_screenshot OUT_PREFIX ENG|CHS HOME_DIR  (writes OUT_PREFIX_recording.png
 // and OUT_PREFIX_replay.png)
-#include "../support/screenshot_home.h"
-#include "inprocess_sim_transport.h"
-#include "app_settings.h"
-#include "data_process_dlg.h"
-#include "file_utils.h"
-#include "inprocess_sim_transport.h"
-#include "module_simulator.h"
-#include "qmx_halvex8k_tool_dlg.h"
-#include "radar_device.h"
-#include "scripted_ui_services.h"
-#include "ui_font.h"
+#include "tests/support/screenshot_home.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "device/appdata/app_settings.h"
+#include "capture/data_process_dlg.h"
+#include "device/common/file_utils.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "sim/module_simulator.h"
+#include "app/qmx_halvex8k_tool_dlg.h"
+#include "device/radar_device.h"
+#include "controls/scripted_ui_services.h"
+#include "controls/ui_font.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,19 +1,19 @@
 // The capture page in the main window, offscreen, through the UI seam, against the in-process
 // simulator: recording and its files, replay, the time window by mouse, trimming, tooltips,
 // export, and the failures the page reports.
-#include "capture_csv_export.h"
-#include "capture_reader.h"
+#include "capture/core/capture_csv_export.h"
+#include "capture/core/capture_reader.h"
 #include "capture_test_support.h"
-#include "data_process_dlg.h"
-#include "dialog_library.h"
-#include "gui_test_support.h"
-#include "inprocess_sim_transport.h"
-#include "keep_awake.h"
-#include "qmx_halvex8k_tool_dlg.h"
-#include "string_table.h"
-#include "temp_folder.h"
-#include "wave_wnd.h"
-#include "xedit.h"
+#include "capture/data_process_dlg.h"
+#include "controls/dialog_library.h"
+#include "tests/gui/gui_test_support.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "controls/keep_awake.h"
+#include "app/qmx_halvex8k_tool_dlg.h"
+#include "resources/string_table.h"
+#include "tests/support/temp_folder.h"
+#include "charts/wave_wnd.h"
+#include "controls/xedit.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

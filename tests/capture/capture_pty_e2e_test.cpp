@@ -3,18 +3,18 @@
 // Ctrl+C ends a capture with the module out of its report stream, and a recording of the
 // page stopped by switching pages replays (page and command line) as it was shown live.
 #include "capture_test_support.h"
-#include "cli_commands.h"
-#include "cli_session.h"
-#include "data_process_dlg.h"
-#include "file_utils.h"
-#include "module_simulator.h"
-#include "pty_server.h"
-#include "qmx_halvex8k_tool_dlg.h"
-#include "radar_catalogue.h"
-#include "radar_device.h"
-#include "scripted_ui_services.h"
-#include "serial_ports.h"
-#include "temp_folder.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_session.h"
+#include "capture/data_process_dlg.h"
+#include "device/common/file_utils.h"
+#include "sim/module_simulator.h"
+#include "sim/pty_server.h"
+#include "app/qmx_halvex8k_tool_dlg.h"
+#include "device/radar_catalogue.h"
+#include "device/radar_device.h"
+#include "controls/scripted_ui_services.h"
+#include "device/common/serial_ports.h"
+#include "tests/support/temp_folder.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

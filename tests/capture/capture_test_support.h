@@ -2,9 +2,9 @@
 // the capture tests.
 #pragma once
 
-#include "capture_file_sink.h"
-#include "capture_recorder.h"
-#include "realtime_record.h"
+#include "capture/core/capture_file_sink.h"
+#include "capture/core/capture_recorder.h"
+#include "realtime/core/realtime_record.h"
 
 #include <algorithm>
 #include <atomic>

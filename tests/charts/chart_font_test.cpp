@@ -1,6 +1,6 @@
 // Text items: the size a chart fits to a box is measured in the face it draws with.
-#include "chart_text.h"
-#include "wave_wnd.h"
+#include "charts/chart_text.h"
+#include "charts/wave_wnd.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

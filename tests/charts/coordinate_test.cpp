@@ -1,5 +1,5 @@
-#include "coordinate.h"
-#include "text_flags.h"
+#include "charts/coordinate.h"
+#include "charts/text_flags.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "wave_buffer.h"
+#include "charts/wave_buffer.h"
 
 #include <gtest/gtest.h>
 

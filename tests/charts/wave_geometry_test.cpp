@@ -1,6 +1,6 @@
-#include "chart_colors.h"
-#include "pixel_buffer.h"
-#include "wave_geometry.h"
+#include "charts/chart_colors.h"
+#include "charts/pixel_buffer.h"
+#include "charts/wave_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "bitmap.h"
-#include "chart_colors.h"
-#include "wave_wnd.h"
+#include "imaging/bitmap.h"
+#include "charts/chart_colors.h"
+#include "charts/wave_wnd.h"
 
 #include <QApplication>
 #include <QImage>

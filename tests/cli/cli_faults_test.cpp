@@ -1,14 +1,14 @@
 // halvex8k against a misbehaving module on a pseudo-terminal: each fault gives its exit code
 // and its one-line message, and the module ends in its function mode, out of command mode,
 // whatever went wrong (unless the link itself is gone).
-#include "cli_commands.h"
-#include "cli_run.h"
+#include "cli/cli_commands.h"
+#include "tests/support/cli_run.h"
 
-#include "module_simulator.h"
-#include "pty_server.h"
-#include "radar_catalogue.h"
-#include "radar_device.h"
-#include "serial_ports.h"
+#include "sim/module_simulator.h"
+#include "sim/pty_server.h"
+#include "device/radar_catalogue.h"
+#include "device/radar_device.h"
+#include "device/common/serial_ports.h"
 
 #include <gtest/gtest.h>
 

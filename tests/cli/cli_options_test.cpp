@@ -1,8 +1,8 @@
 // The shared option parser and dispatcher: what each mistake on the command line is told, and
 // --help for every sub-command in the table.
-#include "cli_commands.h"
-#include "cli_run.h"
-#include "cli_progress.h"
+#include "cli/cli_commands.h"
+#include "tests/support/cli_run.h"
+#include "cli/cli_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // `halvex8k ports` marks the ports this user may not open and says the fix once, as the window
 // does (CI runs as root, so the entries are made by hand).
-#include "cmd_ports.h"
+#include "cli/cmd_ports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // halvex8k through its entry function: against the simulator on a pseudo-terminal for the
 // main paths, and a scripted module for refusals.
-#include "cli_commands.h"
-#include "cli_run.h"
-#include "radar_catalogue.h"
+#include "cli/cli_commands.h"
+#include "tests/support/cli_run.h"
+#include "device/radar_catalogue.h"
 
-#include "../device/scripted_peer.h"
-#include "module_simulator.h"
-#include "pty_server.h"
-#include "serial_ports.h"
+#include "tests/device/scripted_peer.h"
+#include "sim/module_simulator.h"
+#include "sim/pty_server.h"
+#include "device/common/serial_ports.h"
 
 #include <gtest/gtest.h>
 

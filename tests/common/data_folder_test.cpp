@@ -1,6 +1,6 @@
-#include "data_folder.h"
+#include "device/common/data_folder.h"
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "file_utils.h"
-#include "temp_folder.h"
+#include "device/common/file_utils.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST(RecursiveCreateDirectory, MakesParentsAndReportsFailures)
     EXPECT_TRUE(fs::is_directory(t / "a/b/c"));
     EXPECT_NE(RecursiveCreateDirectoryA((t / "a/b/c").c_str()), 0);  // already there
     EXPECT_NE(RecursiveCreateDirectoryW(Utf8ToWide(t / "\u6570\u636e/SaveData").c_str()), 0);
-    EXPECT_TRUE(fs::is_directory(fs::u8path(t / "\u6570\u636e/SaveData")));
+    EXPECT_TRUE(fs::is_directory(fs::u8path((t / "\u6570\u636e/SaveData").string())));
     EXPECT_EQ(RecursiveCreateDirectoryA((t / "file/sub").c_str()), 0);  // a file is in the way
     EXPECT_EQ(RecursiveCreateDirectoryA((t / "file").c_str()), 0);
     EXPECT_EQ(RecursiveCreateDirectoryA(""), 0);

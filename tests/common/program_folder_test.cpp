@@ -1,6 +1,6 @@
-#include "dbg_output.h"
-#include "file_utils.h"
-#include "temp_folder.h"
+#include "device/common/dbg_output.h"
+#include "device/common/file_utils.h"
+#include "tests/support/temp_folder.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "serial_ports.h"
+#include "device/common/serial_ports.h"
 
 #include <QSerialPort>
 

@@ -1,10 +1,10 @@
-#include "base_buffer.h"
-#include "base_lock.h"
-#include "base_string.h"
-#include "base_thread.h"
-#include "qmx_common.h"  // the one-include header must stay self-contained
-#include "dbg_output.h"
-#include "time_utils.h"
+#include "device/common/base_buffer.h"
+#include "device/common/base_lock.h"
+#include "device/common/base_string.h"
+#include "device/common/base_thread.h"
+#include "device/common/qmx_common.h"  // the one-include header must stay self-contained
+#include "device/common/dbg_output.h"
+#include "device/common/time_utils.h"
 
 #include <gtest/gtest.h>
 

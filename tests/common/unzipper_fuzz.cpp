@@ -1,6 +1,6 @@
 // Arbitrary bytes as a zip archive: no crash, no UB, and nothing is ever written outside the
 // destination folder, whatever the archive claims.
-#include "unzipper.h"
+#include "device/common/unzipper.h"
 
 #include <zip.h>
 

@@ -1,5 +1,5 @@
-#include "temp_folder.h"
-#include "unzipper.h"
+#include "tests/support/temp_folder.h"
+#include "device/common/unzipper.h"
 
 #include <zip.h>
 

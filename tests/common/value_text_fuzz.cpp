@@ -1,6 +1,6 @@
 // Text conversions and display formats on arbitrary input: no crash, no UB, and every
 // accepted number survives being printed and parsed again.
-#include "value_text.h"
+#include "device/common/value_text.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "balloon_layout.h"
-#include "balloon_wnd.h"
-#include "dbg_output.h"
+#include "controls/balloon_layout.h"
+#include "controls/balloon_wnd.h"
+#include "device/common/dbg_output.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "dialog_builder.h"
-#include "digital_edit.h"
-#include "wnd_resize_tool.h"
+#include "controls/dialog_builder.h"
+#include "controls/digital_edit.h"
+#include "controls/wnd_resize_tool.h"
 
 #include "resources/ui_language.h"
 

@@ -1,7 +1,7 @@
-#include "delay_post_msg.h"
-#include "dialog_library.h"
-#include "private_messages.h"
-#include "ui_seam.h"
+#include "controls/delay_post_msg.h"
+#include "controls/dialog_library.h"
+#include "controls/private_messages.h"
+#include "controls/ui_seam.h"
 
 #include <QCoreApplication>
 #include <QWidget>

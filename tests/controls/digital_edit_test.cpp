@@ -1,5 +1,5 @@
-#include "delay_post_msg.h"
-#include "digital_edit.h"
+#include "controls/delay_post_msg.h"
+#include "controls/digital_edit.h"
 #include "edit_test_support.h"
 
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "numeric_rules.h"
+#include "controls/numeric_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "balloon_wnd.h"
-#include "wnd_resize_tool.h"
+#include "controls/balloon_wnd.h"
+#include "controls/wnd_resize_tool.h"
 
 #include <QComboBox>
 

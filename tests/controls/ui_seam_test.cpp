@@ -1,5 +1,5 @@
-#include "scripted_ui_services.h"
-#include "ui_seam.h"
+#include "controls/scripted_ui_services.h"
+#include "controls/ui_seam.h"
 
 #include "resources/ui_language.h"
 

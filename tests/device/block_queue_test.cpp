@@ -1,6 +1,6 @@
 // The queue's byte count across a long stream: a reader that keeps up never loses a block, however
 // many times the cap has passed through, and a clear starts the count afresh.
-#include "radar_block_queue.h"
+#include "device/radar_block_queue.h"
 
 #include <gtest/gtest.h>
 

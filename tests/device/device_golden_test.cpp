@@ -1,7 +1,7 @@
 // Byte-exact frames: what the library writes for each kind of request, and how it reads the
 // literal acknowledgements a module sends back.
-#include "radar_catalogue.h"
-#include "radar_device.h"
+#include "device/radar_catalogue.h"
+#include "device/radar_device.h"
 #include "scripted_peer.h"
 
 #include <gtest/gtest.h>

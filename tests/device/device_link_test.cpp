@@ -1,7 +1,7 @@
 // Link behaviour over a scripted peer: silent modules, lost links, the stream queue with a
 // command waiting, and several callers at once.
-#include "radar_catalogue.h"
-#include "radar_device.h"
+#include "device/radar_catalogue.h"
+#include "device/radar_device.h"
 #include "link_listener.h"
 #include "scripted_peer.h"
 

@@ -1,14 +1,14 @@
 // Outcomes of parameter requests told apart, and an answer that arrives after its request
 // timed out: through the real serial code and the simulator on a pseudo-terminal, at the
 // largest frame of 80 where every read request has 17 ids and so the same length.
-#include "param_transfer.h"
-#include "radar_catalogue.h"
-#include "radar_device.h"
+#include "params/core/param_transfer.h"
+#include "device/radar_catalogue.h"
+#include "device/radar_device.h"
 
-#include "dbg_output.h"
-#include "module_simulator.h"
-#include "pty_server.h"
-#include "serial_ports.h"
+#include "device/common/dbg_output.h"
+#include "sim/module_simulator.h"
+#include "sim/pty_server.h"
+#include "device/common/serial_ports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A listener that counts connection reports and lets a test wait for the disconnection.
 #pragma once
 
-#include "radar_device.h"
+#include "device/radar_device.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,5 +1,5 @@
 // What Serial_OpenByPortNum sends for its trailing arguments, and the texts it caches.
-#include "radar_device.h"
+#include "device/radar_device.h"
 #include "scripted_peer.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Parameter read and write against the in-process module simulator: chunking from the
 // module's frame size, unit conversions, failures that must leave the record alone.
-#include "param_transfer.h"
-#include "radar_catalogue.h"
-#include "inprocess_sim_transport.h"
-#include "radar_device.h"
+#include "params/core/param_transfer.h"
+#include "device/radar_catalogue.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "device/radar_device.h"
 
-#include "dbg_output.h"
-#include "module_simulator.h"
+#include "device/common/dbg_output.h"
+#include "sim/module_simulator.h"
 #include "chunk_cases.h"
 #include "same_record.h"
 

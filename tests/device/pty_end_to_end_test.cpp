@@ -1,18 +1,18 @@
 // The real serial transport against the module simulator served on a pseudo-terminal:
 // connect, chunked read and write at each frame size, conversions read back, failures that
 // must leave the record alone, late answers, streaming, and an unplug while streaming.
-#include "param_transfer.h"
-#include "radar_catalogue.h"
-#include "radar_device.h"
+#include "params/core/param_transfer.h"
+#include "device/radar_catalogue.h"
+#include "device/radar_device.h"
 
-#include "dbg_output.h"
-#include "module_simulator.h"
-#include "pty_server.h"
+#include "device/common/dbg_output.h"
+#include "sim/module_simulator.h"
+#include "sim/pty_server.h"
 #include "chunk_cases.h"
 #include "link_listener.h"
 #include "same_record.h"
-#include "serial_ports.h"
-#include "wait_until.h"
+#include "device/common/serial_ports.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 

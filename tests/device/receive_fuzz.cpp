@@ -1,7 +1,7 @@
 // Arbitrary bytes through the receive split and the block queue: no crash, no byte lost,
 // duplicated or reordered. The first byte picks the awaited command and how reads are cut.
-#include "radar_block_queue.h"
-#include "radar_receive_path.h"
+#include "device/radar_block_queue.h"
+#include "device/radar_receive_path.h"
 
 #include <algorithm>
 #include <cstdlib>

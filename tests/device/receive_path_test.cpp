@@ -1,7 +1,7 @@
 // The receive split: the awaited acknowledgement is taken out whole, every other byte passes
 // through in order, however the bytes are cut into reads.
-#include "radar_block_queue.h"
-#include "radar_receive_path.h"
+#include "device/radar_block_queue.h"
+#include "device/radar_receive_path.h"
 
 #include <gtest/gtest.h>
 

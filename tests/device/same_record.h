@@ -1,7 +1,7 @@
 // Field-by-field equality of two parameter records (memcmp would also compare padding).
 #pragma once
 
-#include "radar_operator_config.h"
+#include "params/core/radar_operator_config.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // split). Registered under a port number like the in-process simulator.
 #pragma once
 
-#include "radar_transport.h"
+#include "device/radar_transport.h"
 
 #include <chrono>
 #include <condition_variable>

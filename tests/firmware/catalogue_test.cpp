@@ -1,19 +1,19 @@
 // The catalogue client and the firmware sources: index parsing, listing newer versions,
 // verified package fetches (file:// and HTTP on loopback), hostile archives and version
 // texts, the partition's image in a package, fetch-and-download, the local folder scan.
-#include "inprocess_sim_transport.h"
-#include "catalogue_index.h"
-#include "firmware_sources.h"
-#include "local_firmware_scan.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "firmware/catalogue/catalogue_index.h"
+#include "firmware/catalogue/firmware_sources.h"
+#include "firmware/catalogue/local_firmware_scan.h"
 #include "loopback_http_server.h"
-#include "module_simulator.h"
-#include "radar_device.h"
+#include "sim/module_simulator.h"
+#include "device/radar_device.h"
 #include "recording_reporter.h"
-#include "string_table.h"
-#include "ui_language.h"
-#include "upgrade_client.h"
-#include "url_fetch.h"
-#include "version_compare.h"
+#include "resources/string_table.h"
+#include "resources/ui_language.h"
+#include "firmware/catalogue/upgrade_client.h"
+#include "firmware/catalogue/url_fetch.h"
+#include "firmware/catalogue/version_compare.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

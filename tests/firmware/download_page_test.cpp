@@ -1,17 +1,17 @@
 // The firmware page offscreen through the main window: skin choice and skin faults, the
 // worker tasks with both windows disabled, the image path and its setting, the catalogue
 // buttons against the demo catalogue, all against the in-process simulator.
-#include "../gui/gui_test_support.h"
+#include "tests/gui/gui_test_support.h"
 
-#include "app_settings.h"
-#include "data_folder.h"
-#include "download_dlg.h"
-#include "qmx_halvex8k_tool_dlg.h"
-#include "inprocess_sim_transport.h"
-#include "radar_device.h"
-#include "string_table.h"
-#include "time_utils.h"
-#include "ui_language.h"
+#include "device/appdata/app_settings.h"
+#include "device/common/data_folder.h"
+#include "firmware/download_dlg.h"
+#include "app/qmx_halvex8k_tool_dlg.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "device/radar_device.h"
+#include "resources/string_table.h"
+#include "device/common/time_utils.h"
+#include "resources/ui_language.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

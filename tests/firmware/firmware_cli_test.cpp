@@ -1,10 +1,10 @@
 // halvex8k fw info, flash and catalogue against the in-process simulator: what they print and
 // how their failures map to exit codes.
-#include "cli_run.h"
-#include "data_folder.h"
-#include "inprocess_sim_transport.h"
-#include "module_simulator.h"
-#include "ui_language.h"
+#include "tests/support/cli_run.h"
+#include "device/common/data_folder.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "sim/module_simulator.h"
+#include "resources/ui_language.h"
 
 #include <QUrl>
 

@@ -1,16 +1,16 @@
 // The firmware operations against the in-process simulator (which checks every packet and the
 // whole image) and a scripted module (answers the simulator never gives).
-#include "inprocess_sim_transport.h"
-#include "firmware_downloader.h"
-#include "firmware_image.h"
-#include "module_simulator.h"
-#include "radar_catalogue.h"
-#include "radar_device.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "firmware/core/firmware_downloader.h"
+#include "firmware/core/firmware_image.h"
+#include "sim/module_simulator.h"
+#include "device/radar_catalogue.h"
+#include "device/radar_device.h"
 #include "recording_reporter.h"
-#include "scripted_peer.h"
-#include "string_table.h"
-#include "time_utils.h"
-#include "ui_language.h"
+#include "tests/device/scripted_peer.h"
+#include "resources/string_table.h"
+#include "device/common/time_utils.h"
+#include "resources/ui_language.h"
 
 #include <gtest/gtest.h>
 

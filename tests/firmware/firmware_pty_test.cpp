@@ -2,13 +2,13 @@
 // the boot loader's 115200 baud in both directions: a 256 KiB image through halvex8k flash and
 // through the firmware page, and a download that hangs up half way, after which fw info shows
 // the boot loader and a second flash completes.
-#include "cli_run.h"
-#include "download_dlg.h"
-#include "file_utils.h"
-#include "pty_server.h"
-#include "scripted_ui_services.h"
-#include "serial_ports.h"
-#include "ui_language.h"
+#include "tests/support/cli_run.h"
+#include "firmware/download_dlg.h"
+#include "device/common/file_utils.h"
+#include "sim/pty_server.h"
+#include "controls/scripted_ui_services.h"
+#include "device/common/serial_ports.h"
+#include "resources/ui_language.h"
 
 #include <QAbstractButton>
 #include <QApplication>

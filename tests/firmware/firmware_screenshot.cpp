@@ -2,17 +2,17 @@
 // during a download, after success, after a refused packet) against an in-process simulator:
 //   firmware_screenshot OUT_PREFIX ENG|CHS HOME_DIR
 // writes OUT_PREFIX_{idle,downloading,success,failure}.png. Not a test.
-#include "../support/screenshot_home.h"
-#include "app_settings.h"
-#include "data_folder.h"
-#include "download_dlg.h"
-#include "file_utils.h"
-#include "module_simulator.h"
-#include "qmx_halvex8k_tool_dlg.h"
-#include "inprocess_sim_transport.h"
-#include "radar_device.h"
-#include "scripted_ui_services.h"
-#include "ui_font.h"
+#include "tests/support/screenshot_home.h"
+#include "device/appdata/app_settings.h"
+#include "device/common/data_folder.h"
+#include "firmware/download_dlg.h"
+#include "device/common/file_utils.h"
+#include "sim/module_simulator.h"
+#include "app/qmx_halvex8k_tool_dlg.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "device/radar_device.h"
+#include "controls/scripted_ui_services.h"
+#include "controls/ui_font.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // IFirmwareReporter that keeps everything it was told, for assertions (thread-safe).
 #pragma once
 
-#include "firmware_reporter.h"
+#include "firmware/core/firmware_reporter.h"
 
 #include <map>
 #include <mutex>

@@ -1,13 +1,13 @@
 #include "gui_test_support.h"
 
-#include "app_settings.h"
-#include "file_utils.h"
-#include "qmx_halvex8k_tool_dlg.h"
-#include "inprocess_sim_transport.h"
-#include "radar_device.h"
-#include "serial_ports.h"
-#include "ui_language.h"
-#include "xedit.h"
+#include "device/appdata/app_settings.h"
+#include "device/common/file_utils.h"
+#include "app/qmx_halvex8k_tool_dlg.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "device/radar_device.h"
+#include "device/common/serial_ports.h"
+#include "resources/ui_language.h"
+#include "controls/xedit.h"
 
 #include <QAbstractButton>
 #include <QApplication>

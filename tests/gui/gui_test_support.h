@@ -2,9 +2,9 @@
 // the scripted UI seam, and an in-process module simulator listed as the only serial port.
 #pragma once
 
-#include "module_simulator.h"
-#include "scripted_ui_services.h"
-#include "xml_parser.h"
+#include "sim/module_simulator.h"
+#include "controls/scripted_ui_services.h"
+#include "device/appdata/xml_parser.h"
 
 #include <QString>
 

@@ -2,13 +2,13 @@
 // parameter files through the file dialogs of the UI seam.
 #include "gui_test_support.h"
 
-#include "app_settings.h"
-#include "digital_edit.h"
-#include "param_setting_dlg.h"
-#include "radar_catalogue.h"
-#include "radar_device.h"
-#include "string_table.h"
-#include "ui_seam.h"
+#include "device/appdata/app_settings.h"
+#include "controls/digital_edit.h"
+#include "params/ui/param_setting_dlg.h"
+#include "device/radar_catalogue.h"
+#include "device/radar_device.h"
+#include "resources/string_table.h"
+#include "controls/ui_seam.h"
 
 #include <QApplication>
 #include <QPushButton>

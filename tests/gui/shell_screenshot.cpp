@@ -1,13 +1,13 @@
 // Renders the main window with the parameter page to a PNG, connected to an in-process
 // simulator: shell_screenshot OUT.png ENG|CHS HOME_DIR [PAGE_BUTTON_ID]
-#include "../support/screenshot_home.h"
-#include "app_settings.h"
-#include "file_utils.h"
-#include "module_simulator.h"
-#include "qmx_halvex8k_tool_dlg.h"
-#include "inprocess_sim_transport.h"
-#include "radar_device.h"
-#include "ui_font.h"
+#include "tests/support/screenshot_home.h"
+#include "device/appdata/app_settings.h"
+#include "device/common/file_utils.h"
+#include "sim/module_simulator.h"
+#include "app/qmx_halvex8k_tool_dlg.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "device/radar_device.h"
+#include "controls/ui_font.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a picture file: decoding and then the usual work on whatever decodes
 // must never crash or touch memory it does not own.
-#include "bitmap.h"
-#include "gdiplus_helpers.h"
+#include "imaging/bitmap.h"
+#include "imaging/gdiplus_helpers.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,5 +1,5 @@
 // Fills, outlines, pictures and text on a drawing surface.
-#include "graphics.h"
+#include "imaging/graphics.h"
 #include "imaging_test_support.h"
 
 #include <QFontMetricsF>

@@ -1,8 +1,8 @@
 // Shared helpers of the imaging tests: owned bitmaps, pictures from pixel lists, pixel reads.
 #pragma once
 
-#include "bitmap.h"
-#include "gdiplus_helpers.h"
+#include "imaging/bitmap.h"
+#include "imaging/gdiplus_helpers.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 // Whether the module holds a file's value (to its own resolution, not beyond what its fields
 // can hold), the page's limits, and a file applied over a record by attribute name.
-#include "param_fields.h"
-#include "param_limits.h"
+#include "params/core/param_fields.h"
+#include "params/core/param_limits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "file_utils.h"
-#include "param_file.h"
-#include "temp_folder.h"
+#include "device/common/file_utils.h"
+#include "params/core/param_file.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

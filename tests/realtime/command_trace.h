@@ -2,7 +2,7 @@
 // "00FF 0012(4) 00FE ".
 #pragma once
 
-#include "module_simulator.h"
+#include "sim/module_simulator.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 // Collects the diagnostic lines logged while it lives.
 #pragma once
 
-#include "dbg_output.h"
+#include "device/common/dbg_output.h"
 
 #include <mutex>
 #include <string>

@@ -1,20 +1,20 @@
 // The realtime page offscreen against the in-process simulator: device calls, charts,
 // target display, warning, hint, gesture, capture files and the lost link.
-#include "inprocess_sim_transport.h"
-#include "app_settings.h"
-#include "balloon_wnd.h"
-#include "color_static.h"
-#include "dialog_builder.h"
-#include "file_utils.h"
-#include "keep_awake.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "device/appdata/app_settings.h"
+#include "controls/balloon_wnd.h"
+#include "controls/color_static.h"
+#include "controls/dialog_builder.h"
+#include "device/common/file_utils.h"
+#include "controls/keep_awake.h"
 #include "log_capture.h"
 #include "command_trace.h"
-#include "module_simulator.h"
-#include "object_info_dlg.h"
-#include "radar_device.h"
-#include "scripted_ui_services.h"
-#include "ui_language.h"
-#include "wave_wnd.h"
+#include "sim/module_simulator.h"
+#include "realtime/object_info_dlg.h"
+#include "device/radar_device.h"
+#include "controls/scripted_ui_services.h"
+#include "resources/ui_language.h"
+#include "charts/wave_wnd.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
 // halvex8k stream end to end through a pseudo-terminal with the simulator.
-#include "cli_commands.h"
+#include "cli/cli_commands.h"
 #include "command_trace.h"
-#include "module_simulator.h"
-#include "pty_server.h"
-#include "realtime_record.h"
-#include "report_frame_scanner.h"
+#include "sim/module_simulator.h"
+#include "sim/pty_server.h"
+#include "realtime/core/realtime_record.h"
+#include "realtime/core/report_frame_scanner.h"
 
 #include <gtest/gtest.h>
 

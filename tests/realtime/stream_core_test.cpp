@@ -1,9 +1,9 @@
 #include "log_capture.h"
-#include "presence_history.h"
-#include "raw_capture_file.h"
-#include "realtime_record.h"
-#include "report_frame_scanner.h"
-#include "temp_folder.h"
+#include "realtime/core/presence_history.h"
+#include "realtime/core/raw_capture_file.h"
+#include "realtime/core/realtime_record.h"
+#include "realtime/core/report_frame_scanner.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // halvex8k thresholds generate and saturation prepare|start through the real serial code,
 // against the simulated module on a pseudo-terminal.
-#include "cli_commands.h"
-#include "cli_run.h"
-#include "module_simulator.h"
-#include "param_transfer.h"
-#include "pty_server.h"
-#include "radar_catalogue.h"
+#include "cli/cli_commands.h"
+#include "tests/support/cli_run.h"
+#include "sim/module_simulator.h"
+#include "params/core/param_transfer.h"
+#include "sim/pty_server.h"
+#include "device/radar_catalogue.h"
 
 #include <gtest/gtest.h>
 

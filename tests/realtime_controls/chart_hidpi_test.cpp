@@ -1,5 +1,5 @@
 // The chart at a display scale of 2: back buffers in device pixels, geometry in logical ones.
-#include "wave_wnd.h"
+#include "charts/wave_wnd.h"
 
 #include <QApplication>
 

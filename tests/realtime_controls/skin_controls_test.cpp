@@ -1,11 +1,11 @@
 // Colour static and skin button: line layout, text and picture painting, picture choice per
 // state, the check and radio modes.
-#include "bitmap.h"
-#include "color_static.h"
-#include "color_static_layout.h"
-#include "gdiplus_helpers.h"
-#include "png_resources.h"
-#include "skin_button.h"
+#include "imaging/bitmap.h"
+#include "controls/color_static.h"
+#include "controls/color_static_layout.h"
+#include "imaging/gdiplus_helpers.h"
+#include "controls/png_resources.h"
+#include "controls/skin_button.h"
 
 #include <QApplication>
 #include <QPainter>

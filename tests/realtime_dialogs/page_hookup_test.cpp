@@ -1,21 +1,21 @@
 // The realtime page with both dialogs hooked up, against the in-process simulator: "Gen.
 // Thres." around a stopped stream with the new thresholds in the charts, and the hidden
 // saturation dialog shown by the page's gesture.
-#include "app_settings.h"
-#include "dialog_builder.h"
-#include "file_utils.h"
-#include "object_info_dlg.h"
-#include "param_transfer.h"
-#include "radar_catalogue.h"
-#include "saturate_calibration_dlg.h"
-#include "saturation_check.h"
-#include "scripted_ui_services.h"
-#include "sensing_generator_dlg.h"
+#include "device/appdata/app_settings.h"
+#include "controls/dialog_builder.h"
+#include "device/common/file_utils.h"
+#include "realtime/object_info_dlg.h"
+#include "params/core/param_transfer.h"
+#include "device/radar_catalogue.h"
+#include "realtime/saturate_calibration_dlg.h"
+#include "realtime/core/saturation_check.h"
+#include "controls/scripted_ui_services.h"
+#include "realtime/sensing_generator_dlg.h"
 #include "sim_device.h"
-#include "string_table.h"
-#include "ui_language.h"
-#include "ui_seam.h"
-#include "wave_wnd.h"
+#include "resources/string_table.h"
+#include "resources/ui_language.h"
+#include "controls/ui_seam.h"
+#include "charts/wave_wnd.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

@@ -1,20 +1,20 @@
 // Renders the threshold generation and saturation detection dialogs in each of their states to
 // PNG files, against an in-process simulated module (not a test):
 //     realtime_dialogs_screenshot OUT_DIR ENG|CHS
-#include "inprocess_sim_transport.h"
-#include "app_settings.h"
-#include "dialog_builder.h"
-#include "file_utils.h"
-#include "module_simulator.h"
-#include "object_info_dlg.h"
-#include "radar_operator_config.h"
-#include "private_messages.h"
-#include "radar_device.h"
-#include "saturate_calibration_dlg.h"
-#include "saturation_check.h"
-#include "sensing_generator_dlg.h"
-#include "ui_font.h"
-#include "ui_language.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "device/appdata/app_settings.h"
+#include "controls/dialog_builder.h"
+#include "device/common/file_utils.h"
+#include "sim/module_simulator.h"
+#include "realtime/object_info_dlg.h"
+#include "params/core/radar_operator_config.h"
+#include "controls/private_messages.h"
+#include "device/radar_device.h"
+#include "realtime/saturate_calibration_dlg.h"
+#include "realtime/core/saturation_check.h"
+#include "realtime/sensing_generator_dlg.h"
+#include "controls/ui_font.h"
+#include "resources/ui_language.h"
 
 #include <QAbstractButton>
 #include <QApplication>

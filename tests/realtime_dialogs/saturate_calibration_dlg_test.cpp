@@ -1,11 +1,11 @@
 // Saturation detection dialog: states and buttons, prepare, the start step with the owner
 // disabled, the result texts, hiding and showing again.
-#include "private_messages.h"
-#include "saturate_calibration_dlg.h"
-#include "saturation_check.h"
+#include "controls/private_messages.h"
+#include "realtime/saturate_calibration_dlg.h"
+#include "realtime/core/saturation_check.h"
 #include "sim_device.h"
-#include "string_table.h"
-#include "ui_language.h"
+#include "resources/string_table.h"
+#include "resources/ui_language.h"
 
 #include <QPushButton>
 

@@ -1,13 +1,13 @@
 // Threshold generation dialog: layout and collapse, the coefficient edits, progress and result
 // messages, the close rules, and whole runs against the simulated module.
-#include "digital_edit.h"
-#include "private_messages.h"
-#include "sensing_generator_dlg.h"
+#include "controls/digital_edit.h"
+#include "controls/private_messages.h"
+#include "realtime/sensing_generator_dlg.h"
 #include "sim_device.h"
-#include "skin_button.h"
-#include "string_table.h"
-#include "ui_language.h"
-#include "ui_seam.h"
+#include "controls/skin_button.h"
+#include "resources/string_table.h"
+#include "resources/ui_language.h"
+#include "controls/ui_seam.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

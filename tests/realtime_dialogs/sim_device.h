@@ -2,11 +2,11 @@
 // pseudo-terminal through the real serial code.
 #pragma once
 
-#include "inprocess_sim_transport.h"
-#include "module_simulator.h"
-#include "pty_server.h"
-#include "serial_ports.h"
-#include "radar_device.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "sim/module_simulator.h"
+#include "sim/pty_server.h"
+#include "device/common/serial_ports.h"
+#include "device/radar_device.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

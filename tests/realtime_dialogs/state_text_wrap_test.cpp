@@ -1,8 +1,8 @@
 // The generation dialog's disturbance line is longer than the state text is wide: it wraps
 // inside the colour static instead of being cut to one line.
-#include "color_static.h"
-#include "string_table.h"
-#include "ui_font.h"
+#include "controls/color_static.h"
+#include "resources/string_table.h"
+#include "controls/ui_font.h"
 
 #include <QColor>
 #include <QImage>

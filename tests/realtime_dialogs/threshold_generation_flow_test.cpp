@@ -1,13 +1,13 @@
 // "Gen. Thres." as the page runs it: stream stopped, dialog, re-read after success, stream
 // started again in every case.
-#include "param_transfer.h"
-#include "radar_catalogue.h"
-#include "scripted_ui_services.h"
-#include "sensing_generator_dlg.h"
+#include "params/core/param_transfer.h"
+#include "device/radar_catalogue.h"
+#include "controls/scripted_ui_services.h"
+#include "realtime/sensing_generator_dlg.h"
 #include "sim_device.h"
-#include "threshold_generation_flow.h"
-#include "ui_language.h"
-#include "ui_seam.h"
+#include "realtime/threshold_generation_flow.h"
+#include "resources/ui_language.h"
+#include "controls/ui_seam.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

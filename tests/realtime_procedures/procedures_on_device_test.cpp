@@ -1,11 +1,11 @@
 // Both procedures through the radar device library against the in-process simulated module:
 // what the library hands the saturation scan, and that the stream works afterwards.
-#include "inprocess_sim_transport.h"
-#include "module_simulator.h"
-#include "radar_catalogue.h"
-#include "saturation_check.h"
-#include "sensing_generation.h"
-#include "time_utils.h"
+#include "sim/transport/inprocess_sim_transport.h"
+#include "sim/module_simulator.h"
+#include "device/radar_catalogue.h"
+#include "realtime/core/saturation_check.h"
+#include "realtime/core/sensing_generation.h"
+#include "device/common/time_utils.h"
 
 #include <gtest/gtest.h>
 

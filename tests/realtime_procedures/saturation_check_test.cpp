@@ -1,5 +1,5 @@
 // Saturation check: the result-frame scan over fetched blocks and the start step around it.
-#include "saturation_check.h"
+#include "realtime/core/saturation_check.h"
 #include "scripted_link.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // hands out, and a log of what the procedure did.
 #pragma once
 
-#include "module_procedure_link.h"
-#include "radar_catalogue.h"
+#include "realtime/core/module_procedure_link.h"
+#include "device/radar_catalogue.h"
 
 #include <deque>
 #include <map>

@@ -1,8 +1,8 @@
 // Threshold generation: payload, limits, the poll loop and its ends, the texts it leads to.
 #include "scripted_link.h"
-#include "sensing_generation.h"
-#include "sensing_result_text.h"
-#include "string_table.h"
+#include "realtime/core/sensing_generation.h"
+#include "realtime/core/sensing_result_text.h"
+#include "resources/string_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "dialog_templates.h"
-#include "string_table.h"
+#include "resources/dialog_templates.h"
+#include "resources/string_table.h"
 
 #include <gtest/gtest.h>
 

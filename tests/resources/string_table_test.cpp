@@ -1,4 +1,4 @@
-#include "string_table.h"
+#include "resources/string_table.h"
 
 #include <gtest/gtest.h>
 

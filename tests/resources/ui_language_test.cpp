@@ -1,5 +1,5 @@
-#include "string_table.h"
-#include "ui_language.h"
+#include "resources/string_table.h"
+#include "resources/ui_language.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // soft reset, and booting the verified image with the version found inside it.
 #include "sim_host.h"
 
-#include "sim_firmware.h"
+#include "sim/sim_firmware.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Faults of threshold generation and the saturation check, byte for byte as the host sees them.
 #include "sim_host.h"
-#include "sim_options_cli.h"
+#include "sim/sim_options_cli.h"
 
 #include <gtest/gtest.h>
 

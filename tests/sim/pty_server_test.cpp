@@ -1,9 +1,9 @@
 // The simulator behind a pseudo-terminal, reached with plain POSIX calls as a serial port.
-#include "pty_server.h"
+#include "sim/pty_server.h"
 
 #include "sim_host.h"
-#include "sim_options_cli.h"
-#include "wait_until.h"
+#include "sim/sim_options_cli.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The module's output payloads byte for byte, written out by hand from the frame layouts.
 #include "sim_host.h"
 
-#include "sim_framing.h"
-#include "sim_report.h"
+#include "sim/sim_framing.h"
+#include "sim/sim_report.h"
 
 #include <gtest/gtest.h>
 

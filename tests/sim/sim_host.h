@@ -2,7 +2,7 @@
 // splits what comes back into command-framed answers and report frames.
 #pragma once
 
-#include "module_simulator.h"
+#include "sim/module_simulator.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 // Arbitrary host bytes, cut into pieces with clock steps between them, must never crash the
 // simulator or make it answer with a malformed frame.
-#include "module_simulator.h"
+#include "sim/module_simulator.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Runs halvex8k in-process for the command-line tests of every area.
 #pragma once
 
-#include "cli_commands.h"
+#include "cli/cli_commands.h"
 
 #include <algorithm>
 #include <sstream>

@@ -2,9 +2,9 @@
 // loaded as the tool loads it, and the interface font the window uses.
 #pragma once
 
-#include "app_settings.h"
-#include "file_utils.h"
-#include "ui_font.h"
+#include "device/appdata/app_settings.h"
+#include "device/common/file_utils.h"
+#include "controls/ui_font.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "app_settings.h"
 
-#include "base_string.h"
-#include "file_utils.h"
-#include "path_utf8.h"
+#include "device/common/base_string.h"
+#include "device/common/file_utils.h"
+#include "device/common/path_utf8.h"
 #include "resources/ui_language.h"
 
 #include <cstring>

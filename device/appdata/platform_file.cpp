@@ -5,7 +5,7 @@
 #include <random>
 #include <system_error>
 
-#include "path_utf8.h"
+#include "device/common/path_utf8.h"
 
 #if defined(_WIN32)
 #include <io.h>

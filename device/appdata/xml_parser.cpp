@@ -1,9 +1,9 @@
 #include "xml_parser.h"
 
-#include "file_utils.h"
-#include "path_utf8.h"
+#include "device/common/file_utils.h"
+#include "device/common/path_utf8.h"
 #include "platform_file.h"
-#include "value_text.h"
+#include "device/common/value_text.h"
 
 #include <clocale>
 #include <cstdio>

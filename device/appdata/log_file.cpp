@@ -1,9 +1,9 @@
 #include "log_file.h"
 
-#include "base_string.h"
-#include "dbg_output.h"
-#include "file_utils.h"
-#include "path_utf8.h"
+#include "device/common/base_string.h"
+#include "device/common/dbg_output.h"
+#include "device/common/file_utils.h"
+#include "device/common/path_utf8.h"
 #include "platform_file.h"
 
 void LogFileCallback(void* context, const char* data, int len)
