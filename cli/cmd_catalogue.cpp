@@ -137,6 +137,7 @@ int RunFetch(const CliArgs& args, std::ostream& out, std::ostream& err)
         switch (f.failureText) {
         case 10431: return CLI_NO_ANSWER;
         case 10432: return CLI_REFUSED;
+        case 10611: return CLI_REFUSED;  // the package was refused when unpacked
         default: return f.error.find("SHA-256") != std::string::npos || f.error.find("announced") != std::string::npos
                             ? CLI_REFUSED
                             : CLI_FILE_ERROR;

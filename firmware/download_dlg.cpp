@@ -5,6 +5,7 @@
 #include "device/common/dbg_output.h"
 #include "download_page_reporter.h"
 #include "device/common/file_utils.h"
+#include "fetch_and_download.h"
 #include "firmware/catalogue/firmware_sources.h"
 #include "firmware/catalogue/local_firmware_scan.h"
 #include "firmware/core/skin_choice.h"

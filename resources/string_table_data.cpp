@@ -170,6 +170,30 @@ constexpr StringTableEntry kStrings[] = {
     {10504, "The file holds no RadarParam element.", "文件中没有RadarParam元素。"},
     {10505, "Failed to save the parameter file ", "保存参数文件失败："},
     {10506, "The file is larger than 16 MB.", "文件大于16 MB。"},
+
+    // Firmware page and catalogue: image and package limits, skin limits, the confirmation
+    // before a flash and the version after it, why a catalogue step failed.
+    {10610, "The image file is larger than %u bytes, more than any firmware image: nothing was sent.\r\n",
+     "镜像文件大于 %u 字节，超出任何固件镜像的大小：未发送任何数据。\r\n"},
+    {10611, "The package was refused.\r\n", "固件包被拒绝。\r\n"},
+    {10612, "The skin file %s is refused: %s", "界面文件 %s 被拒绝：%s"},
+    {10613, "it is nested deeper than %d levels", "其嵌套超过 %d 层"},
+    {10614, "it is larger than %lld bytes", "其大小超过 %lld 字节"},
+    {10615, "Write this image into the module?\r\n\r\nFile: %s\r\nSize: %u bytes\r\nChecksum: 0x%08x\r\nPartition: App%d\r\nFirmware the module runs now: %s",
+     "是否将此镜像写入模块？\r\n\r\n文件：%s\r\n大小：%u 字节\r\n校验和：0x%08x\r\n分区：App%d\r\n模块当前运行的固件：%s"},
+    {10616, "unknown", "未知"},
+    {10617, "Download cancelled: nothing was sent.\r\n", "已取消下载：未发送任何数据。\r\n"},
+    {10618, "The module now reports version %s (before: %s).\r\n", "模块现在报告版本 %s（之前：%s）。\r\n"},
+    {10619, "The module still reports version %s: the image did not change it.\r\n",
+     "模块仍报告版本 %s：该镜像未改变版本。\r\n"},
+    {10620, "The module's version could not be read after the download.\r\n", "下载后无法读取模块的版本。\r\n"},
+    {10621, "Firmware package %s: %s\r\n", "固件包 %s：%s\r\n"},
+    {10622, "Cause: %s", "原因：%s"},
+    {10623, "This file is not a firmware image: %s", "该文件不是固件镜像：%s"},
+    {10624, "no catalogue address is configured (CatalogueUrl of Download in appConfig.xml)",
+     "未配置固件目录地址（appConfig.xml 中 Download 的 CatalogueUrl）"},
+    {10625, "the boot loader (no version)", "引导程序（无版本）"},
+
     // Capture page: export, loading, file errors.
     {10650, "Export CSV", "导出CSV"},
     {10651, "Loading Capture Data...", "正在载入采集数据..."},

@@ -2,10 +2,13 @@
 
 #include "device/common/base_string.h"
 #include "device/common/file_utils.h"
+#include "device/common/path_utf8.h"
 #include "firmware_image.h"
 #include "device/radar_catalogue.h"
 #include "device/common/time_utils.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -23,6 +26,13 @@ struct FileBytes {
     int64_t size = 0;
     ~FileBytes() { ReleaseFileData(data); }
 };
+
+bool ImageTooLarge(const std::string& path)
+{
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(hxpath::FromUtf8(path), ec);
+    return !ec && size > kFirmwareImageMaxBytes;
+}
 
 }  // namespace
 
@@ -160,7 +170,13 @@ bool CFirmwareDownloader::DownloadImage(int partition, const std::string& path)
     if (partition == -1) {
         m_failure = FirmwareFailure::NoPartition;
         m_reporter.ShowMessage(FwText(10411), kFwCaptionNote, kBoxStyle);
-    } else if ((file.size = ReadFileDataW(Utf8ToWide(path).c_str(), &file.data)) <= 0 || file.size > 0xFFFFFFFFll) {
+    } else if (ImageTooLarge(path)) {
+        // Checked before reading: a huge file is neither read into memory nor announced.
+        m_failure = FirmwareFailure::File;
+        m_reporter.AppendInfo(FwText(10610, static_cast<unsigned>(kFirmwareImageMaxBytes)));
+        m_reporter.ShowMessage(FwText(10410), kFwCaptionNote, kBoxStyle);
+    } else if ((file.size = ReadFileDataW(Utf8ToWide(path).c_str(), &file.data)) <= 0 ||
+               static_cast<uint64_t>(file.size) > kFirmwareImageMaxBytes) {
         m_failure = FirmwareFailure::File;
         m_reporter.ShowMessage(FwText(10410), kFwCaptionNote, kBoxStyle);
     } else if (m_inBootLoader || EnterBootLoader()) {

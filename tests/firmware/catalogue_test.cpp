@@ -4,10 +4,12 @@
 #include "sim/transport/inprocess_sim_transport.h"
 #include "firmware/catalogue/catalogue_index.h"
 #include "firmware/catalogue/firmware_sources.h"
+#include "firmware/fetch_and_download.h"
 #include "firmware/catalogue/local_firmware_scan.h"
 #include "loopback_http_server.h"
 #include "sim/module_simulator.h"
 #include "device/radar_device.h"
+#include "device/common/dbg_output.h"
 #include "recording_reporter.h"
 #include "resources/string_table.h"
 #include "resources/ui_language.h"
@@ -291,13 +293,62 @@ TEST_F(Catalogue, EscapingZipEntriesAreRefusedAndNothingIsUnpacked)
         fs::remove_all(fs::path(Home()) / "FW_Image");
         Publish({"v1.3.0"}, entries);
         const PackageFetch f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr);
-        EXPECT_TRUE(f.ok) << "a failed unpack is not reported as a failed fetch";
+        EXPECT_FALSE(f.ok) << "a refused package fails the fetch";
+        EXPECT_EQ(f.failureText, 10611);
         EXPECT_FALSE(f.error.empty());
         EXPECT_EQ(PartitionImageInPackage(f.packageFolder, 0), "");
         EXPECT_EQ(FirstImageInPackage(f.packageFolder), "");
         EXPECT_FALSE(fs::exists(fs::path(Home()) / "FW_Image" / "APP0.bin"));
         EXPECT_FALSE(fs::exists(outside));
     }
+}
+
+// A refused package stops fetch-and-download with its reason, logged and shown, even when the
+// version's folder still holds the image of an earlier fetch: nothing is written into the
+// module. Packages that unpack to too much are refused before anything is unpacked.
+TEST_F(Catalogue, RefusedPackageStopsFetchAndDownloadWithItsReason)
+{
+    const int port = RegisterInProcessSimulatorPort("cat-refused", hxsim::SimOptions{});
+    std::vector<std::string> logged;
+    const DbgOutputCallback keep = [](void* ctx, const char* data, int len) {
+        static_cast<std::vector<std::string>*>(ctx)->emplace_back(data, static_cast<size_t>(len));
+    };
+    DbgOutputAddCallback(keep, &logged);
+    Publish({"v1.3.0"});
+    ASSERT_TRUE(FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr).ok);
+    ASSERT_NE(PartitionImageInPackage((fs::path(Home()) / "FW_Image" / "v1.3.0").string(), 0), "");
+    const std::string zeros(17u << 20, '\0');
+    const std::string fifteen(15u << 20, '\0');
+    struct Case {
+        std::vector<ZipEntry> entries;
+        const char* reason;
+    } cases[] = {
+        {{{"APP0.bin", "fresh"}, {"../APP0.bin", "evil"}}, "leaves the destination"},
+        {{{"APP0.bin", zeros}}, "unpacks to more than 16777216 bytes"},
+        {{{"APP0.bin", fifteen}, {"APP1.bin", fifteen}, {"APP2.bin", fifteen}, {"APP3.bin", fifteen}, {"APP4.bin", fifteen}},
+         "the package unpacks to more than 67108864 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Publish({"v1.3.0"}, c.entries);
+        CRecordingReporter rec;
+        CFirmwareDownloader fw(rec);
+        fw.SetSerialSetting(SerialSetting{port, 115200, 8, 0, 0});
+        fw.SetSelectedPartition(0);
+        PackageFetch f;
+        logged.clear();
+        EXPECT_FALSE(FetchAndDownload(m_client, fw, rec, "v1.3.0", Home(), nullptr, &f));
+        EXPECT_NE(f.error.find(c.reason), std::string::npos) << f.error;
+        EXPECT_TRUE(fs::is_empty(fs::path(Home()) / "FW_Image" / "v1.3.0")) << "nothing of the earlier fetch is left";
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].text, "The package was refused.\r\nCause: " + f.error);
+        ASSERT_EQ(rec.info.size(), 1u) << "no download was started";
+        EXPECT_EQ(rec.info[0], "Firmware package v1.3.0: " + f.error + "\r\n");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find(f.error), std::string::npos);
+    }
+    DbgOutputDelCallback(keep);
+    UnregisterInProcessSimulatorPort(port);
 }
 
 TEST_F(Catalogue, PackageWithoutThePartitionsImage)

@@ -218,6 +218,12 @@ TEST_F(FirmwareCore, AnnouncedPacketOfTwentyStopsAfterTheFileInformation)
 TEST_F(FirmwareCore, ImageAndChoiceFaultsStopBeforeAnyCommand)
 {
     StartSim({});
+    // A file above the limit, without writing its bytes.
+    const auto Sparse = [&](const char* name, uint64_t size) {
+        const std::string p = WriteImage({}, name);
+        fs::resize_file(p, size);
+        return p;
+    };
     struct Case {
         int partition;
         std::string path;
@@ -228,6 +234,7 @@ TEST_F(FirmwareCore, ImageAndChoiceFaultsStopBeforeAnyCommand)
         {0, (m_dir / "missing.bin").string(), 10410, FirmwareFailure::File},
         {0, m_dir.string(), 10410, FirmwareFailure::File},
         {-1, WriteImage(MakeImage(10)), 10411, FirmwareFailure::NoPartition},
+        {0, Sparse("huge.bin", kFirmwareImageMaxBytes + 1), 10410, FirmwareFailure::File},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
