@@ -179,6 +179,9 @@ bool CFirmwareDownloader::DownloadImage(int partition, const std::string& path)
                static_cast<uint64_t>(file.size) > kFirmwareImageMaxBytes) {
         m_failure = FirmwareFailure::File;
         m_reporter.ShowMessage(FwText(10410), kFwCaptionNote, kBoxStyle);
+    } else if (!Confirmed(partition, path, file.data, static_cast<uint32_t>(file.size))) {
+        m_failure = FirmwareFailure::Stopped;
+        m_reporter.AppendInfo(FwText(10617));
     } else if (m_inBootLoader || EnterBootLoader()) {
         ok = SendImage(partition, file.data, static_cast<uint32_t>(file.size));
     }
@@ -186,6 +189,46 @@ bool CFirmwareDownloader::DownloadImage(int partition, const std::string& path)
     QMX_Interface_RadarDevice_Serial_Close(m_device);
     m_reporter.SetVisible("DownloadingInfoLable", false);
     return ok;
+}
+
+bool CFirmwareDownloader::Confirmed(int partition, const std::string& path, const uint8_t* image, uint32_t size)
+{
+    FirmwareDownloadPlan plan;
+    plan.path = path;
+    plan.size = size;
+    plan.checksum = ComputeImageChecksum(image, size).checksum;
+    plan.partition = partition;
+    return m_reporter.ConfirmDownload(plan) && !m_stop;
+}
+
+std::string CFirmwareDownloader::ReadRunningVersion()
+{
+    if (m_serial.PortNum <= 0 || m_inBootLoader) return {};
+    std::string version;
+    if (QMX_Interface_RadarDevice_Serial_OpenByPortNum(m_device, m_serial.PortNum, m_serial.BaudRate, m_serial.ByteSize,
+                                                       m_serial.ParityMode, m_serial.StopBits, 2, 0, 1, 0, 500, 50)) {
+        CBaseStringA v;
+        QMX_Interface_RadarDevice_GetVersion(m_device, v);
+        version = v.str();
+    }
+    QMX_Interface_RadarDevice_Serial_Close(m_device);
+    return version;
+}
+
+std::string CFirmwareDownloader::VersionAfterBoot(uint32_t waitMs)
+{
+    if (m_serial.PortNum <= 0) return {};
+    const uint64_t deadline = MS_GetTime() + waitMs;
+    const bool bootLoader = m_inBootLoader;
+    m_inBootLoader = false;  // the image runs now, if anything does
+    std::string version;
+    while (version.empty() && !m_stop) {
+        version = ReadRunningVersion();
+        if (!version.empty() || MS_GetTime() >= deadline) break;
+        HQ_Sleep(200);
+    }
+    m_inBootLoader = bootLoader && version.empty();
+    return version;
 }
 
 bool CFirmwareDownloader::SendImage(int partition, const uint8_t* image, uint32_t size)
