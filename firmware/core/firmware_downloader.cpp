@@ -125,9 +125,7 @@ bool CFirmwareDownloader::ReadFirmwareInfo()
             } else {
                 m_info.haveMask = true;
                 m_info.partitionMask = value;
-                std::vector<std::pair<std::string, int>> items;
-                for (int i = 0; i < 32; ++i)
-                    if (value & (1u << i)) items.emplace_back("App" + std::to_string(i), i);
+                const std::vector<std::pair<std::string, int>> items = PartitionItems(value);
                 m_selectedPartition = items.empty() ? -1 : items.front().second;
                 m_reporter.SetPartitions(items, items.empty() ? -1 : 0);
                 ok = true;
