@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
-// Far above any real package (two images of a few hundred KiB each).
-constexpr uint64_t kPackageEntryMaxBytes = 16u << 20;
+// Far above any real package (two images of a few hundred KiB each); an entry may be as
+// large as the largest image the tool flashes.
+constexpr uint64_t kPackageEntryMaxBytes = 8u << 20;
 constexpr uint64_t kPackageTotalMaxBytes = 64u << 20;
 
 // True when no entry of archive unpacks to more than entryMax bytes and all together to no

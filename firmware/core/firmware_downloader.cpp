@@ -31,7 +31,7 @@ bool ImageTooLarge(const std::string& path)
 {
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(hxpath::FromUtf8(path), ec);
-    return !ec && size > kFirmwareImageMaxBytes;
+    return !ec && size > CFirmwareDownloader::kImageMaxBytes;
 }
 
 }  // namespace
@@ -171,10 +171,10 @@ bool CFirmwareDownloader::DownloadImage(int partition, const std::string& path)
     } else if (ImageTooLarge(path)) {
         // Checked before reading: a huge file is neither read into memory nor announced.
         m_failure = FirmwareFailure::File;
-        m_reporter.AppendInfo(FwText(10610, static_cast<unsigned>(kFirmwareImageMaxBytes)));
+        m_reporter.AppendInfo(FwText(10610, static_cast<unsigned>(CFirmwareDownloader::kImageMaxBytes)));
         m_reporter.ShowMessage(FwText(10410), kFwCaptionNote, kBoxStyle);
     } else if ((file.size = ReadFileDataW(Utf8ToWide(path).c_str(), &file.data)) <= 0 ||
-               static_cast<uint64_t>(file.size) > kFirmwareImageMaxBytes) {
+               static_cast<uint64_t>(file.size) > CFirmwareDownloader::kImageMaxBytes) {
         m_failure = FirmwareFailure::File;
         m_reporter.ShowMessage(FwText(10410), kFwCaptionNote, kBoxStyle);
     } else if (!Confirmed(partition, path, file.data, static_cast<uint32_t>(file.size))) {

@@ -8,11 +8,6 @@
 #include <utility>
 #include <vector>
 
-// The largest image file the tool reads for flashing: far above any image the module's
-// partitions can hold (a few hundred KiB), far below what would exhaust memory or take hours
-// at 115200 baud.
-constexpr uint64_t kFirmwareImageMaxBytes = 16u << 20;
-
 // The byte sum of the image extended with 0xFF to a multiple of 4 bytes, and how many pad
 // bytes that extension takes (0 to 3).
 struct FirmwareImageSum {

@@ -317,15 +317,16 @@ TEST_F(Catalogue, RefusedPackageStopsFetchAndDownloadWithItsReason)
     Publish({"v1.3.0"});
     ASSERT_TRUE(FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr).ok);
     ASSERT_NE(PartitionImageInPackage((fs::path(Home()) / "FW_Image" / "v1.3.0").string(), 0), "");
-    const std::string zeros(17u << 20, '\0');
-    const std::string fifteen(15u << 20, '\0');
+    const std::string zeros(9u << 20, '\0');
+    const std::string seven(7u << 20, '\0');
     struct Case {
         std::vector<ZipEntry> entries;
         const char* reason;
     } cases[] = {
         {{{"APP0.bin", "fresh"}, {"../APP0.bin", "evil"}}, "leaves the destination"},
-        {{{"APP0.bin", zeros}}, "unpacks to more than 16777216 bytes"},
-        {{{"APP0.bin", fifteen}, {"APP1.bin", fifteen}, {"APP2.bin", fifteen}, {"APP3.bin", fifteen}, {"APP4.bin", fifteen}},
+        {{{"APP0.bin", zeros}}, "unpacks to more than 8388608 bytes"},
+        {{{"APP0.bin", seven}, {"APP1.bin", seven}, {"APP2.bin", seven}, {"APP3.bin", seven}, {"APP4.bin", seven},
+          {"APP5.bin", seven}, {"APP6.bin", seven}, {"APP7.bin", seven}, {"APP8.bin", seven}, {"APP9.bin", seven}},
          "the package unpacks to more than 67108864 bytes"},
     };
     for (const Case& c : cases) {
