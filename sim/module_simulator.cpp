@@ -263,10 +263,12 @@ struct ModuleSimulator::Impl {
             return v;
         }
         case cmd::kWriteParam: {
-            if (faults.dropLinkAtWrite >= 0 && writeCount++ == faults.dropLinkAtWrite) {
+            const int writeIndex = writeCount++;
+            if (faults.dropLinkAtWrite >= 0 && writeIndex == faults.dropLinkAtWrite) {
                 faults.dropLinkAtMs = static_cast<int64_t>(now);
                 return std::nullopt;
             }
+            if (faults.refuseWrite >= 0 && writeIndex == faults.refuseWrite) return StatusOnly(status::kRefused);
             std::vector<std::pair<uint16_t, uint32_t>> pairs;
             if (!ParsePairs(p, &pairs)) return StatusOnly(status::kRefused);
             return StatusOnly(params.Write(pairs) ? status::kOk : status::kBadParameter);
