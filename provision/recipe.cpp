@@ -1,5 +1,7 @@
 #include "recipe.h"
 
+#include "realtime/core/sensing_generation.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -120,6 +122,10 @@ bool ParseRecipe(const std::string& text, const std::string& folderUtf8, Provisi
         RecipeThresholds th;
         if (!NumberValue(t, "moving", " in \"thresholds\"", &th.moving, error)) return false;
         if (!NumberValue(t, "motionless", " in \"thresholds\"", &th.motionless, error)) return false;
+        if (!SensingCoefficientInRange(th.moving) || !SensingCoefficientInRange(th.motionless)) {
+            *error = "the coefficients in \"thresholds\" go from 1.0 to 20.0";
+            return false;
+        }
         r.thresholds = th;
     }
     if (o.contains("report")) {

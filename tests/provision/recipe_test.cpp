@@ -58,6 +58,7 @@ TEST(Recipe, RefusesWhatIsNotARecipeNamingTheKey)
         {R"({"name": "n", "firmware": "a.bin"})", "\"firmware\" must be an object"},
         {R"({"name": "n", "parameters": 3})", "\"parameters\""},
         {R"({"name": "n", "thresholds": {"moving": "2"}})", "\"moving\""},
+        {R"({"name": "n", "thresholds": {"moving": 0.5}})", "from 1.0 to 20.0"},
         {R"({"name": "n", "report": "yes"})", "\"report\""},
         {R"(["name"])", "one JSON object"},
         {R"({"name": "n",)", "not JSON"},
