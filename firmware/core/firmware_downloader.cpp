@@ -1,6 +1,7 @@
 #include "firmware_downloader.h"
 
 #include "device/common/base_string.h"
+#include "device/common/dbg_output.h"
 #include "device/common/file_utils.h"
 #include "device/common/path_utf8.h"
 #include "firmware_image.h"
@@ -63,7 +64,15 @@ bool CFirmwareDownloader::OpenChosenPort()
     }
     if (!OpenPort(m_serial.BaudRate)) {
         m_failure = FirmwareFailure::PortOpen;
-        m_reporter.ShowMessage(FwText(10404), kFwCaptionNote, kBoxStyle);
+        // The box names the library's reason (no such port, no permission and its fix, busy).
+        CBaseStringA reason;
+        QMX_Interface_RadarDevice_GetLastError(m_device, reason);
+        std::string text = FwText(10404);
+        if (!reason.str().empty()) {
+            DbgOutputA(2, "Firmware: the port did not open: %s\r\n", reason.GetString());
+            text += "\r\n" + FwText(10622, reason.GetString());
+        }
+        m_reporter.ShowMessage(text, kFwCaptionNote, kBoxStyle);
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include "recording_reporter.h"
 #include "tests/device/scripted_peer.h"
 #include "resources/string_table.h"
+#include "device/common/serial_ports.h"
 #include "device/common/time_utils.h"
 #include "resources/ui_language.h"
 
@@ -257,6 +258,16 @@ TEST_F(FirmwareCore, ImageAndChoiceFaultsStopBeforeAnyCommand)
     ASSERT_EQ(m_rec.boxes.size(), 2u);
     EXPECT_EQ(m_rec.boxes[0].text, "Port No. cannot be NULL!");
     EXPECT_EQ(m_fw->LastFailure(), FirmwareFailure::NoPort);
+
+    // A port that does not open: the box names why, as the log does.
+    m_rec.boxes.clear();
+    const int gone = RegisterSerialPortPath("fw-gone", (m_dir / "no-such-tty").string());
+    m_fw->SetSerialSetting(SerialSetting{gone, 115200, 8, 0, 0});
+    EXPECT_FALSE(m_fw->ReadFirmwareInfo());
+    EXPECT_EQ(m_fw->LastFailure(), FirmwareFailure::PortOpen);
+    ASSERT_EQ(m_rec.boxes.size(), 1u);
+    EXPECT_EQ(m_rec.boxes[0].text.rfind("Failed to open the port device!\r\nCause: ", 0), 0u) << m_rec.boxes[0].text;
+    EXPECT_GT(m_rec.boxes[0].text.size(), std::string("Failed to open the port device!\r\nCause: ").size());
 }
 
 TEST_F(FirmwareCore, ReadFirmwareInfoFromTheRunningApplication)
