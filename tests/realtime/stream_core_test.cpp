@@ -405,3 +405,45 @@ TEST(RawCaptureFile, FailedWriteLogsOnceAndTheCallerGoesOn)
     EXPECT_EQ(1, log.Count("/dev/full"));
 #endif
 }
+
+namespace {
+uint64_t g_fakeNowMs = 0;
+uint64_t FakeNow() { return g_fakeNowMs; }
+}  // namespace
+
+// A killed process loses only what is still in its own buffer: no more than about a second of
+// stream (at 7 reports a second stdio's 4 KiB would hold 4 s), and never more than the flush size.
+TEST(RawCaptureFile, LeavesAtMostAboutASecondUnwritten)
+{
+    TempFolder tmp;
+    RawCaptureFile f;
+    f.SetClock(FakeNow);
+    g_fakeNowMs = 5000;
+    ASSERT_TRUE(f.Create(tmp.str()));
+    auto onDisk = [&] { return std::filesystem::file_size(f.Path()); };
+    const Bytes frame = Frame(MakeRecord(1, 1, 1));
+    // Seven reports within the first second, then one more at 1000 ms.
+    for (int i = 0; i < 7; ++i) {
+        g_fakeNowMs = 5000 + 140 * static_cast<uint64_t>(i);
+        ASSERT_TRUE(f.Write(frame.data(), frame.size()));
+    }
+    g_fakeNowMs = 6000;
+    ASSERT_TRUE(f.Write(frame.data(), frame.size()));
+    EXPECT_EQ(8 * frame.size(), onDisk());
+    EXPECT_EQ(0u, f.BytesUnflushed());
+    // A stream that goes quiet: the reader's FlushIfDue between fetches writes the last block out.
+    g_fakeNowMs = 7000;
+    ASSERT_TRUE(f.Write(frame.data(), frame.size()));
+    g_fakeNowMs = 8000;
+    EXPECT_TRUE(f.FlushIfDue());
+    EXPECT_EQ(9 * frame.size(), onDisk());
+    // A fast stream is bounded by size as well.
+    const Bytes block(size_t{4096}, 0x5A);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(f.Write(block.data(), block.size()));
+        EXPECT_LT(f.BytesUnflushed(), RawCaptureFile::kDefaultFlushBytes);
+        EXPECT_GE(onDisk() + f.BytesUnflushed(), f.BytesWritten());
+    }
+    f.Close();
+    EXPECT_EQ(9 * frame.size() + 20 * block.size(), std::filesystem::file_size(f.Path()));
+}
