@@ -14,7 +14,7 @@ void CRadarDevice::BeginRawCapture() { Start(); }
 int CRadarDevice::Start()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_queue.ClearAll();
+    m_queue.ClearQueued();
     m_collecting = true;
     m_dropLogged = false;
     return 1;

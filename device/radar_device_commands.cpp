@@ -42,6 +42,9 @@ int CRadarDevice::StartCmdMode(int protocol, int ackTimeoutMs, int settleMs)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_protocol = protocol;
         if (ack.size() >= 6) m_maxFrame = std::min<int>(kMaxWriteBuffer, ReadLe16(ack.data() + 4));
+        // In command mode the module sends nothing but acknowledgements (and the saturation
+        // result): none of them may reach a collection that runs meanwhile.
+        SetDropAcksLocked(true);
     }
     if (ok && settleMs > 0) HQ_Sleep(static_cast<uint32_t>(settleMs));
     return ok ? 1 : 0;
@@ -52,7 +55,12 @@ int CRadarDevice::StopCmdMode(int ackTimeoutMs)
     std::lock_guard<std::mutex> command(m_commandMutex);
     std::vector<uint8_t> ack;
     if (Exchange(RADAR_CMD_LEAVE_CMD_MODE, {}, ack, ackTimeoutMs) != RADAR_STATUS_OK) return 0;
-    return CheckCmdAckData_RetCode(RADAR_PROTOCOL_VERSION_2, ack.data(), static_cast<int>(ack.size()), 0) == 0;
+    if (CheckCmdAckData_RetCode(RADAR_PROTOCOL_VERSION_2, ack.data(), static_cast<int>(ack.size()), 0) != 0) return 0;
+    // Left for sure; after a failed leave the module may still answer, so dropping stays on
+    // (report frames never look like acknowledgements, so it costs the stream nothing).
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SetDropAcksLocked(false);
+    return 1;
 }
 
 std::string CRadarDevice::ReadTextCommand(uint16_t code, int timeoutMs)

@@ -83,6 +83,9 @@ private:
     // that it is down).
     bool TakeAnnouncedLocked();
     void CancelExpectLocked();
+    // Unawaited acknowledgements kept out of the collected stream (while command mode lasts).
+    void SetDropAcksLocked(bool drop);
+    void QueueLocked(const std::vector<uint8_t>& pass);
     void FailWritesLocked();
     std::string ReadTextCommand(uint16_t code, int timeoutMs);
     void NotifyConnected();

@@ -111,15 +111,27 @@ void CRadarDevice::FailWritesLocked()
     m_writeCv.notify_all();
 }
 
+void CRadarDevice::QueueLocked(const std::vector<uint8_t>& pass)
+{
+    if (m_collecting && !pass.empty()) {
+        m_queue.Append(pass.data(), pass.size());
+        m_queueCv.notify_all();
+    }
+}
+
 void CRadarDevice::CancelExpectLocked()
 {
     if (!m_rx.Expecting() && m_rx.HeldBytes() == 0) return;
     std::vector<uint8_t> pass;
     m_rx.CancelExpect(pass);
-    if (m_collecting && !pass.empty()) {
-        m_queue.Append(pass.data(), pass.size());
-        m_queueCv.notify_all();
-    }
+    QueueLocked(pass);
+}
+
+void CRadarDevice::SetDropAcksLocked(bool drop)
+{
+    std::vector<uint8_t> pass;
+    m_rx.SetDropAcks(drop, pass);
+    QueueLocked(pass);
 }
 
 }  // namespace hxdev

@@ -197,6 +197,10 @@ struct ModuleSimulator::Impl {
 
     // Work that must follow the acknowledgement on the line.
     void AfterAck() {
+        if (pendingLeaveReport) {
+            pendingLeaveReport = false;
+            ProduceFrame();
+        }
         if (pendingSaturationResult) {
             pendingSaturationResult = false;
             const uint64_t at = now + static_cast<uint64_t>(std::max(faults.ackDelayMs, 0)) + kSaturationCheckMs;
@@ -230,6 +234,7 @@ struct ModuleSimulator::Impl {
             const bool was = commandMode;
             commandMode = false;
             if (was) ScheduleNextFrame(now);
+            pendingLeaveReport = was && opt.reportOnLeavingCommandMode;
             return StatusOnly(status::kOk);
         }
         return std::nullopt;
@@ -396,6 +401,7 @@ struct ModuleSimulator::Impl {
     Boot rebootInto = Boot::App;
     uint64_t powerCycleAt = kNever;
     bool pendingSaturationResult = false;
+    bool pendingLeaveReport = false;
     bool pendingReboot = false;
     Boot pendingRebootInto = Boot::App;
     uint64_t pendingRebootDelay = 0;

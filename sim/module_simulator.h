@@ -71,6 +71,9 @@ struct SimOptions {
     bool saturated = false;         // the saturation check fails (result 0 instead of 1)
     uint8_t reportStateFlags = 0;   // 0..15, the high four bits of every realtime record's state
                                     // byte (the tool only shows whether any is set)
+    bool reportOnLeavingCommandMode = false;  // in ABD report mode the first record follows the
+                                              // acknowledgement of 0x00FE at once (a module may
+                                              // stream within a millisecond of leaving)
     int saturationPowerCycleMs = 1500;  // after prepare the module is power cycled this much
                                         // later; negative: only PowerCycle() does it
     // Tests: sees the payload of every realtime record as it is queued for the tool (on the
