@@ -124,6 +124,7 @@ private:
     std::unique_ptr<IRadarTransport> m_transport;
     std::atomic<QThread*> m_ioThread{nullptr};
     std::atomic<bool> m_stopIo{false};
+    std::atomic<bool> m_ioFinished{false};  // set as the I/O thread's last act
 
     std::recursive_mutex m_listenerMutex;  // held while listeners run
     std::vector<std::pair<IRadarDeviceListener*, uint64_t>> m_listeners;

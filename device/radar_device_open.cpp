@@ -110,9 +110,14 @@ int CRadarDevice::OpenTransport(std::unique_ptr<IRadarTransport> transport, cons
         }
         opened->set_value({ok, error});
         if (ok) IoThreadMain(raw);
+        // QThread::wait() synchronises through Qt's own primitives, which ThreadSanitizer
+        // does not see; this release (acquired after the wait) orders the thread's last
+        // touches before whatever its joiner does next.
+        m_ioFinished.store(true, std::memory_order_release);
     });
     io->setObjectName(QStringLiteral("RadarDeviceIO"));
     m_ioThread = io;
+    m_ioFinished.store(false, std::memory_order_relaxed);
     io->start();
     const auto [ok, error] = openResult.get();
     if (!ok) {
@@ -168,6 +173,7 @@ void CRadarDevice::StopIoThread()
         if (m_transport) m_transport->Wake();
     }
     io->wait();
+    (void)m_ioFinished.load(std::memory_order_acquire);
     m_ioThread = nullptr;
     delete io;
     std::lock_guard<std::mutex> lock(m_mutex);
