@@ -122,6 +122,10 @@ public:
     // rate allows up to NowMs() is released.
     size_t HostRead(uint8_t* out, size_t capacity);
     size_t PendingOutput() const;
+    // Simulated time of the next moment the module may act without host input (a report, a
+    // delayed answer, a paced byte becoming readable, a reboot, the link dropping), so a host
+    // can sleep until then; NowMs() when output is readable now, UINT64_MAX when nothing is due.
+    uint64_t NextEventMs() const;
     bool LinkUp() const;
     // The line speed the module paces at now (the boot loader's 115200 or the configured
     // baud), 0 when pacing is off.
