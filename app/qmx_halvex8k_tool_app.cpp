@@ -9,6 +9,8 @@
 #include "shutdown_signals.h"
 #include "simulator_port.h"
 #include "controls/ui_font.h"
+#include "controls/ui_seam.h"
+#include "resources/string_table.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -89,14 +91,8 @@ int CQMX_Halvex8K_ToolApp::InitInstance(const AppOptions& options)
         } else if (options.simulator) {
             DbgOutputA(2, "Module simulator not started: %s\r\n", simulatorError.c_str());
         }
-        if (!options.port.empty()) {
-            std::string portError;
-            if (!dlg->SelectPortText(QString::fromStdString(options.port), &portError)) {
-                std::fprintf(stderr, "QMX_Halvex8K_Tool: %s\n", portError.c_str());
-                DbgOutputA(2, "--port %s: %s\r\n", options.port.c_str(), portError.c_str());
-            }
-        }
-        if (options.connect) {
+        const bool mayConnect = ApplyStartPort(*dlg, options);
+        if (options.connect && mayConnect) {
             QTimer::singleShot(0, dlg.get(), [&window] {
                 if (!window) return;
                 if (auto* b = qobject_cast<QAbstractButton*>(window->Item(CQMX_Halvex8K_ToolDlg::kConnectButton))) b->click();
@@ -110,6 +106,24 @@ int CQMX_Halvex8K_ToolApp::InitInstance(const AppOptions& options)
     // with the default action. Without an event loop it waits unread and changes nothing.
     shutdownHook.Uninstall();
     return 0;
+}
+
+bool CQMX_Halvex8K_ToolApp::ApplyStartPort(CQMX_Halvex8K_ToolDlg& window, const AppOptions& options)
+{
+    if (options.port.empty()) return true;
+    std::string error;
+    if (window.SelectPortText(QString::fromStdString(options.port), &error)) return true;
+    if (error.empty()) error = "no such port";
+    std::fprintf(stderr, "QMX_Halvex8K_Tool: --port %s: %s\n", options.port.c_str(), error.c_str());
+    DbgOutputA(2, "--port %s: %s\r\n", options.port.c_str(), error.c_str());
+    // Connect would open whatever happens to be selected: the user named another port.
+    window.ClearPortSelection();
+    const QString text = QString::fromUtf8(LoadStringUtf8(10755)).replace(QStringLiteral("%s"), QString::fromStdString(options.port));
+    QPointer<CQMX_Halvex8K_ToolDlg> target(&window);
+    QTimer::singleShot(0, &window, [target, text] {
+        if (target) UiServices().ShowMessage(target, text, HX_CAPTION_ERROR, HX_MB_ICONERROR);
+    });
+    return false;
 }
 
 void CQMX_Halvex8K_ToolApp::CloseForShutdown(QWidget* mainWindow)

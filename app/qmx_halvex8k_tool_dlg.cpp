@@ -59,6 +59,10 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     if (!GetFileVersionW(exe.c_str(), version, 260)) version[0] = 0;
     setWindowTitle(QStringLiteral("%1(v%2)").arg(windowTitle(), QString::fromWCharArray(version)));
 
+    // The run's log file (it tells a program folder fall-back itself), before anything that
+    // reads settings: a value corrected on reading is logged.
+    m_logFile.Open();
+
     // 3. Serial settings and the record's data type from the settings tree.
     ReadSerialSettings();
 
@@ -107,9 +111,6 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     m_portList->setEditable(true);
     m_portList->setInsertPolicy(QComboBox::NoInsert);
     if (QLineEdit* edit = m_portList->lineEdit()) connect(edit, &QLineEdit::editingFinished, this, &CQMX_Halvex8K_ToolDlg::OnPortTextEntered);
-
-    // 9. The run's log file (it tells a program folder fall-back itself).
-    m_logFile.Open();
 
     // 10. Ports, then the hot-plug poll.
     OnRefresh();

@@ -74,6 +74,8 @@ public:
 
     // Selects the listed port with this number (and runs the selection handler).
     bool SelectPortNumber(int portNumber);
+    // No port selected (Connect then says so).
+    void ClearPortSelection();
     // A port typed into the list or given with --port: a listed port's name, stable name or
     // path, or the path of a device the system does not enumerate (a pseudo-terminal, a
     // symlink), which is then listed and selected. False with the reason in error.

@@ -178,6 +178,17 @@ void CQMX_Halvex8K_ToolDlg::OnPortSelectionChanged()
     CopySerialToFirmwarePage();
 }
 
+void CQMX_Halvex8K_ToolDlg::ClearPortSelection()
+{
+    if (!m_portList) return;
+    {
+        const QSignalBlocker block(m_portList);
+        m_portList->setCurrentIndex(-1);
+        if (m_portList->lineEdit()) m_portList->lineEdit()->clear();
+    }
+    OnPortSelectionChanged();
+}
+
 bool CQMX_Halvex8K_ToolDlg::SelectPortNumber(int portNumber)
 {
     if (!m_portList) return false;
