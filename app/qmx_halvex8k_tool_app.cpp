@@ -28,6 +28,10 @@
 #include <vector>
 
 namespace {
+// The bounds of a shut-down request: windows still open are ended, then every loop quits.
+constexpr int kShutdownForceMs = 2000;
+constexpr int kShutdownQuitMs = 4000;
+
 // file:// address of the demo firmware catalogue in the program's data folder.
 QString DemoCatalogueUrl()
 {
@@ -128,13 +132,38 @@ bool CQMX_Halvex8K_ToolApp::ApplyStartPort(CQMX_Halvex8K_ToolDlg& window, const 
 
 void CQMX_Halvex8K_ToolApp::CloseForShutdown(QWidget* mainWindow)
 {
-    // A message box or file dialog open above the window would keep its own loop running.
-    for (int guard = 0; guard < 16; ++guard) {
+    // Asked politely first: each window above the main one closes as its user would close it
+    // (a dialog's own close handling stops what it runs); then the main window, whose loop's
+    // end runs the closing sequence.
+    for (int guard = 0; guard < 32; ++guard) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == mainWindow) break;
         if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
-        else modal->close();
+        if (modal->isVisible()) modal->close();
         if (QApplication::activeModalWidget() == modal) break;
     }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != mainWindow && w->isVisible() && !w->isModal()) w->close();
     if (mainWindow) mainWindow->close();
+
+    // A window that refuses to close must not keep the process alive: after a bound every
+    // remaining window is ended, and after a second one every event loop quits (the main
+    // window's closing sequence still runs once its loop has returned).
+    // The timers belong to the main window: once it is gone, so is the process's last loop.
+    if (!mainWindow || mainWindow->property("hxShutdownArmed").toBool()) return;
+    mainWindow->setProperty("hxShutdownArmed", true);
+    QPointer<QWidget> main(mainWindow);
+    QTimer::singleShot(kShutdownForceMs, mainWindow, [main] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w == main || !w->isVisible()) continue;
+            if (auto* d = qobject_cast<QDialog*>(w)) d->done(QDialog::Rejected);
+            w->hide();
+        }
+        if (!main) return;
+        main->close();
+        QTimer::singleShot(kShutdownQuitMs - kShutdownForceMs, main, [] {
+            DbgOutputA(2, "Shut-down: windows still open after %d ms; leaving every event loop.\r\n", kShutdownQuitMs);
+            QCoreApplication::exit(0);
+        });
+    });
 }
