@@ -28,6 +28,7 @@ namespace {
 
 // Hot-plug: the list follows plugging within a second.
 constexpr int kPortPollMs = 500;
+constexpr int kDeviceEventDelayMs = 300;
 
 }  // namespace
 
@@ -115,8 +116,13 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     // 10. Ports, then the hot-plug poll.
     OnRefresh();
     m_portTimer.setInterval(kPortPollMs);
-    connect(&m_portTimer, &QTimer::timeout, this, &CQMX_Halvex8K_ToolDlg::PollPorts);
+    m_portWatch.FoldersChanged();  // the stamps of what OnRefresh saw
+    connect(&m_portTimer, &QTimer::timeout, this, &CQMX_Halvex8K_ToolDlg::OnPortTick);
     m_portTimer.start();
+    m_deviceEventDelay.setSingleShot(true);
+    m_deviceEventDelay.setInterval(kDeviceEventDelayMs);
+    connect(&m_portWatch, &CPortWatch::DeviceEvent, &m_deviceEventDelay, qOverload<>(&QTimer::start));
+    connect(&m_deviceEventDelay, &QTimer::timeout, this, &CQMX_Halvex8K_ToolDlg::PollPorts);
 
     // 11. The resize tool takes the design size and every child's rectangle.
     m_resizeTool.Reset();
@@ -144,6 +150,7 @@ void CQMX_Halvex8K_ToolDlg::DestroyWindowSequence()
     if (!m_created || m_destroyed) return;
     m_destroyed = true;
     m_portTimer.stop();
+    m_deviceEventDelay.stop();
     m_lostKey.clear();
     m_paramPage.DestroyPage();
     m_realtimePage.DestroyPage();

@@ -9,6 +9,7 @@
 #include "device/appdata/log_file.h"
 #include "realtime/object_info_dlg.h"
 #include "page_resume_hooks.h"
+#include "port_watch.h"
 #include "params/ui/param_setting_dlg.h"
 #include "device/radar_device.h"
 #include "params/core/radar_operator_config.h"
@@ -81,12 +82,18 @@ public:
     // symlink), which is then listed and selected. False with the reason in error.
     bool SelectPortText(const QString& text, std::string* error = nullptr);
     // Where Refresh and the hot-plug poll get the ports from (tests; default: the common
-    // layer's enumeration).
-    void SetPortEnumerator(std::function<std::vector<SerialPortEntry>()> enumerator);
+    // layer's enumeration). everyTick: enumerate on every tick of the port timer (a scripted
+    // enumeration changes unseen); otherwise only when the port watch saw a change.
+    void SetPortEnumerator(std::function<std::vector<SerialPortEntry>()> enumerator, bool everyTick = true);
     // Hot-plug: enumerates again and updates the list when it changed, keeping the selection
     // by name (or selecting a newly plugged port when none was selected); a lost port that
-    // came back is reconnected when Reconnect is on. The port timer runs it twice a second.
+    // came back is reconnected when Reconnect is on.
     void PollPorts();
+    // The port timer's tick, twice a second: PollPorts when the port watch saw a change (a
+    // udev event runs it too) or a typed path came or went; nothing else, so an idle window
+    // does not scan the system's devices.
+    void OnPortTick();
+    CPortWatch& PortWatch() { return m_portWatch; }
     QTimer& PortTimer() { return m_portTimer; }
     const std::vector<SerialPortEntry>& ListedPorts() const { return m_ports; }
     // The resume hook of a page (tests; the realtime and capture pages have theirs). Set it
@@ -157,6 +164,9 @@ private:
     std::vector<SerialPortEntry> m_ports;       // what list 1101 shows, item by item
     std::vector<SerialPortEntry> m_typedPorts;  // typed paths, listed whatever the enumeration says
     QTimer m_portTimer;
+    bool m_pollEveryTick = false;
+    CPortWatch m_portWatch;
+    QTimer m_deviceEventDelay;  // udev tells the node before its by-id link exists
     std::string m_settingPortKey;  // AppConfig PortName: the port chosen last
     bool m_accessTold = false;
     int m_inSequence = 0;  // a connect sequence is running (its message boxes run event loops)

@@ -43,8 +43,9 @@ const SerialPortEntry* FindByKey(const std::vector<SerialPortEntry>& ports, cons
 using mainwnd::FindByKey;
 using mainwnd::SamePorts;
 
-void CQMX_Halvex8K_ToolDlg::SetPortEnumerator(std::function<std::vector<SerialPortEntry>()> enumerator)
+void CQMX_Halvex8K_ToolDlg::SetPortEnumerator(std::function<std::vector<SerialPortEntry>()> enumerator, bool everyTick)
 {
+    m_pollEveryTick = enumerator && everyTick;
     m_enumerator = enumerator ? std::move(enumerator) : std::function<std::vector<SerialPortEntry>()>(&EnumerateSerialPorts);
 }
 
@@ -98,6 +99,17 @@ void CQMX_Halvex8K_ToolDlg::OnRefresh()
     if (!FindByKey(ports, key)) key = m_settingPortKey;
     if (!FindByKey(ports, key)) key = ports.empty() ? std::string() : SerialPortKey(ports.front());
     FillPortList(std::move(ports), key);
+}
+
+void CQMX_Halvex8K_ToolDlg::OnPortTick()
+{
+    bool changed = m_portWatch.FoldersChanged() || m_pollEveryTick;
+    // A typed path (a pseudo-terminal, a link) can go and come back without a device event.
+    for (const SerialPortEntry& typed : m_typedPorts) {
+        const bool listed = std::any_of(m_ports.begin(), m_ports.end(), [&](const SerialPortEntry& p) { return p.number == typed.number; });
+        if (listed != QFileInfo::exists(QString::fromStdString(typed.systemPath))) changed = true;
+    }
+    if (changed) PollPorts();
 }
 
 void CQMX_Halvex8K_ToolDlg::PollPorts()
