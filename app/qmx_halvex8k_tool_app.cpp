@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,16 @@ QString DemoCatalogueUrl()
 
 int CQMX_Halvex8K_ToolApp::Run(int argc, char** argv)
 {
+    // Answered before the toolkit starts: neither needs a display.
+    if (const AppInfoRequest info = FindAppInfoRequest(argc, argv); info != AppInfoRequest::None) {
+        std::fputs(AppInfoText(info).c_str(), stdout);
+        return 0;
+    }
+    const std::string noDisplay = MissingDisplayReason(argc, argv, [](const char* name) { return std::getenv(name); });
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "QMX_Halvex8K_Tool: %s\n", noDisplay.c_str());
+        return 1;
+    }
     QApplication qtApp(argc, argv);
     // Qt adopts the user's locale; settings and parameter files must keep "." as the decimal point.
     std::setlocale(LC_NUMERIC, "C");
