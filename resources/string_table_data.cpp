@@ -170,6 +170,18 @@ constexpr StringTableEntry kStrings[] = {
     {10504, "The file holds no RadarParam element.", "文件中没有RadarParam元素。"},
     {10505, "Failed to save the parameter file ", "保存参数文件失败："},
     {10506, "The file is larger than 16 MB.", "文件大于16 MB。"},
+
+    // Main window: status line, self-closing message button (shell).
+    {10510, "Port: %s", "串口：%s"},
+    {10511, "%s baud", "%s 波特"},
+    {10512, "Module %s, SN %s", "模块 %s，序列号 %s"},
+    {10513, "Connected", "已连接"},
+    {10514, "Not connected", "未连接"},
+    {10515, "Link lost", "连接已断开"},
+    {10516, "Link lost, reconnecting when %s returns", "连接已断开，%s 恢复后重新连接"},
+    {10517, "No port selected", "未选择串口"},
+    {10518, "OK", "确定"},
+
     // Capture page: export, loading, file errors.
     {10650, "Export CSV", "导出CSV"},
     {10651, "Loading Capture Data...", "正在载入采集数据..."},
