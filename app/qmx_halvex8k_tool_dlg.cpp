@@ -124,6 +124,9 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     connect(&m_portWatch, &CPortWatch::DeviceEvent, &m_deviceEventDelay, qOverload<>(&QTimer::start));
     connect(&m_deviceEventDelay, &QTimer::timeout, this, &CQMX_Halvex8K_ToolDlg::PollPorts);
 
+    InstallShortcuts();
+    CreateStatusLine();
+
     // 11. The resize tool takes the design size and every child's rectangle.
     m_resizeTool.Reset();
     m_resizeTool.SetDesignSize(width(), height());

@@ -19,6 +19,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QStringList>
 #include <QTimer>
 
 #include <atomic>
@@ -102,6 +103,12 @@ public:
     // Waiting for a lost port to return (Reconnect on).
     bool AwaitingReconnect() const { return !m_lostKey.empty(); }
 
+    // The link as the status panel shows it.
+    enum class LinkState { Disconnected, Connected, Lost, Reconnecting };
+    LinkState Link() const { return m_linkState; }
+    // The status panel's lines as plain text, one a line.
+    QString StatusText() const;
+
     // IRadarDeviceListener: may run on any thread; the work is queued to the UI thread.
     void OnRadarDeviceConnected(IRadarDevice* device, uint64_t context) override;
     void OnRadarDeviceDisconnected(IRadarDevice* device, uint64_t context) override;
@@ -142,6 +149,10 @@ private:
     // The visible page's button id and its resume hook (null when it has none).
     std::pair<int, IPageLinkResume*> VisiblePageResume();
     void TryReconnect();
+    void InstallShortcuts();
+    void CreateStatusLine();
+    void UpdateStatusLine();
+    void SetLinkState(LinkState state);
 
     // Members in the order of construction; destroyed in reverse (pages before the dialog).
     QIcon m_icon;
@@ -160,6 +171,11 @@ private:
     QLineEdit* m_baudEdit = nullptr;
     QPushButton* m_connectButton = nullptr;
     QLabel* m_versionLabel = nullptr;
+    QLabel* m_statusLine = nullptr;
+    QStringList m_statusLines;
+    LinkState m_linkState = LinkState::Disconnected;
+    QString m_moduleVersion;
+    QString m_moduleSerial;
     std::function<std::vector<SerialPortEntry>()> m_enumerator;
     std::vector<SerialPortEntry> m_ports;       // what list 1101 shows, item by item
     std::vector<SerialPortEntry> m_typedPorts;  // typed paths, listed whatever the enumeration says

@@ -37,6 +37,9 @@ void CQMX_Halvex8K_ToolDlg::HandleConnected()
                                 .arg(QString::fromLocal8Bit(version.GetString()), QString::fromLocal8Bit(serial.GetString())));
     m_connectButton->setText(Text(10101));
     m_versionLabel->show();
+    m_moduleVersion = QString::fromLocal8Bit(version.GetString());
+    m_moduleSerial = QString::fromLocal8Bit(serial.GetString());
+    SetLinkState(LinkState::Connected);
 }
 
 void CQMX_Halvex8K_ToolDlg::HandleDisconnected(bool lost, std::vector<std::pair<int, bool>> running)
@@ -54,6 +57,7 @@ void CQMX_Halvex8K_ToolDlg::HandleDisconnected(bool lost, std::vector<std::pair<
     m_capturePage.StopNoiseScan();
     m_connectButton->setText(Text(10100));
     m_versionLabel->hide();
+    SetLinkState(!lost ? LinkState::Disconnected : awaitReturn ? LinkState::Reconnecting : LinkState::Lost);
     if (!awaitReturn) return;
     m_lostKey = m_connectedKey;
     m_lostSeenAbsent = false;

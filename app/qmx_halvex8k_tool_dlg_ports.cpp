@@ -188,6 +188,7 @@ void CQMX_Halvex8K_ToolDlg::OnPortSelectionChanged()
     // The narrow edit shows the start of the name, as the closed list would.
     if (m_portList && m_portList->lineEdit()) m_portList->lineEdit()->setCursorPosition(0);
     CopySerialToFirmwarePage();
+    UpdateStatusLine();
 }
 
 void CQMX_Halvex8K_ToolDlg::ClearPortSelection()
@@ -227,4 +228,5 @@ void CQMX_Halvex8K_ToolDlg::OnBaudRateChanged()
     const int value = m_baudEdit ? m_baudEdit->text().trimmed().toInt(&ok) : 0;
     m_serial.BaudRate = ok ? static_cast<uint32_t>(value) : 0u;
     CopySerialToFirmwarePage();
+    UpdateStatusLine();
 }

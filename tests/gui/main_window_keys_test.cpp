@@ -1,0 +1,99 @@
+// The window's keyboard shortcuts, pressed as keys on the shown window (offscreen).
+#include "gui_test_support.h"
+
+#include "app/qmx_halvex8k_tool_dlg.h"
+#include "controls/dialog_builder.h"
+#include "device/radar_catalogue.h"
+#include "params/ui/param_setting_dlg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
+#include <algorithm>
+
+using Dlg = CQMX_Halvex8K_ToolDlg;
+using Kind = CScriptedUiServices::CallKind;
+
+TEST_F(ShellTest, ShortcutsSwitchPagesAndPressTheParameterPagesButtons)
+{
+    auto dlg = MakeWindow();
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    ClickConnect(*dlg);
+    Pump();
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(dlg.get(), key, mods);
+        Pump();
+    };
+
+    // Pages.
+    const std::pair<Qt::Key, QWidget*> pages[] = {{Qt::Key_2, &dlg->RealtimePage()},
+                                                  {Qt::Key_3, &dlg->CapturePage()},
+                                                  {Qt::Key_1, &dlg->ParamPage()}};
+    for (const auto& [key, page] : pages) {
+        press(key, Qt::ControlModifier);
+        EXPECT_TRUE(page->isVisible()) << key;
+    }
+
+    // The parameter page's buttons: F5 reads, Ctrl+Enter sets, Ctrl+O and Ctrl+S ask for a file.
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        uint16_t command;  // sent to the module, or 0
+        Kind dialog;       // asked, when no command
+    } cases[] = {
+        {Qt::Key_F5, Qt::NoModifier, RADAR_CMD_READ_PARAM, Kind::Message},
+        {Qt::Key_Return, Qt::ControlModifier, RADAR_CMD_WRITE_PARAM, Kind::Message},
+        {Qt::Key_O, Qt::ControlModifier, 0, Kind::OpenFile},
+        {Qt::Key_S, Qt::ControlModifier, 0, Kind::SaveFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ClearCommands();
+        m_ui.ClearCalls();
+        press(c.key, c.mods);
+        const std::vector<uint16_t> codes = CommandCodes();
+        if (c.command) EXPECT_NE(std::find(codes.begin(), codes.end(), c.command), codes.end());
+        else EXPECT_EQ(m_ui.CallsOf(c.dialog).size(), 1u);
+    }
+
+    // Not on another page.
+    press(Qt::Key_2, Qt::ControlModifier);
+    ClearCommands();
+    press(Qt::Key_F5);
+    EXPECT_TRUE(CommandCodes().empty());
+
+    // The keys are in the tooltips.
+    const std::pair<QWidget*, const char*> tips[] = {
+        {dlg->Item(Dlg::kParamPageButton), "Ctrl+1"},
+        {dlg->Item(Dlg::kFirmwarePageButton), "Ctrl+4"},
+        {DlgItem(&dlg->ParamPage(), CParamSettingDlg::kReadButton), "F5"},
+        {DlgItem(&dlg->ParamPage(), CParamSettingDlg::kLoadButton), "Ctrl+O"},
+        {DlgItem(&dlg->ParamPage(), CParamSettingDlg::kWriteButton), "Ctrl+Return"},
+    };
+    for (const auto& [widget, key] : tips) {
+        ASSERT_NE(widget, nullptr) << key;
+        EXPECT_TRUE(widget->toolTip().contains(QString::fromLatin1(key))) << widget->toolTip().toStdString();
+    }
+}
+
+// The status panel: link state, port, baud and the module's version and serial number, and
+// what it says when the link goes.
+TEST_F(ShellTest, TheStatusPanelShowsThePortTheModuleAndTheLinkState)
+{
+    auto dlg = MakeWindow();
+    auto lines = [&] { return dlg->StatusText().split(QLatin1Char('\n')); };
+    EXPECT_EQ(dlg->Link(), Dlg::LinkState::Disconnected);
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("Not connected"), QStringLiteral("Port: ") + QString::fromStdString(m_portName),
+                                    QStringLiteral("115200 baud")}));
+    ClickConnect(*dlg);
+    Pump();
+    EXPECT_EQ(dlg->Link(), Dlg::LinkState::Connected);
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("Connected"), QStringLiteral("Port: ") + QString::fromStdString(m_portName),
+                                    QStringLiteral("115200 baud"), QStringLiteral("Module v1.2.0, SN HX8K-000123")}));
+    WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtMs = static_cast<int64_t>(sim.NowMs()); });
+    EXPECT_TRUE(PumpUntil([&] { return dlg->Link() == Dlg::LinkState::Lost; }));
+    EXPECT_EQ(lines().front(), QStringLiteral("Link lost"));
+    EXPECT_EQ(lines().size(), 3);
+}
