@@ -12,6 +12,9 @@
 
 namespace mainwnd {
 
+// Typed port paths kept in the settings, newest last.
+inline constexpr size_t kMaxRememberedPaths = 8;
+
 inline QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
 
 bool SamePorts(const std::vector<SerialPortEntry>& a, const std::vector<SerialPortEntry>& b);

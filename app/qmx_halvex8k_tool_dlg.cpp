@@ -191,6 +191,12 @@ void CQMX_Halvex8K_ToolDlg::ReadSerialSettings()
     if (app.ReadAttributeValue("DataType", &dataType, DIGITAL_TYPE_UINT32) == XMLValueResult::Converted) m_config.DataType = dataType;
     // The port chosen last, by its stable name; reconnecting after a lost link (off unless set).
     if (const char* port = app.GetAttribute("PortName")) m_settingPortKey = port;
+    // Typed paths (pseudo-terminals, links) of earlier runs, offered again while they exist.
+    if (const char* typed = app.GetAttribute("TypedPorts")) {
+        for (const QString& path : QString::fromUtf8(typed).split(QLatin1Char('|'), Qt::SkipEmptyParts))
+            if (m_rememberedPaths.size() < mainwnd::kMaxRememberedPaths) m_rememberedPaths.push_back(path.toStdString());
+        RegisterRememberedPaths();
+    }
     int32_t reconnect = 0;
     if (app.ReadAttributeValue("Reconnect", &reconnect, DIGITAL_TYPE_INT32) == XMLValueResult::Converted) m_reconnectSetting = reconnect != 0;
 }
@@ -205,6 +211,11 @@ void CQMX_Halvex8K_ToolDlg::StoreBaudRate()
     // port was chosen.
     if (const SerialPortEntry* port = SelectedPort()) m_settingPortKey = SerialPortKey(*port);
     if (!m_settingPortKey.empty()) app.SetAttribute("PortName", m_settingPortKey.c_str());
+    if (!m_rememberedPaths.empty() || app.GetAttribute("TypedPorts")) {
+        std::string joined;
+        for (const std::string& path : m_rememberedPaths) joined += (joined.empty() ? "" : "|") + path;
+        app.SetAttribute("TypedPorts", joined.c_str());
+    }
 }
 
 void CQMX_Halvex8K_ToolDlg::resizeEvent(QResizeEvent* e)

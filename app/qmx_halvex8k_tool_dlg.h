@@ -150,6 +150,9 @@ private:
     std::pair<int, IPageLinkResume*> VisiblePageResume();
     void TryReconnect();
     void InstallShortcuts();
+    void RememberTypedPath(const std::string& path);
+    // Registers the remembered paths that exist now; true when one was added.
+    bool RegisterRememberedPaths();
     void CreateStatusLine();
     void UpdateStatusLine();
     void SetLinkState(LinkState state);
@@ -179,6 +182,7 @@ private:
     std::function<std::vector<SerialPortEntry>()> m_enumerator;
     std::vector<SerialPortEntry> m_ports;       // what list 1101 shows, item by item
     std::vector<SerialPortEntry> m_typedPorts;  // typed paths, listed whatever the enumeration says
+    std::vector<std::string> m_rememberedPaths;  // AppConfig TypedPorts: typed paths of this and earlier runs
     QTimer m_portTimer;
     bool m_pollEveryTick = false;
     CPortWatch m_portWatch;

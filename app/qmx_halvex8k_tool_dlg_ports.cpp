@@ -101,9 +101,34 @@ void CQMX_Halvex8K_ToolDlg::OnRefresh()
     FillPortList(std::move(ports), key);
 }
 
+void CQMX_Halvex8K_ToolDlg::RememberTypedPath(const std::string& path)
+{
+    m_rememberedPaths.erase(std::remove(m_rememberedPaths.begin(), m_rememberedPaths.end(), path), m_rememberedPaths.end());
+    m_rememberedPaths.push_back(path);
+    if (m_rememberedPaths.size() > mainwnd::kMaxRememberedPaths) m_rememberedPaths.erase(m_rememberedPaths.begin());
+}
+
+bool CQMX_Halvex8K_ToolDlg::RegisterRememberedPaths()
+{
+    bool added = false;
+    for (const std::string& path : m_rememberedPaths) {
+        const bool known = std::any_of(m_typedPorts.begin(), m_typedPorts.end(), [&](const SerialPortEntry& p) {
+            return p.systemPath == path || p.name == path;
+        });
+        if (known || !QFileInfo::exists(QString::fromStdString(path))) continue;
+        SerialPortEntry entry;
+        std::string error;
+        if (!RegisterTypedSerialPort(path, &entry, &error)) continue;
+        m_typedPorts.push_back(entry);
+        added = true;
+    }
+    return added;
+}
+
 void CQMX_Halvex8K_ToolDlg::OnPortTick()
 {
     bool changed = m_portWatch.FoldersChanged() || m_pollEveryTick;
+    if (RegisterRememberedPaths()) changed = true;
     // A typed path (a pseudo-terminal, a link) can go and come back without a device event.
     for (const SerialPortEntry& typed : m_typedPorts) {
         const bool listed = std::any_of(m_ports.begin(), m_ports.end(), [&](const SerialPortEntry& p) { return p.number == typed.number; });
@@ -176,6 +201,7 @@ bool CQMX_Halvex8K_ToolDlg::SelectPortText(const QString& text, std::string* err
     SerialPortEntry entry;
     if (!RegisterTypedSerialPort(typed, &entry, error)) return false;
     m_typedPorts.push_back(entry);
+    RememberTypedPath(typed);
     FillPortList(EnumeratePorts(), SerialPortKey(entry));
     return SelectedPort() != nullptr;
 }

@@ -174,7 +174,7 @@ constexpr StringTableEntry kStrings[] = {
     // Main window: status line, self-closing message button (shell).
     {10510, "Port: %s", "串口：%s"},
     {10511, "%s baud", "%s 波特"},
-    {10512, "Module %s, SN %s", "模块 %s，序列号 %s"},
+    {10512, "%s, SN %s", "%s，SN %s"},
     {10513, "Connected", "已连接"},
     {10514, "Not connected", "未连接"},
     {10515, "Link lost", "连接已断开"},

@@ -224,3 +224,36 @@ TEST_F(BenchReadyTest, AnIdleWindowEnumeratesOnlyWhenTheDeviceFoldersChange)
     for (int i = 0; i < 5; ++i) dlg->OnPortTick();
     EXPECT_EQ(scans, atStart + 1);
 }
+
+// A typed path is remembered in the settings and offered again by the next window while it
+// exists; one that is gone is not listed but stays remembered for when it returns.
+TEST_F(BenchReadyTest, ATypedPathIsOfferedAgainAfterARestart)
+{
+    TempFolder dir;
+    const std::string link = (dir.Path() / "ttyV0").string();
+    std::filesystem::create_symlink("/dev/null", link);
+    m_listed = {SimPort()};
+    {
+        auto dlg = MakeListedWindow();
+        std::string error;
+        ASSERT_TRUE(dlg->SelectPortText(QString::fromStdString(link), &error)) << error;
+        ASSERT_TRUE(dlg->SelectPortText(QStringLiteral("/dev/null"), &error)) << error;
+    }  // the window's end stores the settings
+    ASSERT_NE(AppConfig().GetAttribute("TypedPorts"), nullptr);
+    EXPECT_STREQ(AppConfig().GetAttribute("TypedPorts"), (link + "|/dev/null").c_str());
+
+    std::filesystem::remove(link);
+    {
+        auto dlg = MakeListedWindow();
+        QComboBox* list = List(*dlg);
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->itemText(1), QStringLiteral("/dev/null"));
+        EXPECT_EQ(SelectedText(*dlg), QStringLiteral("/dev/null")) << "the port chosen last";
+
+        // The link returns while the window runs.
+        std::filesystem::create_symlink("/dev/null", link);
+        dlg->OnPortTick();
+        EXPECT_EQ(list->count(), 3);
+    }
+    EXPECT_STREQ(AppConfig().GetAttribute("TypedPorts"), (link + "|/dev/null").c_str());
+}

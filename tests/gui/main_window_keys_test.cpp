@@ -91,7 +91,7 @@ TEST_F(ShellTest, TheStatusPanelShowsThePortTheModuleAndTheLinkState)
     Pump();
     EXPECT_EQ(dlg->Link(), Dlg::LinkState::Connected);
     EXPECT_EQ(lines(), (QStringList{QStringLiteral("Connected"), QStringLiteral("Port: ") + QString::fromStdString(m_portName),
-                                    QStringLiteral("115200 baud"), QStringLiteral("Module v1.2.0, SN HX8K-000123")}));
+                                    QStringLiteral("115200 baud"), QStringLiteral("v1.2.0, SN HX8K-000123")}));
     WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtMs = static_cast<int64_t>(sim.NowMs()); });
     EXPECT_TRUE(PumpUntil([&] { return dlg->Link() == Dlg::LinkState::Lost; }));
     EXPECT_EQ(lines().front(), QStringLiteral("Link lost"));
