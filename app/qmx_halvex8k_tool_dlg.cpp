@@ -61,7 +61,8 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     setWindowTitle(QStringLiteral("%1(v%2)").arg(windowTitle(), QString::fromWCharArray(version)));
 
     // The run's log file (it tells a program folder fall-back itself), before anything that
-    // reads settings: a value corrected on reading is logged.
+    // reads settings: a value corrected on reading is logged. The pane shows the same lines.
+    CreateLogPane();
     m_logFile.Open();
 
     // 3. Serial settings and the record's data type from the settings tree.

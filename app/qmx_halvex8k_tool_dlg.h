@@ -27,7 +27,9 @@
 #include <string>
 #include <vector>
 
+class CLogPane;
 class IPageLinkResume;
+class QUrl;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -108,6 +110,13 @@ public:
     LinkState Link() const { return m_linkState; }
     // The status panel's lines as plain text, one a line.
     QString StatusText() const;
+    // The log pane (collapsed until its button opens it) and the data folder button.
+    CLogPane* LogPane() const { return m_logPane; }
+    void ShowLogPane(bool show);
+    // Opens the program folder in the desktop's file manager; a failure is told.
+    bool OpenDataFolder();
+    // How a folder is opened (tests; default QDesktopServices::openUrl).
+    void SetUrlOpener(std::function<bool(const QUrl&)> opener);
 
     // IRadarDeviceListener: may run on any thread; the work is queued to the UI thread.
     void OnRadarDeviceConnected(IRadarDevice* device, uint64_t context) override;
@@ -154,6 +163,7 @@ private:
     // Registers the remembered paths that exist now; true when one was added.
     bool RegisterRememberedPaths();
     void CreateStatusLine();
+    void CreateLogPane();
     void UpdateStatusLine();
     void SetLinkState(LinkState state);
 
@@ -175,6 +185,10 @@ private:
     QPushButton* m_connectButton = nullptr;
     QLabel* m_versionLabel = nullptr;
     QLabel* m_statusLine = nullptr;
+    CLogPane* m_logPane = nullptr;
+    QPushButton* m_logButton = nullptr;
+    QPushButton* m_folderButton = nullptr;
+    std::function<bool(const QUrl&)> m_openUrl;
     QStringList m_statusLines;
     LinkState m_linkState = LinkState::Disconnected;
     QString m_moduleVersion;

@@ -172,8 +172,8 @@ constexpr StringTableEntry kStrings[] = {
     {10506, "The file is larger than 16 MB.", "文件大于16 MB。"},
 
     // Main window: status line, self-closing message button (shell).
-    {10510, "Port: %s", "串口：%s"},
-    {10511, "%s baud", "%s 波特"},
+    {10510, "%s, %s baud", "%s，%s 波特"},
+    {10511, "Log", "日志"},
     {10512, "%s, SN %s", "%s，SN %s"},
     {10513, "Connected", "已连接"},
     {10514, "Not connected", "未连接"},
@@ -181,6 +181,11 @@ constexpr StringTableEntry kStrings[] = {
     {10516, "Link lost, reconnecting when %s returns", "连接已断开，%s 恢复后重新连接"},
     {10517, "No port selected", "未选择串口"},
     {10518, "OK", "确定"},
+    {10519, "Data folder", "数据文件夹"},
+    {10520, "Opens the folder with appConfig.xml, Log, SaveData and CaptureData",
+     "打开存放 appConfig.xml、Log、SaveData 和 CaptureData 的文件夹"},
+    {10521, "Cannot open the folder %s", "无法打开文件夹 %s"},
+    {10522, "Shows the lines of the run's log file", "显示本次运行日志文件的内容"},
 
     // Capture page: export, loading, file errors.
     {10650, "Export CSV", "导出CSV"},

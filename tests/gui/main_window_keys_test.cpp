@@ -1,7 +1,9 @@
 // The window's keyboard shortcuts, pressed as keys on the shown window (offscreen).
 #include "gui_test_support.h"
 
+#include "app/log_pane.h"
 #include "app/qmx_halvex8k_tool_dlg.h"
+#include "device/common/dbg_output.h"
 #include "controls/dialog_builder.h"
 #include "device/radar_catalogue.h"
 #include "params/ui/param_setting_dlg.h"
@@ -9,6 +11,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
+#include <QUrl>
+
+#include <filesystem>
 
 #include <algorithm>
 
@@ -85,15 +90,65 @@ TEST_F(ShellTest, TheStatusPanelShowsThePortTheModuleAndTheLinkState)
     auto dlg = MakeWindow();
     auto lines = [&] { return dlg->StatusText().split(QLatin1Char('\n')); };
     EXPECT_EQ(dlg->Link(), Dlg::LinkState::Disconnected);
-    EXPECT_EQ(lines(), (QStringList{QStringLiteral("Not connected"), QStringLiteral("Port: ") + QString::fromStdString(m_portName),
-                                    QStringLiteral("115200 baud")}));
+    const QString where = QString::fromStdString(m_portName) + QStringLiteral(", 115200 baud");
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("Not connected"), where}));
     ClickConnect(*dlg);
     Pump();
     EXPECT_EQ(dlg->Link(), Dlg::LinkState::Connected);
-    EXPECT_EQ(lines(), (QStringList{QStringLiteral("Connected"), QStringLiteral("Port: ") + QString::fromStdString(m_portName),
-                                    QStringLiteral("115200 baud"), QStringLiteral("v1.2.0, SN HX8K-000123")}));
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("Connected"), where, QStringLiteral("v1.2.0, SN HX8K-000123")}));
     WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtMs = static_cast<int64_t>(sim.NowMs()); });
     EXPECT_TRUE(PumpUntil([&] { return dlg->Link() == Dlg::LinkState::Lost; }));
     EXPECT_EQ(lines().front(), QStringLiteral("Link lost"));
-    EXPECT_EQ(lines().size(), 3);
+    EXPECT_EQ(lines().size(), 2);
+}
+
+// The log pane shows the lines the log file gets, newest last, coloured by level; the data
+// folder button opens the program folder through the seam, and a failure is told.
+TEST_F(ShellTest, TheLogPaneFollowsTheLogAndTheDataFolderOpens)
+{
+    auto dlg = MakeWindow();
+    CLogPane* pane = dlg->LogPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isHidden());
+    auto* logButton = dlg->findChild<QAbstractButton*>(QStringLiteral("LogButton"));
+    ASSERT_NE(logButton, nullptr);
+    logButton->click();
+    EXPECT_FALSE(pane->isHidden());
+
+    ClickConnect(*dlg);
+    Pump();
+    DbgOutputA(2, "Open port 99 failed: no such port\r\n");
+    DbgOutputA(2, "newest line\r\n");
+    Pump();
+    const QStringList lines = pane->Lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral("newest line"))) << lines.back().toStdString();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QStringLiteral("ReadSetting_RadarOperatorConfig, result: Success")); }));
+    // Every line of the log file is in the pane, in the same order.
+    const QStringList fileLines = QString::fromStdString(ReadFileText(dlg->LogFile().GetPath())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.mid(lines.size() - fileLines.size()), fileLines);
+
+    struct Case {
+        const char* line;
+        CLogPane::Level level;
+    } cases[] = {{"Open port 3 failed: busy", CLogPane::Level::Error},
+                 {"Link to ttyUSB0 lost; reconnecting when it returns.", CLogPane::Level::Error},
+                 {"RadarDataFPS 0 is not a usable frame rate; 7.0 is used.", CLogPane::Level::Warning},
+                 {"ReadSetting_RadarOperatorConfig, result: Success", CLogPane::Level::Info}};
+    for (const Case& c : cases) EXPECT_EQ(CLogPane::LevelOf(QString::fromLatin1(c.line)), c.level) << c.line;
+
+    std::vector<QUrl> opened;
+    bool answer = true;
+    dlg->SetUrlOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return answer;
+    });
+    m_ui.ClearCalls();
+    dlg->findChild<QAbstractButton*>(QStringLiteral("DataFolderButton"))->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(opened[0].toLocalFile().toStdString()), Home());
+    EXPECT_TRUE(Messages().empty());
+    answer = false;
+    EXPECT_FALSE(dlg->OpenDataFolder());
+    EXPECT_EQ(Messages().size(), 1u);
 }
