@@ -29,6 +29,7 @@
 
 class CLogPane;
 class IPageLinkResume;
+class QToolButton;
 class QUrl;
 class QComboBox;
 class QLabel;
@@ -115,6 +116,8 @@ public:
     void ShowLogPane(bool show);
     // Opens the program folder in the desktop's file manager; a failure is told.
     bool OpenDataFolder();
+    // Stores the interface language (ENG or CHS) for the next start and says so.
+    void ChooseLanguage(const std::string& code);
     // How a folder is opened (tests; default QDesktopServices::openUrl).
     void SetUrlOpener(std::function<bool(const QUrl&)> opener);
 
@@ -164,6 +167,7 @@ private:
     bool RegisterRememberedPaths();
     void CreateStatusLine();
     void CreateLogPane();
+    void CreateLanguageButton();
     void UpdateStatusLine();
     void SetLinkState(LinkState state);
 
@@ -188,6 +192,7 @@ private:
     CLogPane* m_logPane = nullptr;
     QPushButton* m_logButton = nullptr;
     QPushButton* m_folderButton = nullptr;
+    QToolButton* m_languageButton = nullptr;
     std::function<bool(const QUrl&)> m_openUrl;
     QStringList m_statusLines;
     LinkState m_linkState = LinkState::Disconnected;

@@ -22,10 +22,10 @@ using mainwnd::Text;
 namespace {
 
 // Below the page buttons, above the port controls (dialog units x 2).
-const QRect kStatusRect(4, 205, 150, 50);
+const QRect kStatusRect(4, 203, 150, 54);
 // The log and data folder buttons under it.
-const QRect kLogButtonRect(4, 255, 64, 20);
-const QRect kFolderButtonRect(70, 255, 84, 20);
+const QRect kLogButtonRect(4, 257, 44, 19);
+const QRect kFolderButtonRect(50, 257, 70, 19);
 // The log pane covers the lower part of the page area when open.
 const QRect kLogPaneRect(164, 236, 684, 200);
 
@@ -51,6 +51,7 @@ void CQMX_Halvex8K_ToolDlg::CreateStatusLine()
     m_folderButton->setGeometry(kFolderButtonRect);
     m_folderButton->setToolTip(Text(10520));
     connect(m_folderButton, &QPushButton::clicked, this, &CQMX_Halvex8K_ToolDlg::OpenDataFolder);
+    CreateLanguageButton();
 }
 
 void CQMX_Halvex8K_ToolDlg::CreateLogPane()

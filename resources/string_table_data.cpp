@@ -186,6 +186,8 @@ constexpr StringTableEntry kStrings[] = {
      "打开存放 appConfig.xml、Log、SaveData 和 CaptureData 的文件夹"},
     {10521, "Cannot open the folder %s", "无法打开文件夹 %s"},
     {10522, "Shows the lines of the run's log file", "显示本次运行日志文件的内容"},
+    {10523, "Interface language", "界面语言"},
+    {10524, "The interface language changes when the tool is started again.", "界面语言将在下次启动本工具时生效。"},
 
     // Capture page: export, loading, file errors.
     {10650, "Export CSV", "导出CSV"},

@@ -4,13 +4,18 @@
 #include "app/log_pane.h"
 #include "app/qmx_halvex8k_tool_dlg.h"
 #include "device/common/dbg_output.h"
+#include "device/appdata/app_settings.h"
+#include "resources/string_table.h"
+#include "resources/ui_language.h"
 #include "controls/dialog_builder.h"
 #include "device/radar_catalogue.h"
 #include "params/ui/param_setting_dlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 #include <filesystem>
@@ -151,4 +156,33 @@ TEST_F(ShellTest, TheLogPaneFollowsTheLogAndTheDataFolderOpens)
     answer = false;
     EXPECT_FALSE(dlg->OpenDataFolder());
     EXPECT_EQ(Messages().size(), 1u);
+}
+
+// The language chosen in the window is stored for the next start, with a note; choosing the
+// one in use again changes nothing.
+TEST_F(ShellTest, TheInterfaceLanguageIsChosenInTheWindowForTheNextStart)
+{
+    auto dlg = MakeWindow();
+    auto* button = dlg->findChild<QToolButton*>(QStringLiteral("LanguageButton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->menu(), nullptr);
+    QAction* chinese = nullptr;
+    for (QAction* a : button->menu()->actions())
+        if (a->data().toString() == QStringLiteral("CHS")) chinese = a;
+    ASSERT_NE(chinese, nullptr);
+    EXPECT_FALSE(chinese->isChecked());
+    chinese->trigger();
+    ASSERT_NE(AppConfig().GetAttribute("Language"), nullptr);
+    EXPECT_STREQ(AppConfig().GetAttribute("Language"), "CHS");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].text, QString::fromUtf8(LoadStringUtf8(10524)));
+    EXPECT_EQ(CurrentUiLanguage(), UiLanguage::English) << "applied at the next start";
+    chinese->trigger();
+    EXPECT_EQ(Messages().size(), 1u);
+
+    // The next start reads it.
+    dlg.reset();
+    ASSERT_EQ(SaveAppSettingsIfModified(), SettingsSaveResult::Saved);
+    LoadSettings();
+    EXPECT_EQ(CurrentUiLanguage(), UiLanguage::Chinese);
 }
