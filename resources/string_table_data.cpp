@@ -170,6 +170,25 @@ constexpr StringTableEntry kStrings[] = {
     {10504, "The file holds no RadarParam element.", "文件中没有RadarParam元素。"},
     {10505, "Failed to save the parameter file ", "保存参数文件失败："},
     {10506, "The file is larger than 16 MB.", "文件大于16 MB。"},
+
+    // Main window: status line, self-closing message button (shell).
+    {10510, "%s, %s baud", "%s，%s 波特"},
+    {10511, "Log", "日志"},
+    {10512, "%s, SN %s", "%s，SN %s"},
+    {10513, "Connected", "已连接"},
+    {10514, "Not connected", "未连接"},
+    {10515, "Link lost", "连接已断开"},
+    {10516, "Link lost, reconnecting when %s returns", "连接已断开，%s 恢复后重新连接"},
+    {10517, "No port selected", "未选择串口"},
+    {10518, "OK", "确定"},
+    {10519, "Data folder", "数据文件夹"},
+    {10520, "Opens the folder with appConfig.xml, Log, SaveData and CaptureData",
+     "打开存放 appConfig.xml、Log、SaveData 和 CaptureData 的文件夹"},
+    {10521, "Cannot open the folder %s", "无法打开文件夹 %s"},
+    {10522, "Shows the lines of the run's log file", "显示本次运行日志文件的内容"},
+    {10523, "Interface language", "界面语言"},
+    {10524, "The interface language changes when the tool is started again.", "界面语言将在下次启动本工具时生效。"},
+
     // Capture page: export, loading, file errors.
     {10650, "Export CSV", "导出CSV"},
     {10651, "Loading Capture Data...", "正在载入采集数据..."},
