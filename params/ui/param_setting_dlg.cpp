@@ -25,9 +25,6 @@
 namespace {
 
 constexpr const char* kParamFileFilter = "Radar Parameter Config File(*.xml)|*.xml|All Files (*.*)|*.*||";
-constexpr double kThresholdMaxDb = PARAM_THRESHOLD_MAX_DB;
-constexpr double kRangeMaxMetres = PARAM_RANGE_MAX_METRES;
-constexpr double kLimitTolerance = PARAM_LIMIT_TOLERANCE;
 
 QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
 
@@ -92,28 +89,30 @@ bool CParamSettingDlg::Create(QWidget* parent)
 
 void CParamSettingDlg::ConfigureEdits()
 {
-    auto doubleEdit = [this](int id, double max) {
+    // The limits are the command line's too (params write refuses what the page would not take).
+    auto doubleEdit = [this](int id, ParamFieldKind kind) {
         auto* e = Edit(id);
         if (!e) return e;
+        const ParamLimit limit = ParamLimitOf(kind);
         e->SetValueType(EDIT_VALUE_DOUBLE);
-        e->SetMustMinValue(0.0, kLimitTolerance);
-        e->SetMustMaxValue(max, kLimitTolerance);
+        e->SetMustMinValue(limit.min, limit.tolerance);
+        e->SetMustMaxValue(limit.max, limit.tolerance);
         connect(e, &CXEdit::enChange, this, &CParamSettingDlg::OnEditChange);
         return e;
     };
-    m_rangeEdit = doubleEdit(kRangeEdit, kRangeMaxMetres);
+    m_rangeEdit = doubleEdit(kRangeEdit, ParamFieldKind::Metres);
     m_delayEdit = Edit(kDelayEdit);
     if (m_delayEdit) {
         m_delayEdit->SetValueType(EDIT_VALUE_UINT32);
-        // No limit of the page's own; the field's range keeps a typed 99999999999 from being
-        // stored as its low 32 bits while the edit still shows it.
-        m_delayEdit->SetMustMaxValue(static_cast<double>(UINT32_MAX), 0.0);
+        // The minimum is the validation's (a correction with its own balloon); the field's range
+        // keeps a typed 99999999999 from being stored as its low 32 bits while the edit shows it.
+        m_delayEdit->SetMustMaxValue(ParamLimitOf(ParamFieldKind::Seconds).max, 0.0);
         connect(m_delayEdit, &CXEdit::enChange, this, &CParamSettingDlg::OnEditChange);
     }
     for (int g = 0; g < RADAR_GATE_COUNT; ++g) {
-        m_triggerEdits[g] = doubleEdit(kTriggerFirst + g, kThresholdMaxDb);
-        m_holdEdits[g] = doubleEdit(kHoldFirst + g, kThresholdMaxDb);
-        m_motionlessEdits[g] = doubleEdit(kMotionlessFirst + g, kThresholdMaxDb);
+        m_triggerEdits[g] = doubleEdit(kTriggerFirst + g, ParamFieldKind::Db);
+        m_holdEdits[g] = doubleEdit(kHoldFirst + g, ParamFieldKind::Db);
+        m_motionlessEdits[g] = doubleEdit(kMotionlessFirst + g, ParamFieldKind::Db);
     }
 }
 
@@ -170,12 +169,12 @@ void CParamSettingDlg::ValidateDelay()
     QString warning = Text(kDelayWarningBalloon);
     error.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     warning.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (delay < 5) {
+    if (delay < PARAM_DELAY_MIN_SECONDS) {
         m_delayEdit->HideBalloon(kDelayWarningBalloon);
         m_delayEdit->ShowBalloon(QString(), error, CXEdit::kIconError, kDelayErrorBalloon);
-        m_config->ObjectDisappearDelayTime = 5;
-        m_delayEdit->setText(QStringLiteral("5"));
-    } else if (delay < 20) {
+        m_config->ObjectDisappearDelayTime = PARAM_DELAY_MIN_SECONDS;
+        m_delayEdit->setText(QString::number(PARAM_DELAY_MIN_SECONDS));
+    } else if (delay < PARAM_DELAY_ADVISED_SECONDS) {
         m_delayEdit->HideBalloon(kDelayErrorBalloon);
         m_delayEdit->ShowBalloon(QString(), warning, CXEdit::kIconWarning, kDelayWarningBalloon);
     } else {
