@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -21,6 +22,8 @@ CParamCompareWnd::CParamCompareWnd(QWidget* owner) : QWidget(owner, Qt::Window),
     m_table = new QTableWidget(0, 4, this);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_summary);
@@ -62,8 +65,11 @@ void CParamCompareWnd::ShowRows(const std::vector<ParamComparisonRow>& rows)
     m_summary->setText(QString::asprintf(LoadStringUtf8(10715), differing, static_cast<int>(rows.size())));
     m_table->resizeColumnsToContents();
     m_table->resizeRowsToContents();
-    const QFontMetrics fm(font());
-    resize(m_table->horizontalHeader()->length() + fm.averageCharWidth() * 8, fm.height() * 30);
+    // Wide enough for every column beside the vertical scroll bar; about 20 rows high.
+    const QMargins margins = layout()->contentsMargins();
+    const int width = m_table->horizontalHeader()->length() + m_table->verticalScrollBar()->sizeHint().width() +
+                      2 * m_table->frameWidth() + margins.left() + margins.right() + QFontMetrics(font()).averageCharWidth() * 4;
+    resize(width, QFontMetrics(font()).height() * 30);
     show();
     raise();
     if (first >= 0) m_table->scrollToItem(m_table->item(first, 0), QAbstractItemView::PositionAtTop);
