@@ -643,3 +643,18 @@ TEST_F(ParamPageCompareTest, ButtonsAreSlotsWithTheirShortcutsInTheirTooltips)
         EXPECT_EQ(m_ui.Calls().empty(), false) << "the slot ran: a message or a dialog";
     }
 }
+
+TEST_F(ParamPageCompareTest, ARecordReadBehindThePagesBackIsTheModules)
+{
+    // The threshold generation reads the new thresholds into the shared record itself.
+    Page& page = ReadPage();
+    m_config.TriggerGateThreshold[1] = 45.0;
+    page.ShowRecord();
+    EXPECT_EQ(page.Edit(Page::kTriggerFirst + 1)->text(), QStringLiteral("45"));
+    EXPECT_TRUE(page.MarkedAttributes().empty());
+    TypeAndLeave(page.Edit(Page::kTriggerFirst + 1), QStringLiteral("50"));
+    page.ShowRecord();  // shown again: the page's own edit stays its own
+    EXPECT_EQ(page.MarkedAttributes(), std::vector<std::string>{"TriggerGate1Threshold"});
+    Press(Page::kRevertButton);
+    EXPECT_DOUBLE_EQ(m_config.TriggerGateThreshold[1], 45.0);
+}
