@@ -74,12 +74,7 @@ bool Contains(const std::vector<std::string>& names, const std::string& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-QString ShortcutText(int buttonId)
-{
-    // Ctrl+Return is the key the main window binds; technicians call it Ctrl+Enter.
-    if (buttonId == CParamSettingDlg::kWriteButton) return QStringLiteral("Ctrl+Enter");
-    return CParamSettingDlg::Shortcut(buttonId).toString(QKeySequence::NativeText);
-}
+QString ShortcutText(int buttonId) { return CParamSettingDlg::Shortcut(buttonId).toString(QKeySequence::NativeText); }
 
 }  // namespace
 

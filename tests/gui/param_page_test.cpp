@@ -628,7 +628,7 @@ TEST_F(ParamPageCompareTest, ButtonsAreSlotsWithTheirShortcutsInTheirTooltips)
         const char* shown;
     } cases[] = {
         {Page::kReadButton, "OnReadSensorConfig", QKeySequence(Qt::Key_F5), "(F5)"},
-        {Page::kWriteButton, "OnWriteSensorConfig", QKeySequence(Qt::CTRL | Qt::Key_Return), "(Ctrl+Enter)"},
+        {Page::kWriteButton, "OnWriteSensorConfig", QKeySequence(Qt::CTRL | Qt::Key_Return), "(Ctrl+Return)"},
         {Page::kLoadButton, "OnLoadConfigFile", QKeySequence(Qt::CTRL | Qt::Key_O), "(Ctrl+O)"},
         {Page::kSaveButton, "OnSaveConfigFile", QKeySequence(Qt::CTRL | Qt::Key_S), "(Ctrl+S)"},
     };
