@@ -7,6 +7,7 @@
 #include "device/common/base_lock.h"
 #include "chart_rect.h"
 #include "device/common/ptr_list.h"
+#include "wave_summary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +98,10 @@ private:
         size_t stride = 0;              // bytes between samples (0: one constant)
     };
     ShownRun Shown() const;
+    // Samples of the history changed other than by entering at the newest end.
+    void ForgetSummary() { m_summaryStale = true; }
+    template <typename T>
+    static void ScanSamples(const void* context, int64_t first, int64_t count, double* lo, double* hi);
 
     CBaseLock m_lock;
     int32_t m_sampleType = 0;
@@ -114,4 +119,8 @@ private:
     CBaseBuffer m_pending;
     int64_t m_framesReceived = 0;
     int32_t m_leftover = 0;
+    // Extremes of the history's sample blocks for painting by columns; rebuilt after any
+    // change but an append, and never pointing at the samples.
+    CWaveSummary m_summary;
+    bool m_summaryStale = true;
 };
