@@ -68,6 +68,9 @@ public:
     void BuildPolylineDouble(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom, CPtrArrayCtrl& points,
                              double* minOut, double* maxOut);
 
+    // More visible samples than the plot's columns: BuildPolyline shows column extremes.
+    bool SharesColumns(int32_t plotWidth, int32_t shift, double zoom);
+
     int32_t GetSampleType();
     int32_t GetSamplesPerScreen();
     int32_t GetScreens();

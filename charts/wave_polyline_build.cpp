@@ -217,3 +217,11 @@ bool CWaveBuffer::BuildPolyline(const ChartRect& plot, double vmin, double vmax,
     }
 }
 
+
+bool CWaveBuffer::SharesColumns(int32_t plotWidth, int32_t shift, double zoom)
+{
+    CAutoBaseLock guard(m_lock);
+    const auto size = static_cast<size_t>(SampleSize(m_sampleType));
+    const VisibleWindow win = ComputeWindow(m_samplesPerScreen, shift, zoom, static_cast<int64_t>(m_historyBytes / size));
+    return plotWidth > 1 && win.count > plotWidth;
+}

@@ -18,7 +18,7 @@ public:
     // *lo and *hi (NaN samples ignored).
     using ScanFn = void (*)(const void* context, int64_t first, int64_t count, double* lo, double* hi);
 
-    static constexpr int64_t kBlock = 64;  // samples in a block of the finest level
+    static constexpr int64_t kBlock = 16;  // samples in a block of the finest level
 
     // Forgets everything: the history holds `length` samples, none of them summarised.
     void Reset(int64_t length);

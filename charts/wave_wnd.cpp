@@ -9,6 +9,7 @@
 #include "pixel_buffer.h"
 
 #include <QMetaObject>
+#include <QRegion>
 #include <QThread>
 
 #include <algorithm>
@@ -71,12 +72,27 @@ CWaveWnd::~CWaveWnd()
 void CWaveWnd::Invalidate()
 {
     if (QThread::currentThread() == thread()) {
-        update();
+        RequestRepaint();
         return;
     }
     // Reader threads post the repaint; a chart destroyed meanwhile drops the queued call.
     if (m_updatePending.exchange(true)) return;
-    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { RequestRepaint(); }, Qt::QueuedConnection);
+}
+
+void CWaveWnd::RequestRepaint()
+{
+    // New samples, texts and overlays change the plot; the axes only when marked. After new
+    // back buffers everything is painted again.
+    if (m_repaintAll || m_windowImage.isNull()) {
+        m_repaintAll = false;
+        update();
+        return;
+    }
+    QRegion region(m_plotRect.left, m_plotRect.top, m_plotRect.Width(), m_plotRect.Height());
+    for (const auto& axis : m_axes)
+        if (axis.dirty && !axis.area.IsEmpty()) region += QRect(axis.area.left, axis.area.top, axis.area.Width(), axis.area.Height());
+    update(region);
 }
 
 void CWaveWnd::InitWindow()
@@ -103,6 +119,7 @@ void CWaveWnd::RebuildBitmaps()
     UpdateLayout();
     m_plotDirty.store(1);
     for (auto& axis : m_axes) axis.dirty = 1;
+    m_repaintAll = true;
 }
 
 void CWaveWnd::UpdateLayout()
@@ -119,6 +136,7 @@ void CWaveWnd::UpdateLayout()
     // A fresh plot bitmap holds no background yet: rebuild it at the next paint, or a layout
     // change after start-up would leave the plot black until something else marks it.
     m_plotDirty.store(1);
+    m_repaintAll = true;
     ResizeBackground();
 }
 

@@ -10,6 +10,7 @@
 #include "imaging/gdiplus_helpers.h"
 #include "pixel_buffer.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -39,24 +41,30 @@ QPainterPath CardinalSpline(const std::vector<QPointF>& pts)
 
 }  // namespace
 
-void CWaveWnd::paintEvent(QPaintEvent*)
+void CWaveWnd::paintEvent(QPaintEvent* event)
 {
     m_updatePending.store(false);
     if (m_windowReady.load() && std::max(1.0, devicePixelRatioF()) != m_dpr) RebuildBitmaps();  // moved to another screen
-    ComposeWindowImage();
+    const QRect exposed = event->rect() & rect();
     QPainter screen(this);
     if (m_windowImage.isNull()) {
         screen.fillRect(rect(), QColor::fromRgb(OpaquePixel(m_windowBackgroundPixel)));
         return;
     }
-    screen.drawImage(0, 0, m_windowImage);
+    ComposeRegion(exposed);
+    // Only what was exposed goes to the screen: a repaint of the curves leaves the axes alone.
+    for (const QRect& r : event->region())
+        screen.drawImage(r, m_windowImage, QRectF(r.x() * m_dpr, r.y() * m_dpr, r.width() * m_dpr, r.height() * m_dpr));
     screen.end();
     if (AnyTooltipEnabled() && m_tooltipActive && QToolTip::isVisible()) RefreshTooltip(m_lastMouse);
 }
 
-void CWaveWnd::ComposeWindowImage()
+void CWaveWnd::ComposeWindowImage() { ComposeRegion(QRect(0, 0, m_clientWidth, m_clientHeight)); }
+
+void CWaveWnd::ComposeRegion(const QRect& exposed)
 {
     if (m_windowImage.isNull()) return;
+    m_composeRect = exposed;
     if (m_plotDirty.exchange(0)) RebuildPlotBackground();
     DrawWaves();
     DrawAxes();
@@ -131,14 +139,29 @@ void CWaveWnd::DrawWaves()
 
     const int32_t stride = static_cast<int32_t>(m_windowImage.bytesPerLine());
     auto* windowPixels = reinterpret_cast<uint32_t*>(m_windowImage.bits());
-    if (!m_plotImage.isNull())
-        DrawBufferOnBuffer(windowPixels, m_windowImage.width(), m_windowImage.height(), stride, DevicePixels(plot.left),
-                           DevicePixels(plot.top),
-                           reinterpret_cast<const uint32_t*>(m_plotImage.constBits()), m_plotImage.width(), m_plotImage.height(),
-                           static_cast<int32_t>(m_plotImage.bytesPerLine()));
+    const QRect plotArea(plot.left, plot.top, plot.Width(), plot.Height());
+    const QRect shown = plotArea & m_composeRect;
+    if (!m_plotImage.isNull() && !shown.isEmpty()) {
+        // The plot background under the exposed part only.
+        const int32_t x0 = DevicePixels(shown.left()) - DevicePixels(plot.left);
+        const int32_t y0 = DevicePixels(shown.top()) - DevicePixels(plot.top);
+        const int32_t x1 = std::min(DevicePixels(shown.left() + shown.width()) - DevicePixels(plot.left), m_plotImage.width());
+        const int32_t y1 = std::min(DevicePixels(shown.top() + shown.height()) - DevicePixels(plot.top), m_plotImage.height());
+        const int32_t dx = DevicePixels(plot.left);
+        const int32_t dy = DevicePixels(plot.top);
+        const auto* src = m_plotImage.constBits();
+        const qsizetype srcStride = m_plotImage.bytesPerLine();
+        for (int32_t y = std::max(y0, 0); y < y1 && dy + y < m_windowImage.height(); ++y) {
+            const int32_t count = std::min(x1, m_windowImage.width() - dx) - x0;
+            if (count > 0)
+                std::memcpy(windowPixels + static_cast<size_t>(dy + y) * (static_cast<size_t>(stride) / 4) + dx + x0,
+                            src + y * srcStride + static_cast<qsizetype>(x0) * 4, static_cast<size_t>(count) * 4);
+        }
+    }
     if (m_markersShown) DrawMarkers();
 
     QPainter painter(&m_windowImage);
+    painter.setClipRect(m_composeRect);
     int64_t frames = 0;
     std::vector<QPointF> pts;
     for (int i = 0; i < m_waveCount; ++i) {
@@ -155,8 +178,14 @@ void CWaveWnd::DrawWaves()
                 const void* p = slot.points.GetAt(k);
                 pts.emplace_back(PointX(p), PointY(p));
             }
+            const QRect clip = shown;
+            if (!m_smooth && slot.buffer.SharesColumns(plot.Width(), m_shift, m_zoom) &&
+                ChartFillColumnPolyline(m_windowImage, painter, pts, *slot.pen, clip)) {
+                frames = std::max(frames, slot.buffer.GetFramesReceived());
+                continue;
+            }
             painter.save();
-            painter.setClipRect(QRect(plot.left, plot.top, plot.Width(), plot.Height()));
+            painter.setClipRect(clip, Qt::IntersectClip);
             painter.setPen(*slot.pen);
             painter.setBrush(Qt::NoBrush);
             if (m_smooth) {
@@ -232,5 +261,7 @@ void CWaveWnd::DrawAxes()
         if (axis.coord.vertical) axis.coord.DrawVertical(&painter);
         else axis.coord.DrawHorizontal(&painter);
         axis.dirty = 0;
+        const QRect area(a.left, a.top, a.Width(), a.Height());
+        if (!a.IsEmpty() && !m_composeRect.contains(area)) update(area);  // not on the screen yet
     }
 }

@@ -34,14 +34,21 @@ void CWaveWnd::SetText(uint64_t id, const QString& text, double fontSize, uint32
         CWaveTextItem* item = nullptr;
         for (auto& existing : m_textItems)
             if (existing->id == id) item = existing.get();
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const ChartRect box = rect ? *rect : ChartRect{};
+        // The same text again (a page repeats its texts on every record): nothing to redraw.
+        if (item && item->text == shown && item->rect == box && item->alignment == alignment &&
+            item->lineAlignment == lineAlignment && item->argb == argb && item->requestedSize == fontSize)
+            return;
         if (!item) {
             m_textItems.push_back(std::make_unique<CWaveTextItem>());
             item = m_textItems.back().get();
         }
         item->id = id;
-        item->text = text;
-        item->text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        item->rect = rect ? *rect : ChartRect{};
+        item->text = shown;
+        item->rect = box;
+        item->requestedSize = fontSize;
         item->alignment = alignment;
         item->lineAlignment = lineAlignment;
         item->argb = argb;
@@ -70,8 +77,13 @@ void CWaveWnd::SetTextColor(uint32_t argb)
 {
     {
         CAutoBaseLock guard(m_textLock);
-        for (auto& item : m_textItems)
-            if (item->id == 0) item->argb = argb;
+        bool changed = false;
+        for (auto& item : m_textItems) {
+            if (item->id != 0 || item->argb == argb) continue;
+            item->argb = argb;
+            changed = true;
+        }
+        if (!changed) return;  // set on every record by the realtime page: most are no change
     }
     m_plotDirty.store(1);
     Invalidate();
