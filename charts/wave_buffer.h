@@ -102,7 +102,11 @@ private:
     };
     ShownRun Shown() const;
     // Samples of the history changed other than by entering at the newest end.
-    void ForgetSummary() { m_summaryStale = true; }
+    void ForgetSummary()
+    {
+        m_summaryStale = true;
+        m_paintsSinceForget = 0;
+    }
     template <typename T>
     static void ScanSamples(const void* context, int64_t first, int64_t count, double* lo, double* hi);
 
@@ -126,4 +130,5 @@ private:
     // change but an append, and never pointing at the samples.
     CWaveSummary m_summary;
     bool m_summaryStale = true;
+    int32_t m_paintsSinceForget = 0;
 };

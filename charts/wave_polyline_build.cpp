@@ -12,6 +12,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace wave_detail;
 
 namespace {
@@ -23,22 +27,29 @@ void FoldRun(const uint8_t* p, int64_t n, double* lo, double* hi)
     double l = *lo;
     double u = *hi;
     if constexpr (std::is_same_v<T, double>) {
-        // Four lanes keep the comparisons independent, so the loop runs at memory speed.
-        double l4[4] = {l, l, l, l};
-        double u4[4] = {u, u, u, u};
         int64_t k = 0;
+#if defined(__SSE2__)
+        // Two lanes of two: minpd and maxpd keep the running value when a sample is NaN, as the
+        // scalar comparisons below do.
+        __m128d l0 = _mm_set1_pd(l);
+        __m128d l1 = l0;
+        __m128d u0 = _mm_set1_pd(u);
+        __m128d u1 = u0;
         for (; k + 4 <= n; k += 4) {
-            double v[4];
-            std::memcpy(v, p + static_cast<size_t>(k) * sizeof(double), sizeof v);
-            for (int j = 0; j < 4; ++j) {
-                l4[j] = v[j] < l4[j] ? v[j] : l4[j];
-                u4[j] = v[j] > u4[j] ? v[j] : u4[j];
-            }
+            const auto* q = reinterpret_cast<const double*>(p + static_cast<size_t>(k) * sizeof(double));
+            const __m128d a = _mm_loadu_pd(q);
+            const __m128d b = _mm_loadu_pd(q + 2);
+            l0 = _mm_min_pd(a, l0);
+            l1 = _mm_min_pd(b, l1);
+            u0 = _mm_max_pd(a, u0);
+            u1 = _mm_max_pd(b, u1);
         }
-        for (int j = 0; j < 4; ++j) {
-            l = std::min(l, l4[j]);
-            u = std::max(u, u4[j]);
-        }
+        double lanes[4];
+        _mm_storeu_pd(lanes, _mm_min_pd(l0, l1));
+        l = std::min({l, lanes[0], lanes[1]});
+        _mm_storeu_pd(lanes + 2, _mm_max_pd(u0, u1));
+        u = std::max({u, lanes[2], lanes[3]});
+#endif
         for (; k < n; ++k) {
             const double v = LoadSample<double>(p + static_cast<size_t>(k) * sizeof(double));
             l = v < l ? v : l;
@@ -124,11 +135,16 @@ void CWaveBuffer::BuildPolylineT(const ChartRect& plot, double vmin, double vmax
         // More samples than columns: column x spans the samples after the previous column's up
         // to nearest(x * ratio), and shows them as a vertical stroke from their minimum to their
         // maximum, entered at the end nearer to the previous column.
-        if (m_summaryStale) {
+        // Right after the history changed wholesale (the capture page shows another part of its
+        // series on every drag step) the columns read the samples directly: one pass, as a
+        // summary would cost. A second paint of the same history builds the summary, which
+        // later appends only extend.
+        const bool direct = m_summaryStale && m_paintsSinceForget++ == 0;
+        if (m_summaryStale && !direct) {
             m_summary.Reset(length);
             m_summaryStale = false;
         }
-        m_summary.Update(&ScanSamples<T>, &run);
+        if (!direct) m_summary.Update(&ScanSamples<T>, &run);
         const int64_t last = win.count - 1;
         const double ratio = static_cast<double>(last) / (w - 1);
         int64_t from = 0;
@@ -136,7 +152,8 @@ void CWaveBuffer::BuildPolylineT(const ChartRect& plot, double vmin, double vmax
             const int64_t i = std::clamp<int64_t>(ChartNearestInt64(x * ratio), from, last);
             double lo = 1.0 / 0.0;
             double hi = -1.0 / 0.0;
-            m_summary.Extremes(win.start + from, i + 1 - from, &ScanSamples<T>, &run, &lo, &hi);
+            if (direct) ScanSamples<T>(&run, win.start + from, i + 1 - from, &lo, &hi);
+            else m_summary.Extremes(win.start + from, i + 1 - from, &ScanSamples<T>, &run, &lo, &hi);
             from = i + 1;
             if (!(lo <= hi)) {  // nothing but NaN: the bottom edge, as a NaN sample is drawn
                 add(x, h - 1);

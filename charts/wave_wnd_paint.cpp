@@ -54,7 +54,9 @@ void CWaveWnd::paintEvent(QPaintEvent* event)
     ComposeRegion(exposed);
     // Only what was exposed goes to the screen: a repaint of the curves leaves the axes alone.
     for (const QRect& r : event->region())
-        screen.drawImage(r, m_windowImage, QRectF(r.x() * m_dpr, r.y() * m_dpr, r.width() * m_dpr, r.height() * m_dpr));
+        screen.drawImage(r.topLeft(), m_windowImage,
+                         QRect(DevicePixels(r.x()), DevicePixels(r.y()), DevicePixels(r.x() + r.width()) - DevicePixels(r.x()),
+                               DevicePixels(r.y() + r.height()) - DevicePixels(r.y())));
     screen.end();
     if (AnyTooltipEnabled() && m_tooltipActive && QToolTip::isVisible()) RefreshTooltip(m_lastMouse);
 }
