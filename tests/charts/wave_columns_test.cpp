@@ -24,7 +24,7 @@ int32_t RowOf(double v, double vmin, double vmax, int32_t h)
 
 // Every column of the polyline spans the rows of its samples' extremes; columns inside a
 // flat run carry no point and lie on the run's row.
-void ExpectColumnsShowExtremes(CWaveBuffer& b, const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom)
+void ExpectColumnsShowExtremesOnce(CWaveBuffer& b, const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom)
 {
     const int32_t n = b.GetSamplesPerScreen();
     const int32_t w = plot.Width();
@@ -83,6 +83,15 @@ void ExpectColumnsShowExtremes(CWaveBuffer& b, const ChartRect& plot, double vmi
     EXPECT_DOUBLE_EQ(mn, allLo);
     EXPECT_DOUBLE_EQ(mx, allHi);
     EXPECT_LE(points.GetCount(), 2 * w + 1);
+}
+
+// The first paint after a wholesale change reads the samples, the next one the summary.
+void ExpectColumnsShowExtremes(CWaveBuffer& b, const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom)
+{
+    for (const char* paint : {"first paint", "second paint"}) {
+        SCOPED_TRACE(paint);
+        ExpectColumnsShowExtremesOnce(b, plot, vmin, vmax, shift, zoom);
+    }
 }
 
 std::vector<double> Noise(size_t count, unsigned seed)
