@@ -39,6 +39,7 @@ void CWaveBuffer::SetFormat(int32_t type, int32_t samplesPerScreen)
         m_historyBytes = bytes;
         m_shown = nullptr;
         m_shownCount = 0;
+        m_filled = 0;
     }
     m_pending.Delete();
 }
@@ -80,6 +81,7 @@ void CWaveBuffer::ShowSamples(const void* samples, int64_t count)
     m_history.reset();
     m_shown = static_cast<const uint8_t*>(samples);
     m_shownCount = samples ? std::max<int64_t>(count, 0) : 0;
+    m_filled = m_shownCount;
     m_shownStride = static_cast<size_t>(SampleSize(m_sampleType));
     m_pending.Delete();
     ForgetSummary();
@@ -103,6 +105,7 @@ void CWaveBuffer::ShowConstant(double value)
     m_history.reset();
     m_shown = m_constant;
     m_shownCount = INT64_MAX;
+    m_filled = INT64_MAX;
     m_shownStride = 0;
     m_pending.Delete();
     ForgetSummary();
@@ -131,6 +134,8 @@ void CWaveBuffer::SetScreens(int32_t extra)
         }
         m_history = std::move(grown);
         m_historyBytes = bytes;
+        // The old samples are repeated or cut: where they lie now is not tracked.
+        m_filled = m_filled > 0 ? INT64_MAX : 0;
     }
     m_pending.Delete();
 }
@@ -147,6 +152,7 @@ void CWaveBuffer::MoveIntoHistory(const uint8_t* src, int64_t m)
     const int64_t capacity = static_cast<int64_t>(m_historyBytes / size);
     if (m <= 0 || capacity <= 0) return;
     m_summary.Advance(m);
+    m_filled = m >= capacity || m_filled >= capacity - m ? capacity : m_filled + m;
     if (m < capacity) {
         const size_t moved = static_cast<size_t>(m) * size;
         std::memmove(m_history.get(), m_history.get() + moved, m_historyBytes - moved);
@@ -195,6 +201,7 @@ void CWaveBuffer::Clear()
     if (m_history && m_historyBytes > 0) std::memset(m_history.get(), 0, m_historyBytes);
     m_shown = nullptr;
     m_shownCount = 0;
+    m_filled = 0;
     m_pending.Delete();
     ForgetSummary();
 }
@@ -212,7 +219,7 @@ double CWaveBuffer::ReadSample(int64_t index) const
 }
 
 bool CWaveBuffer::FindSampleAt(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom, int32_t x,
-                               int32_t* sampleIndex, int32_t* sampleType, double* value, double* y)
+                               int32_t* sampleIndex, int32_t* sampleType, double* value, double* y, bool* holdsData)
 {
     CAutoBaseLock guard(m_lock);
     const int32_t n = m_samplesPerScreen;
@@ -242,6 +249,7 @@ bool CWaveBuffer::FindSampleAt(const ChartRect& plot, double vmin, double vmax, 
         if (value) *value = v;
         if (y) *y = RowFromProduct(v * h, vmin, vmax, h);
         if (sampleIndex) *sampleIndex = static_cast<int32_t>((s + i) % n);
+        if (holdsData) *holdsData = index >= length - std::min(m_filled, length);
     }
     return true;
 }

@@ -52,9 +52,11 @@ public:
     void KeepOwnCopy();
 
     // Tooltip lookup at plot column x (0 ... W - 1): the last sample of columns x - 1 ... x + 1
-    // that set a new running maximum or minimum.
+    // that set a new running maximum or minimum. holdsData (optional): that sample holds data,
+    // appended or shown since the history was last cleared or reallocated, rather than the
+    // zeros of a history not yet filled.
     bool FindSampleAt(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom, int32_t x,
-                      int32_t* sampleIndex, int32_t* sampleType, double* value, double* y);
+                      int32_t* sampleIndex, int32_t* sampleType, double* value, double* y, bool* holdsData = nullptr);
 
     // Screen points (packed, window coordinates) of the visible window appended to points.
     // min/max may be null. One variant per sample type; BuildPolyline picks it and builds
@@ -126,6 +128,8 @@ private:
     CBaseBuffer m_pending;
     int64_t m_framesReceived = 0;
     int32_t m_leftover = 0;
+    // Samples at the newest end that hold data (INT64_MAX: all of them).
+    int64_t m_filled = 0;
     // Extremes of the history's sample blocks for painting by columns; rebuilt after any
     // change but an append, and never pointing at the samples.
     CWaveSummary m_summary;

@@ -73,6 +73,7 @@ public:
     void SetWholeFrames(int32_t flag);
     void SetXRange(double minimum, double maximum, double period);
     void SetXAxisFont(double pointSize, int32_t decimals);
+    // Value axes: white labels with the decimals their ticks need (CCoordinate::kDecimalsForTicks).
     void SetYAxisFont(double pointSize);
     void ClearWaves();
     // fontSize < 0: the largest size up to -fontSize at which the text fits the rectangle.

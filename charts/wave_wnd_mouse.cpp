@@ -28,10 +28,12 @@ void CWaveWnd::RefreshTooltip(QPoint mouse)
 {
     const int32_t x = m_mirror ? m_plotRect.right - mouse.x() : mouse.x() - m_plotRect.left;
     const int32_t y = mouse.y() - m_plotRect.top;
+    const int32_t n = m_samplesPerScreen;
+    CWaveTooltipQuery q;
+    q.waves.resize(static_cast<size_t>(std::max(m_waveCount, 0)));
+    // The vertically nearest wave, among those with data here when there are any.
     double best = m_clientHeight;
-    int32_t wave = -1;
-    int32_t sampleIndex = 0;
-    double sampleValue = 0.0;
+    bool bestInside = false;
     for (int i = 0; i < m_waveCount; ++i) {
         CWaveSlot& slot = Wave(i);
         if (!slot.visible || !slot.tooltipEnabled) continue;
@@ -39,25 +41,41 @@ void CWaveWnd::RefreshTooltip(QPoint mouse)
         int32_t type = 0;
         double value = 0.0;
         double ry = NAN;
-        if (!slot.buffer.FindSampleAt(m_plotRect, m_displayMin, m_displayMax, m_shift, m_zoom, x, &index, &type, &value, &ry))
+        bool inside = false;
+        if (!slot.buffer.FindSampleAt(m_plotRect, m_displayMin, m_displayMax, m_shift, m_zoom, x, &index, &type, &value, &ry, &inside) ||
+            std::isnan(ry))
             continue;
+        CWaveTooltipSample& w = q.waves[static_cast<size_t>(i)];
+        w.found = true;
+        w.sampleNumber = static_cast<int32_t>(ChartPositiveMod(index + ChartPositiveMod(static_cast<int64_t>(n) - m_shift, n), n));
+        w.value = value;
+        w.insideData = inside;
         const double distance = std::fabs(y - ry);
-        if (distance < best) {
-            wave = i;
-            sampleIndex = index;
-            sampleValue = value;
+        const bool better = q.waveIndex < 0 ? distance < best
+                                            : (inside && !bestInside) || (inside == bestInside && distance < best);
+        if (better) {  // ties keep the earlier wave
+            q.waveIndex = i;
             best = distance;
+            bestInside = inside;
         }
     }
-    if (wave < 0) return;
-    const int32_t n = m_samplesPerScreen;
-    const int32_t sampleNumber =
-        static_cast<int32_t>(ChartPositiveMod(sampleIndex + ChartPositiveMod(static_cast<int64_t>(n) - m_shift, n), n));
-    if (m_tooltipListener)
-        m_tooltipText = m_tooltipListener->GetTooltipText(wave, sampleNumber, m_shift, n, sampleValue, m_xMin, m_xMax, QPoint(x, y),
-                                                         m_plotRect, m_tooltipContext);
-    else
-        m_tooltipText = FormatTooltip(Wave(wave).tooltipFormat, sampleNumber, sampleValue);
+    if (q.waveIndex < 0) return;
+    const CWaveTooltipSample& chosen = q.waves[static_cast<size_t>(q.waveIndex)];
+    q.sampleNumber = chosen.sampleNumber;
+    q.value = chosen.value;
+    q.insideData = chosen.insideData;
+    q.shift = m_shift;
+    q.samplesPerScreen = n;
+    q.xMin = m_xMin;
+    q.xMax = m_xMax;
+    q.cursor = QPoint(x, y);
+    q.plotRect = m_plotRect;
+    if (m_tooltipListener) m_tooltipText = m_tooltipListener->GetTooltipTextAt(q, m_tooltipContext);
+    else m_tooltipText = q.insideData ? FormatTooltip(Wave(q.waveIndex).tooltipFormat, q.sampleNumber, q.value) : QString();
+    if (m_tooltipText.isEmpty()) {  // nothing to say here (no data under the cursor)
+        HideTooltip();
+        return;
+    }
     m_tooltipActive = true;
     if (isVisible()) QToolTip::showText(mapToGlobal(mouse), m_tooltipText, this);
 }

@@ -136,7 +136,7 @@ void CWaveWnd::SetXAxisFont(double pointSize, int32_t decimals)
 void CWaveWnd::SetYAxisFont(double pointSize)
 {
     for (int side : {WAVE_AXIS_LEFT, WAVE_AXIS_RIGHT}) {
-        m_axes[side].coord.SetFont(pointSize, 0xFFFFFF, 0);
+        m_axes[side].coord.SetFont(pointSize, 0xFFFFFF, CCoordinate::kDecimalsForTicks);
         m_axes[side].dirty = 1;
     }
     Invalidate();

@@ -2,6 +2,7 @@
 #include "wave_wnd.h"
 
 #include "imaging/bitmap.h"
+#include "chart_colors.h"
 #include "chart_math.h"
 #include "chart_text.h"
 #include "imaging/gdiplus_helpers.h"
@@ -110,13 +111,35 @@ void CWaveWnd::DrawTextItems(QPainter& painter)
 {
     CAutoBaseLock guard(m_textLock);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    // On a plain background each text gets a thin outline in the background's colour: where it
+    // lies on the background nothing shows, where an owner's shading or picture lies under it
+    // the text stays legible.
+    const bool outline = m_backgroundFill && m_backgroundMode != 1;
+    const QColor backing = QColor::fromRgb(ColorRefToPixel(m_backgroundColorRef) | 0xFF000000u);
+    const double px = 1.0 / m_dpr;  // one device pixel
     for (const auto& item : m_textItems) {
         if (item->text.isEmpty() || item->pointSize <= 0.0) continue;
         ChartRect layout = item->rect.IsEmpty() ? m_plotRect : BoundChartRect(item->rect, m_plotRect);
         if (layout.IsEmpty()) continue;
-        const QRect r(layout.left - m_plotRect.left, layout.top - m_plotRect.top, layout.Width(), layout.Height());
         painter.setFont(item->font);
-        painter.setPen(QColor::fromRgba(item->argb));
-        painter.drawText(r, TextAlignFlags(item->alignment, item->lineAlignment), item->text);
+        // A text flush with the plot's left or right edge keeps a small gap from it, so it never
+        // runs into the value axis' labels beside the plot ("100dB", "11Range (m)").
+        const int32_t gap = std::max(2, (painter.fontMetrics().averageCharWidth() + 1) / 2);
+        if (item->alignment == 0 && layout.left == m_plotRect.left) layout.left += gap;
+        if (item->alignment == 2 && layout.right == m_plotRect.right) layout.right -= gap;
+        if (layout.IsEmpty()) continue;
+        const QRectF r(layout.left - m_plotRect.left, layout.top - m_plotRect.top, layout.Width(), layout.Height());
+        const int flags = TextAlignFlags(item->alignment, item->lineAlignment);
+        const QColor colour = QColor::fromRgba(item->argb);
+        if (outline) {
+            QColor edge = backing;
+            edge.setAlpha(colour.alpha());
+            painter.setPen(edge);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (dx || dy) painter.drawText(r.translated(dx * px, dy * px), flags, item->text);
+        }
+        painter.setPen(colour);
+        painter.drawText(r, flags, item->text);
     }
 }

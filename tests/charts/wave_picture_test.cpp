@@ -85,6 +85,9 @@ void SetUpChart(CWaveWnd& w, const PictureCase& c)
     w.UpdateLayout();
     w.SetXAxisFont(8, 0);
     w.SetYAxisFont(8);
+    // The value labels of the fitted range read as the stored pictures do (whole numbers); the
+    // decimals their ticks need are checked with the axes.
+    for (int side : {WAVE_AXIS_LEFT, WAVE_AXIS_RIGHT}) w.m_axes[side].coord.decimals = 0;
     w.InitWindow();
     std::vector<double> s(static_cast<size_t>(c.appended));
     for (int i = 0; i < c.appended; ++i) s[static_cast<size_t>(i)] = Signal(i);
