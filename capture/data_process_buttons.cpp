@@ -111,6 +111,8 @@ void CDataProcessDlg::OnSliceEdited()
     if (!m_sliceEdit) return;
     bool ok = false;
     const qlonglong v = m_sliceEdit->text().trimmed().toLongLong(&ok);
-    m_settings.sliceSeconds = ok ? v : 0;
+    // Held to the edit's limits before it sizes anything: an emptied edit must not free the
+    // series, nor 999999 allocate gigabytes.
+    m_settings.sliceSeconds = ClampCaptureSlice(ok ? v : 0);
     ResizeSeries();
 }

@@ -12,8 +12,14 @@ void CDataProcessDlg::ResizeSeries()
     m_hookCalls.emplace_back("ResizeSeries");
     if (!m_created) return;
     // The controls that change C are disabled while the worker runs; the series must never be
-    // reallocated under it.
-    if (!IsCapturing()) m_series.Resize(CaptureCapacity(m_settings.sliceSeconds, m_settings.fps));
+    // reallocated under it. The charts show the series without a copy: they let go of them
+    // before the old arrays are freed.
+    const int32_t capacity = CaptureCapacity(m_settings.sliceSeconds, m_settings.fps);
+    if (!IsCapturing() && capacity != m_series.Capacity()) {
+        for (CWaveWnd* w : m_charts)
+            if (w) w->WaveBuffer(0).Clear();
+        m_series.Resize(capacity);
+    }
     SetView({0, m_series.Capacity()});
     RefreshCharts();
 }

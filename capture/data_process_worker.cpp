@@ -40,17 +40,11 @@ bool CDataProcessDlg::StartNoiseScan()
         UiServices().ShowMessage(this, Text(10103), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return false;
     }
-    // A slice duration outside the edit's limits (being typed, emptied) is corrected to the
-    // nearest limit before it sizes the slices, so a recording never opens file after file
-    // without records and a load never reads into no series.
-    const int64_t slice = std::clamp(m_settings.sliceSeconds, CAPTURE_SLICE_MIN_S, CAPTURE_SLICE_MAX_S);
-    if (slice != m_settings.sliceSeconds) {
-        m_settings.sliceSeconds = slice;
-        if (m_sliceEdit) {
-            const QSignalBlocker block(m_sliceEdit);
-            m_sliceEdit->setText(QString::number(slice));
-        }
-        ResizeSeries();
+    // The series were sized by the slice duration held to the edit's limits while it was being
+    // typed (emptied, 0, 999999); the edit now shows the duration that is used.
+    if (m_sliceEdit && m_sliceEdit->text().trimmed() != QString::number(m_settings.sliceSeconds)) {
+        const QSignalBlocker block(m_sliceEdit);
+        m_sliceEdit->setText(QString::number(m_settings.sliceSeconds));
     }
     if (m_series.Capacity() <= 0) return false;
     DbgOutputA(2, "Start Noise scan.\r\n");

@@ -187,12 +187,37 @@ TEST(CaptureSeries, CapacityFromSliceAndRate)
     EXPECT_EQ(CaptureCapacity(0, 7.0), 0);
     EXPECT_EQ(CaptureCapacity(20, 0.0), 0);
     EXPECT_EQ(CaptureCapacity(1, 0.5), 1);  // halves away from zero
+    EXPECT_EQ(CaptureCapacity(86400, 20.0), CAPTURE_MAX_RECORDS);
+    EXPECT_EQ(CaptureCapacity(86400, 1000.0), CAPTURE_MAX_RECORDS);
+    EXPECT_EQ(CaptureCapacity(9999999, 7.0), CAPTURE_MAX_RECORDS);
     EXPECT_EQ(CaptureBytesPerHour(7.0), 3553200u);
 
     CCaptureSeries s;
     EXPECT_TRUE(s.Resize(604800));
     EXPECT_EQ(s.Bytes(), 604800ull * 33 * 8);
     EXPECT_FALSE(s.Resize(604800));
+}
+
+TEST(CaptureSettings, ValuesThatWouldSizeNoSeriesOrGigabytesAreCorrectedWhenRead)
+{
+    const struct {
+        const char* fps;
+        const char* scanTime;
+        double fpsRead;
+        int64_t sliceRead;
+    } cases[] = {{"7", "9999999", 7.0, 86400}, {"1000", "86400", 7.0, 86400}, {"20", "86400", 20.0, 86400},
+                 {"7", "0", 7.0, 10},          {"7", "-5", 7.0, 10},           {"7", "", 7.0, 20}};
+    for (const auto& c : cases) {
+        XMLParser xml;
+        const std::string text = std::string("<AppConfig><DataProcess RadarDataFPS=\"") + c.fps + "\" ScanTime=\"" + c.scanTime +
+                                 "\"/></AppConfig>";
+        xml.LoadFromMemory(text.data(), text.size());
+        CaptureSettings s;
+        ReadCaptureSettings(xml.GetDocument().FindChild("AppConfig"), &s);
+        EXPECT_EQ(s.fps, c.fpsRead) << c.fps << " " << c.scanTime;
+        EXPECT_EQ(s.sliceSeconds, c.sliceRead) << c.fps << " " << c.scanTime;
+        EXPECT_LE(static_cast<int64_t>(CaptureCapacity(s.sliceSeconds, s.fps)) * 33 * 8, 456192000) << c.fps << " " << c.scanTime;
+    }
 }
 
 TEST(CaptureSettings, ARateOfZeroOrLessFallsBackToTheDefault)

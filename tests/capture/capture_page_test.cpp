@@ -169,13 +169,44 @@ TEST_F(CapturePageTest, ASliceDurationBeingTypedIsCorrectedBeforeARecordingStart
     Connect();
     ShowPage();
     auto* edit = page->findChild<QLineEdit*>(QStringLiteral("4003"));
-    edit->setText(QString());  // emptied while typing: C would be 0
-    EXPECT_EQ(page->Capacity(), 0);
+    edit->setText(QString());  // emptied while typing: sized as the shortest slice
+    EXPECT_EQ(page->Capacity(), 70);
     Button(CDataProcessDlg::kCaptureButton)->click();
     EXPECT_TRUE(page->IsCapturing());
     EXPECT_EQ(edit->text(), QStringLiteral("10"));
     EXPECT_EQ(page->Capacity(), 70);
     page->StopNoiseScan();
+}
+
+TEST_F(CapturePageTest, ASliceDurationOutsideTheLimitsNeverLeavesAChartOnFreedSeries)
+{
+    ShowPage();
+    TempFolder dir;
+    WriteBytes(dir / "a.dat", Frames(100, 1));
+    Load(dir / "a.dat");
+    auto* edit = page->findChild<QLineEdit*>(QStringLiteral("4003"));
+    const struct {
+        const char* text;
+        int32_t capacity;
+    } cases[] = {{"", 70}, {"30", 210}, {"0", 70}, {"999999", 604800}, {"9999999999", 604800}, {"5", 70}, {"-4", 70}};
+    for (const auto& c : cases) {
+        edit->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(page->Capacity(), c.capacity) << c.text;
+        // What a tooltip or a repaint reads: every sample each chart shows.
+        for (int i = 0; i < 3; ++i) {
+            CWaveBuffer& b = page->Chart(i)->WaveBuffer(0);
+            double sum = 0.0;
+            for (int64_t k = 0, n = b.GetHistoryLength(); k < n; ++k) {
+                double v = 0.0;
+                ASSERT_TRUE(b.GetHistorySample(k, &v));
+                sum += v;
+            }
+            EXPECT_EQ(sum, 0.0) << c.text;  // fresh series
+        }
+        QMouseEvent move(QEvent::MouseMove, QPointF(page->Chart(0)->m_plotRect.left + 20, page->Chart(0)->m_plotRect.top + 20),
+                         QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(page->Chart(0), &move);
+    }
 }
 
 TEST_F(CapturePageTest, AFullDiskStopsTheRecordingWithAMessageAndKeepsTheFiles)
