@@ -9,6 +9,7 @@
 #include "capture/core/capture_series.h"
 #include "capture/core/capture_settings.h"
 #include "capture/core/capture_view.h"
+#include "capture/page_hook_trace.h"
 #include "params/core/radar_operator_config.h"
 #include "charts/wave_wnd_listeners.h"
 
@@ -103,8 +104,8 @@ public:
     void WaitForWorker() { m_thread.StopThread(); }
 
     // The hooks called so far, in order, for the tests of the sequences that call them.
-    const std::vector<std::string>& HookCalls() const { return m_hookCalls; }
-    void ClearHookCalls() { m_hookCalls.clear(); }
+    std::vector<std::string> HookCalls() const { return m_hookCalls.Calls(); }
+    void ClearHookCalls() { m_hookCalls.Clear(); }
 
 protected:
     bool event(QEvent* e) override;
@@ -166,5 +167,5 @@ private:
     QPoint m_dragPoint;
     int32_t m_dragStart = 0;
 
-    std::vector<std::string> m_hookCalls;
+    CPageHookTrace m_hookCalls;
 };

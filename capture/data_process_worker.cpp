@@ -71,7 +71,7 @@ bool CDataProcessDlg::StartNoiseScan()
 
 void CDataProcessDlg::StopNoiseScan()
 {
-    m_hookCalls.emplace_back("StopNoiseScan");
+    m_hookCalls.Note("StopNoiseScan");
     m_stop.store(1);
     m_thread.StopThread();
     m_capturing.store(0);
