@@ -93,7 +93,7 @@ void CDataProcessDlg::SetupChart(int index)
     w->InitWindow();
 
     ChartRect legend = w->m_plotRect;
-    const QString help = Text(10005);
+    const QString help = m_helpDismissed ? QString() : Text(10005);
     if (index == 0) {
         w->SetText(0, Text(10210), Trunc(10 * s), 0xFFFFFFFF, 1, 0);
         w->SetText(1, QStringLiteral("dB"), Trunc(8 * s), 0xFFFFFFFF, 0, 0);

@@ -62,6 +62,7 @@ bool CDataProcessDlg::Create(QWidget* parent)
     m_browseButton = DlgItemAs<QPushButton>(this, kBrowseButton);
     m_exportButton = DlgItemAs<QPushButton>(this, kExportButton);
     for (int i = 0; i < 3; ++i) m_charts[i] = DlgItemAs<CWaveWnd>(this, kChartIds[i]);
+    CreateInfoLabel();
 
     if (m_sliceEdit) {
         m_sliceEdit->SetValueType(EDIT_VALUE_INT32);
@@ -80,6 +81,7 @@ bool CDataProcessDlg::Create(QWidget* parent)
         if (!chart) continue;
         chart->installEventFilter(this);
         connect(chart, &CWaveWnd::doubleClicked, this, [this] {
+            DismissMouseHelp();
             SetView({0, m_series.Capacity()});
             RefreshCharts();
         });

@@ -24,6 +24,7 @@ class CDigitalEdit;
 class CWaveWnd;
 class IRadarDevice;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -44,6 +45,7 @@ public:
         kMotionlessChart = 4021,
         kDistanceChart = 4022,
         kExportButton = 4100,
+        kInfoLabel = 4101,  // one line above the charts: what is loaded or recorded, or why it stopped
     };
 
     CDataProcessDlg();
@@ -97,6 +99,10 @@ public:
     double Fps() const { return m_settings.fps; }
     const std::string& LoadPath() const { return m_loadPath; }
     void SetLoadPath(const std::string& path) { m_loadPath = path; }
+    // The text of the line above the charts.
+    QString InfoText() const;
+    // Whether the mouse help is still shown on the charts (until the user has used them).
+    bool MouseHelpShown() const { return !m_helpDismissed; }
     // Files the last recording created.
     std::vector<std::string> RecordedFiles() const;
     // For tests and the benchmark: the file system recordings write to (null: the disk).
@@ -120,6 +126,12 @@ private:
     void FillGateList();
     void AppendViewToCharts();
     void ShowFailure();
+    void ShowLoadSummary();
+    void ShowRecordingStopped();
+    void SetInfo(const QString& text);
+    void CreateInfoLabel();
+    // The user has moved, stretched or reset the time window: the mouse help steps aside.
+    void DismissMouseHelp();
     int ChartIndexOf(QObject* o) const;
     unsigned RecordLoop();
     unsigned LoadLoop();
@@ -148,8 +160,9 @@ private:
     // Outcome of the worker's last run, read on the interface thread after it ended.
     CaptureFailure m_failure = CaptureFailure::None;
     std::string m_failurePath;
-    bool m_loadOpenFailed = false;
+    int m_loadFailureText = 0;  // string id of the load's error message, 0 none
     bool m_loadedOk = false;
+    int64_t m_loadRecords = 0;  // reports in the loaded file (beyond what the series hold too)
     std::vector<std::string> m_recordedFiles;
 
     CDigitalEdit* m_sliceEdit = nullptr;
@@ -160,6 +173,8 @@ private:
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_browseButton = nullptr;
     CWaveWnd* m_charts[3] = {};
+    QLabel* m_infoLabel = nullptr;
+    bool m_helpDismissed = false;
     void* m_waitingDlg = nullptr;
     void* m_messageBox = nullptr;
 

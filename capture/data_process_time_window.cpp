@@ -24,6 +24,7 @@ bool CDataProcessDlg::eventFilter(QObject* watched, QEvent* e)
         auto* me = static_cast<QMouseEvent*>(e);
         const QPoint pt = me->position().toPoint();
         if (me->button() == Qt::LeftButton && plot.Contains(pt.x(), pt.y())) {
+            DismissMouseHelp();
             m_dragChart = index;
             m_dragPoint = pt;
             m_dragStart = m_viewStart.load();
@@ -49,6 +50,7 @@ bool CDataProcessDlg::eventFilter(QObject* watched, QEvent* e)
         auto* we = static_cast<QWheelEvent*>(e);
         const QPoint pt = we->position().toPoint();
         if (we->angleDelta().y() == 0 || !plot.Contains(pt.x(), pt.y())) break;
+        DismissMouseHelp();  // the chart's own value zoom acts on a plain wheel
         if (we->modifiers() != Qt::ControlModifier || we->buttons() != Qt::NoButton) break;
         CaptureView v = View();
         v.end = v.start + w->m_samplesPerScreen;

@@ -55,7 +55,7 @@ bool CDataProcessDlg::StartNoiseScan()
     m_capturing.store(1);
     m_failure = CaptureFailure::None;
     m_failurePath.clear();
-    m_loadOpenFailed = false;
+    m_loadFailureText = 0;
     if (m_captureButton) m_captureButton->setText(Text(10201));
     for (QWidget* w : std::initializer_list<QWidget*>{m_sliceEdit, m_pathEdit, m_browseButton, m_exportButton})
         if (w) w->setEnabled(false);
@@ -66,15 +66,25 @@ bool CDataProcessDlg::StartNoiseScan()
     KeepAwake().SetScreenSaverActive(false);
     KeepAwake().SetExecutionState(HX_ES_CONTINUOUS | HX_ES_DISPLAY_REQUIRED | HX_ES_SYSTEM_REQUIRED);
     if (loading) QMX_WaitingDlg_Show(m_waitingDlg, 0, 0, Text(kLoadingText));
+    SetInfo(loading ? QString() : FormatText(kRecordingIntoText, QString::fromStdString(m_settings.savePath)));
     return true;
 }
 
 void CDataProcessDlg::StopNoiseScan()
 {
     m_hookCalls.Note("StopNoiseScan");
+    const bool wasRecording = IsCapturing() && !IsLoading();
     m_stop.store(1);
     m_thread.StopThread();
     m_capturing.store(0);
+    if (wasRecording) {
+        // A lost link stops the recording from the main window; the page says so, and where
+        // the files are, until something else is done.
+        if (!(m_device && QMX_Interface_RadarDevice_IsConnected(m_device))) ShowRecordingStopped();
+        else
+            SetInfo(FormatTexts(kRecordedText, {QString::number(static_cast<qlonglong>(RecordedFiles().size())),
+                                                QString::fromStdString(m_settings.savePath)}));
+    }
     if (m_captureButton) m_captureButton->setText(Text(10200));
     for (QWidget* w : std::initializer_list<QWidget*>{m_sliceEdit, m_pathEdit, m_browseButton, m_captureButton, m_loadButton})
         if (w) w->setEnabled(true);
@@ -126,17 +136,20 @@ unsigned CDataProcessDlg::LoadLoop()
     double trigger[CAPTURE_GATES];
     for (int g = 0; g < CAPTURE_GATES; ++g) trigger[g] = m_config ? m_config->TriggerGateThreshold[g] : 30.0;
     CaptureRow row;
+    // The series take the first C reports; the rest of the file is only counted, so the page
+    // can say how much of it is shown.
     const CaptureReadResult r = ReadCaptureFile(
         m_loadPath,
         [&](const RealtimeRecord& record) {
-            if (m_series.Full()) return false;
+            if (m_series.Full()) return true;
             DecodeCaptureRow(record, trigger, &row);
             m_series.Append(row);
-            return !m_series.Full();
+            return true;
         },
         &m_stop);
-    m_loadOpenFailed = !r.opened;
-    m_loadedOk = r.opened;
+    m_loadRecords = static_cast<int64_t>(r.counters.recordsDecoded);
+    m_loadFailureText = r.notRegular ? kNotRegularText : !r.opened ? kOpenFailedText : r.readError ? kReadFailedText : 0;
+    m_loadedOk = m_loadFailureText == 0;
     return 0;
 }
 
@@ -147,15 +160,16 @@ void CDataProcessDlg::OnWorkerEnded()
     StopNoiseScan();
     AppendViewToCharts();
     QMX_WaitingDlg_Hide(m_waitingDlg);
+    if (IsLoading()) ShowLoadSummary();
     ShowFailure();
 }
 
 void CDataProcessDlg::ShowFailure()
 {
-    if (m_loadOpenFailed) {
-        m_loadOpenFailed = false;
-        UiServices().ShowMessage(this, FormatText(kOpenFailedText, QString::fromStdString(m_loadPath)), HX_CAPTION_ERROR,
-                                 HX_MB_ICONERROR);
+    if (m_loadFailureText) {
+        const int id = m_loadFailureText;
+        m_loadFailureText = 0;
+        UiServices().ShowMessage(this, FormatText(id, QString::fromStdString(m_loadPath)), HX_CAPTION_ERROR, HX_MB_ICONERROR);
     }
     const CaptureFailure f = m_failure;
     m_failure = CaptureFailure::None;

@@ -14,10 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,6 +137,38 @@ TEST(CaptureReader, AMissingFileIsNotOpenedAndAStopEndsReading)
     int seen = 0;
     ReadCaptureFile(dir / "many.dat", [&](const RealtimeRecord&) { return ++seen < 140; });
     EXPECT_EQ(seen, 140);
+}
+
+TEST(CaptureReader, OnlyRegularFilesAreReadAndNothingBlocksInTheOpen)
+{
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "folder.dat");
+    ASSERT_EQ(::mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
+    WriteBytes(dir / "real.dat", Frames(3, 1));
+    std::filesystem::create_symlink(dir / "real.dat", dir / "link.dat");
+    const struct {
+        const char* name;
+        bool opened;
+        bool notRegular;
+        size_t records;
+    } cases[] = {{"folder.dat", false, true, 0}, {"fifo.dat", false, true, 0}, {"real.dat", true, false, 3},
+                 {"link.dat", true, false, 3},    {"missing.dat", false, false, 0}};
+    for (const auto& c : cases) {
+        // A FIFO without a writer would block a plain open for ever: read on a thread, bounded.
+        auto read = std::async(std::launch::async, [&] {
+            CaptureReadResult r;
+            const size_t n = ReadRanges(dir / c.name, &r).size();
+            return std::make_pair(r, n);
+        });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << c.name << " blocked the reader";
+            ::close(::open((dir / "fifo.dat").c_str(), O_WRONLY | O_NONBLOCK));  // lets a blocked open return
+        }
+        const auto [r, n] = read.get();
+        EXPECT_EQ(r.opened, c.opened) << c.name;
+        EXPECT_EQ(r.notRegular, c.notRegular) << c.name;
+        EXPECT_EQ(n, c.records) << c.name;
+    }
 }
 
 // ---- the series ------------------------------------------------------------------------------
