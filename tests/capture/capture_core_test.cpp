@@ -20,7 +20,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -373,6 +375,43 @@ TEST(CaptureRecorderDisk, SlicesNeverReplaceAFileAndSortByTime)
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, files);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(ReadRanges(files[static_cast<size_t>(i)]), std::vector<int>{i + 1});
+}
+
+// The child of the file-size limit test: exits 0 when the recorder saw what it must.
+[[noreturn]] void RecordUnderAFileSizeLimit(const std::string& folder, size_t limitBytes, int blockCount)
+{
+    struct rlimit limit = {limitBytes, limitBytes};
+    ::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(10);
+    CCaptureSeries series;
+    series.Resize(100000);
+    CCaptureRecorder recorder(DiskCaptureFileSystem(), folder, series, kTrigger30);
+    std::atomic<int> stop{0};
+    std::deque<Bytes> blocks;
+    for (int i = 0; i < blockCount; ++i) blocks.push_back(Frames(1, static_cast<uint16_t>(i + 1)));
+    CScriptedBlocks source(std::move(blocks), &stop);
+    const CaptureFailure failure = RunCaptureRecording(recorder, source, stop);
+    if (failure != CaptureFailure::FileWrite) std::_Exit(20 + static_cast<int>(failure));
+    if (source.commits != 51) std::_Exit(12);  // stopped at the block that met the limit
+    if (recorder.RecordsInFiles() != 50) std::_Exit(13);
+    if (recorder.Counters().recordsDecoded != 51) std::_Exit(14);  // what arrived
+    std::_Exit(0);
+}
+
+TEST(CaptureRecorderDisk, AFileSizeLimitIsNoticedAtTheBlockThatMeetsItAndTheRecordsKeptAreCounted)
+{
+    // A real limit (RLIMIT_FSIZE with SIGXFSZ ignored, in a child process): the write that meets
+    // it fails as on a full disk, where buffered writes would fail only when the slice closes.
+    TempFolder dir;
+    constexpr int kBlocks = 200;
+    constexpr size_t kLimit = 50 * kRealtimeFrameSize + 70;  // 50 whole reports and part of the 51st
+    const std::string folder = dir.str();
+    EXPECT_EXIT(RecordUnderAFileSizeLimit(folder, kLimit, kBlocks), ::testing::ExitedWithCode(0), "");
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.str())) files.push_back(e.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(files[0]), kLimit);
+    EXPECT_EQ(ReadRanges(files[0]), Range(1, 50));
 }
 
 // ---- the time window -----------------------------------------------------------------------
