@@ -555,6 +555,54 @@ TEST(CaptureCsv, EveryCellReadsBackOverManyDistinctAndRepeatedValues)
     EXPECT_EQ(r, rows);
 }
 
+TEST(CaptureCsv, AFifoOrASymlinkNamedAsTheOutputIsWrittenThroughNeverReplaced)
+{
+    TempFolder dir;
+    WriteBytes(dir / "a.dat", Frames(3, 1));
+    auto exportTo = [&](const std::string& out) { return ExportCaptureCsv({dir / "a.dat"}, out, 7.0, kTrigger30); };
+    ASSERT_TRUE(exportTo(dir / "expected.csv").ok);
+    const std::string expected = ReadAll(dir / "expected.csv");
+    namespace fs = std::filesystem;
+
+    // A regular file is replaced and keeps its permissions.
+    dir.Write("plain.csv", "old");
+    fs::permissions(dir / "plain.csv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(exportTo(dir / "plain.csv").ok);
+    EXPECT_EQ(ReadAll(dir / "plain.csv"), expected);
+    EXPECT_EQ(fs::status(dir / "plain.csv").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // Symlinks are followed: to a regular file, and dangling (the file it names is made).
+    dir.Write("real.csv", "old");
+    fs::create_symlink(dir / "real.csv", dir / "link.csv");
+    fs::create_symlink(dir / "made.csv", dir / "dangling.csv");
+    for (const char* link : {"link.csv", "dangling.csv"}) {
+        ASSERT_TRUE(exportTo(dir / link).ok) << link;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / link))) << link;
+    }
+    EXPECT_EQ(ReadAll(dir / "real.csv"), expected);
+    EXPECT_EQ(ReadAll(dir / "made.csv"), expected);
+
+    // A FIFO is written into (its reader is open first; the rows fit the pipe's buffer).
+    ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
+    const int reader = ::open((dir / "fifo.csv").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(exportTo(dir / "fifo.csv").ok);
+    std::string piped;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;) piped.append(chunk, static_cast<size_t>(n));
+    ::close(reader);
+    EXPECT_EQ(piped, expected);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo.csv")));
+
+    // A symlink planted where the temporary file goes is never followed.
+    dir.Write("victim.txt", "keep");
+    fs::create_symlink(dir / "victim.txt", dir / "x.csv.part");
+    EXPECT_FALSE(exportTo(dir / "x.csv").ok);
+    EXPECT_EQ(ReadAll(dir / "victim.txt"), "keep");
+    for (const char* left : {"plain.csv.part", "real.csv.part", "made.csv.part", "fifo.csv.part"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / left))) << left;
+}
+
 TEST(CaptureCsv, AFailedExportLeavesAnEarlierFileAlone)
 {
     TempFolder dir;
