@@ -93,6 +93,7 @@ bool CDataProcessDlg::Create(QWidget* parent)
         if (m_sliceEdit) m_sliceEdit->setText(QString::number(m_settings.sliceSeconds));
     }
     if (m_pathEdit) m_pathEdit->setText(QString::fromStdString(m_settings.savePath));
+    m_loadPath = m_settings.loadPath;  // the Load Data dialog starts where the last load was
     m_created = true;
     SetupCharts();
     ResizeSeries();
@@ -119,6 +120,7 @@ void CDataProcessDlg::DestroyPage()
     m_destroyed = true;
     StopNoiseScan();
     if (m_pathEdit) m_settings.savePath = m_pathEdit->text().toStdString();
+    m_settings.loadPath = m_loadPath;
     WriteCaptureSettings(GetAppConfigNode(), m_settings);
     QMX_AutoDisappearMB_Destroy(m_messageBox);
     QMX_WaitingDlg_Destroy(m_waitingDlg);

@@ -55,6 +55,11 @@ void ReadCaptureSettings(XMLNode appConfig, CaptureSettings* s)
         CombinePathNameA(joined, program.GetString(), "CaptureData");
         s->savePath = joined.str();
     }
+    if (const char* path = node.GetAttribute("LoadFilePath"); path && *path) {
+        CBaseStringA absolute;
+        GetFileAbsolutePathA(absolute, std::string(path).substr(0, 259).c_str());
+        s->loadPath = absolute.str();
+    }
     for (int c = 0; c < 3; ++c) {
         CaptureChartSettings& cs = s->charts[c];
         ReadColor(node, Key(c, "ActiveColor"), &cs.activeColor);
@@ -76,6 +81,11 @@ void WriteCaptureSettings(XMLNode appConfig, const CaptureSettings& s)
     CBaseStringA relative;
     GetFileRelativePathA(relative, s.savePath.c_str());
     node.SetAttribute("SaveFilePath", relative.GetString());
+    if (!s.loadPath.empty()) {
+        CBaseStringA load;
+        GetFileRelativePathA(load, s.loadPath.c_str());
+        node.SetAttribute("LoadFilePath", load.GetString());
+    }
     for (int c = 0; c < 3; ++c) {
         const CaptureChartSettings& cs = s.charts[c];
         node.SetAttribute(Key(c, "ActiveColor").c_str(), cs.activeColor);

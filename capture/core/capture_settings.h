@@ -28,6 +28,7 @@ struct CaptureSettings {
     double fps = CAPTURE_DEFAULT_FPS;
     int64_t sliceSeconds = 20;
     std::string savePath;  // absolute
+    std::string loadPath;  // the capture file loaded last (absolute; empty: none yet)
     // Motion (4020), motionless (4021) and distance (4022) charts; the distance chart keeps
     // only its colours and line width.
     CaptureChartSettings charts[3];
@@ -36,7 +37,8 @@ struct CaptureSettings {
 // Reads DataProcess (created when missing). A rate that is not a positive number of at most
 // CAPTURE_MAX_FPS falls back to 7.0 (a zero rate would make slices of no records, a huge one
 // series of gigabytes); a slice duration outside 10 ... 86400 s is corrected to the nearer
-// limit; the save path defaults to the program folder joined with "CaptureData".
+// limit; the save path defaults to the program folder joined with "CaptureData". The paths
+// are kept relative to the program folder (SaveFilePath, LoadFilePath).
 void ReadCaptureSettings(XMLNode appConfig, CaptureSettings* s);
 void WriteCaptureSettings(XMLNode appConfig, const CaptureSettings& s);
 

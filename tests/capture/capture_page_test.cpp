@@ -488,3 +488,24 @@ TEST_F(CapturePageTest, SettingsAreWrittenBackWhenThePageGoes)
     EXPECT_STREQ(node.GetAttribute("MotionWaveWnd_ActiveColor"), "0xff000000");
     EXPECT_STREQ(node.GetAttribute("DistanceWaveWnd_WaveLineWidth"), "5");
 }
+
+TEST_F(CapturePageTest, TheLoadDialogStartsAtTheFileLoadedLastAfterARestart)
+{
+    ShowPage();
+    std::filesystem::create_directories(Home() / "Elsewhere");
+    const std::string path = (Home() / "Elsewhere" / "x.dat").string();
+    WriteBytes(path, Frames(5, 1));
+    Load(path);
+    dlg.reset();
+    EXPECT_STREQ(AppConfig().FindChild("DataProcess").GetAttribute("LoadFilePath"), "Elsewhere/x.dat");
+
+    dlg = MakeWindow();
+    dlg->show();
+    page = &dlg->CapturePage();
+    ShowPage();
+    m_ui.ClearCalls();
+    Button(CDataProcessDlg::kLoadButton)->click();  // no answer queued: cancelled
+    const auto opens = m_ui.CallsOf(CScriptedUiServices::CallKind::OpenFile);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].file.initialName, QString::fromStdString(path));
+}
