@@ -21,6 +21,15 @@ CaptureReadResult ReadCaptureFile(const std::string& path, const std::function<b
     std::FILE* f = OpenCaptureInput(path, &status);
     result.notRegular = status == CaptureOpenStatus::NotRegular;
     if (!f) return result;
+    result = ReadCaptureStream(f, onRecord, stop);
+    std::fclose(f);
+    return result;
+}
+
+CaptureReadResult ReadCaptureStream(std::FILE* f, const std::function<bool(const RealtimeRecord& record)>& onRecord,
+                                    const std::atomic<int>* stop)
+{
+    CaptureReadResult result;
     result.opened = true;
     std::atomic<int> halt{0};
     ReportFrameScanner scanner;
@@ -46,7 +55,6 @@ CaptureReadResult ReadCaptureFile(const std::string& path, const std::function<b
         scanner.Feed(chunk, got);
         if (result.readError) break;
     }
-    std::fclose(f);
     result.counters = scanner.Counters();
     return result;
 }

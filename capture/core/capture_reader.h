@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -23,3 +24,6 @@ ReportScanCounters& operator+=(ReportScanCounters& a, const ReportScanCounters& 
 // returns false, when stop (may be null) is raised, at the end of the file or on a read error.
 CaptureReadResult ReadCaptureFile(const std::string& path, const std::function<bool(const RealtimeRecord& record)>& onRecord,
                                   const std::atomic<int>* stop = nullptr);
+// The same over an open stream (not closed here); opened is true.
+CaptureReadResult ReadCaptureStream(std::FILE* f, const std::function<bool(const RealtimeRecord& record)>& onRecord,
+                                    const std::atomic<int>* stop = nullptr);
