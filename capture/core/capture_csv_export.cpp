@@ -1,6 +1,7 @@
 #include "capture_csv_export.h"
 
 #include "capture_csv.h"
+#include "capture_csv_batches.h"
 #include "capture_file_platform.h"
 #include "capture_reader.h"
 #include "device/common/path_utf8.h"
@@ -53,14 +54,14 @@ CaptureCsvExport ExportCaptureCsv(const std::vector<std::string>& inputs, const 
     {
         CCaptureCsvWriter writer(f, fps);
         writer.WriteHeader();
-        CaptureRow row;
+        CCaptureCsvRowBatches batches(fps, triggerDb);
         for (const std::string& input : inputs) {
             const CaptureReadResult r = ReadCaptureFile(input, [&](const RealtimeRecord& record) {
-                DecodeCaptureRow(record, triggerDb, &row);
-                if (!writer.WriteRow(result.rows, row)) return false;
-                ++result.rows;
-                return true;
+                if (batches.Add(record)) return true;
+                result.rows += batches.WriteTo(writer, result.rows);
+                return !writer.Failed();
             });
+            result.rows += batches.WriteTo(writer, result.rows);
             result.counters += r.counters;
             if (!r.opened || r.readError) {
                 result.inputFailed = true;

@@ -1,7 +1,9 @@
 // Capture files, the sliced recorder, the 33 series, the time window and the CSV export,
 // without widgets.
 #include "capture/core/capture_csv.h"
+#include "capture/core/capture_csv_batches.h"
 #include "capture/core/capture_csv_export.h"
+#include "capture/core/capture_csv_number.h"
 #include "capture/core/capture_reader.h"
 #include "capture/core/capture_recorder.h"
 #include "capture/core/capture_settings.h"
@@ -13,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <future>
 #include <cstdlib>
 #include <filesystem>
@@ -601,6 +607,79 @@ TEST(CaptureCsv, AFifoOrASymlinkNamedAsTheOutputIsWrittenThroughNeverReplaced)
     EXPECT_EQ(ReadAll(dir / "victim.txt"), "keep");
     for (const char* left : {"plain.csv.part", "real.csv.part", "made.csv.part", "fifo.csv.part"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir / left))) << left;
+}
+
+TEST(CaptureCsv, TheShortestTextOfEveryKindOfDoubleIsToCharsOwn)
+{
+    // The fast path covers positive values from 2^-17 to 2^53; the rest goes to to_chars.
+    // Random doubles of every kind, the capture's own values (dB of energies, times, ranges)
+    // and the edges: powers of ten and two and their neighbours, halves, ties.
+    std::mt19937_64 rng(20261221);
+    std::vector<double> values = {0.0, -0.0, 1.0, 0.5, 1e-5, 7.62939453125e-06, 9007199254740991.0, 9007199254740992.0,
+                                  1e15, 1e16, 123456789012345680.0, std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::infinity(), 5e-324, 0.1, 0.7 * 15, 100000.0, 86400.0};
+    for (int k = -30; k <= 30; ++k) {
+        const double p = std::pow(10.0, k);
+        values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), std::ldexp(1.0, k * 3)});
+    }
+    for (int i = 0; i < 200000; ++i) {
+        values.push_back(EnergyToDb(static_cast<int32_t>(rng() & 0x7FFFFFFF)));
+        values.push_back(static_cast<double>(i) / 7.0);
+        values.push_back(static_cast<double>(rng() % 65536) / 100.0);
+        values.push_back(std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 130) - 110));
+        uint64_t bits = rng();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any)) values.push_back(any);
+    }
+    int differ = 0;
+    for (double v : values) {
+        char expected[32], got[32];
+        const size_t n = static_cast<size_t>(std::to_chars(expected, expected + sizeof expected, v).ptr - expected);
+        const size_t m = FormatShortestDouble(v, got);
+        if (std::string(expected, n) != std::string(got, m) && ++differ <= 5)
+            ADD_FAILURE() << std::string(expected, n) << " written as " << std::string(got, m);
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+TEST(CaptureCsv, TheExportOfManyBatchesHasTheRowsOfOneWriterInOrder)
+{
+    TempFolder dir;
+    // Random energies, more reports than two batches, so several threads format parts.
+    std::mt19937 rng(5);
+    Bytes frames;
+    for (size_t i = 0; i < 2 * CCaptureCsvRowBatches::kBatch + 123; ++i) {
+        RealtimeRecord r = MakeRecord(static_cast<uint16_t>(i), static_cast<uint8_t>(i % 3));
+        for (int g = 0; g < kRealtimeGates; ++g) {
+            r.moving[g] = static_cast<int32_t>(rng() & 0x7FFFFFFF);
+            r.motionless[g] = static_cast<int32_t>(rng() % 70000);
+        }
+        const Bytes f = Frame(r);
+        frames.insert(frames.end(), f.begin(), f.end());
+    }
+    WriteBytes(dir / "a.dat", frames);
+    const CaptureCsvExport r = ExportCaptureCsv({dir / "a.dat", dir / "a.dat"}, dir / "a.csv", 7.0, kTrigger30);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.rows, 2 * static_cast<int64_t>(2 * CCaptureCsvRowBatches::kBatch + 123));
+    // The same rows one by one through a single writer.
+    std::FILE* f = std::fopen((dir / "b.csv").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    {
+        CCaptureCsvWriter writer(f, 7.0);
+        writer.WriteHeader();
+        int64_t index = 0;
+        CaptureRow row;
+        for (int pass = 0; pass < 2; ++pass)
+            ReadCaptureFile(dir / "a.dat", [&](const RealtimeRecord& rec) {
+                DecodeCaptureRow(rec, kTrigger30, &row);
+                return writer.WriteRow(index++, row);
+            });
+        ASSERT_TRUE(writer.Flush());
+    }
+    std::fclose(f);
+    EXPECT_TRUE(ReadAll(dir / "a.csv") == ReadAll(dir / "b.csv"));
 }
 
 TEST(CaptureCsv, AFailedExportLeavesAnEarlierFileAlone)
