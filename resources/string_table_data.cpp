@@ -189,6 +189,18 @@ constexpr StringTableEntry kStrings[] = {
     {10523, "Interface language", "界面语言"},
     {10524, "The interface language changes when the tool is started again.", "界面语言将在下次启动本工具时生效。"},
 
+    // Capture page: the line above the charts (what is loaded, what part is shown, why a
+    // recording stopped) and the load's file errors.
+    {10580, "Not a capture file (a folder, a device or a pipe):\r\n%s", "不是采集文件（文件夹、设备或管道）：\r\n%s"},
+    {10581, "Cannot read the capture file:\r\n%s", "无法读取采集文件：\r\n%s"},
+    {10582, "%s: %s records, %s.", "%s：%s 条记录，%s。"},
+    {10583, " Shown: the first %s (%s); set the slice duration to %s s and load again to see all.",
+     " 显示：前 %s 条（%s）；将文件切片时间设为 %s 秒后重新载入可全部显示。"},
+    {10584, " Shown: the first %s (%s); Export CSV writes all of them.", " 显示：前 %s 条（%s）；导出CSV可输出全部记录。"},
+    {10585, "Recording stopped: the link to the module was lost. %s files kept in %s (last: %s).",
+     "采集已停止：与模块的连接已断开。%s 个文件保存在 %s（最后一个：%s）。"},
+    {10586, "Recording into %s", "正在采集到 %s"},
+    {10587, "Recorded %s files into %s", "已采集 %s 个文件到 %s"},
     // Capture page: export, loading, file errors.
     {10650, "Export CSV", "导出CSV"},
     {10651, "Loading Capture Data...", "正在载入采集数据..."},
