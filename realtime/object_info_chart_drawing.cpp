@@ -12,16 +12,13 @@ using namespace object_info_page;
 void CObjectInfoDlg::OnDrawBackground(QPainter* dc, QImage*, uint32_t*, int32_t, int32_t, int32_t, const ChartRect& rect,
                                       uint64_t context)
 {
-    if (context != 2 || !m_newFrame.load()) return;
-    std::vector<uint8_t> history;
-    {
-        std::lock_guard<std::mutex> guard(m_streamMutex);
-        history = m_history.Snapshot();
-    }
+    if (context != 2) return;
+    // Drawn whenever the plot background is rebuilt (a new frame, a resize), from the history
+    // the curve shows.
+    const std::vector<uint8_t> history = ShownHistory(nullptr, nullptr);
     const QColor shade = QColor::fromRgba(m_settings.DistanceWaveWnd_ActiveColor);
     for (const auto& [a, b] : PresenceShadingRuns(history.data(), history.size(), rect.left, rect.right))
         dc->fillRect(QRect(a, rect.top, b - a, rect.Height()), shade);
-    m_newFrame.store(0);
 }
 
 int32_t CObjectInfoDlg::OnDrawWave(QPainter*, QImage*, uint32_t*, int32_t, int32_t, int32_t, const ChartRect& plotRect, int32_t,
@@ -30,7 +27,10 @@ int32_t CObjectInfoDlg::OnDrawWave(QPainter*, QImage*, uint32_t*, int32_t, int32
     if (context != 2 || !points) return 0;
     size_t count = 0;
     size_t capacity = 0;
-    {
+    if (m_frozen) {
+        count = m_frozenCount;
+        capacity = m_frozenHistory.size();
+    } else {
         std::lock_guard<std::mutex> guard(m_streamMutex);
         count = m_history.Count();
         capacity = m_history.Capacity();
@@ -74,12 +74,9 @@ void CObjectInfoDlg::OnDrawOverlay(QPainter* dc, QImage*, uint32_t*, int32_t, in
     if (context == 0) {
         DrawInactiveOverlay(dc, m_charts[0], plotRect, m_settings.MotionWaveWnd_InactiveColor);
     } else if (context == 1) {
-        int32_t state = 0;
-        {
-            std::lock_guard<std::mutex> guard(m_streamMutex);
-            state = PresenceState(static_cast<uint8_t>(m_latestState));
-        }
-        if (state == 2) {
+        // What the range text shows (the frozen record while frozen).
+        const int32_t state = PresenceState(static_cast<uint8_t>(m_shownState));
+        if (state == 2 && !m_linkLost.load()) {
             dc->save();
             dc->setRenderHint(QPainter::TextAntialiasing, true);
             QFont font = m_textFont;

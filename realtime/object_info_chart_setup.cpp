@@ -23,11 +23,15 @@ void ShowValueAndTimeAxes(CWaveWnd* w, double s, int xDecimals)
 
 void CObjectInfoDlg::SetupCharts()
 {
-    m_hookCalls.emplace_back("SetupCharts");
+    NoteHook("SetupCharts");
     if (!m_created) return;
     ConfigureGateChart(m_charts[0], 0);
     ConfigureGateChart(m_charts[1], 1);
     ConfigureRangeChart(m_charts[2]);
+    // A resize rebuilds the charts empty: the curve and the gates come back from the records
+    // the page holds, in step with the shading.
+    RefillCharts();
+    PlaceFreezeButton();
 }
 
 void CObjectInfoDlg::ConfigureGateChart(CWaveWnd* w, int context)
@@ -108,6 +112,7 @@ void CObjectInfoDlg::ConfigureRangeChart(CWaveWnd* w)
     w->ClearWaves();
     w->WaveBuffer(0).SetFramesReceived(0);
     w->SetText(0, Text(10330), 15 * s, 0xFFFFFFFF, 1, 0);
+    m_rangeTitleArgb = 0xFFFFFFFF;
     w->SetText(1, Text(10331), 8 * s, 0xFFFFFFFF, 0, 0);
     w->SetText(2, Text(10332), 8 * s, 0xFFFFFFFF, 2, 2);
     ShowValueAndTimeAxes(w, s, 0);

@@ -12,9 +12,13 @@
 #include "controls/ui_font.h"
 #include "device/appdata/app_settings.h"
 #include "device/common/time_utils.h"
+#include "device/radar_device.h"
 #include "imaging/bitmap.h"
 
+#include <QKeySequence>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -71,6 +75,22 @@ bool CObjectInfoDlg::Create(QWidget* parent)
     setMouseTracking(true);
     connect(m_startButton, &QPushButton::clicked, this, &CObjectInfoDlg::OnStartPause);
     connect(m_generateButton, &QPushButton::clicked, this, &CObjectInfoDlg::OnGenerateThresholds);
+    m_startButton->setToolTip(Text(10557));
+    // Freeze is the page's own control (the template has none); the Start button keeps its texts.
+    m_freezeButton = new QPushButton(this);
+    m_freezeButton->setObjectName(QString::number(kFreezeButton));
+    m_freezeButton->setToolTip(Text(10558));
+    m_freezeButton->setFocusPolicy(Qt::NoFocus);
+    connect(m_freezeButton, &QPushButton::clicked, this, [this] { SetFrozen(!m_frozen); });
+    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    space->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(space, &QShortcut::activated, this, &CObjectInfoDlg::OnStartPause);
+    auto* freeze = new QShortcut(QKeySequence(Qt::Key_F), this);
+    freeze->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(freeze, &QShortcut::activated, this, [this] { SetFrozen(!m_frozen); });
+    // One display update per frame of the screen the page is on.
+    if (const QScreen* screen = parent->screen(); screen && screen->refreshRate() >= 1.0)
+        m_frameIntervalMs = std::max(1, static_cast<int>(1000.0 / screen->refreshRate()));
 
     // 2. Settings, then the presence history sized from the frame rate.
     ReadObjectInfoSettings(GetAppConfigNode(), m_settings);
@@ -89,6 +109,10 @@ bool CObjectInfoDlg::Create(QWidget* parent)
     // 5. The saturation detection dialog, hidden; the page listens to the range text's painting.
     m_saturationDlg = new CSaturateCalibrationDlg(this);
     m_saturationDlg->Create(m_device);
+    // While the check runs the stream cannot start (the procedures refuse it as well).
+    connect(m_saturationDlg, &CSaturateCalibrationDlg::checkRunningChanged, this,
+            [this](bool running) { m_startButton->setEnabled(!running); });
+    FollowFreeze();
     m_rangeText->SetDrawListener(this, 0);
     // 6. Balloon and the interference hint.
     m_balloon = std::make_unique<CBalloonWnd>();
@@ -121,7 +145,9 @@ void CObjectInfoDlg::FormatHintText()
 
 void CObjectInfoDlg::ApplyRecord()
 {
-    m_hookCalls.emplace_back("ApplyRecord");
+    NoteHook("ApplyRecord");
+    // After a connect the link is there again.
+    if (QMX_Interface_RadarDevice_IsConnected(m_device)) m_linkLost.store(0);
     if (m_config) m_applied = *m_config;
     FormatHintText();
     RefreshTargetDisplay();

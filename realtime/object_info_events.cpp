@@ -18,7 +18,9 @@ using namespace object_info_page;
 bool CObjectInfoDlg::event(QEvent* e)
 {
     if (const CWindowMessageEvent* m = CWindowMessageEvent::From(e); m && m->Message() == HX_WM_PRIVATE_1280) {
-        RefreshTargetDisplay();
+        // Cleared first: a record decoded from here on posts the next message.
+        m_updatePosted.store(0);
+        ScheduleFrame();
         return true;
     }
     return QWidget::event(e);

@@ -9,9 +9,12 @@
 #include "device/common/file_utils.h"
 #include "device/common/value_text.h"
 #include "device/radar_device.h"
+#include "realtime/core/module_procedure_link.h"
 #include "realtime/core/raw_capture_file.h"
 #include "realtime/core/realtime_chart_math.h"
 #include "realtime/core/report_stream_reader.h"
+
+#include "saturate_calibration_dlg.h"
 
 #include <QPushButton>
 
@@ -19,6 +22,8 @@ using namespace object_info_page;
 
 void CObjectInfoDlg::OnStartPause()
 {
+    // Space comes here too: a disabled Start (saturation check running) stays disabled.
+    if (m_startButton && !m_startButton->isEnabled()) return;
     if (IsRunning()) StopRealtime();
     else StartRealtime();
 }
@@ -31,10 +36,18 @@ void CObjectInfoDlg::StartRealtime()
         return;
     }
     if (IsRunning()) return;
-    m_hookCalls.emplace_back("StartRealtime");
+    // The saturation check switches collection on and off and empties the block queue: the
+    // two never run on one device at once.
+    if (!ClaimReceiveStream(m_device, ReceiveStreamUser::RealtimeStream)) {
+        UiServices().ShowMessage(this, Text(10552), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+        return;
+    }
+    NoteHook("StartRealtime");
     DbgOutputA(2, "Start Realtime data show.\r\n");
     m_running.store(1);
+    m_linkLost.store(0);
     m_startButton->setText(Text(10004));
+    if (m_saturationDlg) m_saturationDlg->SetStreamRunning(true);
     {
         std::lock_guard<std::mutex> guard(m_streamMutex);
         m_latestState = 0;
@@ -42,7 +55,13 @@ void CObjectInfoDlg::StartRealtime()
         m_history.Clear();
         m_counters = {};
         m_capturePath.clear();
+        m_pendingRanges.clear();
+        m_rangeRefill = false;
+        m_newEnergies = false;
     }
+    m_hasShownEnergies = false;
+    m_frozen = false;
+    FollowFreeze();
     m_recordsDecoded.store(0);
     RestoreThresholds();
     m_stop.store(0);
@@ -65,10 +84,16 @@ void CObjectInfoDlg::ShowStorageBalloon()
 
 void CObjectInfoDlg::StopRealtime()
 {
-    m_hookCalls.emplace_back("StopRealtime");
+    NoteHook("StopRealtime");
+    const bool wasRunning = IsRunning();
     m_stop.store(1);
     m_thread.StopThread();
     m_running.store(0);
+    if (wasRunning && m_device && !QMX_Interface_RadarDevice_IsConnected(m_device)) m_linkLost.store(1);
+    ReleaseReceiveStream(m_device, ReceiveStreamUser::RealtimeStream);
+    if (m_saturationDlg) m_saturationDlg->SetStreamRunning(false);
+    m_frozen = false;
+    FollowFreeze();
     if (m_startButton) m_startButton->setText(Text(10003));
     {
         std::lock_guard<std::mutex> guard(m_streamMutex);
@@ -109,35 +134,32 @@ unsigned int CObjectInfoDlg::ThreadRun(CBaseThread*, intptr_t)
         std::lock_guard<std::mutex> guard(m_streamMutex);
         m_counters = scanner.Counters();
     }
-    if (end == ReportStreamEnd::LinkLost) DbgOutputA(2, "Realtime data: the link to the module was lost.\r\n");
+    if (end == ReportStreamEnd::LinkLost) {
+        DbgOutputA(2, "Realtime data: the link to the module was lost.\r\n");
+        m_linkLost.store(1);
+        if (!m_updatePosted.exchange(1)) PostWindowMessage(this, HX_WM_PRIVATE_1280);
+    }
     return 0;
 }
 
 void CObjectInfoDlg::DecodeRecord(const RealtimeRecord& r)
 {
+    const double metres = RangeMetres(r);
     {
         std::lock_guard<std::mutex> guard(m_streamMutex);
         m_latestState = r.targetState;
         m_latestRange = r.targetRange;
-        m_history.Push(r.targetState);
+        m_history.Push(r.targetState, metres);
+        EnergiesToDb(r.moving, m_latestMovingDb);
+        EnergiesToDb(r.motionless, m_latestMotionlessDb);
+        m_newEnergies = true;
+        // More than a chart's width waiting: the next update draws the curve from the history.
+        if (m_pendingRanges.size() < m_history.Capacity()) m_pendingRanges.push_back(metres);
+        else m_rangeRefill = true;
     }
-    double db[kRealtimeGates];
-    EnergiesToDb(r.moving, db);
-    m_charts[0]->WaveBuffer(0).Append(db, kRealtimeGates);
-    InvalidateIfIdle(m_charts[0]);
-    EnergiesToDb(r.motionless, db);
-    m_charts[1]->WaveBuffer(0).Append(db, kRealtimeGates);
-    InvalidateIfIdle(m_charts[1]);
-    CWaveWnd* range = m_charts[2];
-    range->SetTextColor(StateFlag(r.targetState) ? 0xFFFFFF00u : 0xFFFFFFFFu);
-    m_newFrame.store(1);
-    const double metres = RangeMetres(r);
-    range->WaveBuffer(0).Append(&metres, 1);
-    InvalidateIfIdle(range);
-    range->SetPlotDirty();
-    range->Invalidate();
     m_recordsDecoded.fetch_add(1);
-    PostWindowMessage(this, HX_WM_PRIVATE_1280);
+    // One message while none is pending, however fast the records come.
+    if (!m_updatePosted.exchange(1)) PostWindowMessage(this, HX_WM_PRIVATE_1280);
 }
 
 size_t CObjectInfoDlg::HistoryCapacity() const
@@ -156,6 +178,12 @@ std::vector<uint8_t> CObjectInfoDlg::HistorySnapshot() const
 {
     std::lock_guard<std::mutex> guard(m_streamMutex);
     return m_history.Snapshot();
+}
+
+std::vector<double> CObjectInfoDlg::HistoryRanges() const
+{
+    std::lock_guard<std::mutex> guard(m_streamMutex);
+    return m_history.Ranges();
 }
 
 ReportScanCounters CObjectInfoDlg::StreamCounters() const
