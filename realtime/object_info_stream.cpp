@@ -105,6 +105,11 @@ void CObjectInfoDlg::StopRealtime()
         std::lock_guard<std::mutex> guard(m_streamMutex);
         m_history.Clear();
     }
+    // The shading follows the emptied history, as the curve does.
+    if (m_charts[2] && m_charts[2]->IsWindowReady()) {
+        m_charts[2]->SetPlotDirty();
+        m_charts[2]->Invalidate();
+    }
     KeepAwake().SetScreenSaverActive(true);
     KeepAwake().SetExecutionState(HX_ES_CONTINUOUS);
     DbgOutputA(2, "Stop Realtime data show.\r\n");

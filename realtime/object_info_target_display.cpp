@@ -38,7 +38,8 @@ void CObjectInfoDlg::ShowTargetDisplay()
     // The text ends in a line break; as a line of its own it would only push the warning line
     // out of the static with the interface font's line height.
     while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    const bool warning = m_config && m_config->PowerInterferenceState == 2;
+    // Without a link the supply state is not known either.
+    const bool warning = !linkLost && m_config && m_config->PowerInterferenceState == 2;
     int pictureIndex = -1;
     if (!line.isEmpty()) {
         if (!warning) {
