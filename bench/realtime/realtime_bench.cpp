@@ -148,7 +148,7 @@ void BM_StreamCoreDecode(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     state.counters["records"] = static_cast<double>(s.records);
 }
-BENCHMARK(BM_StreamCoreDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StreamCoreDecode)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_BareHeaderScan(benchmark::State& state)
 {
