@@ -21,18 +21,19 @@ constexpr int kAckTimeoutMs = 500;
 constexpr int kSettleMs = 150;
 constexpr int kFunctionModeTimeoutMs = 2000;
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// Written by the signal handler and read by the interrupt watch and the operation's threads:
+// an atomic that is lock-free, so the handler may touch it.
+std::atomic<int> g_interrupted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<bool> g_handlersInstalled{false};
 
 extern "C" void OnInterruptSignal(int sig)
 {
-    if (g_interrupted) {
+    if (g_interrupted.exchange(1) != 0) {
         // Second Ctrl+C: the user does not want to wait for the closing sequence.
         std::signal(sig, SIG_DFL);
         std::raise(sig);
-        return;
     }
-    g_interrupted = 1;
 }
 
 std::string Hex16(uint16_t v)
@@ -51,9 +52,11 @@ void InstallCliInterruptHandlers()
     std::signal(SIGTERM, OnInterruptSignal);
 }
 
-bool CliInterrupted() { return g_interrupted != 0; }
+bool CliInterrupted() { return g_interrupted.load() != 0; }
 
-void SetCliInterrupted(bool interrupted) { g_interrupted = interrupted ? 1 : 0; }
+const std::atomic<int>& CliInterruptFlag() { return g_interrupted; }
+
+void SetCliInterrupted(bool interrupted) { g_interrupted.store(interrupted ? 1 : 0); }
 
 int CliExitCodeForStatus(uint16_t status)
 {
@@ -166,9 +169,7 @@ int CliSession::RequestTimeoutMs(int wanted) const { return std::max(1, std::min
 int CliSession::StopCode(const std::string& what)
 {
     if (Interrupted()) return Fail(CLI_INTERRUPTED, what + ": interrupted");
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", m_args.timeoutSeconds);
-    return Fail(CLI_NO_ANSWER, what + ": not finished within the time-out of " + std::string(seconds) +
+    return Fail(CLI_NO_ANSWER, what + ": not finished within the time-out of " + CliSecondsText(m_args.timeoutSeconds) +
                                    " s (--timeout)");
 }
 
@@ -279,8 +280,12 @@ bool CliSession::Close()
     const bool up = QMX_Interface_RadarDevice_IsConnected(dev) != 0;
     // A module that never sent an answer (late or not) would only make each step wait its
     // time-out; one that did may have acted on every request, so it is released.
-    const bool ask = up && m_modeChanged && QMX_Interface_RadarDevice_HasAnswered(dev) != 0;
+    const bool owed = m_modeChanged && QMX_Interface_RadarDevice_HasAnswered(dev) != 0;
+    const bool ask = up && owed;
     m_functionModeOk = true;
+    // Gone before the sequence could start: the module keeps whatever mode it was left in.
+    m_lostWhileClosing = owed && !up;
+    if (m_lostWhileClosing) m_functionModeOk = false;
     if (ask) {
         if (m_inCommandMode) {
             QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(dev);
@@ -293,6 +298,8 @@ bool CliSession::Close()
         m_functionModeOk = QMX_Interface_RadarDevice_Protocol_SetParameter(dev, RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &mode,
                                                                            kFunctionModeTimeoutMs) != 0;
         QMX_Interface_RadarDevice_StopCmdMode(dev, kAckTimeoutMs);
+        m_lostWhileClosing = QMX_Interface_RadarDevice_IsConnected(dev) == 0;
+        if (m_lostWhileClosing) m_functionModeOk = false;
     }
     QMX_Interface_RadarDevice_Serial_Close(dev);
     QMX_Interface_RadarDevice_Serial_Destroy(dev);
@@ -304,9 +311,13 @@ int CliSession::Finish(int code)
 {
     const bool ok = Close();
     if (!ok) {
-        const std::string text = "the module did not return to its function mode";
-        if (code == CLI_OK) return Fail(CLI_REFUSED, text);
-        Err() << "halvex8k: warning: " << text << "\n";
+        const std::string text = m_lostWhileClosing
+                                     ? "the link to " + m_port + " was lost while the module was returned to its function "
+                                       "mode: it may still be streaming or in command mode"
+                                     : "the module did not return to its function mode";
+        if (code == CLI_OK) return Fail(m_lostWhileClosing ? CLI_PORT_ERROR : CLI_REFUSED, text);
+        // A lost link the operation has already reported needs no second line.
+        if (!(m_lostWhileClosing && code == CLI_PORT_ERROR)) Err() << "halvex8k: warning: " << text << "\n";
     }
     FlushLog();
     return code;

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr double kFetchTimeoutS = 600.0;
+
 // The network layer needs an application object; the command line has none of its own.
 // Held for the sub-command's run only, so it goes before Qt's own statics do.
 std::unique_ptr<QCoreApplication> EnsureCoreApplication()
@@ -139,10 +141,14 @@ std::vector<CliCommand> CatalogueCliCommands()
     list.words = {"catalogue", "list"};
     list.summary = "list the firmware versions of the online catalogue";
     list.options = {urlOption, homeOption, {"--json", "", "one JSON list"}};
+    // The index is small: a server that sends nothing for 30 s is no answer (exit 3).
+    list.timeoutHelp.clear();
     CliCommandSyntax fetch;
     fetch.words = {"catalogue", "fetch"};
     fetch.summary = "download a version's package (SHA-256 checked) and unpack it into FW_Image/<version>";
     fetch.options = {urlOption, homeOption};
+    fetch.timeoutHelp = "stop when the download takes longer (a server silent for 30 s is given up sooner)";
+    fetch.defaultTimeoutSeconds = kFetchTimeoutS;
     fetch.positionals = {{"VERSION", "version text as the catalogue lists it", true}};
     return {{list, RunList}, {fetch, RunFetch}};
 }
