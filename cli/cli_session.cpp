@@ -282,10 +282,8 @@ bool CliSession::Close()
     // time-out; one that did may have acted on every request, so it is released.
     const bool owed = m_modeChanged && QMX_Interface_RadarDevice_HasAnswered(dev) != 0;
     const bool ask = up && owed;
-    m_functionModeOk = true;
     // Gone before the sequence could start: the module keeps whatever mode it was left in.
-    m_lostWhileClosing = owed && !up;
-    if (m_lostWhileClosing) m_functionModeOk = false;
+    m_closing = owed && !up ? CloseOutcome::LinkLost : CloseOutcome::Done;
     if (ask) {
         if (m_inCommandMode) {
             QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(dev);
@@ -295,12 +293,15 @@ bool CliSession::Close()
         QMX_Interface_RadarDevice_StartCmdMode(dev, RADAR_PROTOCOL_VERSION_2, kAckTimeoutMs, kSettleMs);
         const uint16_t id = PARAM_FUNCTION_MODE;
         const uint32_t mode = RADAR_FUNCTION_MODE_FUNCTION;
-        m_functionModeOk = QMX_Interface_RadarDevice_Protocol_SetParameter(dev, RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &mode,
-                                                                           kFunctionModeTimeoutMs) != 0;
-        QMX_Interface_RadarDevice_StopCmdMode(dev, kAckTimeoutMs);
-        m_lostWhileClosing = QMX_Interface_RadarDevice_IsConnected(dev) == 0;
-        if (m_lostWhileClosing) m_functionModeOk = false;
+        const uint16_t status = QMX_Interface_RadarDevice_Protocol_SetParameterStatus(
+            dev, RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &mode, kFunctionModeTimeoutMs);
+        m_closingStatus = status;
+        const bool left = QMX_Interface_RadarDevice_StopCmdMode(dev, kAckTimeoutMs) != 0;
+        if (!QMX_Interface_RadarDevice_IsConnected(dev)) m_closing = CloseOutcome::LinkLost;
+        else if (status != 0 && RadarOutcomeOf(status) == RadarOutcome::Refused) m_closing = CloseOutcome::Refused;
+        else if (status != 0 || !left) m_closing = CloseOutcome::NoAnswer;
     }
+    m_functionModeOk = m_closing == CloseOutcome::Done;
     QMX_Interface_RadarDevice_Serial_Close(dev);
     QMX_Interface_RadarDevice_Serial_Destroy(dev);
     m_device = nullptr;
@@ -311,13 +312,26 @@ int CliSession::Finish(int code)
 {
     const bool ok = Close();
     if (!ok) {
-        const std::string text = m_lostWhileClosing
-                                     ? "the link to " + m_port + " was lost while the module was returned to its function "
-                                       "mode: it may still be streaming or in command mode"
-                                     : "the module did not return to its function mode";
-        if (code == CLI_OK) return Fail(m_lostWhileClosing ? CLI_PORT_ERROR : CLI_REFUSED, text);
+        std::string text;
+        int closingCode = CLI_REFUSED;
+        switch (m_closing) {
+        case CloseOutcome::LinkLost:
+            text = "the link to " + m_port + " was lost before the module was returned to its function mode: it may "
+                   "still be streaming or in command mode";
+            closingCode = CLI_PORT_ERROR;
+            break;
+        case CloseOutcome::NoAnswer:
+            text = "the module did not answer its return to function mode (" + CliStatusText(m_closingStatus) +
+                   "): it may still be streaming or in command mode";
+            closingCode = CLI_NO_ANSWER;
+            break;
+        default:
+            text = "the module did not return to its function mode (" + CliStatusText(m_closingStatus) + ")";
+            break;
+        }
+        if (code == CLI_OK) return Fail(closingCode, text);
         // A lost link the operation has already reported needs no second line.
-        if (!(m_lostWhileClosing && code == CLI_PORT_ERROR)) Err() << "halvex8k: warning: " << text << "\n";
+        if (!(m_closing == CloseOutcome::LinkLost && code == CLI_PORT_ERROR)) Err() << "halvex8k: warning: " << text << "\n";
     }
     FlushLog();
     return code;
