@@ -21,6 +21,8 @@
 
 #include "cmd_catalogue.h"
 
+#include "cmd_provision.h"
+
 #include "cli_version.h"
 
 #include <algorithm>
@@ -51,6 +53,8 @@ const CliCommandSource kSources[] = {
     FlashCliCommands,
 
     CatalogueCliCommands,
+
+    ProvisionCliCommands,
 };
 
 std::vector<CliCommandSyntax> Syntaxes(const std::vector<CliCommand>& table)

@@ -159,6 +159,7 @@ struct ModuleSimulator::Impl {
         detector.Reset();
         readCount = 0;
         writeCount = 0;
+        refusedWriteCount = 0;
         reader.Reset();
         ScheduleNextFrame(now);
     }
@@ -267,6 +268,7 @@ struct ModuleSimulator::Impl {
                 faults.dropLinkAtMs = static_cast<int64_t>(now);
                 return std::nullopt;
             }
+            if (faults.refuseWrite >= 0 && refusedWriteCount++ == faults.refuseWrite) return StatusOnly(status::kRefused);
             std::vector<std::pair<uint16_t, uint32_t>> pairs;
             if (!ParsePairs(p, &pairs)) return StatusOnly(status::kRefused);
             return StatusOnly(params.Write(pairs) ? status::kOk : status::kBadParameter);
@@ -389,6 +391,7 @@ struct ModuleSimulator::Impl {
     bool inBootLoader = false;
     int readCount = 0;
     int writeCount = 0;
+    int refusedWriteCount = 0;
     int lateAckMs = 0;  // extra delay of the acknowledgement being built
     uint32_t frameCounter = 0;
     uint64_t nextFrameUs = 0;

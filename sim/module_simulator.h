@@ -92,6 +92,7 @@ struct SimFaults {
     int lateReadChunk = -1;         // the n-th parameter read is answered lateReadDelayMs late
     int lateReadDelayMs = 0;
     int dropLinkAtWrite = -1;       // the link goes down when the n-th (from 0) parameter write arrives
+    int refuseWrite = -1;           // the n-th (from 0) parameter write is refused, nothing stored
     ProcedureFaults procedures;     // threshold generation and saturation check
 };
 
