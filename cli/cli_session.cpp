@@ -296,10 +296,12 @@ bool CliSession::Close()
         const uint16_t status = QMX_Interface_RadarDevice_Protocol_SetParameterStatus(
             dev, RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &mode, kFunctionModeTimeoutMs);
         m_closingStatus = status;
-        const bool left = QMX_Interface_RadarDevice_StopCmdMode(dev, kAckTimeoutMs) != 0;
+        // Leaving command mode is not checked: a module in function mode streams nothing, and
+        // the next connection enters command mode anyway.
+        QMX_Interface_RadarDevice_StopCmdMode(dev, kAckTimeoutMs);
         if (!QMX_Interface_RadarDevice_IsConnected(dev)) m_closing = CloseOutcome::LinkLost;
         else if (status != 0 && RadarOutcomeOf(status) == RadarOutcome::Refused) m_closing = CloseOutcome::Refused;
-        else if (status != 0 || !left) m_closing = CloseOutcome::NoAnswer;
+        else if (status != 0) m_closing = CloseOutcome::NoAnswer;
     }
     m_functionModeOk = m_closing == CloseOutcome::Done;
     QMX_Interface_RadarDevice_Serial_Close(dev);

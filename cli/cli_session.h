@@ -138,7 +138,7 @@ private:
     bool m_closed = false;
     bool m_functionModeOk = true;
     // How the closing sequence ended: the function-mode write refused (its status), not
-    // answered (or command mode not left), or the link gone before or while it ran.
+    // answered, or the link gone before or while it ran.
     enum class CloseOutcome { Done, Refused, NoAnswer, LinkLost };
     CloseOutcome m_closing = CloseOutcome::Done;
     uint16_t m_closingStatus = 0;

@@ -121,7 +121,7 @@ std::vector<CliCommand> FlashCliCommands()
                      {"--force", "", "flash a file that does not look like an image (empty, text, larger than 8 MiB)"}};
     flash.positionals = {{"FILE", "image file (.bin)", true, false, "*.bin"}};
     // A 256 KiB image takes about 30 s at 115200 baud and six minutes at 9600.
-    flash.timeoutHelp = "stop between packets when the download takes longer (exit 3; flash again to complete)";
+    flash.timeoutHelp = "stop between packets when the download takes longer, exit 3 (flash again to complete)";
     flash.defaultTimeoutSeconds = kFlashTimeoutS;
     return {{flash, RunFlash}};
 }
