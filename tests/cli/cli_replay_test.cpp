@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,23 +115,17 @@ TEST_F(CliReplay, CsvIsWrittenThroughDevicesFifosAndLinks)
     EXPECT_TRUE(fs::is_symlink(dir / "dangling.csv"));
     EXPECT_TRUE(fs::is_regular_file(dir / "new.csv"));
 
-    // A FIFO with a reader is written through and stays a FIFO.
+    // A FIFO with a reader is written through and stays a FIFO (the rows fit its buffer, so
+    // the reader may read them after the command has ended).
     const std::string fifo = (dir / "rows.fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    r = Cli({"replay", in, "--csv", fifo});
     std::string got;
-    std::thread reader([&] {
-        const int fd = ::open(fifo.c_str(), O_RDONLY);
-        char buf[4096];
-        for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
-        if (fd >= 0) ::close(fd);
-    });
-    // The reader may open after the writer tries: the command refuses a FIFO nobody reads.
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        r = Cli({"replay", in, "--csv", fifo});
-        if (r.code == CLI_OK || !Has(r.err, "nobody reads")) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    reader.join();
+    char buf[4096];
+    for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    ::close(reader);
     EXPECT_EQ(r.code, CLI_OK) << r.err;
     EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 6) << got;
     struct stat st {};
