@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <chrono>
 #include <memory>
 #include <ostream>
 
@@ -39,6 +40,7 @@ std::string TerminalText(const std::string& text)
     }
     return out;
 }
+constexpr double kFetchTimeoutS = 600.0;
 
 // The network layer needs an application object; the command line has none of its own.
 // Held for the sub-command's run only, so it goes before Qt's own statics do.
@@ -102,17 +104,29 @@ int RunList(const CliArgs& args, std::ostream& out, std::ostream& err)
     return CLI_OK;
 }
 
+// Progress on a terminal; Ctrl+C and the deadline (--timeout) cancel the download at its next
+// piece of data.
 class CliDownloadProgress : public INetFileCopyProgressListener {
 public:
+    explicit CliDownloadProgress(std::chrono::steady_clock::time_point deadline) : m_deadline(deadline) {}
     int OnNetFileCopyProgress(intptr_t, uint64_t received, uint64_t total, double) override
     {
         m_progress.Update(received, total);
-        return CliInterrupted() ? 0 : 1;
+        if (std::chrono::steady_clock::now() >= m_deadline) timedOut = true;
+        return CliInterrupted() || timedOut ? 0 : 1;
     }
+    bool timedOut = false;
 
 private:
+    std::chrono::steady_clock::time_point m_deadline;
     CliProgress m_progress{"Downloading"};
 };
+
+// A server that stopped sending (the network layer's own 30 s bound) is no answer, not a file error.
+bool IsStall(const std::string& error)
+{
+    return error.find("Operation canceled") != std::string::npos || error.find("timed out") != std::string::npos;
+}
 
 int RunFetch(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
@@ -128,12 +142,25 @@ int RunFetch(const CliArgs& args, std::ostream& out, std::ostream& err)
     CUpgradeClient client;
     client.SetIndexUrl(url);
     PackageFetch f;
+    bool timedOut = false;
     {
-        CliDownloadProgress progress;
+        CliDownloadProgress progress(std::chrono::steady_clock::now() +
+                                     std::chrono::milliseconds(static_cast<int64_t>(args.timeoutSeconds * 1000.0)));
         f = FetchFirmwarePackage(client, version, home.str(), &progress);
+        timedOut = progress.timedOut;
     }
     if (!f.ok) {
+        if (CliInterrupted()) {
+            err << "halvex8k: " << version << ": interrupted\n";
+            return CLI_INTERRUPTED;
+        }
+        if (timedOut) {
+            err << "halvex8k: " << version << ": the download was not finished within the time-out of "
+                << CliSecondsText(args.timeoutSeconds) << " s (--timeout)\n";
+            return CLI_NO_ANSWER;
+        }
         err << "halvex8k: " << version << ": " << f.error << "\n";
+        if (IsStall(f.error)) return CLI_NO_ANSWER;
         switch (f.failureText) {
         case 10431: return CLI_NO_ANSWER;
         case 10432: return CLI_REFUSED;
@@ -165,10 +192,14 @@ std::vector<CliCommand> CatalogueCliCommands()
     list.words = {"catalogue", "list"};
     list.summary = "list the firmware versions of the online catalogue";
     list.options = {urlOption, homeOption, {"--json", "", "one JSON list"}};
+    // The index is small: a server that sends nothing for 30 s is no answer (exit 3).
+    list.timeoutHelp.clear();
     CliCommandSyntax fetch;
     fetch.words = {"catalogue", "fetch"};
     fetch.summary = "download a version's package (SHA-256 checked) and unpack it into FW_Image/<version>";
     fetch.options = {urlOption, homeOption};
+    fetch.timeoutHelp = "stop when the download takes longer (a server silent for 30 s is given up sooner)";
+    fetch.defaultTimeoutSeconds = kFetchTimeoutS;
     fetch.positionals = {{"VERSION", "version text as the catalogue lists it", true}};
     return {{list, RunList}, {fetch, RunFetch}};
 }
