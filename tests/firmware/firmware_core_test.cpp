@@ -3,6 +3,7 @@
 #include "sim/transport/inprocess_sim_transport.h"
 #include "firmware/core/firmware_downloader.h"
 #include "firmware/core/firmware_image.h"
+#include "firmware/core/firmware_image_check.h"
 #include "sim/module_simulator.h"
 #include "device/radar_catalogue.h"
 #include "device/radar_device.h"
@@ -237,7 +238,7 @@ TEST_F(FirmwareCore, ImageAndChoiceFaultsStopBeforeAnyCommand)
         {0, (m_dir / "missing.bin").string(), 10410, FirmwareFailure::File},
         {0, m_dir.string(), 10410, FirmwareFailure::File},
         {-1, WriteImage(MakeImage(10)), 10411, FirmwareFailure::NoPartition},
-        {0, Sparse("huge.bin", CFirmwareDownloader::kImageMaxBytes + 1), 10410, FirmwareFailure::File},
+        {0, Sparse("huge.bin", kFirmwareImageMaxBytes + 1), 10410, FirmwareFailure::File},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
