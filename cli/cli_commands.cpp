@@ -23,6 +23,10 @@
 
 #include "cmd_provision.h"
 
+#include "cmd_stats.h"
+
+#include "cmd_report.h"
+
 #include "cli_version.h"
 
 #include <algorithm>
@@ -55,6 +59,10 @@ const CliCommandSource kSources[] = {
     CatalogueCliCommands,
 
     ProvisionCliCommands,
+
+    StatsCliCommands,
+
+    ReportCliCommands,
 };
 
 std::vector<CliCommandSyntax> Syntaxes(const std::vector<CliCommand>& table)

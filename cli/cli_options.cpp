@@ -85,6 +85,20 @@ std::string CliArgs::Value(const std::string& option, const std::string& fallbac
     return it == values.end() ? fallback : it->second;
 }
 
+std::vector<std::string> CliArgs::Values(const std::string& option) const
+{
+    std::vector<std::string> out;
+    auto it = values.find(option);
+    if (it == values.end()) return out;
+    size_t start = 0;
+    for (;;) {
+        const size_t nl = it->second.find('\n', start);
+        out.push_back(it->second.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) return out;
+        start = nl + 1;
+    }
+}
+
 std::string CliSecondsText(double seconds)
 {
     char text[32];
@@ -174,6 +188,18 @@ CliParseResult ParseCliArgs(const CliCommandSyntax& syntax, const std::vector<Cl
         } else if (!inlineValue) {
             if (i + 1 >= args.size()) return fail("missing value for " + name);
             value = args[++i];
+        }
+        if (option->many) {
+            // Its values go on until the next option; kept joined by newlines, which no
+            // command-line word of a file list carries.
+            std::string& all = out->values[name];
+            if (value.find('\n') != std::string::npos) return fail("a value of " + name + " holds a line break");
+            all += (all.empty() ? "" : "\n") + value;
+            while (i + 1 < args.size() && args[i + 1].compare(0, 2, "--") != 0) {
+                if (args[i + 1].find('\n') != std::string::npos) return fail("a value of " + name + " holds a line break");
+                all += "\n" + args[++i];
+            }
+            continue;
         }
         if (out->values.count(name)) return fail(name + " given twice");
         out->values[name] = value;

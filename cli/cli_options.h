@@ -24,6 +24,9 @@ struct CliOption {
     std::string valueName;  // "FILE"; empty for a flag
     std::string help;       // one line
     bool required = false;
+    // Takes several values: the words after it up to the next option ("--walk A.dat B.dat"), and
+    // may be repeated; CliArgs::Values gives them in order.
+    bool many = false;
 };
 
 struct CliPositional {
@@ -72,6 +75,8 @@ struct CliArgs {
 
     bool Has(const std::string& option) const { return values.count(option) != 0; }
     std::string Value(const std::string& option, const std::string& fallback = {}) const;
+    // Every value of a many-valued option, in order (empty when absent).
+    std::vector<std::string> Values(const std::string& option) const;
 };
 
 enum class CliParseResult {

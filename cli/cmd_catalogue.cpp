@@ -10,12 +10,36 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <ostream>
 
 namespace {
 
+// What the catalogue says, fit for a terminal: control characters (C0, DEL and the UTF-8 form
+// of C1, which terminals also obey) are printed as \xNN or \u00NN, so an index cannot move
+// the cursor, recolour or retitle the terminal.
+std::string TerminalText(const std::string& text)
+{
+    std::string out;
+    char buf[8];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7F) {
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(buf, sizeof buf, "\\u%04x", next);
+            out += buf;
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 constexpr double kFetchTimeoutS = 600.0;
 
 // The network layer needs an application object; the command line has none of its own.
@@ -70,9 +94,9 @@ int RunList(const CliArgs& args, std::ostream& out, std::ostream& err)
         client.GetVersionInfo(-1, v.c_str(), v1, pkg, sha, size, notes);
         if (args.Has("--json")) {
             json += std::string(i ? "," : "") + "{\"version\":" + JsonQuote(v) + ",\"package\":" + JsonQuote(pkg) +
-                    ",\"sha256\":" + JsonQuote(sha) + ",\"size\":" + size + ",\"notes\":" + JsonQuote(notes) + "}";
+                    ",\"sha256\":" + JsonQuote(sha) + ",\"size\":" + (size.empty() ? "0" : size) + ",\"notes\":" + JsonQuote(notes) + "}";
         } else {
-            out << v << "  " << size << " bytes  " << notes << "\n";
+            out << TerminalText(v) << "  " << size << " bytes  " << TerminalText(notes) << "\n";
         }
     }
     FreeStringListA(parts);
@@ -140,6 +164,7 @@ int RunFetch(const CliArgs& args, std::ostream& out, std::ostream& err)
         switch (f.failureText) {
         case 10431: return CLI_NO_ANSWER;
         case 10432: return CLI_REFUSED;
+        case 10611: return CLI_REFUSED;  // the package was refused when unpacked
         default: return f.error.find("SHA-256") != std::string::npos || f.error.find("announced") != std::string::npos
                             ? CLI_REFUSED
                             : CLI_FILE_ERROR;
