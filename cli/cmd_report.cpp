@@ -243,5 +243,7 @@ std::vector<CliCommand> ReportCliCommands()
         {"--out", "REPORT.pdf", "the PDF to write", true},
         {"--json", "R.json", "the same numbers as JSON"},
     };
+    // Its steps (params read, fw info, capture) keep their own bounds; --seconds is the recording.
+    report.timeoutHelp.clear();
     return {{report, RunReport}};
 }
