@@ -168,6 +168,7 @@ private:
     void CreateStatusLine();
     void CreateLogPane();
     void CreateLanguageButton();
+    void WidenPortControls();
     void UpdateStatusLine();
     void SetLinkState(LinkState state);
 

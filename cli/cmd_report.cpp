@@ -243,7 +243,7 @@ std::vector<CliCommand> ReportCliCommands()
         {"--out", "REPORT.pdf", "the PDF to write", true},
         {"--json", "R.json", "the same numbers as JSON"},
     };
-    // Its steps (params read, fw info, capture) keep their own bounds; --seconds is the recording.
+    // Its steps are sub-commands with bounds of their own, and the recording lasts --seconds.
     report.timeoutHelp.clear();
     return {{report, RunReport}};
 }
