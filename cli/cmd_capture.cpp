@@ -123,6 +123,7 @@ int RunCapture(const CliArgs& args, std::ostream& out, std::ostream& err)
     if (c.recordsDecoded > stored) out << "records received but not stored: " << c.recordsDecoded - stored << "\n";
     out << "other-length frames: " << c.otherLengthFrames << "\n"
         << "bad tailers: " << c.badTailers << "\n"
+        << "false lengths: " << c.badLengths << "\n"
         << "bytes skipped: " << c.bytesSkipped << "\n"
         << "files: " << recorder.Files().size() << "\n";
     if (failure != CaptureFailure::None)
