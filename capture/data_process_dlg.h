@@ -9,6 +9,7 @@
 #include "capture/core/capture_series.h"
 #include "capture/core/capture_settings.h"
 #include "capture/core/capture_view.h"
+#include "capture/page_hook_trace.h"
 #include "params/core/radar_operator_config.h"
 #include "charts/wave_wnd_listeners.h"
 
@@ -23,6 +24,7 @@ class CDigitalEdit;
 class CWaveWnd;
 class IRadarDevice;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -43,6 +45,7 @@ public:
         kMotionlessChart = 4021,
         kDistanceChart = 4022,
         kExportButton = 4100,
+        kInfoLabel = 4101,  // one line above the charts: what is loaded or recorded, or why it stopped
     };
 
     CDataProcessDlg();
@@ -96,6 +99,10 @@ public:
     double Fps() const { return m_settings.fps; }
     const std::string& LoadPath() const { return m_loadPath; }
     void SetLoadPath(const std::string& path) { m_loadPath = path; }
+    // The text of the line above the charts.
+    QString InfoText() const;
+    // Whether the mouse help is still shown on the charts (until the user has used them).
+    bool MouseHelpShown() const { return !m_helpDismissed; }
     // Files the last recording created.
     std::vector<std::string> RecordedFiles() const;
     // For tests and the benchmark: the file system recordings write to (null: the disk).
@@ -103,8 +110,8 @@ public:
     void WaitForWorker() { m_thread.StopThread(); }
 
     // The hooks called so far, in order, for the tests of the sequences that call them.
-    const std::vector<std::string>& HookCalls() const { return m_hookCalls; }
-    void ClearHookCalls() { m_hookCalls.clear(); }
+    std::vector<std::string> HookCalls() const { return m_hookCalls.Calls(); }
+    void ClearHookCalls() { m_hookCalls.Clear(); }
 
 protected:
     bool event(QEvent* e) override;
@@ -119,6 +126,12 @@ private:
     void FillGateList();
     void AppendViewToCharts();
     void ShowFailure();
+    void ShowLoadSummary();
+    void ShowRecordingStopped();
+    void SetInfo(const QString& text);
+    void CreateInfoLabel();
+    // The user has moved, stretched or reset the time window: the mouse help steps aside.
+    void DismissMouseHelp();
     int ChartIndexOf(QObject* o) const;
     unsigned RecordLoop();
     unsigned LoadLoop();
@@ -147,8 +160,9 @@ private:
     // Outcome of the worker's last run, read on the interface thread after it ended.
     CaptureFailure m_failure = CaptureFailure::None;
     std::string m_failurePath;
-    bool m_loadOpenFailed = false;
+    int m_loadFailureText = 0;  // string id of the load's error message, 0 none
     bool m_loadedOk = false;
+    int64_t m_loadRecords = 0;  // reports in the loaded file (beyond what the series hold too)
     std::vector<std::string> m_recordedFiles;
 
     CDigitalEdit* m_sliceEdit = nullptr;
@@ -159,6 +173,8 @@ private:
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_browseButton = nullptr;
     CWaveWnd* m_charts[3] = {};
+    QLabel* m_infoLabel = nullptr;
+    bool m_helpDismissed = false;
     void* m_waitingDlg = nullptr;
     void* m_messageBox = nullptr;
 
@@ -166,5 +182,5 @@ private:
     QPoint m_dragPoint;
     int32_t m_dragStart = 0;
 
-    std::vector<std::string> m_hookCalls;
+    CPageHookTrace m_hookCalls;
 };

@@ -277,6 +277,8 @@ std::vector<CliCommand> ProvisionCliCommands()
         {"--force-flash", "", "flash the recipe's image even when the module's version is not older"},
         {"--json", "", "the run as one JSON object on stdout"},
     };
+    // Each step keeps its own bound (a flash takes minutes at low rates): no bound of the whole run.
+    provision.timeoutHelp.clear();
     CliCommandSyntax results;
     results.words = {"results"};
     results.summary = "list the provisioning runs of the results database";
@@ -287,5 +289,6 @@ std::vector<CliCommand> ProvisionCliCommands()
         {"--json", "", "one JSON object per run"},
         {"--csv", "", "comma-separated values with a header line"},
     };
+    results.timeoutHelp.clear();  // reads the database only
     return {{provision, RunProvision}, {results, RunResults}};
 }

@@ -1,17 +1,62 @@
 #include "capture_csv.h"
 
+#include "capture_csv_number.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
 namespace {
-// One fwrite per block; a row (35 numbers of at most 24 characters) always fits the slack.
+// One fwrite per block; a row always fits the slack.
 constexpr size_t kBlock = 1 << 20;
-constexpr size_t kSlack = 4096;
+constexpr size_t kSlack = CCaptureCsvFormatter::kMaxRow + 64;
 }  // namespace
 
+CCaptureCsvFormatter::CCaptureCsvFormatter(double fps)
+    : m_fps(fps), m_cache(std::make_unique<CachedText[]>(size_t{1} << kCacheBits))
+{
+}
+
+char* CCaptureCsvFormatter::Cached(double v, char* at)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    CachedText& slot = m_cache[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits))];
+    if (slot.length == 0 || slot.bits != bits) {
+        slot.bits = bits;
+        slot.length = static_cast<uint8_t>(FormatShortestDouble(v, slot.text));
+    }
+    // A fixed-size copy (the row's room holds the overshoot) is cheaper than one of the exact length.
+    std::memcpy(at, slot.text, sizeof slot.text);
+    return at + slot.length;
+}
+
+size_t CCaptureCsvFormatter::Row(int64_t index, const CaptureRow& row, char* out)
+{
+    char* at = std::to_chars(out, out + 24, index).ptr;
+    *at++ = ',';
+    // Every row has a time of its own: formatted directly, never cached.
+    at += FormatShortestDouble(m_fps > 0.0 ? static_cast<double>(index) / m_fps : 0.0, at);
+    *at++ = ',';
+    at = std::to_chars(at, at + 4, static_cast<int>(row.state)).ptr;
+    *at++ = ',';
+    at = Cached(row.rangeCm / 100.0, at);
+    for (double v : row.movingDb) {
+        *at++ = ',';
+        at = Cached(v, at);
+    }
+    for (double v : row.motionlessDb) {
+        *at++ = ',';
+        at = Cached(v, at);
+    }
+    *at++ = ',';
+    at = Cached(row.strongestRangeM, at);
+    *at++ = '\n';
+    return static_cast<size_t>(at - out);
+}
+
 CCaptureCsvWriter::CCaptureCsvWriter(std::FILE* out, double fps)
-    : m_out(out), m_fps(fps), m_buffer(std::make_unique<char[]>(kBlock + kSlack)),
-      m_cache(std::make_unique<CachedText[]>(size_t{1} << kCacheBits))
+    : m_out(out), m_formatter(fps), m_buffer(std::make_unique<char[]>(kBlock + kSlack))
 {
 }
 
@@ -29,54 +74,26 @@ std::string CCaptureCsvWriter::Header()
 bool CCaptureCsvWriter::WriteHeader()
 {
     const std::string h = Header();
-    std::memcpy(m_buffer.get() + m_used, h.data(), h.size());
-    m_used += h.size();
-    return !m_failed;
-}
-
-void CCaptureCsvWriter::Put(double v)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    CachedText& slot = m_cache[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits))];
-    if (slot.length == 0 || slot.bits != bits) {
-        // Shortest text that reads back as exactly v.
-        const auto r = std::to_chars(slot.text, slot.text + sizeof slot.text, v);
-        slot.bits = bits;
-        slot.length = static_cast<uint8_t>(r.ptr - slot.text);
-    }
-    // A fixed-size copy (the slack holds the overshoot) is cheaper than one of the exact length.
-    std::memcpy(m_buffer.get() + m_used, slot.text, sizeof slot.text);
-    m_used += slot.length;
-}
-
-void CCaptureCsvWriter::Put(int64_t v)
-{
-    char* at = m_buffer.get() + m_used;
-    m_used += static_cast<size_t>(std::to_chars(at, at + 24, v).ptr - at);
+    return WriteText(h.data(), h.size());
 }
 
 bool CCaptureCsvWriter::WriteRow(int64_t index, const CaptureRow& row)
 {
-    Put(index);
-    Put(',');
-    Put(m_fps > 0.0 ? static_cast<double>(index) / m_fps : 0.0);
-    Put(',');
-    Put(static_cast<int64_t>(row.state));
-    Put(',');
-    Put(row.rangeCm / 100.0);
-    for (double v : row.movingDb) {
-        Put(',');
-        Put(v);
-    }
-    for (double v : row.motionlessDb) {
-        Put(',');
-        Put(v);
-    }
-    Put(',');
-    Put(row.strongestRangeM);
-    Put('\n');
+    m_used += m_formatter.Row(index, row, m_buffer.get() + m_used);
     if (m_used >= kBlock) WriteBlock();
+    return !m_failed;
+}
+
+bool CCaptureCsvWriter::WriteText(const char* text, size_t len)
+{
+    while (len > 0) {
+        const size_t n = std::min(len, kBlock + kSlack - m_used);
+        std::memcpy(m_buffer.get() + m_used, text, n);
+        m_used += n;
+        text += n;
+        len -= n;
+        if (m_used >= kBlock) WriteBlock();
+    }
     return !m_failed;
 }
 

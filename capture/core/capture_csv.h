@@ -10,19 +10,15 @@
 #include <memory>
 #include <string>
 
-class CCaptureCsvWriter {
+// The text of rows, into memory. One per thread (it keeps a cache of the texts it made).
+class CCaptureCsvFormatter {
 public:
-    // out stays owned by the caller; fps > 0 gives time_s = index / fps.
-    CCaptureCsvWriter(std::FILE* out, double fps);
-    ~CCaptureCsvWriter();
+    // The most characters a row takes (35 numbers of at most 24 characters and separators).
+    static constexpr size_t kMaxRow = 1024;
 
-    bool WriteHeader();
-    bool WriteRow(int64_t index, const CaptureRow& row);
-    // Writes what is buffered and flushes the stream; false when any write failed.
-    bool Flush();
-    bool Failed() const { return m_failed; }
-
-    static std::string Header();
+    explicit CCaptureCsvFormatter(double fps);
+    // Writes the row at out (room for kMaxRow) and returns its length.
+    size_t Row(int64_t index, const CaptureRow& row, char* out);
 
 private:
     // A capture holds few distinct dB values (they come from 16-bit energies), so the text of
@@ -34,15 +30,34 @@ private:
     };
     static constexpr int kCacheBits = 13;
 
-    void Put(double v);
-    void Put(int64_t v);
-    void Put(char c) { m_buffer[m_used++] = c; }
+    char* Cached(double v, char* at);
+
+    double m_fps;
+    std::unique_ptr<CachedText[]> m_cache;
+};
+
+class CCaptureCsvWriter {
+public:
+    // out stays owned by the caller; fps > 0 gives time_s = index / fps.
+    CCaptureCsvWriter(std::FILE* out, double fps);
+    ~CCaptureCsvWriter();
+
+    bool WriteHeader();
+    bool WriteRow(int64_t index, const CaptureRow& row);
+    // Text made elsewhere (rows of other formatters), written in order with the rest.
+    bool WriteText(const char* text, size_t len);
+    // Writes what is buffered and flushes the stream; false when any write failed.
+    bool Flush();
+    bool Failed() const { return m_failed; }
+
+    static std::string Header();
+
+private:
     void WriteBlock();
 
     std::FILE* m_out;
-    double m_fps;
+    CCaptureCsvFormatter m_formatter;
     std::unique_ptr<char[]> m_buffer;
     size_t m_used = 0;
-    std::unique_ptr<CachedText[]> m_cache;
     bool m_failed = false;
 };

@@ -17,7 +17,9 @@ struct CaptureCsvExport {
     ReportScanCounters counters;  // of every input together
 };
 
-// out "-" writes to standard output; any other path is written beside itself first and
-// renamed into place once complete, so a failed export leaves an earlier file untouched.
+// out "-" writes to standard output. A regular file or a new name is written beside itself
+// first and renamed into place once complete, so a failed export leaves an earlier file
+// untouched (a replaced file keeps its permissions). A device or a FIFO is written into, never
+// replaced; a symlink is followed (the file it names is replaced or written into).
 CaptureCsvExport ExportCaptureCsv(const std::vector<std::string>& inputs, const std::string& out, double fps,
                                   const double triggerDb[CAPTURE_GATES]);

@@ -1,6 +1,8 @@
 // Where the recorder's slice files go: a small file-writer interface, so the handling of a
 // full disk or a folder that turns unwritable can be driven by tests with a write hook. The
-// disk implementation is the stream core's raw capture file (exclusive, time-ordered names).
+// disk implementation names and creates its files as the stream core's raw capture file does
+// (exclusive, time-ordered names) and writes every block straight through to the system, so a
+// full disk shows at the block that meets it and a crash loses no more than that block.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +13,9 @@
 class ICaptureFile {
 public:
     virtual ~ICaptureFile() = default;
-    // All len bytes reach the file, or false (what was written before the failure stays).
-    virtual bool Write(const uint8_t* data, size_t len) = 0;
+    // Bytes of data that reached the file: len, or fewer when it failed (what was written
+    // before the failure stays).
+    virtual size_t Write(const uint8_t* data, size_t len) = 0;
     // False when the file could not be completed.
     virtual bool Close() = 0;
     virtual const std::string& Path() const = 0;

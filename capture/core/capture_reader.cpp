@@ -1,6 +1,6 @@
 #include "capture_reader.h"
 
-#include "device/common/path_utf8.h"
+#include "capture_file_platform.h"
 
 #include <cstdio>
 
@@ -17,12 +17,19 @@ CaptureReadResult ReadCaptureFile(const std::string& path, const std::function<b
                                   const std::atomic<int>* stop)
 {
     CaptureReadResult result;
-#if defined(_WIN32)
-    std::FILE* f = _wfopen(hxpath::FromUtf8(path).c_str(), L"rb");
-#else
-    std::FILE* f = std::fopen(hxpath::FromUtf8(path).c_str(), "rb");
-#endif
+    CaptureOpenStatus status = CaptureOpenStatus::Failed;
+    std::FILE* f = OpenCaptureInput(path, &status);
+    result.notRegular = status == CaptureOpenStatus::NotRegular;
     if (!f) return result;
+    result = ReadCaptureStream(f, onRecord, stop);
+    std::fclose(f);
+    return result;
+}
+
+CaptureReadResult ReadCaptureStream(std::FILE* f, const std::function<bool(const RealtimeRecord& record)>& onRecord,
+                                    const std::atomic<int>* stop)
+{
+    CaptureReadResult result;
     result.opened = true;
     std::atomic<int> halt{0};
     ReportFrameScanner scanner;
@@ -48,7 +55,6 @@ CaptureReadResult ReadCaptureFile(const std::string& path, const std::function<b
         scanner.Feed(chunk, got);
         if (result.readError) break;
     }
-    std::fclose(f);
     result.counters = scanner.Counters();
     return result;
 }

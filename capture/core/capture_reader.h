@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
 struct CaptureReadResult {
     bool opened = false;
+    bool notRegular = false;  // a folder, a FIFO or a device: refused before it is read
     bool readError = false;
     ReportScanCounters counters;
 };
@@ -18,7 +20,10 @@ struct CaptureReadResult {
 // Sums of two scans' counters.
 ReportScanCounters& operator+=(ReportScanCounters& a, const ReportScanCounters& b);
 
-// Calls onRecord with each decoded report in file order; reading stops when it
+// Reads only regular files. Calls onRecord with each decoded report in file order; reading stops when it
 // returns false, when stop (may be null) is raised, at the end of the file or on a read error.
 CaptureReadResult ReadCaptureFile(const std::string& path, const std::function<bool(const RealtimeRecord& record)>& onRecord,
                                   const std::atomic<int>* stop = nullptr);
+// The same over an open stream (not closed here); opened is true.
+CaptureReadResult ReadCaptureStream(std::FILE* f, const std::function<bool(const RealtimeRecord& record)>& onRecord,
+                                    const std::atomic<int>* stop = nullptr);

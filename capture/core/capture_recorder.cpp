@@ -9,6 +9,7 @@ CCaptureRecorder::CCaptureRecorder(ICaptureFileSystem& fs, std::string folder, C
     : m_fs(fs), m_folder(std::move(folder)), m_series(series)
 {
     std::copy(triggerDb, triggerDb + CAPTURE_GATES, m_trigger);
+    m_written.SetLogBadTailers(false);  // the scan of what arrived has logged them
     m_scanner.SetRecordSink([this](const RealtimeRecord& r) {
         // Reports beyond the slice's C stay in the file but are not decoded.
         if (m_series.Full()) return;
@@ -48,6 +49,8 @@ bool CCaptureRecorder::OpenSlice()
     m_files.push_back(m_filePath);
     m_done += m_scanner.Counters();
     m_scanner.Reset();
+    m_inClosedFiles += static_cast<int64_t>(m_written.Counters().recordsDecoded);
+    m_written.Reset();
     m_series.Clear();
     if (onSliceOpened) onSliceOpened(m_filePath);
     return true;
@@ -56,10 +59,13 @@ bool CCaptureRecorder::OpenSlice()
 bool CCaptureRecorder::WriteBlock(const uint8_t* data, size_t len)
 {
     if (!m_file) return false;
-    if (!m_file->Write(data, len)) {
-        const std::string path = m_filePath;
+    const size_t taken = m_file->Write(data, len);
+    m_written.Feed(data, taken);
+    if (taken != len) {
+        // The write failure is what is reported; the close of that file fails as well.
+        Fail(CaptureFailure::FileWrite, m_filePath);
         CloseSlice();
-        return Fail(CaptureFailure::FileWrite, path);
+        return false;
     }
     return true;
 }
@@ -72,6 +78,11 @@ bool CCaptureRecorder::CloseSlice()
     std::unique_ptr<ICaptureFile> file = std::move(m_file);
     if (!file->Close()) return Fail(CaptureFailure::FileClose, m_filePath);
     return true;
+}
+
+int64_t CCaptureRecorder::RecordsInFiles() const
+{
+    return m_inClosedFiles + static_cast<int64_t>(m_written.Counters().recordsDecoded);
 }
 
 ReportScanCounters CCaptureRecorder::Counters() const

@@ -56,9 +56,13 @@ public:
     const std::string& FailurePath() const { return m_failurePath; }
     // Files created, in order.
     const std::vector<std::string>& Files() const { return m_files; }
-    // Counters of every slice together.
+    // Counters of every slice together: what arrived (the scan of every fetched block).
     ReportScanCounters Counters() const;
     int64_t RecordsDecoded() const { return m_decoded; }
+    // Reports the files hold, each file read on its own as a reader reads it: the bytes that
+    // reached them, without the part of a block a full disk refused. What a recording stopped
+    // by a write failure really kept.
+    int64_t RecordsInFiles() const;
 
 private:
     bool Fail(CaptureFailure f, const std::string& path);
@@ -71,6 +75,9 @@ private:
     std::string m_filePath;
     ReportFrameScanner m_scanner;
     ReportScanCounters m_done;  // counters of the slices already closed
+    // Fed with the bytes the current file took; restarted with each file.
+    ReportFrameScanner m_written;
+    int64_t m_inClosedFiles = 0;
     std::vector<std::string> m_files;
     CaptureFailure m_failure = CaptureFailure::None;
     std::string m_failurePath;

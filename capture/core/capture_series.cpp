@@ -4,7 +4,7 @@
 
 bool CCaptureSeries::Resize(int32_t capacity)
 {
-    capacity = std::max(capacity, 0);
+    capacity = std::clamp(capacity, 0, CAPTURE_MAX_RECORDS);
     if (capacity == m_capacity) return false;
     m_capacity = capacity;
     auto fresh = [capacity] { return capacity > 0 ? std::make_unique<double[]>(static_cast<size_t>(capacity)) : nullptr; };

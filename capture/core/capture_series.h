@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <memory>
 
+// The most records the series hold: a day at 20 reports a second, 456 MB.
+constexpr int32_t CAPTURE_MAX_RECORDS = 1728000;
+
 class CCaptureSeries {
 public:
     // Frees and reallocates every series with capacity entries, all 0.0, when the capacity
-    // changes; returns whether it did. Negative capacities count as 0.
+    // changes; returns whether it did. Negative capacities count as 0, larger ones than
+    // CAPTURE_MAX_RECORDS as that.
     bool Resize(int32_t capacity);
     // Every entry 0.0 and the record count 0.
     void Clear();

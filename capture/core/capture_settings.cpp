@@ -3,6 +3,9 @@
 #include "device/common/file_utils.h"
 #include "device/common/value_text.h"
 
+#include "device/common/dbg_output.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -35,8 +38,12 @@ void ReadCaptureSettings(XMLNode appConfig, CaptureSettings* s)
     XMLNode node = appConfig.GetOrCreateChild(kElement);
     double fps = s->fps;
     if (node.ReadAttributeValue("RadarDataFPS", &fps, DIGITAL_TYPE_DOUBLE) == XMLValueResult::Converted) s->fps = fps;
-    if (!(s->fps > 0.0 && s->fps <= 1000.0)) s->fps = CAPTURE_DEFAULT_FPS;
+    if (!(s->fps > 0.0 && s->fps <= CAPTURE_MAX_FPS)) {
+        DbgOutputA(2, "DataProcess RadarDataFPS %g is not a usable frame rate; %.1f is used.\r\n", s->fps, CAPTURE_DEFAULT_FPS);
+        s->fps = CAPTURE_DEFAULT_FPS;
+    }
     ReadInt(node, "ScanTime", &s->sliceSeconds);
+    s->sliceSeconds = ClampCaptureSlice(s->sliceSeconds);
     if (const char* path = node.GetAttribute("SaveFilePath"); path && *path) {
         CBaseStringA absolute;
         GetFileAbsolutePathA(absolute, std::string(path).substr(0, 259).c_str());
@@ -47,6 +54,11 @@ void ReadCaptureSettings(XMLNode appConfig, CaptureSettings* s)
         CBaseStringA joined;
         CombinePathNameA(joined, program.GetString(), "CaptureData");
         s->savePath = joined.str();
+    }
+    if (const char* path = node.GetAttribute("LoadFilePath"); path && *path) {
+        CBaseStringA absolute;
+        GetFileAbsolutePathA(absolute, std::string(path).substr(0, 259).c_str());
+        s->loadPath = absolute.str();
     }
     for (int c = 0; c < 3; ++c) {
         CaptureChartSettings& cs = s->charts[c];
@@ -69,6 +81,11 @@ void WriteCaptureSettings(XMLNode appConfig, const CaptureSettings& s)
     CBaseStringA relative;
     GetFileRelativePathA(relative, s.savePath.c_str());
     node.SetAttribute("SaveFilePath", relative.GetString());
+    if (!s.loadPath.empty()) {
+        CBaseStringA load;
+        GetFileRelativePathA(load, s.loadPath.c_str());
+        node.SetAttribute("LoadFilePath", load.GetString());
+    }
     for (int c = 0; c < 3; ++c) {
         const CaptureChartSettings& cs = s.charts[c];
         node.SetAttribute(Key(c, "ActiveColor").c_str(), cs.activeColor);
@@ -82,11 +99,13 @@ void WriteCaptureSettings(XMLNode appConfig, const CaptureSettings& s)
     }
 }
 
+int64_t ClampCaptureSlice(int64_t sliceSeconds) { return std::clamp(sliceSeconds, CAPTURE_SLICE_MIN_S, CAPTURE_SLICE_MAX_S); }
+
 int32_t CaptureCapacity(int64_t sliceSeconds, double fps)
 {
     const double v = std::round(static_cast<double>(sliceSeconds) * fps);  // halves away from zero
-    if (!(v >= 1.0) || v > 2147483647.0) return 0;
-    return static_cast<int32_t>(v);
+    if (!(v >= 1.0)) return 0;
+    return v >= CAPTURE_MAX_RECORDS ? CAPTURE_MAX_RECORDS : static_cast<int32_t>(v);
 }
 
 uint64_t CaptureBytesPerHour(double fps)

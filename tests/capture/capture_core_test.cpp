@@ -1,7 +1,9 @@
 // Capture files, the sliced recorder, the 33 series, the time window and the CSV export,
 // without widgets.
 #include "capture/core/capture_csv.h"
+#include "capture/core/capture_csv_batches.h"
 #include "capture/core/capture_csv_export.h"
+#include "capture/core/capture_csv_number.h"
 #include "capture/core/capture_reader.h"
 #include "capture/core/capture_recorder.h"
 #include "capture/core/capture_settings.h"
@@ -13,11 +15,22 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <future>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,6 +147,38 @@ TEST(CaptureReader, AMissingFileIsNotOpenedAndAStopEndsReading)
     EXPECT_EQ(seen, 140);
 }
 
+TEST(CaptureReader, OnlyRegularFilesAreReadAndNothingBlocksInTheOpen)
+{
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "folder.dat");
+    ASSERT_EQ(::mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
+    WriteBytes(dir / "real.dat", Frames(3, 1));
+    std::filesystem::create_symlink(dir / "real.dat", dir / "link.dat");
+    const struct {
+        const char* name;
+        bool opened;
+        bool notRegular;
+        size_t records;
+    } cases[] = {{"folder.dat", false, true, 0}, {"fifo.dat", false, true, 0}, {"real.dat", true, false, 3},
+                 {"link.dat", true, false, 3},    {"missing.dat", false, false, 0}};
+    for (const auto& c : cases) {
+        // A FIFO without a writer would block a plain open for ever: read on a thread, bounded.
+        auto read = std::async(std::launch::async, [&] {
+            CaptureReadResult r;
+            const size_t n = ReadRanges(dir / c.name, &r).size();
+            return std::make_pair(r, n);
+        });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << c.name << " blocked the reader";
+            ::close(::open((dir / "fifo.dat").c_str(), O_WRONLY | O_NONBLOCK));  // lets a blocked open return
+        }
+        const auto [r, n] = read.get();
+        EXPECT_EQ(r.opened, c.opened) << c.name;
+        EXPECT_EQ(r.notRegular, c.notRegular) << c.name;
+        EXPECT_EQ(n, c.records) << c.name;
+    }
+}
+
 // ---- the series ------------------------------------------------------------------------------
 
 TEST(CaptureSeries, EnergiesAndTheStrongestGate)
@@ -187,12 +232,37 @@ TEST(CaptureSeries, CapacityFromSliceAndRate)
     EXPECT_EQ(CaptureCapacity(0, 7.0), 0);
     EXPECT_EQ(CaptureCapacity(20, 0.0), 0);
     EXPECT_EQ(CaptureCapacity(1, 0.5), 1);  // halves away from zero
+    EXPECT_EQ(CaptureCapacity(86400, 20.0), CAPTURE_MAX_RECORDS);
+    EXPECT_EQ(CaptureCapacity(86400, 1000.0), CAPTURE_MAX_RECORDS);
+    EXPECT_EQ(CaptureCapacity(9999999, 7.0), CAPTURE_MAX_RECORDS);
     EXPECT_EQ(CaptureBytesPerHour(7.0), 3553200u);
 
     CCaptureSeries s;
     EXPECT_TRUE(s.Resize(604800));
     EXPECT_EQ(s.Bytes(), 604800ull * 33 * 8);
     EXPECT_FALSE(s.Resize(604800));
+}
+
+TEST(CaptureSettings, ValuesThatWouldSizeNoSeriesOrGigabytesAreCorrectedWhenRead)
+{
+    const struct {
+        const char* fps;
+        const char* scanTime;
+        double fpsRead;
+        int64_t sliceRead;
+    } cases[] = {{"7", "9999999", 7.0, 86400}, {"1000", "86400", 7.0, 86400}, {"20", "86400", 20.0, 86400},
+                 {"7", "0", 7.0, 10},          {"7", "-5", 7.0, 10},           {"7", "", 7.0, 20}};
+    for (const auto& c : cases) {
+        XMLParser xml;
+        const std::string text = std::string("<AppConfig><DataProcess RadarDataFPS=\"") + c.fps + "\" ScanTime=\"" + c.scanTime +
+                                 "\"/></AppConfig>";
+        xml.LoadFromMemory(text.data(), text.size());
+        CaptureSettings s;
+        ReadCaptureSettings(xml.GetDocument().FindChild("AppConfig"), &s);
+        EXPECT_EQ(s.fps, c.fpsRead) << c.fps << " " << c.scanTime;
+        EXPECT_EQ(s.sliceSeconds, c.sliceRead) << c.fps << " " << c.scanTime;
+        EXPECT_LE(static_cast<int64_t>(CaptureCapacity(s.sliceSeconds, s.fps)) * 33 * 8, 456192000) << c.fps << " " << c.scanTime;
+    }
 }
 
 TEST(CaptureSettings, ARateOfZeroOrLessFallsBackToTheDefault)
@@ -311,6 +381,43 @@ TEST(CaptureRecorderDisk, SlicesNeverReplaceAFileAndSortByTime)
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, files);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(ReadRanges(files[static_cast<size_t>(i)]), std::vector<int>{i + 1});
+}
+
+// The child of the file-size limit test: exits 0 when the recorder saw what it must.
+[[noreturn]] void RecordUnderAFileSizeLimit(const std::string& folder, size_t limitBytes, int blockCount)
+{
+    struct rlimit limit = {limitBytes, limitBytes};
+    ::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(10);
+    CCaptureSeries series;
+    series.Resize(100000);
+    CCaptureRecorder recorder(DiskCaptureFileSystem(), folder, series, kTrigger30);
+    std::atomic<int> stop{0};
+    std::deque<Bytes> blocks;
+    for (int i = 0; i < blockCount; ++i) blocks.push_back(Frames(1, static_cast<uint16_t>(i + 1)));
+    CScriptedBlocks source(std::move(blocks), &stop);
+    const CaptureFailure failure = RunCaptureRecording(recorder, source, stop);
+    if (failure != CaptureFailure::FileWrite) std::_Exit(20 + static_cast<int>(failure));
+    if (source.commits != 51) std::_Exit(12);  // stopped at the block that met the limit
+    if (recorder.RecordsInFiles() != 50) std::_Exit(13);
+    if (recorder.Counters().recordsDecoded != 51) std::_Exit(14);  // what arrived
+    std::_Exit(0);
+}
+
+TEST(CaptureRecorderDisk, AFileSizeLimitIsNoticedAtTheBlockThatMeetsItAndTheRecordsKeptAreCounted)
+{
+    // A real limit (RLIMIT_FSIZE with SIGXFSZ ignored, in a child process): the write that meets
+    // it fails as on a full disk, where buffered writes would fail only when the slice closes.
+    TempFolder dir;
+    constexpr int kBlocks = 200;
+    constexpr size_t kLimit = 50 * kRealtimeFrameSize + 70;  // 50 whole reports and part of the 51st
+    const std::string folder = dir.str();
+    EXPECT_EXIT(RecordUnderAFileSizeLimit(folder, kLimit, kBlocks), ::testing::ExitedWithCode(0), "");
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.str())) files.push_back(e.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(files[0]), kLimit);
+    EXPECT_EQ(ReadRanges(files[0]), Range(1, 50));
 }
 
 // ---- the time window -----------------------------------------------------------------------
@@ -452,6 +559,127 @@ TEST(CaptureCsv, EveryCellReadsBackOverManyDistinctAndRepeatedValues)
         ASSERT_EQ(cells[36], 0.7 * (r % 16)) << r;
     }
     EXPECT_EQ(r, rows);
+}
+
+TEST(CaptureCsv, AFifoOrASymlinkNamedAsTheOutputIsWrittenThroughNeverReplaced)
+{
+    TempFolder dir;
+    WriteBytes(dir / "a.dat", Frames(3, 1));
+    auto exportTo = [&](const std::string& out) { return ExportCaptureCsv({dir / "a.dat"}, out, 7.0, kTrigger30); };
+    ASSERT_TRUE(exportTo(dir / "expected.csv").ok);
+    const std::string expected = ReadAll(dir / "expected.csv");
+    namespace fs = std::filesystem;
+
+    // A regular file is replaced and keeps its permissions.
+    dir.Write("plain.csv", "old");
+    fs::permissions(dir / "plain.csv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(exportTo(dir / "plain.csv").ok);
+    EXPECT_EQ(ReadAll(dir / "plain.csv"), expected);
+    EXPECT_EQ(fs::status(dir / "plain.csv").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // Symlinks are followed: to a regular file, and dangling (the file it names is made).
+    dir.Write("real.csv", "old");
+    fs::create_symlink(dir / "real.csv", dir / "link.csv");
+    fs::create_symlink(dir / "made.csv", dir / "dangling.csv");
+    for (const char* link : {"link.csv", "dangling.csv"}) {
+        ASSERT_TRUE(exportTo(dir / link).ok) << link;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / link))) << link;
+    }
+    EXPECT_EQ(ReadAll(dir / "real.csv"), expected);
+    EXPECT_EQ(ReadAll(dir / "made.csv"), expected);
+
+    // A FIFO is written into (its reader is open first; the rows fit the pipe's buffer).
+    ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
+    const int reader = ::open((dir / "fifo.csv").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(exportTo(dir / "fifo.csv").ok);
+    std::string piped;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;) piped.append(chunk, static_cast<size_t>(n));
+    ::close(reader);
+    EXPECT_EQ(piped, expected);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo.csv")));
+
+    // A symlink planted where the temporary file goes is never followed.
+    dir.Write("victim.txt", "keep");
+    fs::create_symlink(dir / "victim.txt", dir / "x.csv.part");
+    EXPECT_FALSE(exportTo(dir / "x.csv").ok);
+    EXPECT_EQ(ReadAll(dir / "victim.txt"), "keep");
+    for (const char* left : {"plain.csv.part", "real.csv.part", "made.csv.part", "fifo.csv.part"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / left))) << left;
+}
+
+TEST(CaptureCsv, TheShortestTextOfEveryKindOfDoubleIsToCharsOwn)
+{
+    // The fast path covers positive values from 2^-17 to 2^53; the rest goes to to_chars.
+    // Random doubles of every kind, the capture's own values (dB of energies, times, ranges)
+    // and the edges: powers of ten and two and their neighbours, halves, ties.
+    std::mt19937_64 rng(20261221);
+    std::vector<double> values = {0.0, -0.0, 1.0, 0.5, 1e-5, 7.62939453125e-06, 9007199254740991.0, 9007199254740992.0,
+                                  1e15, 1e16, 123456789012345680.0, std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::infinity(), 5e-324, 0.1, 0.7 * 15, 100000.0, 86400.0};
+    for (int k = -30; k <= 30; ++k) {
+        const double p = std::pow(10.0, k);
+        values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), std::ldexp(1.0, k * 3)});
+    }
+    for (int i = 0; i < 200000; ++i) {
+        values.push_back(EnergyToDb(static_cast<int32_t>(rng() & 0x7FFFFFFF)));
+        values.push_back(static_cast<double>(i) / 7.0);
+        values.push_back(static_cast<double>(rng() % 65536) / 100.0);
+        values.push_back(std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 130) - 110));
+        uint64_t bits = rng();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any)) values.push_back(any);
+    }
+    int differ = 0;
+    for (double v : values) {
+        char expected[32], got[32];
+        const size_t n = static_cast<size_t>(std::to_chars(expected, expected + sizeof expected, v).ptr - expected);
+        const size_t m = FormatShortestDouble(v, got);
+        if (std::string(expected, n) != std::string(got, m) && ++differ <= 5)
+            ADD_FAILURE() << std::string(expected, n) << " written as " << std::string(got, m);
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+TEST(CaptureCsv, TheExportOfManyBatchesHasTheRowsOfOneWriterInOrder)
+{
+    TempFolder dir;
+    // Random energies, more reports than two batches, so several threads format parts.
+    std::mt19937 rng(5);
+    Bytes frames;
+    for (size_t i = 0; i < 2 * CCaptureCsvRowBatches::kBatch + 123; ++i) {
+        RealtimeRecord r = MakeRecord(static_cast<uint16_t>(i), static_cast<uint8_t>(i % 3));
+        for (int g = 0; g < kRealtimeGates; ++g) {
+            r.moving[g] = static_cast<int32_t>(rng() & 0x7FFFFFFF);
+            r.motionless[g] = static_cast<int32_t>(rng() % 70000);
+        }
+        const Bytes f = Frame(r);
+        frames.insert(frames.end(), f.begin(), f.end());
+    }
+    WriteBytes(dir / "a.dat", frames);
+    const CaptureCsvExport r = ExportCaptureCsv({dir / "a.dat", dir / "a.dat"}, dir / "a.csv", 7.0, kTrigger30);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.rows, 2 * static_cast<int64_t>(2 * CCaptureCsvRowBatches::kBatch + 123));
+    // The same rows one by one through a single writer.
+    std::FILE* f = std::fopen((dir / "b.csv").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    {
+        CCaptureCsvWriter writer(f, 7.0);
+        writer.WriteHeader();
+        int64_t index = 0;
+        CaptureRow row;
+        for (int pass = 0; pass < 2; ++pass)
+            ReadCaptureFile(dir / "a.dat", [&](const RealtimeRecord& rec) {
+                DecodeCaptureRow(rec, kTrigger30, &row);
+                return writer.WriteRow(index++, row);
+            });
+        ASSERT_TRUE(writer.Flush());
+    }
+    std::fclose(f);
+    EXPECT_TRUE(ReadAll(dir / "a.csv") == ReadAll(dir / "b.csv"));
 }
 
 TEST(CaptureCsv, AFailedExportLeavesAnEarlierFileAlone)

@@ -22,7 +22,10 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 using Dlg = CQMX_Halvex8K_ToolDlg;
 
@@ -169,13 +172,44 @@ TEST_F(CapturePageTest, ASliceDurationBeingTypedIsCorrectedBeforeARecordingStart
     Connect();
     ShowPage();
     auto* edit = page->findChild<QLineEdit*>(QStringLiteral("4003"));
-    edit->setText(QString());  // emptied while typing: C would be 0
-    EXPECT_EQ(page->Capacity(), 0);
+    edit->setText(QString());  // emptied while typing: sized as the shortest slice
+    EXPECT_EQ(page->Capacity(), 70);
     Button(CDataProcessDlg::kCaptureButton)->click();
     EXPECT_TRUE(page->IsCapturing());
     EXPECT_EQ(edit->text(), QStringLiteral("10"));
     EXPECT_EQ(page->Capacity(), 70);
     page->StopNoiseScan();
+}
+
+TEST_F(CapturePageTest, ASliceDurationOutsideTheLimitsNeverLeavesAChartOnFreedSeries)
+{
+    ShowPage();
+    TempFolder dir;
+    WriteBytes(dir / "a.dat", Frames(100, 1));
+    Load(dir / "a.dat");
+    auto* edit = page->findChild<QLineEdit*>(QStringLiteral("4003"));
+    const struct {
+        const char* text;
+        int32_t capacity;
+    } cases[] = {{"", 70}, {"30", 210}, {"0", 70}, {"999999", 604800}, {"9999999999", 604800}, {"5", 70}, {"-4", 70}};
+    for (const auto& c : cases) {
+        edit->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(page->Capacity(), c.capacity) << c.text;
+        // What a tooltip or a repaint reads: every sample each chart shows.
+        for (int i = 0; i < 3; ++i) {
+            CWaveBuffer& b = page->Chart(i)->WaveBuffer(0);
+            double sum = 0.0;
+            for (int64_t k = 0, n = b.GetHistoryLength(); k < n; ++k) {
+                double v = 0.0;
+                ASSERT_TRUE(b.GetHistorySample(k, &v));
+                sum += v;
+            }
+            EXPECT_EQ(sum, 0.0) << c.text;  // fresh series
+        }
+        QMouseEvent move(QEvent::MouseMove, QPointF(page->Chart(0)->m_plotRect.left + 20, page->Chart(0)->m_plotRect.top + 20),
+                         QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(page->Chart(0), &move);
+    }
 }
 
 TEST_F(CapturePageTest, AFullDiskStopsTheRecordingWithAMessageAndKeepsTheFiles)
@@ -209,6 +243,100 @@ TEST_F(CapturePageTest, AFileThatCannotBeOpenedIsNamedInAnError)
     EXPECT_EQ(Messages()[0].text, Str(10652).replace(QStringLiteral("%s"), QString::fromStdString(missing)));
     EXPECT_EQ(page->Series().Count(), 0);
     EXPECT_FALSE(Button(CDataProcessDlg::kExportButton)->isEnabled());
+}
+
+TEST_F(CapturePageTest, AFolderOrAFifoIsRefusedAsACaptureAndTheLoadButtonStillWorks)
+{
+    ShowPage();
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "folder.dat");
+    ASSERT_EQ(::mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
+    WriteBytes(dir / "good.dat", Frames(20, 1));
+    for (const char* name : {"folder.dat", "fifo.dat"}) {
+        m_ui.ClearCalls();
+        const std::string path = dir / name;
+        Load(path);
+        ASSERT_EQ(Messages().size(), 1u) << name;
+        EXPECT_EQ(Messages()[0].text, Str(10580).replace(QStringLiteral("%s"), QString::fromStdString(path))) << name;
+        EXPECT_EQ(page->Series().Count(), 0) << name;
+        EXPECT_FALSE(Button(CDataProcessDlg::kExportButton)->isEnabled()) << name;
+        EXPECT_TRUE(Button(CDataProcessDlg::kLoadButton)->isEnabled()) << name;
+    }
+    // The page is not stuck on a worker: the next load works.
+    m_ui.ClearCalls();
+    Load(dir / "good.dat");
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(page->Series().Count(), 20);
+    EXPECT_TRUE(Button(CDataProcessDlg::kExportButton)->isEnabled());
+}
+
+TEST_F(CapturePageTest, AfterALoadTheLineAboveTheChartsSaysWhatIsShown)
+{
+    ShowPage();
+    TempFolder dir;
+    const struct {
+        int records;
+        const char* slice;
+        QString expected;
+    } cases[] = {
+        {100, "20", QStringLiteral("short.dat: 100 records, 14.3 s.")},
+        // Longer than the slice: the first 140 records are shown, and how to see the rest.
+        {200, "20", QStringLiteral("short.dat: 200 records, 28.6 s. Shown: the first 140 (20.0 s); set the slice duration to "
+                                   "29 s and load again to see all.")},
+        {2000, "100", QStringLiteral("short.dat: 2000 records, 0:04:46. Shown: the first 700 (0:01:40); set the slice duration "
+                                     "to 286 s and load again to see all.")},
+    };
+    for (const auto& c : cases) {
+        page->findChild<QLineEdit*>(QStringLiteral("4003"))->setText(QString::fromLatin1(c.slice));
+        WriteBytes(dir / "short.dat", Frames(c.records, 1));
+        Load(dir / "short.dat");
+        EXPECT_EQ(page->InfoText(), c.expected);
+    }
+    auto* label = page->findChild<QWidget*>(QStringLiteral("4101"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_LE(label->geometry().bottom(), page->Chart(0)->geometry().top());
+}
+
+TEST_F(CapturePageTest, TheMouseHelpStepsAsideOnceTheChartsAreUsed)
+{
+    ShowPage();
+    auto helpOf = [&](int chart) {
+        constexpr uint64_t kItem[3] = {6, 5, 3};
+        CWaveTextItem item;
+        EXPECT_TRUE(page->Chart(chart)->GetTextItem(kItem[chart], &item));
+        return item.text;
+    };
+    for (int c = 0; c < 3; ++c) EXPECT_FALSE(helpOf(c).isEmpty()) << c;
+    CWaveWnd* chart = page->Chart(1);
+    const QPointF at(chart->m_plotRect.left + 10, chart->m_plotRect.top + 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, chart->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart, &press);
+    EXPECT_FALSE(page->MouseHelpShown());
+    for (int c = 0; c < 3; ++c) EXPECT_TRUE(helpOf(c).isEmpty()) << c;
+    // Set up again (a resize of the window): the help stays away.
+    page->SetupCharts();
+    for (int c = 0; c < 3; ++c) EXPECT_TRUE(helpOf(c).isEmpty()) << c;
+}
+
+TEST_F(CapturePageTest, ALostLinkStopsTheRecordingAndThePageSaysWhereTheFilesAre)
+{
+    Connect();
+    ShowPage();
+    Button(CDataProcessDlg::kCaptureButton)->click();
+    ASSERT_TRUE(page->IsCapturing());
+    const QString folder = page->findChild<QLineEdit*>(QStringLiteral("4004"))->text();
+    EXPECT_EQ(page->InfoText(), Str(10586).replace(QStringLiteral("%s"), folder));
+    ASSERT_TRUE(PumpUntil([&] { return page->Series().Count() >= 5; }));
+    WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtMs = static_cast<int64_t>(sim.NowMs()); });
+    ASSERT_TRUE(PumpUntil([&] { return !page->IsCapturing(); }));
+    Pump();
+    const std::vector<std::string> files = page->RecordedFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const QString name = QString::fromStdString(std::filesystem::path(files[0]).filename().string());
+    EXPECT_EQ(page->InfoText(), QStringLiteral("Recording stopped: the link to the module was lost. 1 files kept in %1 (last: %2).")
+                                    .arg(folder, name));
+    EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(10200));
 }
 
 TEST_F(CapturePageTest, LoadingWhileLoadingStopsTheFirstLoadAndFinishesTheSecond)
@@ -266,6 +394,15 @@ TEST_F(CapturePageTest, TheTimeWindowFollowsDragAndCtrlWheelAndResetsOnDoubleCli
     EXPECT_EQ(page->View().end, 140);
     send(QEvent::MouseButtonRelease, QPointF(plot.right - 2, plot.top + 10), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(chart->m_samplesPerScreen, 70);
+    // A long drag costs the test seam nothing: it keeps no entry per step.
+    page->SetView({0, 70});
+    page->ClearHookCalls();
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 0; step < 2000; ++step)
+        send(QEvent::MouseMove, start + QPointF(step % (plot.Width() / 2), 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
+    EXPECT_LE(page->HookCalls().size(), 64u);
+    EXPECT_EQ(page->HookCalls().front(), "RefreshCharts");
 
     page->SetView({0, 40});
     page->RefreshCharts();
@@ -350,4 +487,25 @@ TEST_F(CapturePageTest, SettingsAreWrittenBackWhenThePageGoes)
     EXPECT_STREQ(node.GetAttribute("SaveFilePath"), "Elsewhere");
     EXPECT_STREQ(node.GetAttribute("MotionWaveWnd_ActiveColor"), "0xff000000");
     EXPECT_STREQ(node.GetAttribute("DistanceWaveWnd_WaveLineWidth"), "5");
+}
+
+TEST_F(CapturePageTest, TheLoadDialogStartsAtTheFileLoadedLastAfterARestart)
+{
+    ShowPage();
+    std::filesystem::create_directories(Home() / "Elsewhere");
+    const std::string path = (Home() / "Elsewhere" / "x.dat").string();
+    WriteBytes(path, Frames(5, 1));
+    Load(path);
+    dlg.reset();
+    EXPECT_STREQ(AppConfig().FindChild("DataProcess").GetAttribute("LoadFilePath"), "Elsewhere/x.dat");
+
+    dlg = MakeWindow();
+    dlg->show();
+    page = &dlg->CapturePage();
+    ShowPage();
+    m_ui.ClearCalls();
+    Button(CDataProcessDlg::kLoadButton)->click();  // no answer queued: cancelled
+    const auto opens = m_ui.CallsOf(CScriptedUiServices::CallKind::OpenFile);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].file.initialName, QString::fromStdString(path));
 }

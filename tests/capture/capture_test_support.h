@@ -83,7 +83,7 @@ public:
     struct File : ICaptureFile {
         CMemoryFileSystem* fs = nullptr;
         std::string path;
-        bool Write(const uint8_t* data, size_t len) override
+        size_t Write(const uint8_t* data, size_t len) override
         {
             const size_t room = fs->diskBytes >= fs->used ? fs->diskBytes - fs->used : 0;
             const size_t n = std::min(room, len);
@@ -93,7 +93,7 @@ public:
             }
             fs->sizes[path] += n;
             fs->used += n;
-            return n == len;
+            return n;
         }
         bool Close() override
         {

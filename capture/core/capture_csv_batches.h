@@ -1,0 +1,33 @@
+// Reports decoded and formatted as CSV rows a batch at a time, the batch shared out among a
+// few threads (each with a formatter of its own); the rows reach the writer in their order.
+#pragma once
+
+#include "capture_csv.h"
+#include "realtime/core/realtime_record.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CCaptureCsvRowBatches {
+public:
+    static constexpr size_t kBatch = 16384;
+
+    // threads 0: as many as the machine has, at most 4.
+    CCaptureCsvRowBatches(double fps, const double triggerDb[CAPTURE_GATES], unsigned threads = 0);
+
+    // Keeps the report; false when the batch is full (it was kept, WriteTo is due).
+    bool Add(const RealtimeRecord& record);
+    // Decodes and formats the batch's reports as rows firstIndex, firstIndex + 1, ... and
+    // hands their text to writer; returns the number of rows. The batch is empty afterwards.
+    int64_t WriteTo(CCaptureCsvWriter& writer, int64_t firstIndex);
+
+private:
+    void FormatPart(size_t part, int64_t firstIndex);
+
+    double m_trigger[CAPTURE_GATES];
+    std::vector<RealtimeRecord> m_records;
+    std::vector<std::unique_ptr<CCaptureCsvFormatter>> m_formatters;
+    std::vector<std::vector<char>> m_text;  // per part
+    size_t m_partSize = kBatch;
+};

@@ -1,0 +1,90 @@
+// The line above the charts (what was loaded, how much of it is shown, why a recording
+// stopped) and the mouse help that steps aside once the charts have been used.
+#include "data_process_dlg.h"
+
+#include "data_process_texts.h"
+#include "controls/dialog_builder.h"
+#include "charts/wave_wnd.h"
+
+#include <QFileInfo>
+#include <QLabel>
+
+#include <cmath>
+
+using namespace capture_page;
+
+namespace {
+
+// Seconds as h:mm:ss (with tenths below a minute).
+QString Duration(double seconds)
+{
+    if (!(seconds >= 0.0)) seconds = 0.0;
+    if (seconds < 60.0) return QString::asprintf("%.1f s", seconds);
+    const auto whole = static_cast<long long>(std::llround(seconds));
+    return QString::asprintf("%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+}
+
+}  // namespace
+
+void CDataProcessDlg::CreateInfoLabel()
+{
+    // Between the save path row and the charts, the width of the page.
+    m_infoLabel = new QLabel(this);
+    m_infoLabel->setObjectName(QString::number(kInfoLabel));
+    m_infoLabel->setGeometry(DlgRectToPixels(2, 32, 335, 8));
+    m_infoLabel->setTextFormat(Qt::PlainText);
+    m_infoLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
+QString CDataProcessDlg::InfoText() const { return m_infoLabel ? m_infoLabel->text() : QString(); }
+
+void CDataProcessDlg::SetInfo(const QString& text)
+{
+    if (!m_infoLabel) return;
+    m_infoLabel->setText(text);
+    m_infoLabel->setToolTip(text);
+}
+
+void CDataProcessDlg::ShowLoadSummary()
+{
+    if (!m_loadedOk) {
+        SetInfo(QString());
+        return;
+    }
+    const double f = m_settings.fps;
+    const int64_t shown = m_series.Count();
+    QString text = FormatTexts(kLoadedText, {QFileInfo(QString::fromStdString(m_loadPath)).fileName(),
+                                             QString::number(static_cast<qlonglong>(m_loadRecords)),
+                                             Duration(static_cast<double>(m_loadRecords) / f)});
+    if (m_loadRecords > shown) {
+        // The slice duration sizes the series: say which part is shown and how to see the rest.
+        const int64_t needed = static_cast<int64_t>(std::ceil(static_cast<double>(m_loadRecords) / f));
+        const QString part = QString::number(static_cast<qlonglong>(shown));
+        if (needed <= CAPTURE_SLICE_MAX_S && CaptureCapacity(needed, f) >= m_loadRecords)
+            text += FormatTexts(kShownPartText, {part, Duration(static_cast<double>(shown) / f),
+                                                 QString::number(static_cast<qlonglong>(needed))});
+        else
+            text += FormatTexts(kShownPartExportText, {part, Duration(static_cast<double>(shown) / f)});
+    }
+    SetInfo(text);
+}
+
+void CDataProcessDlg::ShowRecordingStopped()
+{
+    const std::vector<std::string> files = RecordedFiles();
+    const QString folder = QString::fromStdString(m_settings.savePath);
+    const QString last = files.empty() ? QString() : QFileInfo(QString::fromStdString(files.back())).fileName();
+    SetInfo(FormatTexts(kLinkLostText, {QString::number(static_cast<qlonglong>(files.size())), folder, last}));
+}
+
+void CDataProcessDlg::DismissMouseHelp()
+{
+    if (m_helpDismissed) return;
+    m_helpDismissed = true;
+    // The help's text item of each chart (as SetupChart places it) is emptied in place.
+    constexpr uint64_t kHelpItem[3] = {6, 5, 3};
+    for (int i = 0; i < 3; ++i) {
+        CWaveWnd* w = m_charts[i];
+        if (w) w->SetText(kHelpItem[i], QString(), Trunc(8 * m_scale), 0x7FFFFFFF, 1, 2);
+    }
+}
