@@ -266,6 +266,7 @@ std::vector<CliCommand> StatsCliCommands()
                      {"--fps", "F", "reports per second for the presence times (default 7.0)"},
                      {"--json", "", "one JSON object"}};
     stats.positionals = {{"FILE", "capture files, read as one run", true, true}};
+    stats.timeoutHelp.clear();  // reads files only
 
     CliCommandSyntax suggest;
     suggest.words = {"thresholds", "suggest"};
@@ -280,5 +281,6 @@ std::vector<CliCommand> StatsCliCommands()
         {"--out", "NEW.xml", "the parameter file to write", true},
         {"--json", "", "one JSON object"},
     };
+    suggest.timeoutHelp.clear();  // reads and writes files only
     return {{stats, RunStats}, {suggest, RunSuggest}};
 }
