@@ -200,6 +200,7 @@ constexpr StringTableEntry kStrings[] = {
     {10557, "Start or stop the realtime stream (Space)", "开始或停止实时数据显示（空格键）"},
     {10558, "Freeze the charts and texts; the stream, the history and the capture file go on (F)",
      "冻结图表和文字；数据流、历史和采集文件照常继续（F）"},
+    {10559, "Energy %.1f dB, threshold %.1f dB, margin %.1f dB", "能量 %.1f dB，门限 %.1f dB，余量 %.1f dB"},
 
     // Capture page: the line above the charts (what is loaded, what part is shown, why a
     // recording stopped) and the load's file errors.
