@@ -9,6 +9,8 @@
 #include "shutdown_signals.h"
 #include "simulator_port.h"
 #include "controls/ui_font.h"
+#include "controls/ui_seam.h"
+#include "resources/string_table.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,11 +23,16 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+// The bounds of a shut-down request: windows still open are ended, then every loop quits.
+constexpr int kShutdownForceMs = 2000;
+constexpr int kShutdownQuitMs = 4000;
+
 // file:// address of the demo firmware catalogue in the program's data folder.
 QString DemoCatalogueUrl()
 {
@@ -37,6 +44,16 @@ QString DemoCatalogueUrl()
 
 int CQMX_Halvex8K_ToolApp::Run(int argc, char** argv)
 {
+    // Answered before the toolkit starts: neither needs a display.
+    if (const AppInfoRequest info = FindAppInfoRequest(argc, argv); info != AppInfoRequest::None) {
+        std::fputs(AppInfoText(info).c_str(), stdout);
+        return 0;
+    }
+    const std::string noDisplay = MissingDisplayReason(argc, argv, [](const char* name) { return std::getenv(name); });
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "QMX_Halvex8K_Tool: %s\n", noDisplay.c_str());
+        return 1;
+    }
     QApplication qtApp(argc, argv);
     // Qt adopts the user's locale; settings and parameter files must keep "." as the decimal point.
     std::setlocale(LC_NUMERIC, "C");
@@ -89,14 +106,8 @@ int CQMX_Halvex8K_ToolApp::InitInstance(const AppOptions& options)
         } else if (options.simulator) {
             DbgOutputA(2, "Module simulator not started: %s\r\n", simulatorError.c_str());
         }
-        if (!options.port.empty()) {
-            std::string portError;
-            if (!dlg->SelectPortText(QString::fromStdString(options.port), &portError)) {
-                std::fprintf(stderr, "QMX_Halvex8K_Tool: %s\n", portError.c_str());
-                DbgOutputA(2, "--port %s: %s\r\n", options.port.c_str(), portError.c_str());
-            }
-        }
-        if (options.connect) {
+        const bool mayConnect = ApplyStartPort(*dlg, options);
+        if (options.connect && mayConnect) {
             QTimer::singleShot(0, dlg.get(), [&window] {
                 if (!window) return;
                 if (auto* b = qobject_cast<QAbstractButton*>(window->Item(CQMX_Halvex8K_ToolDlg::kConnectButton))) b->click();
@@ -112,15 +123,58 @@ int CQMX_Halvex8K_ToolApp::InitInstance(const AppOptions& options)
     return 0;
 }
 
+bool CQMX_Halvex8K_ToolApp::ApplyStartPort(CQMX_Halvex8K_ToolDlg& window, const AppOptions& options)
+{
+    if (options.port.empty()) return true;
+    std::string error;
+    if (window.SelectPortText(QString::fromStdString(options.port), &error)) return true;
+    if (error.empty()) error = "no such port";
+    std::fprintf(stderr, "QMX_Halvex8K_Tool: --port %s: %s\n", options.port.c_str(), error.c_str());
+    DbgOutputA(2, "--port %s: %s\r\n", options.port.c_str(), error.c_str());
+    // Connect would open whatever happens to be selected: the user named another port.
+    window.ClearPortSelection();
+    const QString text = QString::fromUtf8(LoadStringUtf8(10755)).replace(QStringLiteral("%s"), QString::fromStdString(options.port));
+    QPointer<CQMX_Halvex8K_ToolDlg> target(&window);
+    QTimer::singleShot(0, &window, [target, text] {
+        if (target) UiServices().ShowMessage(target, text, HX_CAPTION_ERROR, HX_MB_ICONERROR);
+    });
+    return false;
+}
+
 void CQMX_Halvex8K_ToolApp::CloseForShutdown(QWidget* mainWindow)
 {
-    // A message box or file dialog open above the window would keep its own loop running.
-    for (int guard = 0; guard < 16; ++guard) {
+    // Asked politely first: each window above the main one closes as its user would close it
+    // (a dialog's own close handling stops what it runs); then the main window, whose loop's
+    // end runs the closing sequence.
+    for (int guard = 0; guard < 32; ++guard) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == mainWindow) break;
         if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
-        else modal->close();
+        if (modal->isVisible()) modal->close();
         if (QApplication::activeModalWidget() == modal) break;
     }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != mainWindow && w->isVisible() && !w->isModal()) w->close();
     if (mainWindow) mainWindow->close();
+
+    // A window that refuses to close must not keep the process alive: after a bound every
+    // remaining window is ended, and after a second one every event loop quits (the main
+    // window's closing sequence still runs once its loop has returned).
+    // The timers belong to the main window: once it is gone, so is the process's last loop.
+    if (!mainWindow || mainWindow->property("hxShutdownArmed").toBool()) return;
+    mainWindow->setProperty("hxShutdownArmed", true);
+    QPointer<QWidget> main(mainWindow);
+    QTimer::singleShot(kShutdownForceMs, mainWindow, [main] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w == main || !w->isVisible()) continue;
+            if (auto* d = qobject_cast<QDialog*>(w)) d->done(QDialog::Rejected);
+            w->hide();
+        }
+        if (!main) return;
+        main->close();
+        QTimer::singleShot(kShutdownQuitMs - kShutdownForceMs, main, [] {
+            DbgOutputA(2, "Shut-down: windows still open after %d ms; leaving every event loop.\r\n", kShutdownQuitMs);
+            QCoreApplication::exit(0);
+        });
+    });
 }

@@ -5,6 +5,7 @@
 
 #include "app_options.h"
 
+class CQMX_Halvex8K_ToolDlg;
 class QWidget;
 
 class CQMX_Halvex8K_ToolApp {
@@ -15,6 +16,12 @@ public:
 
     // Start-up and shut-down with the toolkit already running.
     int InitInstance(const AppOptions& options);
+
+    // --port: selects the named port. A name that is neither listed nor an existing device
+    // is an error (told on stderr, in the log and in a message box) and nothing else is
+    // selected in its place. True when --connect may press Connect: no --port, or its port
+    // is selected.
+    static bool ApplyStartPort(CQMX_Halvex8K_ToolDlg& window, const AppOptions& options);
 
     // Closes the modal windows above the main window, then the main window itself.
     static void CloseForShutdown(QWidget* mainWindow);

@@ -9,6 +9,7 @@
 #include "device/appdata/log_file.h"
 #include "realtime/object_info_dlg.h"
 #include "page_resume_hooks.h"
+#include "port_watch.h"
 #include "params/ui/param_setting_dlg.h"
 #include "device/radar_device.h"
 #include "params/core/radar_operator_config.h"
@@ -18,6 +19,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QStringList>
 #include <QTimer>
 
 #include <atomic>
@@ -25,7 +27,10 @@
 #include <string>
 #include <vector>
 
+class CLogPane;
 class IPageLinkResume;
+class QToolButton;
+class QUrl;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -74,17 +79,25 @@ public:
 
     // Selects the listed port with this number (and runs the selection handler).
     bool SelectPortNumber(int portNumber);
+    // No port selected (Connect then says so).
+    void ClearPortSelection();
     // A port typed into the list or given with --port: a listed port's name, stable name or
     // path, or the path of a device the system does not enumerate (a pseudo-terminal, a
     // symlink), which is then listed and selected. False with the reason in error.
     bool SelectPortText(const QString& text, std::string* error = nullptr);
     // Where Refresh and the hot-plug poll get the ports from (tests; default: the common
-    // layer's enumeration).
-    void SetPortEnumerator(std::function<std::vector<SerialPortEntry>()> enumerator);
+    // layer's enumeration). everyTick: enumerate on every tick of the port timer (a scripted
+    // enumeration changes unseen); otherwise only when the port watch saw a change.
+    void SetPortEnumerator(std::function<std::vector<SerialPortEntry>()> enumerator, bool everyTick = true);
     // Hot-plug: enumerates again and updates the list when it changed, keeping the selection
     // by name (or selecting a newly plugged port when none was selected); a lost port that
-    // came back is reconnected when Reconnect is on. The port timer runs it twice a second.
+    // came back is reconnected when Reconnect is on.
     void PollPorts();
+    // The port timer's tick, twice a second: PollPorts when the port watch saw a change (a
+    // udev event runs it too) or a typed path came or went; nothing else, so an idle window
+    // does not scan the system's devices.
+    void OnPortTick();
+    CPortWatch& PortWatch() { return m_portWatch; }
     QTimer& PortTimer() { return m_portTimer; }
     const std::vector<SerialPortEntry>& ListedPorts() const { return m_ports; }
     // The resume hook of a page (tests; the realtime and capture pages have theirs). Set it
@@ -92,6 +105,21 @@ public:
     void SetPageResumeHook(int pageButtonId, IPageLinkResume* hook);
     // Waiting for a lost port to return (Reconnect on).
     bool AwaitingReconnect() const { return !m_lostKey.empty(); }
+
+    // The link as the status panel shows it.
+    enum class LinkState { Disconnected, Connected, Lost, Reconnecting };
+    LinkState Link() const { return m_linkState; }
+    // The status panel's lines as plain text, one a line.
+    QString StatusText() const;
+    // The log pane (collapsed until its button opens it) and the data folder button.
+    CLogPane* LogPane() const { return m_logPane; }
+    void ShowLogPane(bool show);
+    // Opens the program folder in the desktop's file manager; a failure is told.
+    bool OpenDataFolder();
+    // Stores the interface language (ENG or CHS) for the next start and says so.
+    void ChooseLanguage(const std::string& code);
+    // How a folder is opened (tests; default QDesktopServices::openUrl).
+    void SetUrlOpener(std::function<bool(const QUrl&)> opener);
 
     // IRadarDeviceListener: may run on any thread; the work is queued to the UI thread.
     void OnRadarDeviceConnected(IRadarDevice* device, uint64_t context) override;
@@ -133,6 +161,15 @@ private:
     // The visible page's button id and its resume hook (null when it has none).
     std::pair<int, IPageLinkResume*> VisiblePageResume();
     void TryReconnect();
+    void InstallShortcuts();
+    void RememberTypedPath(const std::string& path);
+    // Registers the remembered paths that exist now; true when one was added.
+    bool RegisterRememberedPaths();
+    void CreateStatusLine();
+    void CreateLogPane();
+    void CreateLanguageButton();
+    void UpdateStatusLine();
+    void SetLinkState(LinkState state);
 
     // Members in the order of construction; destroyed in reverse (pages before the dialog).
     QIcon m_icon;
@@ -151,10 +188,24 @@ private:
     QLineEdit* m_baudEdit = nullptr;
     QPushButton* m_connectButton = nullptr;
     QLabel* m_versionLabel = nullptr;
+    QLabel* m_statusLine = nullptr;
+    CLogPane* m_logPane = nullptr;
+    QPushButton* m_logButton = nullptr;
+    QPushButton* m_folderButton = nullptr;
+    QToolButton* m_languageButton = nullptr;
+    std::function<bool(const QUrl&)> m_openUrl;
+    QStringList m_statusLines;
+    LinkState m_linkState = LinkState::Disconnected;
+    QString m_moduleVersion;
+    QString m_moduleSerial;
     std::function<std::vector<SerialPortEntry>()> m_enumerator;
     std::vector<SerialPortEntry> m_ports;       // what list 1101 shows, item by item
     std::vector<SerialPortEntry> m_typedPorts;  // typed paths, listed whatever the enumeration says
+    std::vector<std::string> m_rememberedPaths;  // AppConfig TypedPorts: typed paths of this and earlier runs
     QTimer m_portTimer;
+    bool m_pollEveryTick = false;
+    CPortWatch m_portWatch;
+    QTimer m_deviceEventDelay;  // udev tells the node before its by-id link exists
     std::string m_settingPortKey;  // AppConfig PortName: the port chosen last
     bool m_accessTold = false;
     int m_inSequence = 0;  // a connect sequence is running (its message boxes run event loops)

@@ -4,6 +4,9 @@
 #include <QLineF>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 void ChartDrawPolyline(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen)
 {
     if (points.empty()) return;
@@ -33,4 +36,54 @@ void ChartDrawPolyline(QPainter& painter, const std::vector<QPointF>& points, co
     const double offset = width / 2;
     for (size_t i = 1; i + 1 < points.size(); ++i)
         painter.drawImage(QPointF(points[i].x() - offset, points[i].y() - offset), disc);
+}
+
+bool ChartFillColumnPolyline(QImage& image, QPainter& painter, const std::vector<QPointF>& points, const QPen& pen,
+                             const QRect& clip)
+{
+    const QColor colour = pen.color();
+    if (colour.alpha() != 255 || image.depth() != 32) return false;
+    if (points.empty()) return true;
+    const double dpr = image.devicePixelRatio();
+    const int width = std::max(1, static_cast<int>(std::lround(std::max(pen.width(), 1) * dpr)));
+    const int half = width / 2;
+    const int cx0 = std::max(0, static_cast<int>(std::lround(clip.left() * dpr)));
+    const int cy0 = std::max(0, static_cast<int>(std::lround(clip.top() * dpr)));
+    const int cx1 = std::min(image.width(), static_cast<int>(std::lround((clip.left() + clip.width()) * dpr)));
+    const int cy1 = std::min(image.height(), static_cast<int>(std::lround((clip.top() + clip.height()) * dpr)));
+    const uint32_t pixel = colour.rgba();
+    uchar* bits = image.bits();  // detaches once, not once a row
+    const qsizetype stride = image.bytesPerLine();
+    auto fill = [&](double xa, double ya, double xb, double yb) {
+        const int x0 = std::max(cx0, static_cast<int>(std::lround(std::min(xa, xb) * dpr)) - half);
+        const int x1 = std::min(cx1, static_cast<int>(std::lround(std::max(xa, xb) * dpr)) - half + width);
+        const int y0 = std::max(cy0, static_cast<int>(std::lround(std::min(ya, yb) * dpr)) - half);
+        const int y1 = std::min(cy1, static_cast<int>(std::lround(std::max(ya, yb) * dpr)) - half + width);
+        for (int y = y0; y < y1; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
+            std::fill(row + x0, row + std::max(x0, x1), pixel);
+        }
+    };
+    std::vector<QPointF> rest;  // slanted segments longer than one column step
+    fill(points[0].x(), points[0].y(), points[0].x(), points[0].y());
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const QPointF& a = points[i];
+        const QPointF& b = points[i + 1];
+        if (std::fabs(a.x() - b.x()) <= 1.0 || a.y() == b.y()) {
+            fill(a.x(), a.y(), b.x(), b.y());
+        } else {
+            rest.push_back(a);
+            rest.push_back(b);
+        }
+    }
+    if (!rest.empty()) {
+        painter.save();
+        painter.setClipRect(clip);
+        QPen flat = pen;
+        flat.setCapStyle(Qt::FlatCap);
+        painter.setPen(flat);
+        for (size_t i = 0; i + 1 < rest.size(); i += 2) painter.drawLine(rest[i], rest[i + 1]);
+        painter.restore();
+    }
+    return true;
 }

@@ -31,6 +31,21 @@ double CCoordinate::Step() const
 int32_t CCoordinate::EffectiveDecimals() const
 {
     if (decimals >= 0) return decimals;
+    if (decimals == kDecimalsForTicks) {
+        // The fewest decimals (up to kMaxTickDecimals) that show every tick value exactly: a
+        // range of 0 ... 11.2 in five labels reads 11.2, 8.4, 5.6, 2.8, 0.0, not 11, 8, 6, 3, 0.
+        const double g = Step();
+        for (int32_t d = 0; d < kMaxTickDecimals; ++d) {
+            const double scale = std::pow(10.0, d);
+            bool exact = true;
+            for (int32_t i = 0; i < labelCount && exact; ++i) {
+                const double v = (i * g + minimum) * scale;
+                exact = std::fabs(v - std::nearbyint(v)) <= 1e-6 * std::max(1.0, std::fabs(v));
+            }
+            if (exact) return d;
+        }
+        return kMaxTickDecimals;
+    }
     int32_t d = 0;
     double h = Step();
     while (d < 10 && std::fabs(h) < 1.0) {
@@ -71,7 +86,11 @@ std::string CCoordinate::LabelText(int32_t i) const
     // Prefix and suffix are literal text, never part of a format string.
     char number[400];
     std::snprintf(number, sizeof number, "%.*f", static_cast<int>(EffectiveDecimals()), LabelValue(i));
-    return prefix + number + suffix;
+    std::string text = prefix + number + suffix;
+    // The unit goes with the far end's label: the top of a vertical axis, the right end of a
+    // horizontal one.
+    if (!unit.empty() && i == (vertical ? 0 : labelCount - 1)) text += " " + unit;
+    return text;
 }
 
 ChartRect CCoordinate::LabelRect(int32_t i, bool isVertical) const

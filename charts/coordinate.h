@@ -25,6 +25,10 @@ struct CCoordinateLabel {
 
 class CCoordinate {
 public:
+    // decimals value: as many as the tick values need, up to kMaxTickDecimals.
+    static constexpr int32_t kDecimalsForTicks = -2;
+    static constexpr int32_t kMaxTickDecimals = 2;
+
     CCoordinate() = default;
     virtual ~CCoordinate() { ClearLabels(); }
 
@@ -62,9 +66,11 @@ public:
     CChartFont font;
     uint32_t textColorRef = 0x00000000;  // colour reference form
     int32_t margin = 0;
-    int32_t decimals = -1;  // -1: from the label step
+    int32_t decimals = -1;  // -1: from the label step; kDecimalsForTicks: what the ticks need
     std::string prefix;
     std::string suffix;
+    // Unit of the axis (such as "m"), shown after the far end's computed label; kept by SetFont.
+    std::string unit;
     std::vector<CCoordinateLabel> labels;
 
 private:

@@ -1,61 +1,14 @@
 #include "wave_buffer.h"
 
 #include "chart_math.h"
+#include "wave_sample_math.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-template <typename T>
-inline T LoadSample(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof(T));
-    return v;
-}
-
-// Row of value v counted from the top of a plot H pixels high, unrounded. The 16-bit path
-// hands in the product v x H already formed in 32-bit integer arithmetic.
-inline double RowFromProduct(double productVH, double vmin, double vmax, int32_t h)
-{
-    const double range = vmax - vmin;
-    if (range == 0.0 || !std::isfinite(range)) {
-        // A degenerate range has no scale: values above it sit at the top, the rest at the bottom.
-        return productVH > vmin * h ? 0.0 : static_cast<double>(h - 1);
-    }
-    return h + h * vmin / range - productVH / range;
-}
-
-inline int32_t RowToPixel(double y, int32_t h)
-{
-    if (std::isnan(y)) return h - 1;  // a NaN sample lies on the bottom edge
-    return ChartClamp(ChartNearestInt(y), 0, h - 1);
-}
-
-// Visible window onto a history of `length` samples: first history index and sample count.
-struct VisibleWindow {
-    int64_t start = 0;
-    int64_t count = 0;
-};
-
-inline VisibleWindow ComputeWindow(int32_t n, int32_t shift, double zoom, int64_t length)
-{
-    VisibleWindow w;
-    if (!(zoom > 0.0) || !std::isfinite(zoom)) zoom = 1.0;
-    const int32_t s = ChartClamp(shift, 0, n);
-    w.start = static_cast<int64_t>(n) - s;
-    const double l = std::trunc(static_cast<double>(n) / zoom);
-    int64_t count = l >= 9.0e15 ? static_cast<int64_t>(9.0e15) : static_cast<int64_t>(l);
-    // A zoom whose screens were not provided for cannot read past the history's end.
-    count = std::min<int64_t>(count, length - w.start);
-    w.count = std::max<int64_t>(count, 0);
-    return w;
-}
-
-}  // namespace
+using namespace wave_detail;
 
 int CWaveBuffer::SampleSize(int32_t type)
 {
@@ -78,6 +31,7 @@ void CWaveBuffer::SetFormat(int32_t type, int32_t samplesPerScreen)
     if (type != m_sampleType && m_shownCount > 0) OwnHistory();  // kept bytes are read as the new type
     m_sampleType = type;
     m_samplesPerScreen = std::max(samplesPerScreen, 0);
+    ForgetSummary();
     const size_t bytes = HistoryBytesFor(m_sampleType, m_samplesPerScreen, m_screens);
     if (bytes != m_historyBytes) {
         // Zeroes: own bytes come with the first Append.
@@ -85,6 +39,7 @@ void CWaveBuffer::SetFormat(int32_t type, int32_t samplesPerScreen)
         m_historyBytes = bytes;
         m_shown = nullptr;
         m_shownCount = 0;
+        m_filled = 0;
     }
     m_pending.Delete();
 }
@@ -126,8 +81,10 @@ void CWaveBuffer::ShowSamples(const void* samples, int64_t count)
     m_history.reset();
     m_shown = static_cast<const uint8_t*>(samples);
     m_shownCount = samples ? std::max<int64_t>(count, 0) : 0;
+    m_filled = m_shownCount;
     m_shownStride = static_cast<size_t>(SampleSize(m_sampleType));
     m_pending.Delete();
+    ForgetSummary();
 }
 
 void CWaveBuffer::KeepOwnCopy()
@@ -148,8 +105,10 @@ void CWaveBuffer::ShowConstant(double value)
     m_history.reset();
     m_shown = m_constant;
     m_shownCount = INT64_MAX;
+    m_filled = INT64_MAX;
     m_shownStride = 0;
     m_pending.Delete();
+    ForgetSummary();
 }
 
 void CWaveBuffer::SetScreens(int32_t extra)
@@ -158,6 +117,7 @@ void CWaveBuffer::SetScreens(int32_t extra)
     const int32_t screens = std::max(extra, 0) + 1;
     if (screens == m_screens) return;
     m_screens = screens;
+    ForgetSummary();
     const size_t bytes = HistoryBytesFor(m_sampleType, m_samplesPerScreen, m_screens);
     if (bytes != m_historyBytes) {
         if (m_shownCount > 0) OwnHistory();  // the old contents are repeated or cut below
@@ -174,6 +134,8 @@ void CWaveBuffer::SetScreens(int32_t extra)
         }
         m_history = std::move(grown);
         m_historyBytes = bytes;
+        // The old samples are repeated or cut: where they lie now is not tracked.
+        m_filled = m_filled > 0 ? INT64_MAX : 0;
     }
     m_pending.Delete();
 }
@@ -189,6 +151,8 @@ void CWaveBuffer::MoveIntoHistory(const uint8_t* src, int64_t m)
     const size_t size = static_cast<size_t>(SampleSize(m_sampleType));
     const int64_t capacity = static_cast<int64_t>(m_historyBytes / size);
     if (m <= 0 || capacity <= 0) return;
+    m_summary.Advance(m);
+    m_filled = m >= capacity || m_filled >= capacity - m ? capacity : m_filled + m;
     if (m < capacity) {
         const size_t moved = static_cast<size_t>(m) * size;
         std::memmove(m_history.get(), m_history.get() + moved, m_historyBytes - moved);
@@ -237,7 +201,9 @@ void CWaveBuffer::Clear()
     if (m_history && m_historyBytes > 0) std::memset(m_history.get(), 0, m_historyBytes);
     m_shown = nullptr;
     m_shownCount = 0;
+    m_filled = 0;
     m_pending.Delete();
+    ForgetSummary();
 }
 
 double CWaveBuffer::ReadSample(int64_t index) const
@@ -253,7 +219,7 @@ double CWaveBuffer::ReadSample(int64_t index) const
 }
 
 bool CWaveBuffer::FindSampleAt(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom, int32_t x,
-                               int32_t* sampleIndex, int32_t* sampleType, double* value, double* y)
+                               int32_t* sampleIndex, int32_t* sampleType, double* value, double* y, bool* holdsData)
 {
     CAutoBaseLock guard(m_lock);
     const int32_t n = m_samplesPerScreen;
@@ -283,111 +249,9 @@ bool CWaveBuffer::FindSampleAt(const ChartRect& plot, double vmin, double vmax, 
         if (value) *value = v;
         if (y) *y = RowFromProduct(v * h, vmin, vmax, h);
         if (sampleIndex) *sampleIndex = static_cast<int32_t>((s + i) % n);
+        if (holdsData) *holdsData = index >= length - std::min(m_filled, length);
     }
     return true;
-}
-
-template <typename T, bool kFoldChosen, bool kIntProduct>
-void CWaveBuffer::BuildPolylineT(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom,
-                                 CPtrArrayCtrl& points, double* minOut, double* maxOut)
-{
-    CAutoBaseLock guard(m_lock);
-    if (m_historyBytes == 0) {
-        if (minOut) *minOut = 0.0;
-        if (maxOut) *maxOut = 0.0;
-        return;
-    }
-    double minimum = DBL_MAX;
-    double maximum = -DBL_MAX;
-    const int32_t w = plot.Width();
-    const int32_t h = plot.Height();
-    const int64_t length = static_cast<int64_t>(m_historyBytes / sizeof(T));
-    const VisibleWindow win = ComputeWindow(m_samplesPerScreen, shift, zoom, length);
-    if (w > 0 && h > 0 && win.count > 0) {
-        // Window samples before `zeros` lie before the shown ones and read as 0.
-        const ShownRun run = Shown();
-        const int64_t zeros = run.data ? std::max<int64_t>(run.first - win.start, 0) : win.count;
-        const uint8_t* base = run.data ? run.data + static_cast<size_t>(win.start + zeros - run.first) * run.stride : nullptr;
-        const size_t stride = run.stride;
-        auto at = [base, zeros, stride](int64_t i) {
-            return i < zeros ? T(0) : LoadSample<T>(base + static_cast<size_t>(i - zeros) * stride);
-        };
-        auto row = [&](T v) {
-            double product;
-            if constexpr (kIntProduct) product = static_cast<int32_t>(static_cast<int64_t>(v) * h);
-            else product = static_cast<double>(v) * h;
-            return RowToPixel(RowFromProduct(product, vmin, vmax, h), h);
-        };
-        const int64_t last = win.count - 1;
-        const double step = last > 0 ? std::max(1.0, static_cast<double>(w - 1) / static_cast<double>(last)) : static_cast<double>(w);
-        const double ratio = w > 1 ? static_cast<double>(last) / (w - 1) : 0.0;
-        double pos = 0.0;
-        int64_t p = 0;
-        int32_t px = -1;
-        int32_t py = -1;
-        while (pos < w) {
-            const int32_t x = ChartClamp(ChartNearestInt(pos), 0, w - 1);
-            const int64_t i = std::clamp<int64_t>(ChartNearestInt64(pos * ratio), 0, last);
-            T hi = at(i);
-            T lo = hi;
-            for (int64_t j = p + 1; j < i; ++j) {
-                const T v = at(j);
-                if (v > hi) hi = v;
-                else if (v < lo) lo = v;
-            }
-            const T chosen = std::fabs(static_cast<double>(hi)) > std::fabs(static_cast<double>(lo)) ? hi : lo;
-            if constexpr (kFoldChosen) {
-                minimum = std::min(minimum, static_cast<double>(chosen));
-                maximum = std::max(maximum, static_cast<double>(chosen));
-            } else {
-                minimum = std::min(minimum, static_cast<double>(lo));
-                maximum = std::max(maximum, static_cast<double>(hi));
-            }
-            const int32_t y = row(chosen);
-            if (y != py) {
-                if (px >= 0) points.Add(PackPoint(plot.left + px, plot.top + py), -1);
-                points.Add(PackPoint(plot.left + x, plot.top + y), -1);
-                px = -1;
-            } else {
-                px = x;
-            }
-            py = y;
-            p = i;
-            pos += step;
-        }
-        if (px >= 0) points.Add(PackPoint(plot.left + px, plot.top + py), -1);
-    }
-    if (minOut) *minOut = minimum;
-    if (maxOut) *maxOut = maximum;
-}
-
-void CWaveBuffer::BuildPolylineInt16(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom,
-                                     CPtrArrayCtrl& points, double* minOut, double* maxOut)
-{
-    BuildPolylineT<int16_t, true, true>(plot, vmin, vmax, shift, zoom, points, minOut, maxOut);
-}
-
-void CWaveBuffer::BuildPolylineInt32(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom,
-                                     CPtrArrayCtrl& points, double* minOut, double* maxOut)
-{
-    BuildPolylineT<int32_t, false, false>(plot, vmin, vmax, shift, zoom, points, minOut, maxOut);
-}
-
-void CWaveBuffer::BuildPolylineDouble(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom,
-                                      CPtrArrayCtrl& points, double* minOut, double* maxOut)
-{
-    BuildPolylineT<double, false, false>(plot, vmin, vmax, shift, zoom, points, minOut, maxOut);
-}
-
-bool CWaveBuffer::BuildPolyline(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom,
-                                CPtrArrayCtrl& points, double* minOut, double* maxOut)
-{
-    switch (GetSampleType()) {
-    case WAVE_SAMPLE_INT16: BuildPolylineInt16(plot, vmin, vmax, shift, zoom, points, minOut, maxOut); return true;
-    case WAVE_SAMPLE_INT32: BuildPolylineInt32(plot, vmin, vmax, shift, zoom, points, minOut, maxOut); return true;
-    case WAVE_SAMPLE_DOUBLE: BuildPolylineDouble(plot, vmin, vmax, shift, zoom, points, minOut, maxOut); return true;
-    default: return false;
-    }
 }
 
 int32_t CWaveBuffer::GetSampleType() { CAutoBaseLock guard(m_lock); return m_sampleType; }

@@ -7,6 +7,7 @@
 #include "device/common/base_lock.h"
 #include "chart_rect.h"
 #include "device/common/ptr_list.h"
+#include "wave_summary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,9 +52,11 @@ public:
     void KeepOwnCopy();
 
     // Tooltip lookup at plot column x (0 ... W - 1): the last sample of columns x - 1 ... x + 1
-    // that set a new running maximum or minimum.
+    // that set a new running maximum or minimum. holdsData (optional): that sample holds data,
+    // appended or shown since the history was last cleared or reallocated, rather than the
+    // zeros of a history not yet filled.
     bool FindSampleAt(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom, int32_t x,
-                      int32_t* sampleIndex, int32_t* sampleType, double* value, double* y);
+                      int32_t* sampleIndex, int32_t* sampleType, double* value, double* y, bool* holdsData = nullptr);
 
     // Screen points (packed, window coordinates) of the visible window appended to points.
     // min/max may be null. One variant per sample type; BuildPolyline picks it and builds
@@ -66,6 +69,9 @@ public:
                             double* minOut, double* maxOut);
     void BuildPolylineDouble(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom, CPtrArrayCtrl& points,
                              double* minOut, double* maxOut);
+
+    // More visible samples than the plot's columns: BuildPolyline shows column extremes.
+    bool SharesColumns(int32_t plotWidth, int32_t shift, double zoom);
 
     int32_t GetSampleType();
     int32_t GetSamplesPerScreen();
@@ -97,6 +103,14 @@ private:
         size_t stride = 0;              // bytes between samples (0: one constant)
     };
     ShownRun Shown() const;
+    // Samples of the history changed other than by entering at the newest end.
+    void ForgetSummary()
+    {
+        m_summaryStale = true;
+        m_paintsSinceForget = 0;
+    }
+    template <typename T>
+    static void ScanSamples(const void* context, int64_t first, int64_t count, double* lo, double* hi);
 
     CBaseLock m_lock;
     int32_t m_sampleType = 0;
@@ -114,4 +128,11 @@ private:
     CBaseBuffer m_pending;
     int64_t m_framesReceived = 0;
     int32_t m_leftover = 0;
+    // Samples at the newest end that hold data (INT64_MAX: all of them).
+    int64_t m_filled = 0;
+    // Extremes of the history's sample blocks for painting by columns; rebuilt after any
+    // change but an append, and never pointing at the samples.
+    CWaveSummary m_summary;
+    bool m_summaryStale = true;
+    int32_t m_paintsSinceForget = 0;
 };

@@ -47,6 +47,7 @@ struct CWaveTextItem {
     ChartRect rect;  // empty: the whole plot
     QFont font;
     double pointSize = 0.0;  // <= 0: nothing fits, not drawn
+    double requestedSize = 0.0;  // as given to SetText (negative: fitted to the rectangle)
     int32_t alignment = 0;       // 0 near, 1 centre, 2 far
     int32_t lineAlignment = 0;   // 0 near, 1 centre, 2 far
     int32_t status = 0;
@@ -72,11 +73,14 @@ public:
     void SetWholeFrames(int32_t flag);
     void SetXRange(double minimum, double maximum, double period);
     void SetXAxisFont(double pointSize, int32_t decimals);
+    // Value axes: white labels with the decimals their ticks need (CCoordinate::kDecimalsForTicks).
     void SetYAxisFont(double pointSize);
     void ClearWaves();
     // fontSize < 0: the largest size up to -fontSize at which the text fits the rectangle.
     void SetText(uint64_t id, const QString& text, double fontSize, uint32_t argb, int32_t alignment, int32_t lineAlignment,
                  const ChartRect* rect = nullptr);
+    // Colour of text item 0. Setting a text or colour it already has changes nothing and marks
+    // nothing for redrawing (safe to repeat on every record).
     void SetTextColor(uint32_t argb);
     // Background picture, owned from now on (null removes it); mode 1 shows it. A copy
     // resized to the plot is kept beside it.
@@ -179,6 +183,9 @@ private:
     void SetValueAxes(double minimum, double maximum);
     void RebuildPlotBackground();
     void DrawTextItems(QPainter& painter);
+    // Composes the window back buffer where exposed (logical pixels); dirty axes are redrawn
+    // whole and repainted where they lie outside.
+    void ComposeRegion(const QRect& exposed);
     void DrawWaves();
     void DrawMarkers();
     void DrawAxes();
@@ -188,7 +195,11 @@ private:
     // Logical pixels to the back buffers' device pixels.
     int32_t DevicePixels(int32_t logical) const { return static_cast<int32_t>(std::lround(logical * m_dpr)); }
 
+    void RequestRepaint();
+
     double m_dpr = 1.0;
+    QRect m_composeRect;
+    bool m_repaintAll = true;  // interface thread only
     std::array<CWaveSlot, kMaxWaves> m_waves;
     QImage m_windowImage;
     QImage m_plotImage;

@@ -21,6 +21,12 @@
 
 #include "cmd_catalogue.h"
 
+#include "cmd_provision.h"
+
+#include "cmd_stats.h"
+
+#include "cmd_report.h"
+
 #include "cli_version.h"
 
 #include <algorithm>
@@ -51,6 +57,12 @@ const CliCommandSource kSources[] = {
     FlashCliCommands,
 
     CatalogueCliCommands,
+
+    ProvisionCliCommands,
+
+    StatsCliCommands,
+
+    ReportCliCommands,
 };
 
 std::vector<CliCommandSyntax> Syntaxes(const std::vector<CliCommand>& table)
@@ -69,9 +81,10 @@ void Overview(std::ostream& s, const std::vector<CliCommand>& table, const std::
         s << (first ? " " : "       ") << c.syntax.UsageLine() << "\n";
         first = false;
     }
-    s << "P is a port name (ttyUSB0, COM3) or a device path (/dev/pts/3). Every sub-command takes --help,\n"
-         "--verbose and --timeout S. Exit codes: 0 ok, 1 usage, 2 port missing, busy, denied or lost,\n"
-         "3 no answer, 4 refused by the module or not verified, 5 file, 130 interrupted.\n";
+    s << "P is a port name (ttyUSB0, COM3) or a device path (/dev/pts/3). Every sub-command takes --help\n"
+         "and --verbose; what --timeout S bounds, and its default, each sub-command's --help says.\n"
+         "Exit codes: 0 ok, 1 usage, 2 port missing, busy, denied or lost, 3 no answer, 4 refused by the\n"
+         "module or not verified, 5 file, 130 interrupted (Ctrl+C, or a closed output of stream).\n";
 }
 
 }  // namespace

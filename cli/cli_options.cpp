@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 
@@ -10,18 +11,8 @@ namespace {
 
 const CliOption kPortOption{"--port", "P", "port name (ttyUSB0, COM3) or device path (/dev/pts/3)", true};
 const CliOption kBaudOption{"--baud", "B", "baud rate (default 115200)"};
-const CliOption kTimeoutOption{"--timeout", "S", "give up when the whole operation takes longer (default 30 s)"};
 const CliOption kVerboseOption{"--verbose", "", "print the library's log lines to stderr"};
 const CliOption kHelpOption{"--help", "", "print this help"};
-
-std::vector<CliOption> AllOptions(const CliCommandSyntax& syntax)
-{
-    std::vector<CliOption> all;
-    if (syntax.talksToModule) all.insert(all.end(), {kPortOption, kBaudOption});
-    all.insert(all.end(), syntax.options.begin(), syntax.options.end());
-    all.insert(all.end(), {kTimeoutOption, kVerboseOption, kHelpOption});
-    return all;
-}
 
 const CliOption* FindOption(const std::vector<CliOption>& options, const std::string& name)
 {
@@ -39,6 +30,17 @@ std::string OptionUsage(const CliOption& o)
 }
 
 }  // namespace
+
+std::vector<CliOption> CliCommandSyntax::AllOptions() const
+{
+    std::vector<CliOption> all;
+    if (talksToModule) all.insert(all.end(), {kPortOption, kBaudOption});
+    all.insert(all.end(), options.begin(), options.end());
+    if (!timeoutHelp.empty())
+        all.push_back({"--timeout", "S", timeoutHelp + " (default " + CliSecondsText(defaultTimeoutSeconds) + " s)"});
+    all.insert(all.end(), {kVerboseOption, kHelpOption});
+    return all;
+}
 
 std::string CliCommandSyntax::Name() const
 {
@@ -61,8 +63,9 @@ std::string CliCommandSyntax::UsageLine() const
 
 std::string CliCommandSyntax::Help() const
 {
-    std::string text = "usage: " + UsageLine() + " [--timeout S] [--verbose]\n" + summary + "\n";
-    const auto all = AllOptions(*this);
+    std::string text = "usage: " + UsageLine() + (timeoutHelp.empty() ? "" : " [--timeout S]") + " [--verbose]\n" +
+                       summary + "\n";
+    const auto all = AllOptions();
     size_t width = 0;
     for (const auto& o : all) width = std::max(width, OptionUsage(o).size() - (o.required ? 0 : 2));
     for (const auto& p : positionals) width = std::max(width, p.name.size());
@@ -80,6 +83,27 @@ std::string CliArgs::Value(const std::string& option, const std::string& fallbac
 {
     auto it = values.find(option);
     return it == values.end() ? fallback : it->second;
+}
+
+std::vector<std::string> CliArgs::Values(const std::string& option) const
+{
+    std::vector<std::string> out;
+    auto it = values.find(option);
+    if (it == values.end()) return out;
+    size_t start = 0;
+    for (;;) {
+        const size_t nl = it->second.find('\n', start);
+        out.push_back(it->second.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) return out;
+        start = nl + 1;
+    }
+}
+
+std::string CliSecondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
 }
 
 bool ParseCliUnsigned(const std::string& text, uint32_t* value)
@@ -118,9 +142,10 @@ CliParseResult ParseCliArgs(const CliCommandSyntax& syntax, const std::vector<Cl
         err << who << text << " (see halvex8k " << syntax.Name() << " --help)\n";
         return CliParseResult::Error;
     };
-    const auto options = AllOptions(syntax);
+    const auto options = syntax.AllOptions();
     *out = CliArgs{};
     out->words = syntax.words;
+    out->timeoutSeconds = syntax.defaultTimeoutSeconds;
     // --help wins over every other mistake on the line.
     for (size_t i = from; i < args.size(); ++i) {
         if (args[i] == "--help" || args[i] == "-h") {
@@ -152,7 +177,7 @@ CliParseResult ParseCliArgs(const CliCommandSyntax& syntax, const std::vector<Cl
         if (!option) {
             std::string owners;
             for (const auto& other : others) {
-                if (other.words != syntax.words && FindOption(AllOptions(other), name))
+                if (other.words != syntax.words && FindOption(other.AllOptions(), name))
                     owners += (owners.empty() ? "" : ", ") + other.Name();
             }
             if (!owners.empty()) return fail(name + " is not an option of " + syntax.Name() + " (it belongs to " + owners + ")");
@@ -163,6 +188,18 @@ CliParseResult ParseCliArgs(const CliCommandSyntax& syntax, const std::vector<Cl
         } else if (!inlineValue) {
             if (i + 1 >= args.size()) return fail("missing value for " + name);
             value = args[++i];
+        }
+        if (option->many) {
+            // Its values go on until the next option; kept joined by newlines, which no
+            // command-line word of a file list carries.
+            std::string& all = out->values[name];
+            if (value.find('\n') != std::string::npos) return fail("a value of " + name + " holds a line break");
+            all += (all.empty() ? "" : "\n") + value;
+            while (i + 1 < args.size() && args[i + 1].compare(0, 2, "--") != 0) {
+                if (args[i + 1].find('\n') != std::string::npos) return fail("a value of " + name + " holds a line break");
+                all += "\n" + args[++i];
+            }
+            continue;
         }
         if (out->values.count(name)) return fail(name + " given twice");
         out->values[name] = value;
@@ -182,8 +219,9 @@ CliParseResult ParseCliArgs(const CliCommandSyntax& syntax, const std::vector<Cl
     }
     if (out->Has("--timeout")) {
         double s = 0;
-        if (!ParseCliNumber(out->Value("--timeout"), &s) || s <= 0 || s > 86400)
-            return fail("invalid time-out (seconds, above 0, at most 86400): " + out->Value("--timeout"));
+        if (!ParseCliNumber(out->Value("--timeout"), &s) || s <= 0 || s > CLI_MAX_TIMEOUT_S)
+            return fail("invalid time-out (seconds, above 0, at most " + CliSecondsText(CLI_MAX_TIMEOUT_S) +
+                        "): " + out->Value("--timeout"));
         out->timeoutSeconds = s;
     }
     out->verbose = out->Has("--verbose");

@@ -5,7 +5,8 @@
 // sub-command's own with ParseCliArgs. Every sub-command gets, without declaring them:
 //   --help        prints the usage and the options to out, exit 0;
 //   --verbose     the library's log lines go to stderr (see CliSession);
-//   --timeout S   bound of the whole operation in seconds (default 30, CliArgs::timeoutSeconds);
+//   --timeout S   what it bounds and its default are the sub-command's own (timeoutHelp,
+//                 defaultTimeoutSeconds; CliArgs::timeoutSeconds); none without timeoutHelp;
 // and, with talksToModule, --port P (required) and --baud B (default 115200).
 //
 // Errors (exit 1) name what is wrong: an unknown option, an option that belongs to another
@@ -23,6 +24,9 @@ struct CliOption {
     std::string valueName;  // "FILE"; empty for a flag
     std::string help;       // one line
     bool required = false;
+    // Takes several values: the words after it up to the next option ("--walk A.dat B.dat"), and
+    // may be repeated; CliArgs::Values gives them in order.
+    bool many = false;
 };
 
 struct CliPositional {
@@ -30,22 +34,35 @@ struct CliPositional {
     std::string help;
     bool required = true;
     bool repeats = false;  // the last positional may take any number of words ("FILE...")
+    std::string filePattern = {};  // shell completion offers these files ("*.bin"); empty: none offered
 };
+
+constexpr double CLI_DEFAULT_TIMEOUT_S = 30.0;
+constexpr double CLI_MAX_TIMEOUT_S = 86400.0;
 
 struct CliCommandSyntax {
     std::vector<std::string> words;  // {"params", "read"}
     std::string summary;             // one line for the overview and --help
     bool talksToModule = false;      // adds --port P and --baud B
+    // What --timeout S bounds ("give up when the whole operation takes longer"), shown in the
+    // help with its default; empty: the sub-command has no --timeout.
+    std::string timeoutHelp = "give up when the whole operation takes longer";
+    double defaultTimeoutSeconds = CLI_DEFAULT_TIMEOUT_S;
     std::vector<CliOption> options;
     std::vector<CliPositional> positionals;
 
     std::string Name() const;       // "params read"
     std::string UsageLine() const;  // "halvex8k params read --port P [--baud B] [--out FILE]"
     std::string Help() const;       // usage, summary and one line per option
+    // Every option the sub-command accepts, the shared ones included, in the order of its help.
+    std::vector<CliOption> AllOptions() const;
 };
 
-constexpr double CLI_DEFAULT_TIMEOUT_S = 30.0;
 constexpr uint32_t CLI_DEFAULT_BAUD = 115200;
+// Longest --seconds of a stream or a recording (31 days): larger values are usage errors.
+constexpr double kCliMaxRunSeconds = 31.0 * 86400.0;
+// stream and capture: a module that sends no report this long has stopped (--timeout's default).
+constexpr double kCliReportSilenceS = 5.0;
 
 struct CliArgs {
     std::vector<std::string> words;  // the sub-command's words
@@ -58,6 +75,8 @@ struct CliArgs {
 
     bool Has(const std::string& option) const { return values.count(option) != 0; }
     std::string Value(const std::string& option, const std::string& fallback = {}) const;
+    // Every value of a many-valued option, in order (empty when absent).
+    std::vector<std::string> Values(const std::string& option) const;
 };
 
 enum class CliParseResult {
@@ -76,3 +95,5 @@ CliParseResult ParseCliArgs(const CliCommandSyntax& syntax, const std::vector<Cl
 // finite decimal number.
 bool ParseCliUnsigned(const std::string& text, uint32_t* value);
 bool ParseCliNumber(const std::string& text, double* value);
+// "2.5", "30": seconds as the help and the messages print them.
+std::string CliSecondsText(double seconds);

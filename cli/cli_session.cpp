@@ -21,18 +21,19 @@ constexpr int kAckTimeoutMs = 500;
 constexpr int kSettleMs = 150;
 constexpr int kFunctionModeTimeoutMs = 2000;
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// Written by the signal handler and read by the interrupt watch and the operation's threads:
+// an atomic that is lock-free, so the handler may touch it.
+std::atomic<int> g_interrupted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<bool> g_handlersInstalled{false};
 
 extern "C" void OnInterruptSignal(int sig)
 {
-    if (g_interrupted) {
+    if (g_interrupted.exchange(1) != 0) {
         // Second Ctrl+C: the user does not want to wait for the closing sequence.
         std::signal(sig, SIG_DFL);
         std::raise(sig);
-        return;
     }
-    g_interrupted = 1;
 }
 
 std::string Hex16(uint16_t v)
@@ -51,9 +52,11 @@ void InstallCliInterruptHandlers()
     std::signal(SIGTERM, OnInterruptSignal);
 }
 
-bool CliInterrupted() { return g_interrupted != 0; }
+bool CliInterrupted() { return g_interrupted.load() != 0; }
 
-void SetCliInterrupted(bool interrupted) { g_interrupted = interrupted ? 1 : 0; }
+const std::atomic<int>& CliInterruptFlag() { return g_interrupted; }
+
+void SetCliInterrupted(bool interrupted) { g_interrupted.store(interrupted ? 1 : 0); }
 
 int CliExitCodeForStatus(uint16_t status)
 {
@@ -166,9 +169,7 @@ int CliSession::RequestTimeoutMs(int wanted) const { return std::max(1, std::min
 int CliSession::StopCode(const std::string& what)
 {
     if (Interrupted()) return Fail(CLI_INTERRUPTED, what + ": interrupted");
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", m_args.timeoutSeconds);
-    return Fail(CLI_NO_ANSWER, what + ": not finished within the time-out of " + std::string(seconds) +
+    return Fail(CLI_NO_ANSWER, what + ": not finished within the time-out of " + CliSecondsText(m_args.timeoutSeconds) +
                                    " s (--timeout)");
 }
 
@@ -279,8 +280,10 @@ bool CliSession::Close()
     const bool up = QMX_Interface_RadarDevice_IsConnected(dev) != 0;
     // A module that never sent an answer (late or not) would only make each step wait its
     // time-out; one that did may have acted on every request, so it is released.
-    const bool ask = up && m_modeChanged && QMX_Interface_RadarDevice_HasAnswered(dev) != 0;
-    m_functionModeOk = true;
+    const bool owed = m_modeChanged && QMX_Interface_RadarDevice_HasAnswered(dev) != 0;
+    const bool ask = up && owed;
+    // Gone before the sequence could start: the module keeps whatever mode it was left in.
+    m_closing = owed && !up ? CloseOutcome::LinkLost : CloseOutcome::Done;
     if (ask) {
         if (m_inCommandMode) {
             QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(dev);
@@ -290,10 +293,17 @@ bool CliSession::Close()
         QMX_Interface_RadarDevice_StartCmdMode(dev, RADAR_PROTOCOL_VERSION_2, kAckTimeoutMs, kSettleMs);
         const uint16_t id = PARAM_FUNCTION_MODE;
         const uint32_t mode = RADAR_FUNCTION_MODE_FUNCTION;
-        m_functionModeOk = QMX_Interface_RadarDevice_Protocol_SetParameter(dev, RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &mode,
-                                                                           kFunctionModeTimeoutMs) != 0;
+        const uint16_t status = QMX_Interface_RadarDevice_Protocol_SetParameterStatus(
+            dev, RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &mode, kFunctionModeTimeoutMs);
+        m_closingStatus = status;
+        // Leaving command mode is not checked: a module in function mode streams nothing, and
+        // the next connection enters command mode anyway.
         QMX_Interface_RadarDevice_StopCmdMode(dev, kAckTimeoutMs);
+        if (!QMX_Interface_RadarDevice_IsConnected(dev)) m_closing = CloseOutcome::LinkLost;
+        else if (status != 0 && RadarOutcomeOf(status) == RadarOutcome::Refused) m_closing = CloseOutcome::Refused;
+        else if (status != 0) m_closing = CloseOutcome::NoAnswer;
     }
+    m_functionModeOk = m_closing == CloseOutcome::Done;
     QMX_Interface_RadarDevice_Serial_Close(dev);
     QMX_Interface_RadarDevice_Serial_Destroy(dev);
     m_device = nullptr;
@@ -304,9 +314,26 @@ int CliSession::Finish(int code)
 {
     const bool ok = Close();
     if (!ok) {
-        const std::string text = "the module did not return to its function mode";
-        if (code == CLI_OK) return Fail(CLI_REFUSED, text);
-        Err() << "halvex8k: warning: " << text << "\n";
+        std::string text;
+        int closingCode = CLI_REFUSED;
+        switch (m_closing) {
+        case CloseOutcome::LinkLost:
+            text = "the link to " + m_port + " was lost before the module was returned to its function mode: it may "
+                   "still be streaming or in command mode";
+            closingCode = CLI_PORT_ERROR;
+            break;
+        case CloseOutcome::NoAnswer:
+            text = "the module did not answer its return to function mode (" + CliStatusText(m_closingStatus) +
+                   "): it may still be streaming or in command mode";
+            closingCode = CLI_NO_ANSWER;
+            break;
+        default:
+            text = "the module did not return to its function mode (" + CliStatusText(m_closingStatus) + ")";
+            break;
+        }
+        if (code == CLI_OK) return Fail(closingCode, text);
+        // A lost link the operation has already reported needs no second line.
+        if (!(m_closing == CloseOutcome::LinkLost && code == CLI_PORT_ERROR)) Err() << "halvex8k: warning: " << text << "\n";
     }
     FlushLog();
     return code;

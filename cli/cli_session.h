@@ -51,6 +51,8 @@ constexpr int CLI_WRITE_REFUSED = CLI_REFUSED;
 // Installed by CliSession and by main; harmless to call again.
 void InstallCliInterruptHandlers();
 bool CliInterrupted();
+// The flag itself, for loops that take a stop flag (nonzero once interrupted).
+const std::atomic<int>& CliInterruptFlag();
 // Tests: raise or clear the flag as a signal would.
 void SetCliInterrupted(bool interrupted);
 
@@ -91,8 +93,9 @@ public:
     // closing sequence then runs even if the module has not answered before.
     void NoteModeChanged() { m_modeChanged = true; }
 
-    // Closing sequence, then code, or (when code is 0 and the module did not take its
-    // function mode) the failure's exit code with its line.
+    // Closing sequence, then code, or (when code is 0) the closing sequence's failure with its
+    // line: exit 2 when the link went before or during it, 3 when the module did not answer it
+    // (for both it may still stream), 4 when it refused its function mode.
     int Finish(int code);
     // Closing sequence; true when the module took its function mode (or was not asked).
     bool Close();
@@ -134,6 +137,11 @@ private:
     bool m_modeChanged = false;
     bool m_closed = false;
     bool m_functionModeOk = true;
+    // How the closing sequence ended: the function-mode write refused (its status), not
+    // answered, or the link gone before or while it ran.
+    enum class CloseOutcome { Done, Refused, NoAnswer, LinkLost };
+    CloseOutcome m_closing = CloseOutcome::Done;
+    uint16_t m_closingStatus = 0;
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
     bool m_logging = false;

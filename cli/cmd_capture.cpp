@@ -1,6 +1,7 @@
 #include "cmd_capture.h"
 
 #include "capture/core/capture_device_stream.h"
+#include "capture/core/capture_reader.h"
 #include "capture/core/capture_recorder.h"
 #include "capture/core/capture_settings.h"
 #include "cli_progress.h"
@@ -13,37 +14,73 @@
 
 namespace {
 
-// The library's blocks until the recording time is up, Ctrl+C or a lost link raises stop.
-// Fetches wait a fifth of a second at most, so a stop is noticed promptly.
+// The library's blocks until the recording time is up, Ctrl+C, a lost link or a silent module
+// raises stop. Fetches wait a fifth of a second at most, so a stop is noticed promptly.
 class CTimedBlockSource : public ICaptureBlockSource {
 public:
-    CTimedBlockSource(CliSession& s, double seconds, std::atomic<int>& stop)
-        : m_session(s), m_device(s.Device(), 200), m_stop(stop),
-          m_end(std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000.0)))
+    CTimedBlockSource(CliSession& s, const CCaptureRecorder& recorder, double seconds, std::atomic<int>& stop)
+        : m_session(s), m_recorder(recorder), m_device(s.Device(), 200), m_stop(stop),
+          m_end(Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000.0))),
+          m_silence(std::chrono::milliseconds(static_cast<int64_t>(s.Args().timeoutSeconds * 1000.0))),
+          m_lastRecord(Clock::now())
     {
     }
     bool Fetch(const uint8_t** data, size_t* len) override
     {
-        if (std::chrono::steady_clock::now() >= m_end || m_session.Interrupted()) {
-            m_stop.store(1);
-            return false;
+        const auto now = Clock::now();
+        if (m_recorder.RecordsDecoded() != m_records) {
+            m_records = m_recorder.RecordsDecoded();
+            m_lastRecord = now;
         }
+        if (now >= m_end || m_session.Interrupted()) return Stop();
         if (!QMX_Interface_RadarDevice_IsConnected(m_session.Device())) {
             lost = true;
-            m_stop.store(1);
-            return false;
+            return Stop();
+        }
+        if (now - m_lastRecord > m_silence) {
+            silent = true;
+            return Stop();
         }
         return m_device.Fetch(data, len);
     }
     void Commit() override { m_device.Commit(); }
     bool lost = false;
+    bool silent = false;
 
 private:
+    using Clock = std::chrono::steady_clock;
+    bool Stop()
+    {
+        m_stop.store(1);
+        return false;
+    }
     CliSession& m_session;
+    const CCaptureRecorder& m_recorder;
     CDeviceBlockSource m_device;
     std::atomic<int>& m_stop;
-    std::chrono::steady_clock::time_point m_end;
+    Clock::time_point m_end;
+    Clock::duration m_silence;
+    Clock::time_point m_lastRecord;
+    int64_t m_records = 0;
 };
+
+// What the closed files hold, read back as the capture page's loader reads them: a file
+// that failed part-way holds fewer records than were received.
+struct StoredRecords {
+    uint64_t records = 0;
+    std::string unreadable;  // the first file that cannot be read back
+};
+
+StoredRecords CountStoredRecords(const std::vector<std::string>& files)
+{
+    StoredRecords stored;
+    for (const std::string& f : files) {
+        const CaptureReadResult r = ReadCaptureFile(f, [](const RealtimeRecord&) { return true; });
+        if ((!r.opened || r.readError) && stored.unreadable.empty()) stored.unreadable = f;
+        stored.records += r.counters.recordsDecoded;
+    }
+    return stored;
+}
 
 const char* FailureText(CaptureFailure f)
 {
@@ -59,8 +96,9 @@ const char* FailureText(CaptureFailure f)
 int RunCapture(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     double seconds = 0.0;
-    if (!ParseCliNumber(args.Value("--seconds"), &seconds) || !(seconds > 0.0)) {
-        err << "halvex8k: --seconds must be a positive number of seconds\n";
+    if (!ParseCliNumber(args.Value("--seconds"), &seconds) || !(seconds > 0.0) || seconds > kCliMaxRunSeconds) {
+        err << "halvex8k: --seconds must be a positive number of seconds, at most " << CliSecondsText(kCliMaxRunSeconds)
+            << "\n";
         return CLI_USAGE;
     }
     uint32_t slice = 20;
@@ -90,25 +128,38 @@ int RunCapture(const CliArgs& args, std::ostream& out, std::ostream& err)
     std::atomic<int> stop{0};
     s.NoteModeChanged();
     EnterCaptureStream(s.Device());
-    CTimedBlockSource source(s, seconds, stop);
+    CTimedBlockSource source(s, recorder, seconds, stop);
     const CaptureFailure failure = RunCaptureRecording(recorder, source, stop);
     progress.Finish();
     if (!source.lost) LeaveCaptureStream(s.Device());
 
     for (const std::string& f : recorder.Files()) out << f << "\n";
     const ReportScanCounters c = recorder.Counters();
-    out << "records: " << c.recordsDecoded << "\n"
-        << "other-length frames: " << c.otherLengthFrames << "\n"
+    const StoredRecords stored = CountStoredRecords(recorder.Files());
+    out << "records: " << stored.records << "\n";
+    if (c.recordsDecoded > stored.records)
+        out << "records received but not stored: " << c.recordsDecoded - stored.records << "\n";
+    out << "other-length frames: " << c.otherLengthFrames << "\n"
         << "bad tailers: " << c.badTailers << "\n"
         << "bytes skipped: " << c.bytesSkipped << "\n"
         << "files: " << recorder.Files().size() << "\n";
     if (failure != CaptureFailure::None)
         return s.Finish(s.Fail(CLI_FILE_ERROR, std::string("recording stopped: ") + FailureText(failure) + recorder.FailurePath() +
                                                    "; the files written before are kept"));
+    if (!stored.unreadable.empty())
+        return s.Finish(s.Fail(CLI_FILE_ERROR, "the capture file " + stored.unreadable + " cannot be read back"));
     if (source.lost) return s.Finish(s.Fail(CLI_PORT_ERROR, "the link to " + s.Port() + " was lost during the recording"));
     if (s.Interrupted()) return s.Finish(s.StopCode("recording"));
-    if (c.recordsDecoded == 0 && c.otherLengthFrames == 0)
-        return s.Finish(s.Fail(CLI_NO_ANSWER, "no reports from the module on " + s.Port()));
+    if (stored.records < c.recordsDecoded)
+        return s.Finish(s.Fail(CLI_FILE_ERROR, "the files hold " + std::to_string(stored.records) + " of the " +
+                                                   std::to_string(c.recordsDecoded) + " records received"));
+    if (source.silent || c.recordsDecoded == 0) {
+        std::string text = "no report from the module on " + s.Port();
+        if (c.recordsDecoded) text += " for " + CliSecondsText(args.timeoutSeconds) + " s (--timeout); the recording stopped";
+        if (c.otherLengthFrames)
+            text += " (" + std::to_string(c.otherLengthFrames) + " frames of other lengths: not in its report mode)";
+        return s.Finish(s.Fail(CLI_NO_ANSWER, text));
+    }
     return s.Finish(CLI_OK);
 }
 
@@ -125,5 +176,7 @@ std::vector<CliCommand> CaptureCliCommands()
     capture.options = {{"--seconds", "S", "how long to record", true},
                        {"--slice", "S2", "seconds per capture file (10 to 86400, default 20; 7 reports a second)"},
                        {"--out", "DIR", "folder of the capture files (created when missing)", true}};
+    capture.timeoutHelp = "stop with exit 3 when the module sends no report for S seconds";
+    capture.defaultTimeoutSeconds = kCliReportSilenceS;
     return {{capture, RunCapture}};
 }

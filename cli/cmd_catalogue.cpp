@@ -10,10 +10,37 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+#include <chrono>
 #include <memory>
 #include <ostream>
 
 namespace {
+
+// What the catalogue says, fit for a terminal: control characters (C0, DEL and the UTF-8 form
+// of C1, which terminals also obey) are printed as \xNN or \u00NN, so an index cannot move
+// the cursor, recolour or retitle the terminal.
+std::string TerminalText(const std::string& text)
+{
+    std::string out;
+    char buf[8];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7F) {
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(buf, sizeof buf, "\\u%04x", next);
+            out += buf;
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+constexpr double kFetchTimeoutS = 600.0;
 
 // The network layer needs an application object; the command line has none of its own.
 // Held for the sub-command's run only, so it goes before Qt's own statics do.
@@ -67,9 +94,9 @@ int RunList(const CliArgs& args, std::ostream& out, std::ostream& err)
         client.GetVersionInfo(-1, v.c_str(), v1, pkg, sha, size, notes);
         if (args.Has("--json")) {
             json += std::string(i ? "," : "") + "{\"version\":" + JsonQuote(v) + ",\"package\":" + JsonQuote(pkg) +
-                    ",\"sha256\":" + JsonQuote(sha) + ",\"size\":" + size + ",\"notes\":" + JsonQuote(notes) + "}";
+                    ",\"sha256\":" + JsonQuote(sha) + ",\"size\":" + (size.empty() ? "0" : size) + ",\"notes\":" + JsonQuote(notes) + "}";
         } else {
-            out << v << "  " << size << " bytes  " << notes << "\n";
+            out << TerminalText(v) << "  " << size << " bytes  " << TerminalText(notes) << "\n";
         }
     }
     FreeStringListA(parts);
@@ -77,17 +104,29 @@ int RunList(const CliArgs& args, std::ostream& out, std::ostream& err)
     return CLI_OK;
 }
 
+// Progress on a terminal; Ctrl+C and the deadline (--timeout) cancel the download at its next
+// piece of data.
 class CliDownloadProgress : public INetFileCopyProgressListener {
 public:
+    explicit CliDownloadProgress(std::chrono::steady_clock::time_point deadline) : m_deadline(deadline) {}
     int OnNetFileCopyProgress(intptr_t, uint64_t received, uint64_t total, double) override
     {
         m_progress.Update(received, total);
-        return CliInterrupted() ? 0 : 1;
+        if (std::chrono::steady_clock::now() >= m_deadline) timedOut = true;
+        return CliInterrupted() || timedOut ? 0 : 1;
     }
+    bool timedOut = false;
 
 private:
+    std::chrono::steady_clock::time_point m_deadline;
     CliProgress m_progress{"Downloading"};
 };
+
+// A server that stopped sending (the network layer's own 30 s bound) is no answer, not a file error.
+bool IsStall(const std::string& error)
+{
+    return error.find("Operation canceled") != std::string::npos || error.find("timed out") != std::string::npos;
+}
 
 int RunFetch(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
@@ -103,15 +142,29 @@ int RunFetch(const CliArgs& args, std::ostream& out, std::ostream& err)
     CUpgradeClient client;
     client.SetIndexUrl(url);
     PackageFetch f;
+    bool timedOut = false;
     {
-        CliDownloadProgress progress;
+        CliDownloadProgress progress(std::chrono::steady_clock::now() +
+                                     std::chrono::milliseconds(static_cast<int64_t>(args.timeoutSeconds * 1000.0)));
         f = FetchFirmwarePackage(client, version, home.str(), &progress);
+        timedOut = progress.timedOut;
     }
     if (!f.ok) {
+        if (CliInterrupted()) {
+            err << "halvex8k: " << version << ": interrupted\n";
+            return CLI_INTERRUPTED;
+        }
+        if (timedOut) {
+            err << "halvex8k: " << version << ": the download was not finished within the time-out of "
+                << CliSecondsText(args.timeoutSeconds) << " s (--timeout)\n";
+            return CLI_NO_ANSWER;
+        }
         err << "halvex8k: " << version << ": " << f.error << "\n";
+        if (IsStall(f.error)) return CLI_NO_ANSWER;
         switch (f.failureText) {
         case 10431: return CLI_NO_ANSWER;
         case 10432: return CLI_REFUSED;
+        case 10611: return CLI_REFUSED;  // the package was refused when unpacked
         default: return f.error.find("SHA-256") != std::string::npos || f.error.find("announced") != std::string::npos
                             ? CLI_REFUSED
                             : CLI_FILE_ERROR;
@@ -139,10 +192,14 @@ std::vector<CliCommand> CatalogueCliCommands()
     list.words = {"catalogue", "list"};
     list.summary = "list the firmware versions of the online catalogue";
     list.options = {urlOption, homeOption, {"--json", "", "one JSON list"}};
+    // The index is small: a server that sends nothing for 30 s is no answer (exit 3).
+    list.timeoutHelp.clear();
     CliCommandSyntax fetch;
     fetch.words = {"catalogue", "fetch"};
     fetch.summary = "download a version's package (SHA-256 checked) and unpack it into FW_Image/<version>";
     fetch.options = {urlOption, homeOption};
+    fetch.timeoutHelp = "stop when the download takes longer (a server silent for 30 s is given up sooner)";
+    fetch.defaultTimeoutSeconds = kFetchTimeoutS;
     fetch.positionals = {{"VERSION", "version text as the catalogue lists it", true}};
     return {{list, RunList}, {fetch, RunFetch}};
 }

@@ -66,31 +66,33 @@ int RunFwInfo(const CliArgs& args, std::ostream& out, std::ostream& err)
 
 }  // namespace
 
+void CCliFirmwareReporter::StopWhenAsked()
+{
+    if (!m_downloader) return;
+    if (CliInterrupted()) m_downloader->RequestStop();
+    if (!m_timedOut && std::chrono::steady_clock::now() >= m_deadline) {
+        m_timedOut = true;
+        m_downloader->RequestStop();
+    }
+}
+
 void CCliFirmwareReporter::SetProgress(const char* control, int64_t maximum, int64_t value)
 {
-    if (CliInterrupted() && m_downloader) m_downloader->RequestStop();
+    StopWhenAsked();
     if (std::string(control) != "DownloadProgress") return;
     if (maximum >= 0) {
         m_maximum = maximum;
-        m_lastTenth = 0;
+        // Scripts and logs get no progress lines (the result lines say what happened).
         if (CliProgress::StderrIsTerminal()) m_bar = std::make_shared<Bar>();
     }
-    if (m_bar) {
-        m_bar->progress.Update(static_cast<uint64_t>(value), static_cast<uint64_t>(m_maximum));
-    } else if (m_maximum > 0) {
-        const int tenth = static_cast<int>(value * 10 / m_maximum);
-        if (tenth > m_lastTenth) {
-            m_lastTenth = tenth;
-            m_err << "Flashing: " << tenth * 10 << " %\n";
-        }
-    }
+    if (m_bar) m_bar->progress.Update(static_cast<uint64_t>(value), static_cast<uint64_t>(m_maximum));
 }
 
 void CCliFirmwareReporter::FinishProgress() { m_bar.reset(); }
 
 void CCliFirmwareReporter::AppendInfo(const std::string& text)
 {
-    if (CliInterrupted() && m_downloader) m_downloader->RequestStop();
+    StopWhenAsked();
     const std::string line = Trimmed(text);
     if (line.empty()) return;
     if (m_bar) m_bar->progress.Finish();
@@ -135,5 +137,7 @@ std::vector<CliCommand> FwCliCommands()
     info.summary = "show the running image, the device ID and the partitions (the firmware page's information)";
     info.talksToModule = true;
     info.options = {{"--json", "", "one JSON object"}};
+    // Three requests, each with the firmware page's own bound (3.5 s): nothing to cut short.
+    info.timeoutHelp.clear();
     return {{info, RunFwInfo}};
 }

@@ -8,17 +8,22 @@
 #include "firmware/core/firmware_reporter.h"
 
 #include <atomic>
+#include <chrono>
 #include <iosfwd>
+#include <memory>
 
 std::vector<CliCommand> FwCliCommands();
 
 // IFirmwareReporter on a terminal: information lines and message boxes become lines on err
-// (boxes as "halvex8k: ..."), the download's progress a bar on a terminal or a plain line
-// every 10 % otherwise. Ctrl+C asks the downloader to stop between packets.
+// (boxes as "halvex8k: ..."), the download's progress a bar when stderr is a terminal (nothing
+// otherwise). Ctrl+C and the deadline ask the downloader to stop between packets.
 class CCliFirmwareReporter : public IFirmwareReporter {
 public:
     explicit CCliFirmwareReporter(std::ostream& err) : m_err(err) {}
     void Attach(CFirmwareDownloader* downloader) { m_downloader = downloader; }
+    // The whole operation's bound (--timeout); TimedOut() once it has stopped the download.
+    void SetDeadline(std::chrono::steady_clock::time_point deadline) { m_deadline = deadline; }
+    bool TimedOut() const { return m_timedOut; }
 
     void SetText(const char*, const std::string&) override {}
     void SetProgress(const char* control, int64_t maximum, int64_t value) override;
@@ -29,10 +34,13 @@ public:
     void FinishProgress();
 
 private:
+    void StopWhenAsked();
+
     std::ostream& m_err;
     CFirmwareDownloader* m_downloader = nullptr;
     int64_t m_maximum = 0;
-    int m_lastTenth = -1;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
+    bool m_timedOut = false;
     struct Bar;
     std::shared_ptr<Bar> m_bar;
 };

@@ -10,6 +10,7 @@
 
 #include "device/common/base_string.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <ostream>
@@ -28,13 +29,6 @@ std::string Short(double v)
     CBaseStringA text;
     text.Format("%.10g", v);
     return text.str();
-}
-
-std::string WithUnit(double v, const std::string& unit)
-{
-    // Huge values (a file's 1e308) in exponent form rather than as 300 digits.
-    const std::string number = unit == "s" ? Fixed(v, 0) : std::fabs(v) < 1e12 ? Fixed(v, 2) : Short(v);
-    return number + " " + unit;
 }
 
 void PrintRecord(std::ostream& out, const RadarOperatorConfig& c)
@@ -79,19 +73,44 @@ std::string DifferencesJson(const std::vector<ParamDifference>& diffs)
     return j + "]";
 }
 
-void PrintDifferences(std::ostream& out, const std::vector<ParamDifference>& diffs)
+// Columns padded to their widest cell: names to the left, numbers to the right.
+void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& right)
 {
-    out << "Attribute  File  Module\n";
-    for (const auto& d : diffs) out << d.attribute << "  " << WithUnit(d.file, d.unit) << "  " << WithUnit(d.module, d.unit) << "\n";
+    std::vector<size_t> width(right.size(), 0);
+    for (const auto& row : rows)
+        for (size_t c = 0; c < row.size() && c < width.size(); ++c) width[c] = std::max(width[c], row[c].size());
+    for (const auto& row : rows) {
+        std::string line;
+        for (size_t c = 0; c < row.size() && c < width.size(); ++c) {
+            const std::string pad(width[c] - row[c].size(), ' ');
+            if (c) line += "  ";
+            line += right[c] ? pad + row[c] : row[c] + (c + 1 < row.size() ? pad : std::string());
+        }
+        out << line << "\n";
+    }
 }
 
-// One line for the error stream: "A (file x, module y), B (...)".
-std::string DifferencesLine(const std::vector<ParamDifference>& diffs)
+// Attribute, the two values and the unit (the parameter page's comparison table).
+void PrintDifferences(std::ostream& out, const std::vector<ParamDifference>& diffs, const char* first = "File",
+                      const char* second = "Module")
+{
+    std::vector<std::vector<std::string>> rows = {{"Attribute", first, second, "Unit"}};
+    for (const auto& d : diffs) {
+        const auto [a, b] = ParamValueTexts(d.file, d.module, d.unit);
+        rows.push_back({d.attribute, a, b, d.unit});
+    }
+    PrintTable(out, rows, {false, true, true, false});
+}
+
+// "A (file x m, module y m), B (...)" for the error stream.
+std::string DifferencesLine(const std::vector<ParamDifference>& diffs, const char* first = "file", const char* second = "module")
 {
     std::string line;
-    for (const auto& d : diffs)
-        line += (line.empty() ? "" : ", ") + d.attribute + " (file " + WithUnit(d.file, d.unit) + ", module " +
-                WithUnit(d.module, d.unit) + ")";
+    for (const auto& d : diffs) {
+        const auto [a, b] = ParamValueTexts(d.file, d.module, d.unit);
+        line += (line.empty() ? "" : ", ") + d.attribute + " (" + first + " " + a + " " + d.unit + ", " + second + " " + b +
+                " " + d.unit + ")";
+    }
     return line;
 }
 
@@ -240,7 +259,7 @@ int RunRead(const CliArgs& args, std::ostream& out, std::ostream& err)
 int RunWrite(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     const std::string in = args.Value("--in");
-    // Check the file before touching the module: its values are applied over the module's.
+    // Check the file before touching the module: only its values are sent.
     RadarOperatorConfig fromFile;
     ParamReadReport report;
     if (int code = LoadInput(in, fromFile, report, err)) return code;
@@ -254,18 +273,27 @@ int RunWrite(const CliArgs& args, std::ostream& out, std::ostream& err)
             << " (--force sends them as a file load would)\n";
         return CLI_FILE_ERROR;
     }
+    const bool namesDelay =
+        std::find(report.present.begin(), report.present.end(), "ObjectDisappearDelayTime") != report.present.end();
+    if (namesDelay && fromFile.ObjectDisappearDelayTime >= PARAM_DELAY_MIN_SECONDS &&
+        fromFile.ObjectDisappearDelayTime < PARAM_DELAY_ADVISED_SECONDS)
+        err << "halvex8k: warning: ObjectDisappearDelayTime " << fromFile.ObjectDisappearDelayTime
+            << " s is below the advised " << PARAM_DELAY_ADVISED_SECONDS << " s (static detection weakens)\n";
     CliSession s(args, err);
-    RadarOperatorConfig intended;
-    int code = ConnectAndRead(s, report, &intended, false);
+    RadarOperatorConfig before;
+    int code = ConnectAndRead(s, report, &before, false);
     if (code) return s.Finish(code);
+    // What the module should hold afterwards: its own values with the file's over them. Only
+    // the file's fields are sent, so a corrupted value in the read above is never written back.
+    RadarOperatorConfig intended = before;
     CopyNamedParams(fromFile, report.present, intended);
-    // The parameter page's write, bracketed by command mode, then what the module holds.
     code = s.EnterCommandMode();
     if (code) return s.Finish(code);
     RadarOperatorConfig held;
     {
         CliProgress progress("Writing parameters");
-        code = TransferFailure(s, WriteParamsToDevice(s.Device(), &intended, Control(s, &progress)), "writing the parameters");
+        code = TransferFailure(s, WriteParamsToDevice(s.Device(), &intended, Control(s, &progress), &report.present),
+                               "writing the parameters");
     }
     if (!code) code = ReadRecord(s, &held, false, "reading the parameters back");
     s.LeaveCommandMode();
@@ -274,12 +302,27 @@ int RunWrite(const CliArgs& args, std::ostream& out, std::ostream& err)
     held.RangeResolution = intended.RangeResolution;
     out << "Wrote " << in << " to " << s.Port() << "; the module holds:\n";
     PrintRecord(out, held);
+    // Every field is checked: the file's against the file, the others against the first read
+    // (a difference there means one of the reads was corrupted on the way).
     const auto diffs = DiffParams(intended, held, &report.present);
-    if (diffs.empty()) return CLI_OK;
-    out << "The module does not hold these values of " << in << ":\n";
-    PrintDifferences(out, diffs);
-    err << "halvex8k: the module does not hold " << diffs.size() << " of the file's values: " << DifferencesLine(diffs)
-        << "\n";
+    const std::vector<std::string> others = OtherParamAttributes(report.present);
+    const auto unstable = DiffParams(intended, held, &others);
+    if (diffs.empty() && unstable.empty()) return CLI_OK;
+    std::string line;
+    if (!diffs.empty()) {
+        out << "The module does not hold these values of " << in << ":\n";
+        PrintDifferences(out, diffs);
+        line = "the module does not hold " + std::to_string(diffs.size()) + " of the file's values: " + DifferencesLine(diffs);
+    }
+    if (!unstable.empty()) {
+        out << "These values, not in " << in << " and not written, read differently before and after the write:\n";
+        PrintDifferences(out, unstable, "Before", "After");
+        line += (line.empty() ? "" : "; ") + std::to_string(unstable.size()) +
+                " values not in the file read differently before and after the write: " +
+                DifferencesLine(unstable, "before", "after") +
+                "; the link corrupts data, check the cable and the baud rate";
+    }
+    err << "halvex8k: " << line << "\n";
     return CLI_REFUSED;
 }
 
@@ -324,8 +367,8 @@ std::vector<CliCommand> ParamsCliCommands()
 
     CliCommandSyntax write;
     write.words = {"params", "write"};
-    write.summary = "Writes a parameter file's values to the module as the parameter page does, reads them back "
-                    "and lists those the module does not hold (exit 4).";
+    write.summary = "Writes the values a parameter file names to the module (the others stay as they are), reads "
+                    "every value back and lists those the module does not hold as intended (exit 4).";
     write.talksToModule = true;
     write.options = {
         {"--in", "FILE.xml", "parameter file to write", true},

@@ -20,6 +20,7 @@ std::vector<CliCommand> PortsCliCommands()
     CliCommandSyntax syntax;
     syntax.words = {"ports"};
     syntax.summary = "Lists the serial ports with their descriptions.";
+    syntax.timeoutHelp.clear();  // nothing to wait for
     return {{syntax, RunPorts}};
 }
 

@@ -1,11 +1,16 @@
 #include "cmd_replay.h"
 
-#include "capture/core/capture_csv_export.h"
+#include "cli_files.h"
+
+#include "capture/core/capture_csv.h"
 #include "capture/core/capture_reader.h"
+#include "capture/core/capture_row.h"
 #include "params/core/param_file.h"
 
 #include "device/common/base_string.h"
 
+#include <functional>
+#include <memory>
 #include <ostream>
 
 namespace {
@@ -16,6 +21,39 @@ void PrintCounters(std::ostream& out, const ReportScanCounters& c)
         << "other-length frames: " << c.otherLengthFrames << "\n"
         << "bad tailers: " << c.badTailers << "\n"
         << "bytes skipped: " << c.bytesSkipped << "\n";
+}
+
+struct ReplayRun {
+    ReportScanCounters counters;
+    std::string failedInput;  // empty unless an input could not be read
+    bool outputFailed = false;
+};
+
+// Reads every input in order as one run; each record goes to row (may be empty). Stops at the
+// first unreadable input, a failing row, or Ctrl+C.
+ReplayRun ReadInputs(const std::vector<std::string>& inputs, const std::function<bool(const RealtimeRecord&)>& row)
+{
+    ReplayRun run;
+    for (const std::string& path : inputs) {
+        if (CliInterrupted()) break;
+        const CaptureReadResult r = ReadCaptureFile(
+            path,
+            [&](const RealtimeRecord& record) {
+                if (row && !row(record)) {
+                    run.outputFailed = true;
+                    return false;
+                }
+                return true;
+            },
+            &CliInterruptFlag());
+        run.counters += r.counters;
+        if (!r.opened || r.readError) {
+            run.failedInput = path;
+            break;
+        }
+        if (run.outputFailed) break;
+    }
+    return run;
 }
 
 int RunReplay(const CliArgs& args, std::ostream& out, std::ostream& err)
@@ -33,27 +71,62 @@ int RunReplay(const CliArgs& args, std::ostream& out, std::ostream& err)
             return CLI_FILE_ERROR;
         }
     }
-    if (args.Has("--csv")) {
-        const std::string csv = args.Value("--csv");
-        const CaptureCsvExport r = ExportCaptureCsv(args.positionals, csv, fps, config.TriggerGateThreshold);
-        if (!r.ok) {
-            err << "halvex8k: " << (r.inputFailed ? "cannot read " : "cannot write ") << r.failedPath << "\n";
-            return CLI_FILE_ERROR;
-        }
-        // With the CSV on standard output the counters go to the error stream.
-        PrintCounters(csv == "-" ? err : out, r.counters);
-        return CLI_OK;
-    }
-    ReportScanCounters total;
+    // Only regular files: a FIFO would block the open, a device such as /dev/zero never ends.
     for (const std::string& path : args.positionals) {
-        const CaptureReadResult r = ReadCaptureFile(path, [](const RealtimeRecord&) { return true; });
-        if (!r.opened || r.readError) {
-            err << "halvex8k: cannot read " << path << "\n";
+        std::string why;
+        if (!CliInputIsRegularFile(path, &why)) {
+            err << "halvex8k: cannot read " << path << ": " << why << "\n";
             return CLI_FILE_ERROR;
         }
-        total += r.counters;
     }
-    PrintCounters(out, total);
+    InstallCliInterruptHandlers();
+
+    const bool toCsv = args.Has("--csv");
+    const std::string csv = args.Value("--csv");
+    CliOutputFile output;
+    std::unique_ptr<CCaptureCsvWriter> writer;
+    if (toCsv) {
+        std::string why;
+        if (!output.Open(csv, &why)) {
+            err << "halvex8k: cannot write " << csv << ": " << why << "\n";
+            return CLI_FILE_ERROR;
+        }
+        writer = std::make_unique<CCaptureCsvWriter>(output.File(), fps);
+        writer->WriteHeader();
+    }
+    int64_t rows = 0;
+    CaptureRow row;
+    ReplayRun run = ReadInputs(args.positionals, [&](const RealtimeRecord& record) {
+        if (!writer) return true;
+        DecodeCaptureRow(record, config.TriggerGateThreshold, &row);
+        if (!writer->WriteRow(rows, row)) return false;
+        ++rows;
+        return true;
+    });
+    if (writer && !writer->Flush()) run.outputFailed = true;
+    writer.reset();
+
+    // With the CSV on standard output the counters go to the error stream.
+    std::ostream& counters = toCsv && csv == "-" ? err : out;
+    const auto fail = [&](const std::string& text, int code) {
+        output.Abandon();
+        err << "halvex8k: " << text << "\n";
+        return code;
+    };
+    if (CliInterrupted()) return fail("interrupted", CLI_INTERRUPTED);
+    if (!run.failedInput.empty()) return fail("cannot read " + run.failedInput, CLI_FILE_ERROR);
+    if (run.outputFailed) return fail("cannot write " + csv, CLI_FILE_ERROR);
+    if (run.counters.recordsDecoded == 0) {
+        PrintCounters(counters, run.counters);
+        return fail(std::string(args.positionals.size() == 1 ? "the file holds" : "the files hold") +
+                        " no records" + (toCsv ? "; no CSV was written" : ""),
+                    CLI_FILE_ERROR);
+    }
+    if (toCsv) {
+        std::string why;
+        if (!output.Commit(&why)) return fail("cannot write " + csv + ": " + why, CLI_FILE_ERROR);
+    }
+    PrintCounters(counters, run.counters);
     return CLI_OK;
 }
 
@@ -65,9 +138,11 @@ std::vector<CliCommand> ReplayCliCommands()
     replay.words = {"replay"};
     replay.summary = "Reads capture files as one run, as the capture page's loader does but with no record limit, and "
                      "prints the stream counters.";
-    replay.options = {{"--csv", "OUT", "write one CSV row per report (- for standard output)"},
+    replay.options = {{"--csv", "OUT", "write one CSV row per report (- for standard output; a device or FIFO is "
+                                       "written through, a link followed)"},
                       {"--params", "PARAMS.xml", "trigger thresholds for strongest_range_m (default 30 dB every gate)"},
                       {"--fps", "F", "reports per second for time_s (default 7.0)"}};
-    replay.positionals = {{"FILE", "capture files, read in the order given", true, true}};
+    replay.positionals = {{"FILE", "capture files, read in the order given", true, true, "*.dat"}};
+    replay.timeoutHelp.clear();  // reads files only; Ctrl+C stops it
     return {{replay, RunReplay}};
 }

@@ -2,17 +2,20 @@
 
 #include "realtime/core/module_procedure_link.h"
 #include "realtime/core/saturation_check.h"
-#include "resources/string_table.h"
+#include "device/radar_device.h"
 
 #include <ostream>
 
 namespace {
 
-std::string Text(int id)
+// The command line's own words: the dialog's texts speak of its buttons.
+std::string ResultText(int result)
 {
-    std::string s = LoadStringUtf8(id, UiLanguage::English);
-    for (size_t at; (at = s.find("\r\n")) != std::string::npos;) s.replace(at, 2, "\n");
-    return s;
+    switch (result) {
+    case kSaturationPassed: return "The saturation check passed; adjust the thresholds before use.";
+    case kSaturationFailed: return "The saturation check failed: adjust the casing or replace it.";
+    default: return "The saturation check could not be run.";
+    }
 }
 
 // The window's connect; the procedure then brackets its own command mode.
@@ -32,11 +35,11 @@ int RunPrepare(const CliArgs& args, std::ostream& out, std::ostream& err)
     if (code) return s.Finish(code);
     RadarProcedureLink link(s.Device());
     const uint16_t status = RunSaturationPrepare(link);
-    if (status != 0) return s.Finish(s.FailStatus(status, Text(10372)));
+    if (status != 0) return s.Finish(s.FailStatus(status, "preparing the saturation check"));
     code = s.Finish(CLI_OK);
     if (code) return code;
-    out << Text(10371) << "\n";
-    out << "Then run: halvex8k saturation start --port " << args.port << "\n";
+    out << "The saturation check is prepared.\n"
+        << "Switch the module off and on again, then run: halvex8k saturation start --port " << args.port << "\n";
     return CLI_OK;
 }
 
@@ -47,11 +50,14 @@ int RunStart(const CliArgs& args, std::ostream& out, std::ostream& err)
     if (code) return s.Finish(code);
     RadarProcedureLink link(s.Device());
     SaturationStartHooks hooks;
-    hooks.stopRequested = [&] { return s.ShouldStop(); };
+    const auto lost = [&] { return !QMX_Interface_RadarDevice_IsConnected(s.Device()); };
+    hooks.stopRequested = [&] { return s.ShouldStop() || lost(); };
     uint16_t startStatus = 0;
     const int result = RunSaturationStart(link, hooks, &startStatus);
+    if (!SaturationDecided(result) && lost())
+        return s.Finish(s.Fail(CLI_PORT_ERROR, "the saturation check: the link to " + s.Port() + " was lost"));
     if (s.ShouldStop() && !SaturationDecided(result)) return s.Finish(s.StopCode("the saturation check"));
-    const std::string text = Text(SaturationResultTextId(result));
+    const std::string text = ResultText(result);
     switch (result) {
     case kSaturationPassed:
         code = s.Finish(CLI_OK);
@@ -77,7 +83,8 @@ std::vector<CliCommand> SaturationCliCommands()
 {
     CliCommandSyntax prepare;
     prepare.words = {"saturation", "prepare"};
-    prepare.summary = "Arms the module's saturation check; switch the module off and on afterwards.";
+    prepare.summary = "Arms the module's saturation check; switch the module off and on afterwards, then run "
+                      "saturation start.";
     prepare.talksToModule = true;
 
     CliCommandSyntax start;

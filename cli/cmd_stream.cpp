@@ -11,12 +11,44 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <ostream>
 #include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The low four bits of the target state, as the realtime page tells them apart.
+const char* StateName(int state)
+{
+    switch (state) {
+    case 0: return "none";
+    case 1: return "moving";
+    case 2: return "motionless";
+    default: return "unknown";
+    }
+}
+
+// Column heads of the text lines, printed once before the first record.
+std::string HeaderLine()
+{
+    char head[64];
+    std::snprintf(head, sizeof head, "%9s  %-10s  %7s ", "time_s", "state", "range_m");
+    std::string text = head;
+    for (int g = 0; g < kRealtimeGates; ++g) {
+        std::snprintf(head, sizeof head, " %5s", ("mov" + std::to_string(g)).c_str());
+        text += head;
+    }
+    text += "  |";
+    for (int g = 0; g < kRealtimeGates; ++g) {
+        std::snprintf(head, sizeof head, " %5s", ("mtl" + std::to_string(g)).c_str());
+        text += head;
+    }
+    return text + "\n";
+}
 
 std::string RecordLine(double seconds, const RealtimeRecord& r, bool json)
 {
@@ -34,7 +66,7 @@ std::string RecordLine(double seconds, const RealtimeRecord& r, bool json)
         return j + "]}\n";
     }
     CBaseStringA line;
-    line.Format("%9.3f  %d  %5.2f  ", seconds, PresenceState(r.targetState), RangeMetres(r));
+    line.Format("%9.3f  %-10s  %7.2f ", seconds, StateName(PresenceState(r.targetState)), RangeMetres(r));
     std::string text = line.str();
     for (int g = 0; g < kRealtimeGates; ++g) {
         CBaseStringA v;
@@ -66,8 +98,10 @@ int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     const bool json = args.Has("--json");
     double seconds = -1;
-    if (args.Has("--seconds") && (!ParseCliNumber(args.Value("--seconds"), &seconds) || seconds <= 0)) {
-        err << "halvex8k: invalid --seconds: " << args.Value("--seconds") << " (a positive number of seconds)\n";
+    if (args.Has("--seconds") && (!ParseCliNumber(args.Value("--seconds"), &seconds) || seconds <= 0 ||
+                                  seconds > kCliMaxRunSeconds)) {
+        err << "halvex8k: invalid --seconds: " << args.Value("--seconds") << " (a positive number of seconds, at most "
+            << kCliMaxRunSeconds << ")\n";
         return CLI_USAGE;
     }
     // The file comes first: a folder that cannot take it stops before the module is touched.
@@ -85,32 +119,73 @@ int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)
     s.NoteModeChanged();
 
     std::atomic<int> stop{0};
+    std::atomic<bool> silent{false};
+    std::atomic<bool> outputClosed{false};
     const Clock::time_point start = Clock::now();
-    // --seconds and Ctrl+C end the stream; the loop notices within one fetch time-out.
+    std::atomic<int64_t> lastRecordMs{0};  // since start: the first record is awaited as long as any other
+    const auto sinceStartMs = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    const int64_t silenceMs = static_cast<int64_t>(args.timeoutSeconds * 1000.0);
+    // --seconds, Ctrl+C, a closed output and a silent module end the stream; the loop notices
+    // within one fetch time-out.
+    std::mutex watchMutex;
+    std::condition_variable watchCv;
     std::thread watcher([&] {
+        std::unique_lock<std::mutex> lock(watchMutex);
         while (!stop.load()) {
             if (s.Interrupted() || (seconds > 0 && Clock::now() - start >= std::chrono::duration<double>(seconds))) {
                 stop.store(1);
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (sinceStartMs() - lastRecordMs.load() > silenceMs) {
+                silent.store(true);
+                stop.store(1);
+                break;
+            }
+            watchCv.wait_for(lock, std::chrono::milliseconds(20), [&] { return stop.load() != 0; });
         }
     });
     ReportFrameScanner scanner;
+    bool headed = false;
     scanner.SetRecordSink([&](const RealtimeRecord& r) {
+        lastRecordMs.store(sinceStartMs());
+        if (outputClosed.load()) return;
+        if (!json && !headed) out << HeaderLine();
+        headed = true;
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
         out << RecordLine(t, r, json);
         out.flush();
+        // A reader that went away (| head) ends the stream as Ctrl+C does.
+        if (!out.good()) {
+            outputClosed.store(true);
+            stop.store(1);
+        }
     });
     ReportStreamHooks hooks;
     hooks.fetchTimeoutMs = 200;
     const ReportStreamEnd end = RunReportStream(s.Device(), stop, scanner, &file, hooks);
-    stop.store(1);
+    {
+        std::lock_guard<std::mutex> lock(watchMutex);
+        stop.store(1);
+    }
+    watchCv.notify_all();
     watcher.join();
-    out << CountersText(scanner.Counters(), path, json);
-    if (file.HasFailed()) s.Err() << "halvex8k: warning: writing " << path << " failed; the file is incomplete\n";
+    const ReportScanCounters counters = scanner.Counters();
+    if (!outputClosed.load()) out << CountersText(counters, path, json) << std::flush;
     if (end == ReportStreamEnd::LinkLost) return s.Finish(s.Fail(CLI_PORT_ERROR, "the link to the module was lost"));
-    return s.Finish(s.Interrupted() ? CLI_INTERRUPTED : CLI_OK);
+    if (file.HasFailed())
+        return s.Finish(s.Fail(CLI_FILE_ERROR, "writing " + path + " failed (disk full?); the file holds the stream "
+                                               "up to the failure"));
+    if (outputClosed.load() || s.Interrupted()) return s.Finish(CLI_INTERRUPTED);
+    if (silent.load() || counters.recordsDecoded == 0) {
+        std::string text = "no report from the module on " + s.Port();
+        if (counters.recordsDecoded) text += " for " + CliSecondsText(args.timeoutSeconds) + " s (--timeout)";
+        if (counters.otherLengthFrames)
+            text += " (" + std::to_string(counters.otherLengthFrames) + " frames of other lengths: not in its report mode)";
+        return s.Finish(s.Fail(CLI_NO_ANSWER, text));
+    }
+    return s.Finish(CLI_OK);
 }
 
 }  // namespace
@@ -119,12 +194,15 @@ std::vector<CliCommand> StreamCliCommands()
 {
     CliCommandSyntax syntax;
     syntax.words = {"stream"};
-    syntax.summary = "watch the module's realtime records (Ctrl+C or --seconds ends it)";
+    syntax.summary = "watch the module's realtime records (Ctrl+C, --seconds or a closed output ends it, exit 130 "
+                     "for Ctrl+C and a closed output)";
     syntax.talksToModule = true;
     syntax.options = {
         {"--seconds", "S", "stop after S seconds (default: run until Ctrl+C)"},
         {"--json", "", "one JSON object per record, then one with the counters"},
         {"--save", "DIR", "also write the raw stream to a new RadarData_<date-time>.dat in DIR"},
     };
+    syntax.timeoutHelp = "end with exit 3 when the module sends no report for S seconds";
+    syntax.defaultTimeoutSeconds = kCliReportSilenceS;
     return {{syntax, RunStream}};
 }

@@ -5,6 +5,8 @@
 #include "params/core/param_transfer.h"
 #include "realtime/core/sensing_generation.h"
 #include "realtime/core/sensing_result_text.h"
+#include "device/radar_catalogue.h"
+#include "device/radar_device.h"
 
 #include <cstdio>
 #include <ostream>
@@ -37,9 +39,13 @@ std::string Trimmed(std::string s)
     return s;
 }
 
+bool LinkLost(const CliSession& s) { return !QMX_Interface_RadarDevice_IsConnected(s.Device()); }
+
 // Why the generation did not succeed, as one error line; returns the exit code.
 int FailGeneration(CliSession& s, const SensingGenerationOutcome& out)
 {
+    // A lost link ends the procedure at its next poll, whatever step it was in.
+    if (LinkLost(s)) return s.Fail(CLI_PORT_ERROR, "threshold generation: the link to " + s.Port() + " was lost");
     switch (out.failedAt) {
     case SensingStep::Stopped:
         return s.StopCode("threshold generation");
@@ -78,12 +84,32 @@ int RunGenerate(const CliArgs& args, std::ostream& out, std::ostream& err)
         CliProgress progress("Generating thresholds");
         SensingGenerationHooks hooks;
         hooks.onProgress = [&](int p) { progress.Update(static_cast<uint64_t>(p), 100); };
-        hooks.stopRequested = [&] { return s.ShouldStop(); };
+        hooks.stopRequested = [&] { return s.ShouldStop() || LinkLost(s); };
         RadarProcedureLink link(s.Device());
         result = RunSensingGeneration(link, moving, motionless, hooks);
     }
     if (!result.success) return s.Finish(FailGeneration(s, result));
 
+    // As after the dialog's success: read the new thresholds back into the record. Success is
+    // said only once the module has given them.
+    code = s.EnterCommandMode();
+    if (code) return s.Finish(code);
+    ParamTransferControl control;
+    control.stop = [&] { return s.ShouldStop(); };
+    control.requestTimeoutMs = [&](int wanted) { return s.RequestTimeoutMs(wanted); };
+    const ParamTransferOutcome read = ReadParamsFromDevice(s.Device(), &config, control);
+    s.LeaveCommandMode();
+    if (read.result != PARAM_TRANSFER_OK) {
+        const std::string what = "the thresholds were generated but could not be read back from " + s.Port();
+        switch (read.result) {
+        case PARAM_TRANSFER_NOT_CONNECTED: return s.Finish(s.Fail(CLI_PORT_ERROR, what + ": the link was lost"));
+        case PARAM_TRANSFER_STOPPED: return s.Finish(s.StopCode(what));
+        case PARAM_TRANSFER_NO_ANSWER: return s.Finish(s.FailStatus(read.status ? read.status : RADAR_STATUS_TIMEOUT, what));
+        default: return s.Finish(s.Fail(CLI_REFUSED, what + " (" + read.Where() + ": " + CliStatusText(read.status) + ")"));
+        }
+    }
+    code = s.Finish(CLI_OK);
+    if (code) return code;
     for (const SensingTextLine& line :
          SensingResultLines(true, 0, result.mask, config.RangeResolution, UiLanguage::English))
         out << Trimmed(line.text) << "\n";
@@ -96,17 +122,6 @@ int RunGenerate(const CliArgs& args, std::ostream& out, std::ostream& err)
         out << item;
     }
     out << "\n";
-
-    // As after the dialog's success: read the new thresholds back into the record.
-    code = s.EnterCommandMode();
-    if (code) return s.Finish(code);
-    const int read = ReadSetting_RadarOperatorConfig(s.Device(), &config);
-    s.LeaveCommandMode();
-    if (read == PARAM_TRANSFER_NOT_CONNECTED) return s.Finish(s.Fail(CLI_PORT_ERROR, "the link to " + s.Port() + " was lost"));
-    if (read != PARAM_TRANSFER_OK)
-        return s.Finish(s.Fail(CLI_NO_ANSWER, "the new thresholds could not be read back from " + s.Port()));
-    code = s.Finish(CLI_OK);
-    if (code) return code;
     out << "New thresholds on " << s.Port() << ":\n";
     PrintThresholds(out, config);
     return CLI_OK;

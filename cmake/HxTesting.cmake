@@ -9,13 +9,23 @@ function(hx_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   hx_target_defaults(${name})
+  hx_sanitizer_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE HX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # One variable only: discovery writes each element of a list value as a property of its own.
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# Built-in sanitizer options (cmake/sanitizer_defaults.cpp), with the ThreadSanitizer
+# suppressions of tools/tsan.supp.
+function(hx_sanitizer_defaults target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/sanitizer_defaults.cpp PROPERTIES
+    COMPILE_DEFINITIONS "HX_TSAN_SUPPRESSIONS=\"${PROJECT_SOURCE_DIR}/tools/tsan.supp\"")
 endfunction()
 
 # hx_add_fuzz(name SOURCES ... LIBS ... [SECONDS n]): a fuzz target (LLVMFuzzerTestOneInput).
@@ -28,6 +38,7 @@ function(hx_add_fuzz name)
   endif()
   add_executable(${name} ${F_SOURCES})
   hx_target_defaults(${name})
+  hx_sanitizer_defaults(${name})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   if(HX_LIBFUZZER)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -2,6 +2,8 @@
 
 #include "ui_seam.h"
 
+#include "resources/string_table.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -10,6 +12,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -84,7 +88,7 @@ CAutoDisappearMB::CAutoDisappearMB(QWidget* parent) : QWidget(parent, Qt::Dialog
     row->addWidget(m_icon, 0, Qt::AlignTop);
     row->addWidget(m_text, 1);
     outer->addLayout(row);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(QString::fromUtf8(LoadStringUtf8(10518)), this);  // "OK" in the interface language
     ok->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &CAutoDisappearMB::Expire);
     outer->addWidget(ok, 0, Qt::AlignRight);
@@ -97,6 +101,14 @@ void CAutoDisappearMB::ShowMessage(const QString& text, const QString& caption, 
     m_style = style;
     setWindowTitle(caption);
     m_text->setText(Lines(text));
+    // A wrapped label in a top-level window gets the height of its one-line hint, which cut
+    // the last sentence: the width is fixed and the height follows it.
+    const QFontMetrics metrics(m_text->font());
+    int widest = 0;
+    for (const QString& line : m_text->text().split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int width = std::clamp(widest + 8, 260, std::max(260, metrics.averageCharWidth() * 60));
+    m_text->setFixedWidth(width);
+    m_text->setMinimumHeight(m_text->heightForWidth(width));
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
     switch (style & HX_MB_ICONMASK) {
     case HX_MB_ICONERROR: icon = QStyle::SP_MessageBoxCritical; break;
@@ -108,6 +120,7 @@ void CAutoDisappearMB::ShowMessage(const QString& text, const QString& caption, 
     if (icon != QStyle::SP_CustomBase) m_icon->setPixmap(this->style()->standardIcon(icon).pixmap(32, 32));
     else m_icon->clear();
     m_icon->setVisible(icon != QStyle::SP_CustomBase);
+    adjustSize();
     PlaceOver(this, parentWidget(), 0, 0);
     show();
     raise();

@@ -88,9 +88,10 @@ public:
     }
 };
 
-// One block of received bytes, owned by the library. Valid until it is committed, or until
-// collection is restarted (Start, BeginRawCapture) or the handle destroyed; closing the port
-// drops what is still queued but leaves handed-out blocks alone.
+// One block of received bytes, owned by the library. Valid until it is committed or the
+// handle destroyed; restarting collection (Start, BeginRawCapture) and closing the port drop
+// what is still queued but leave handed-out blocks alone, so a reader that still holds one
+// never reads freed memory.
 struct RadarDataBlock {
     uint8_t* data = nullptr;
     int32_t length = 0;
@@ -173,7 +174,11 @@ int QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(IRadarDevice* device)
 
 // Collection of received bytes for FetchDataBuffer: Start empties the queue and turns it on,
 // Stop turns it off and empties it. Acknowledgements consumed by a waiting command are never
-// queued.
+// queued, and while command mode lasts (from a StartCmdMode that succeeded to a StopCmdMode
+// that succeeded) no acknowledgement frame is queued at all, awaited or not. So collection may
+// start in command mode, and a stream that the module begins the moment command mode is left
+// is collected from its first byte:
+//   StartCmdMode, Protocol_SetABDMode, Start, StopCmdMode, then FetchDataBuffer.
 int QMX_Interface_RadarDevice_Start(IRadarDevice* device);
 int QMX_Interface_RadarDevice_Stop(IRadarDevice* device);
 // Same as device->BeginRawCapture().

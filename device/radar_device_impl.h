@@ -83,6 +83,9 @@ private:
     // that it is down).
     bool TakeAnnouncedLocked();
     void CancelExpectLocked();
+    // Unawaited acknowledgements kept out of the collected stream (while command mode lasts).
+    void SetDropAcksLocked(bool drop);
+    void QueueLocked(const std::vector<uint8_t>& pass);
     void FailWritesLocked();
     std::string ReadTextCommand(uint16_t code, int timeoutMs);
     void NotifyConnected();
@@ -121,6 +124,7 @@ private:
     std::unique_ptr<IRadarTransport> m_transport;
     std::atomic<QThread*> m_ioThread{nullptr};
     std::atomic<bool> m_stopIo{false};
+    std::atomic<bool> m_ioFinished{false};  // set as the I/O thread's last act
 
     std::recursive_mutex m_listenerMutex;  // held while listeners run
     std::vector<std::pair<IRadarDeviceListener*, uint64_t>> m_listeners;

@@ -16,14 +16,29 @@ void RadarReceivePath::Expect(uint16_t code)
 void RadarReceivePath::CancelExpect(std::vector<uint8_t>& passThrough)
 {
     m_expecting = false;
+    if (m_dropAcks) {
+        // Held bytes may still begin an unawaited acknowledgement: scan them again as such.
+        std::vector<uint8_t> ack;
+        Feed(nullptr, 0, passThrough, ack);
+        return;
+    }
     passThrough.insert(passThrough.end(), m_held.begin(), m_held.end());
     m_held.clear();
+}
+
+void RadarReceivePath::SetDropAcks(bool drop, std::vector<uint8_t>& passThrough)
+{
+    m_dropAcks = drop;
+    if (!drop && !m_expecting) {
+        passThrough.insert(passThrough.end(), m_held.begin(), m_held.end());
+        m_held.clear();
+    }
 }
 
 bool RadarReceivePath::Feed(const uint8_t* data, size_t len, std::vector<uint8_t>& passThrough,
                             std::vector<uint8_t>& ack)
 {
-    if (!m_expecting) {
+    if (!m_expecting && !m_dropAcks) {
         passThrough.insert(passThrough.end(), m_held.begin(), m_held.end());
         m_held.clear();
         if (len) passThrough.insert(passThrough.end(), data, data + len);
@@ -33,8 +48,14 @@ bool RadarReceivePath::Feed(const uint8_t* data, size_t len, std::vector<uint8_t
 
     const uint8_t* h = m_held.data();
     const size_t n = m_held.size();
+    size_t from = 0;  // bytes before this are settled (passed on or consumed)
     size_t p = 0;
+    bool awaitedDone = false;
     while (p < n) {
+        if (!m_expecting && !m_dropAcks) {
+            p = n;  // nothing more to look for
+            break;
+        }
         const size_t avail = n - p;
         // Header, possibly cut short by the end of what arrived so far.
         const size_t headerAvail = std::min<size_t>(avail, 4);
@@ -48,13 +69,18 @@ bool RadarReceivePath::Feed(const uint8_t* data, size_t len, std::vector<uint8_t
             ++p;
             continue;
         }
-        if (avail >= 7 && h[p + 6] != (m_ackWord & 0xFF)) {
+        if (!m_dropAcks && avail >= 7 && h[p + 6] != (m_ackWord & 0xFF)) {
             ++p;
             continue;
         }
-        if (avail >= 8 && ReadLe16(h + p + 6) != m_ackWord) {
-            ++p;
-            continue;
+        bool awaited = false;
+        if (avail >= 8) {
+            const uint16_t word = ReadLe16(h + p + 6);
+            awaited = m_expecting && word == m_ackWord;
+            if (!awaited && !(m_dropAcks && (word & RADAR_ACK_FLAG))) {
+                ++p;
+                continue;
+            }
         }
         const size_t frameLen = 6u + length + 4u;
         if (avail < frameLen) break;  // wait for the rest of the frame
@@ -62,17 +88,20 @@ bool RadarReceivePath::Feed(const uint8_t* data, size_t len, std::vector<uint8_t
             ++p;
             continue;
         }
-        // The awaited acknowledgement.
-        passThrough.insert(passThrough.end(), h, h + p);
-        ack.assign(h + p + 8, h + p + 6 + length);
-        passThrough.insert(passThrough.end(), h + p + frameLen, h + n);
-        m_held.clear();
-        m_expecting = false;
-        return true;
+        passThrough.insert(passThrough.end(), h + from, h + p);
+        if (awaited) {
+            ack.assign(h + p + 8, h + p + 6 + length);
+            m_expecting = false;
+            awaitedDone = true;
+        } else {
+            m_droppedAckBytes += frameLen;
+        }
+        p += frameLen;
+        from = p;
     }
-    passThrough.insert(passThrough.end(), h, h + p);
+    passThrough.insert(passThrough.end(), h + from, h + p);
     m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(p));
-    return false;
+    return awaitedDone;
 }
 
 }  // namespace hxdev

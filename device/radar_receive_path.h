@@ -3,6 +3,9 @@
 // the stream queue receives while collection is on). While a command waits, bytes that may
 // begin its acknowledgement are held back until the frame completes or proves foreign, so no
 // byte of a consumed acknowledgement ever reaches the stream. Bytes are never reordered.
+// With acknowledgements dropped (while command mode lasts), every complete acknowledgement
+// frame is kept out of the pass-through, awaited or not (a duplicate, an answer that came
+// after its request gave up), so collection may run in command mode.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +26,12 @@ public:
     void CancelExpect(std::vector<uint8_t>& passThrough);
     bool Expecting() const { return m_expecting; }
     size_t HeldBytes() const { return m_held.size(); }
+    // Turns the dropping of unawaited acknowledgements on or off; when it goes off with no
+    // command waiting, held bytes become pass-through.
+    void SetDropAcks(bool drop, std::vector<uint8_t>& passThrough);
+    bool DropsAcks() const { return m_dropAcks; }
+    // Bytes of unawaited acknowledgements dropped since construction.
+    uint64_t DroppedAckBytes() const { return m_droppedAckBytes; }
 
     // Feeds received bytes. Pass-through bytes are appended to passThrough in arrival order.
     // Returns true when the awaited acknowledgement completed; its bytes (after the command
@@ -31,7 +40,9 @@ public:
 
 private:
     bool m_expecting = false;
+    bool m_dropAcks = false;
     uint16_t m_ackWord = 0;
+    uint64_t m_droppedAckBytes = 0;
     std::vector<uint8_t> m_held;
 };
 

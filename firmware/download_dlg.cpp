@@ -1,52 +1,32 @@
 #include "download_dlg.h"
 
 #include "device/appdata/app_settings.h"
-#include "device/common/data_folder.h"
 #include "device/common/dbg_output.h"
 #include "download_page_reporter.h"
+#include "download_skin.h"
 #include "device/common/file_utils.h"
+#include "fetch_and_download.h"
 #include "firmware/catalogue/firmware_sources.h"
 #include "firmware/catalogue/local_firmware_scan.h"
 #include "firmware/core/skin_choice.h"
 #include "resources/string_table.h"
-#include "resources/ui_language.h"
 #include "controls/ui_seam.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QTextEdit>
 #include <QThread>
-#include <QUiLoader>
 #include <QVBoxLayout>
 
 namespace {
 
-// Every control the page relies on, with the kind it must be.
-struct NamedControl {
-    const char* name;
-    const char* kind;  // a class name the control must inherit
-};
-constexpr NamedControl kControls[] = {
-    {"RunningMode", "QLabel"},          {"DeviceId", "QLabel"},
-    {"DownLoadAppCombo", "QComboBox"},  {"DownloadingInfoLable", "QWidget"},
-    {"FileSize", "QLabel"},             {"FileVerifyNum", "QLabel"},
-    {"DownloadProgressText", "QLabel"}, {"DownloadProgress", "QProgressBar"},
-    {"DownloadInfoEdit", "QTextEdit"},  {"DownloadFilePath", "QLineEdit"},
-    {"UpdateFWInfoButton", "QAbstractButton"}, {"PathButton", "QAbstractButton"},
-    {"DownloadButton", "QAbstractButton"},     {"ClearEditButton", "QAbstractButton"},
-    {"CheckVersionButton", "QAbstractButton"}, {"VersionCombo", "QComboBox"},
-    {"GetFWButton", "QAbstractButton"},        {"GetFWAndDownloadButton", "QAbstractButton"},
-    {"GetVersionProgressText", "QLabel"},      {"GetVersionProgress", "QProgressBar"},
-};
-
 constexpr uint32_t kBoxStyle = HX_MB_TOPMOST | HX_MB_ICONINFORMATION;
+constexpr const char* kCatalogueControls[] = {"VersionCombo", "GetFWButton", "GetFWAndDownloadButton"};
 
 QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
 
@@ -57,39 +37,27 @@ QString ProgramFolder()
     return QString::fromStdString(home.str());
 }
 
-// Copies the skins of the data folder into the program folder when it has none (a --home
-// folder), so the page reads its skin where the settings live.
-void ProvideSkins(const QString& home)
-{
-    if (QDir(home + QStringLiteral("/Skin")).exists()) return;
-    CBaseStringA data;
-    if (!GetDataFolderA(data)) return;
-    const QString from = QString::fromStdString(data.str()) + QStringLiteral("/Skin");
-    if (QDir(from).absolutePath() == QDir(home + QStringLiteral("/Skin")).absolutePath()) return;
-    for (const char* lang : {"ENG", "CHS"}) {
-        const QString rel = QStringLiteral("/%1/%2").arg(QLatin1String(lang), QLatin1String(kFirmwareSkinFile));
-        if (!QFile::exists(from + rel)) continue;
-        QDir().mkpath(QFileInfo(home + QStringLiteral("/Skin") + rel).absolutePath());
-        QFile::copy(from + rel, home + QStringLiteral("/Skin") + rel);
-    }
-}
-
 QString CutPath(const QString& path) { return path.left(kFirmwareImagePathMax); }
 
 }  // namespace
 
-CDownloadDlg::CDownloadDlg() : QWidget(nullptr) {}
+CDownloadDlg::CDownloadDlg() : QWidget(nullptr)
+{
+    m_catalogue.SetStopCheck([this] { return Stopping(); });
+}
 
 CDownloadDlg::~CDownloadDlg()
 {
-    // The worker may be waiting for a message box on this thread: keep delivering until it ends.
+    // Nothing may be shown from here on: a box the worker asks for is answered at once (no
+    // box outlives the window), and every wait of the worker ends on the stop request.
+    m_closing = true;
     if (m_downloader) m_downloader->RequestStop();
+    if (m_reporter) m_reporter->Detach();
     while (!m_thread.IsThreadExit()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
     m_thread.StopThread();
-    if (m_reporter) m_reporter->Detach();
     m_downloader.reset();  // closes the port and destroys the page's device handle
 }
 
@@ -104,11 +72,15 @@ bool CDownloadDlg::Create(QWidget* parent)
     m_downloader->SetSerialSetting(m_serial);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (LoadSkin()) {
+    const SkinLoad skin = LoadDownloadSkin(ProgramFolder(), this);
+    m_skin = skin.skin;
+    m_skinPath = skin.path;
+    m_skinError = skin.error;
+    if (m_skinError.isEmpty()) {
         layout->addWidget(m_skin);
         ConnectControls();
         LoadImagePath();
-        for (const char* name : {"VersionCombo", "GetFWButton", "GetFWAndDownloadButton"}) Control(name)->setEnabled(false);
+        SetCatalogueControlsEnabled(false);
         Control("DownloadingInfoLable")->setVisible(false);
     } else {
         m_skinErrorLabel = new QLabel(m_skinError, this);
@@ -121,36 +93,6 @@ bool CDownloadDlg::Create(QWidget* parent)
     }
     hide();
     m_created = true;
-    return true;
-}
-
-bool CDownloadDlg::LoadSkin()
-{
-    const QString home = ProgramFolder();
-    ProvideSkins(home);
-    m_skinPath = QDir(home).filePath(QString::fromLatin1(FirmwareSkinFolderFor(GetProcessPreferredUILanguages())) +
-                                     QLatin1Char('/') + QLatin1String(kFirmwareSkinFile));
-    QFile file(m_skinPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_skinError = QString::asprintf(LoadStringUtf8(10702), m_skinPath.toUtf8().constData(),
-                                        file.errorString().toUtf8().constData());
-        return false;
-    }
-    QUiLoader loader;
-    m_skin = loader.load(&file, this);
-    if (!m_skin) {
-        m_skinError = QString::asprintf(LoadStringUtf8(10702), m_skinPath.toUtf8().constData(),
-                                        loader.errorString().toUtf8().constData());
-        return false;
-    }
-    // Every named control must be there, of its kind; the first one missing is named.
-    for (const NamedControl& c : kControls) {
-        QWidget* w = m_skin->findChild<QWidget*>(QString::fromLatin1(c.name));
-        if (!w || !w->inherits(c.kind)) {
-            m_skinError = QString::asprintf(LoadStringUtf8(10701), m_skinPath.toUtf8().constData(), c.name);
-            return false;
-        }
-    }
     return true;
 }
 
@@ -215,29 +157,34 @@ void CDownloadDlg::ShowBox(int textId, int captionId, uint32_t style)
     UiServices().ShowMessage(this, Text(textId), captionId, style);
 }
 
+void CDownloadDlg::SetCatalogueControlsEnabled(bool enabled)
+{
+    for (const char* name : kCatalogueControls) Control(name)->setEnabled(enabled);
+}
+
 void CDownloadDlg::Notify(const QString& type, const QString& sender)
 {
     if (!m_skinError.isEmpty()) return;
     if (type == QLatin1String("click")) {
+        if (!m_thread.IsThreadExit()) return;  // one task at a time
         if (sender == QLatin1String("UpdateFWInfoButton")) {
             StartTask(kTaskReadInfo, "Download");
         } else if (sender == QLatin1String("PathButton")) {
             ChooseImageFile();
         } else if (sender == QLatin1String("DownloadButton")) {
-            if (QFileInfo(m_imagePath).isFile())
-                StartTask(kTaskDownload, "Download");
-            else
+            if (!QFileInfo(m_imagePath).isFile()) {
                 ShowBox(10402, HX_CAPTION_NOTE, HX_MB_TOPMOST | HX_MB_ICONERROR);
-        } else if (sender == QLatin1String("CheckVersionButton")) {
-            ListCatalogueVersions();
-        } else if (sender == QLatin1String("GetFWButton")) {
-            std::string folder;
-            if (FetchFirmwarePackage(&folder)) {
-                const int partition = SelectedPartition();
-                std::string candidate = PartitionImageInPackage(folder, partition);
-                if (candidate.empty()) candidate = FirstImageInPackage(folder);
-                SetImagePath(QString::fromStdString(candidate), false);
+                return;
             }
+            m_taskImage = m_imagePath.toStdString();
+            StartTask(kTaskDownload, "Download");
+        } else if (sender == QLatin1String("CheckVersionButton")) {
+            m_versionCombo->clear();
+            SetCatalogueControlsEnabled(false);
+            StartTask(kTaskListVersions, "CheckVersion");
+        } else if (sender == QLatin1String("GetFWButton")) {
+            m_taskVersion = m_versionCombo->count() > 0 ? m_versionCombo->currentText().toStdString() : std::string();
+            if (!m_taskVersion.empty()) StartTask(kTaskFetch, "GetFW");
         } else if (sender == QLatin1String("GetFWAndDownloadButton")) {
             if (m_downloader->ReadFirmwareInfo()) {
                 m_taskVersion = m_versionCombo->currentText().toStdString();
@@ -261,19 +208,32 @@ void CDownloadDlg::Notify(const QString& type, const QString& sender)
 
 void CDownloadDlg::ChooseImageFile()
 {
+    // The dialog opens where the user last chose an image (kept in the settings), whatever
+    // a catalogue fetch or the local scan put into the path since.
+    XMLNode download = GetAppConfigNode().GetOrCreateChild("Download");
+    const char* remembered = download.GetAttribute("ImageFolder");
+    const QString current = m_pathEdit->text();
     FileDialogRequest request;
     request.owner = nullptr;
     request.filter = QStringLiteral("Download Files (*.bin)|*.bin|All Files (*.*)|*.*||");
-    request.initialName = m_pathEdit->text();
     request.fileMustExist = false;
+    request.initialName = current;
+    if (remembered && *remembered && QFileInfo(QString::fromUtf8(remembered)).isDir()) {
+        request.initialDir = QString::fromUtf8(remembered);
+        if (QFileInfo(current).absolutePath() != QDir(request.initialDir).absolutePath()) request.initialName.clear();
+    }
     const std::optional<QString> chosen = UiServices().OpenFile(request);
     if (!chosen) return;
     SetImagePath(*chosen, true);
+    download.SetAttribute("ImageFolder", QFileInfo(*chosen).absolutePath().toUtf8().constData());
 }
 
 void CDownloadDlg::StartTask(Task task, const char* threadName)
 {
-    if (!m_thread.IsThreadExit()) return;
+    if (!m_thread.IsThreadExit() || m_closing) return;
+    // What the worker needs of the settings and the page is taken here, on the UI thread.
+    m_programFolder = ProgramFolder().toStdString();
+    m_catalogue.SetIndexUrl(CatalogueUrl().toStdString());
     SetTaskWindowsEnabled(false);
     m_thread.StartThread(threadName, this, task, 0, 0x400000, 0);
 }
@@ -289,22 +249,79 @@ unsigned int CDownloadDlg::ThreadRun(CBaseThread*, intptr_t value)
     // Both windows were disabled on the UI thread before the start; they are enabled there
     // again once the task is over.
     switch (value) {
-    case kTaskDownload:
-        m_downloader->DownloadImage(m_downloader->SelectedPartition(), m_imagePath.toStdString());
-        break;
-    case kTaskReadInfo:
-        m_downloader->ReadFirmwareInfo();
-        break;
-    case kTaskFetchAndDownload:
-        m_catalogue.SetIndexUrl(CatalogueUrl().toStdString());
-        ::FetchAndDownload(m_catalogue, *m_downloader, *m_reporter, m_taskVersion, ProgramFolder().toStdString(),
-                           this, nullptr);
-        break;
-    default:
-        break;
+    case kTaskDownload: RunDownload(false); break;
+    case kTaskReadInfo: m_downloader->ReadFirmwareInfo(); break;
+    case kTaskFetchAndDownload: RunDownload(true); break;
+    case kTaskListVersions: RunListVersions(); break;
+    case kTaskFetch: RunFetch(); break;
+    default: break;
     }
-    QMetaObject::invokeMethod(this, [this] { SetTaskWindowsEnabled(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { if (!m_closing) SetTaskWindowsEnabled(true); }, Qt::QueuedConnection);
     return 0;
+}
+
+void CDownloadDlg::RunDownload(bool fetchFirst)
+{
+    // The version before, for the confirmation and for telling afterwards what changed.
+    const std::string before = m_downloader->ReadRunningVersion();
+    m_reporter->SetModuleVersion(!before.empty() ? before : FwText(m_downloader->InBootLoader() ? 10625 : 10616));
+    const bool ok = fetchFirst ? ::FetchAndDownload(m_catalogue, *m_downloader, *m_reporter, m_taskVersion,
+                                                    m_programFolder, this, nullptr)
+                               : m_downloader->DownloadImage(m_downloader->SelectedPartition(), m_taskImage);
+    if (ok && !Stopping()) TellVersionAfterDownload(before);
+}
+
+void CDownloadDlg::TellVersionAfterDownload(const std::string& before)
+{
+    const std::string after = m_downloader->VersionAfterBoot(m_bootWaitMs);
+    if (Stopping()) return;
+    std::string line;
+    if (after.empty())
+        line = FwText(10620);
+    else if (after == before)
+        line = FwText(10619, after.c_str());
+    else
+        line = FwText(10618, after.c_str(), before.empty() ? FwText(10625).c_str() : before.c_str());
+    DbgOutputA(2, "%s", line.c_str());
+    m_reporter->AppendInfo(line);
+    m_reporter->ScrollInfoToEnd();
+}
+
+void CDownloadDlg::RunListVersions()
+{
+    // The module's version, when a module answers; the listing goes on without one.
+    const std::string moduleVersion = StripLeadingV(m_downloader->ReadRunningVersion());
+    const CatalogueListing listing = ListNewerCatalogueVersions(m_catalogue, moduleVersion);
+    if (Stopping()) return;
+    if (!listing.ok) {
+        const std::string cause = m_catalogue.LastError();
+        DbgOutputA(2, "Firmware catalogue: %s\r\n", cause.c_str());
+        m_reporter->ShowMessage(CatalogueFailureText(m_catalogue, listing.failureText, cause), HX_CAPTION_NOTE, kBoxStyle);
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, newer = listing.newer] {
+        if (m_closing) return;
+        for (const std::string& v : newer) m_versionCombo->addItem(QString::fromStdString(v));
+        if (m_versionCombo->count() > 0) {
+            m_versionCombo->setCurrentIndex(0);
+            SetCatalogueControlsEnabled(true);
+        }
+    }, Qt::QueuedConnection);
+}
+
+void CDownloadDlg::RunFetch()
+{
+    const PackageFetch f = FetchFirmwarePackage(m_catalogue, m_taskVersion, m_programFolder, this);
+    if (!f.error.empty()) DbgOutputA(2, "Firmware package %s: %s\r\n", m_taskVersion.c_str(), f.error.c_str());
+    if (Stopping()) return;
+    if (f.failureText)
+        m_reporter->ShowMessage(CatalogueFailureText(m_catalogue, f.failureText, f.error), HX_CAPTION_ERROR, kBoxStyle);
+    if (!f.ok) return;
+    std::string candidate = PartitionImageInPackage(f.packageFolder, m_downloader->SelectedPartition());
+    if (candidate.empty()) candidate = FirstImageInPackage(f.packageFolder);
+    QMetaObject::invokeMethod(this, [this, candidate] {
+        if (!m_closing) SetImagePath(QString::fromStdString(candidate), false);
+    }, Qt::QueuedConnection);
 }
 
 int CDownloadDlg::OnNetFileCopyProgress(intptr_t, uint64_t received, uint64_t total, double speedKBps)
@@ -312,48 +329,7 @@ int CDownloadDlg::OnNetFileCopyProgress(intptr_t, uint64_t received, uint64_t to
     const int percent = PackageProgressPercent(received, total);
     m_reporter->SetText("GetVersionProgressText", QString::asprintf(LoadStringUtf8(10434), percent, speedKBps).toStdString());
     m_reporter->SetProgress("GetVersionProgress", 100, percent);
-    return 1;
-}
-
-void CDownloadDlg::ListCatalogueVersions()
-{
-    m_versionCombo->clear();
-    for (const char* name : {"VersionCombo", "GetFWButton", "GetFWAndDownloadButton"}) Control(name)->setEnabled(false);
-    // The module's version, when a module answers; the listing goes on without one.
-    std::string moduleVersion;
-    IRadarDevice* dev = m_downloader->Device();
-    if (m_serial.PortNum > 0 &&
-        QMX_Interface_RadarDevice_Serial_OpenByPortNum(dev, m_serial.PortNum, m_serial.BaudRate, m_serial.ByteSize,
-                                                       m_serial.ParityMode, m_serial.StopBits, 2, 0, 1, 0, 500, 50)) {
-        CBaseStringA version;
-        QMX_Interface_RadarDevice_GetVersion(dev, version);
-        moduleVersion = StripLeadingV(version.str());
-        QMX_Interface_RadarDevice_Serial_Close(dev);
-    }
-    m_catalogue.SetIndexUrl(CatalogueUrl().toStdString());
-    const CatalogueListing listing = ListNewerCatalogueVersions(m_catalogue, moduleVersion);
-    if (!listing.ok) {
-        DbgOutputA(2, "Firmware catalogue: %s\r\n", m_catalogue.LastError().c_str());
-        ShowBox(listing.failureText, HX_CAPTION_NOTE, kBoxStyle);
-        return;
-    }
-    for (const std::string& v : listing.newer) m_versionCombo->addItem(QString::fromStdString(v));
-    if (m_versionCombo->count() > 0) {
-        m_versionCombo->setCurrentIndex(0);
-        for (const char* name : {"VersionCombo", "GetFWButton", "GetFWAndDownloadButton"}) Control(name)->setEnabled(true);
-    }
-}
-
-bool CDownloadDlg::FetchFirmwarePackage(std::string* packageFolder)
-{
-    const std::string version = m_versionCombo->count() > 0 ? m_versionCombo->currentText().toStdString() : std::string();
-    if (version.empty()) return false;
-    m_catalogue.SetIndexUrl(CatalogueUrl().toStdString());
-    const PackageFetch f = ::FetchFirmwarePackage(m_catalogue, version, ProgramFolder().toStdString(), this);
-    if (!f.error.empty()) DbgOutputA(2, "Firmware package %s: %s\r\n", version.c_str(), f.error.c_str());
-    if (f.failureText) ShowBox(f.failureText, HX_CAPTION_ERROR, kBoxStyle);
-    if (f.ok && packageFolder) *packageFolder = f.packageFolder;
-    return f.ok;
+    return Stopping() ? 0 : 1;
 }
 
 bool CDownloadDlg::FindNewerLocalFirmware(const char* moduleVersion, CBaseStringW& newerVersion)

@@ -1,8 +1,9 @@
 // The firmware page: a window built at run time from the skin file
 // Skin/{ENG|CHS}/Download/Download_FW.xml of the program folder (Qt Designer XML), whose
 // controls are found by name. Clicks, path edits and partition choices run the firmware core
-// (ReadFirmwareInfo, DownloadImage) and the catalogue (listing, fetch, fetch-and-download);
-// the device work runs on a worker thread with the main window and the page disabled.
+// (ReadFirmwareInfo, DownloadImage) and the catalogue (listing, fetch, fetch-and-download).
+// Every long task, catalogue work included, runs on the page's worker thread, one at a time,
+// with the main window and the page disabled; closing the page stops it.
 #pragma once
 
 #include "device/common/base_thread.h"
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 
 class QComboBox;
@@ -32,7 +34,8 @@ public:
 
     // Child window of parent, hidden until the main window shows it. Builds the page from the
     // skin (copied into the program folder from the program's data folder when missing there);
-    // a skin that cannot be loaded or lacks a named control leaves the page showing why.
+    // a skin that cannot be loaded, is too large or too deep, or lacks a named control leaves
+    // the page showing why.
     bool Create(QWidget* parent);
     bool IsCreated() const { return m_created; }
     // Empty when the skin loaded with every named control.
@@ -53,23 +56,27 @@ public:
 
     // The skin's notifications: "click", "textchanged", "itemselect" with the sender's name.
     void Notify(const QString& type, const QString& sender);
-    // Catalogue operations run in the click handler.
-    void ListCatalogueVersions();
-    bool FetchFirmwarePackage(std::string* packageFolder);
 
     bool TaskRunning() const { return !m_thread.IsThreadExit(); }
     CFirmwareDownloader& Downloader() { return *m_downloader; }
     int SelectedPartition() const { return m_downloader ? m_downloader->SelectedPartition() : -1; }
     // A control of the skin by name (tests); null when missing.
     QWidget* Control(const char* name) const;
+    // How long a download waits for the module to report its version afterwards (tests).
+    void SetBootWaitMs(uint32_t ms) { m_bootWaitMs = ms; }
 
     unsigned int ThreadRun(CBaseThread* thread, intptr_t value) override;
     int OnNetFileCopyProgress(intptr_t context, uint64_t received, uint64_t total, double speedKBps) override;
 
-    enum Task { kTaskDownload = 0, kTaskReadInfo = 1, kTaskFetchAndDownload = 2 };
+    enum Task {
+        kTaskDownload = 0,
+        kTaskReadInfo = 1,
+        kTaskFetchAndDownload = 2,
+        kTaskListVersions = 3,
+        kTaskFetch = 4,
+    };
 
 private:
-    bool LoadSkin();
     void ConnectControls();
     void LoadImagePath();
     void SetImagePath(const QString& path, bool store);
@@ -77,6 +84,13 @@ private:
     void StartTask(Task task, const char* threadName);
     void SetTaskWindowsEnabled(bool enabled);
     void ShowBox(int textId, int captionId, uint32_t style);
+    void SetCatalogueControlsEnabled(bool enabled);
+    bool Stopping() const { return m_closing || m_downloader->StopRequested(); }
+    // Worker side of the tasks.
+    void RunDownload(bool fetchFirst);
+    void RunListVersions();
+    void RunFetch();
+    void TellVersionAfterDownload(const std::string& before);
 
     bool m_created = false;
     SerialSetting m_serial{0, 256000, 8, 0, 0};
@@ -93,6 +107,10 @@ private:
     std::unique_ptr<CDownloadPageReporter> m_reporter;
     std::unique_ptr<CFirmwareDownloader> m_downloader;
     CUpgradeClient m_catalogue;
-    std::string m_taskVersion;  // the version the fetch-and-download task fetches
+    std::string m_taskVersion;     // the version the catalogue tasks fetch
+    std::string m_taskImage;       // the image the download task writes
+    std::string m_programFolder;   // for the worker
+    uint32_t m_bootWaitMs = 10000;
+    std::atomic<bool> m_closing{false};
     CBaseThread m_thread;
 };

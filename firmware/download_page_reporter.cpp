@@ -3,6 +3,7 @@
 #include "controls/ui_seam.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -95,4 +96,24 @@ int CDownloadPageReporter::ShowMessage(const std::string& text, int captionId, u
     int answer = HX_IDOK;
     OnUiThread([&, this] { answer = UiServices().ShowMessage(m_page, UiText(text), captionId, style); }, true);
     return answer;
+}
+
+void CDownloadPageReporter::SetModuleVersion(const std::string& version)
+{
+    std::lock_guard<std::mutex> l(m_versionLock);
+    m_moduleVersion = version;
+}
+
+bool CDownloadPageReporter::ConfirmDownload(const FirmwareDownloadPlan& plan)
+{
+    std::string version;
+    {
+        std::lock_guard<std::mutex> l(m_versionLock);
+        version = m_moduleVersion.empty() ? FwText(10616) : m_moduleVersion;
+    }
+    const std::string name = QDir::toNativeSeparators(UiText(plan.path)).toStdString();
+    const std::string text = FwText(10615, name.c_str(), static_cast<unsigned>(plan.size), static_cast<unsigned>(plan.checksum),
+                                    plan.partition, version.c_str());
+    const int answer = ShowMessage(text, HX_CAPTION_NOTE, HX_MB_OKCANCEL | HX_MB_ICONQUESTION | HX_MB_TOPMOST);
+    return !m_detached && answer == HX_IDOK;
 }

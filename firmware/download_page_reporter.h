@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <string>
 
 class CDownloadPageReporter : public IFirmwareReporter {
 public:
@@ -22,8 +24,13 @@ public:
     void ScrollInfoToEnd() override;
     void SetPartitions(const std::vector<std::pair<std::string, int>>& items, int selected) override;
     int ShowMessage(const std::string& text, int captionId, uint32_t style) override;
+    // Asks with the file's name, size, checksum, the partition and the module's version.
+    bool ConfirmDownload(const FirmwareDownloadPlan& plan) override;
 
-    // Once the page is closing nothing more is shown.
+    // The module's firmware version as the confirmation names it (set before a download).
+    void SetModuleVersion(const std::string& version);
+    // Once the page is closing nothing more is shown: boxes are not opened, downloads not
+    // confirmed.
     void Detach() { m_detached = true; }
 
 private:
@@ -32,4 +39,6 @@ private:
 
     QPointer<QWidget> m_page;
     std::atomic<bool> m_detached{false};
+    std::mutex m_versionLock;
+    std::string m_moduleVersion;
 };

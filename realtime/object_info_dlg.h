@@ -7,6 +7,11 @@
 // decode into the charts' wave buffers, message 1280 per record); StopRealtime ends it and
 // returns the module to data transfer mode. Showing the page starts the stream when the
 // device is connected; hiding it stops it.
+//
+// The reader only stores what it decodes (latest record, history, ranges not yet drawn) and
+// posts one update message while none is pending; the interface thread draws at most once per
+// display frame, so a fast module costs a repaint per frame, not per record. Freeze holds the
+// charts and texts while the stream, the history and the capture file go on.
 #pragma once
 
 #include "device/common/base_thread.h"
@@ -39,6 +44,7 @@ class CSensingGeneratorDlg;
 class CWaveWnd;
 class IRadarDevice;
 class QPushButton;
+class QTimer;
 namespace Gdiplus {
 class Bitmap;
 }
@@ -59,6 +65,7 @@ public:
         kMovingChart = 3010,
         kMotionlessChart = 3011,
         kRangeChart = 3012,
+        kFreezeButton = 3006,  // not in the template: placed over the range chart's corner
     };
 
     CObjectInfoDlg();
@@ -84,6 +91,7 @@ public:
     // The overlay font (the main window rebuilds it when the scale changes).
     void ReplaceTextFont(const QFont& font) { m_textFont = font; }
     const QFont& TextFont() const { return m_textFont; }
+    // Status picture and range text from the latest record (the frozen one while frozen).
     void RefreshTargetDisplay();
     void SetupCharts();
     void RestoreThresholds();
@@ -120,7 +128,16 @@ public:
     // 1280 (reader thread; tests call it directly).
     void DecodeRecord(const RealtimeRecord& r);
 
+    // Freeze (true) holds the charts and texts as they are; false shows the present again.
+    // Only while running; Stop ends a freeze.
+    void SetFrozen(bool frozen);
+    bool IsFrozen() const { return m_frozen; }
+    // True after the link was lost until the next start or connect: the page says "No data".
+    bool ShowsLinkLost() const { return m_linkLost.load() != 0; }
+
     // ---- for the main window's tests, the page's tests and screenshots ----
+    // The last page operations (at most kHookCallsKept; the per-record path records none).
+    static constexpr size_t kHookCallsKept = 64;
     const std::vector<std::string>& HookCalls() const { return m_hookCalls; }
     void ClearHookCalls() { m_hookCalls.clear(); }
     const RadarOperatorConfig& AppliedRecord() const { return m_applied; }
@@ -135,13 +152,22 @@ public:
     size_t HistoryCapacity() const;
     size_t HistoryCount() const;
     std::vector<uint8_t> HistorySnapshot() const;
+    std::vector<double> HistoryRanges() const;
     ReportScanCounters StreamCounters() const;
     // The capture file of the current or last Running period ("" when none).
     std::string CaptureFilePath() const;
     // Records decoded since the last start.
     uint64_t RecordsDecoded() const { return m_recordsDecoded.load(); }
-    // Millisecond clock of the Ctrl+click gesture (tests replace it).
+    // Millisecond clock of the Ctrl+click gesture and the frame pacing (tests replace it).
     void SetClock(std::function<uint64_t()> clock) { m_clock = std::move(clock); }
+    // Least time between two display updates (default: one frame of the screen's refresh);
+    // 0 draws on every update message.
+    void SetFrameInterval(int ms) { m_frameIntervalMs = ms; }
+    int FrameInterval() const { return m_frameIntervalMs; }
+    // Display updates drawn since the page was created.
+    uint64_t FrameUpdates() const { return m_frameUpdates; }
+    QPushButton* FreezeButton() const { return m_freezeButton; }
+    QPushButton* StartButton() const { return m_startButton; }
 
 protected:
     bool event(QEvent* e) override;
@@ -161,7 +187,18 @@ private:
     void DrawInactiveOverlay(QPainter* dc, CWaveWnd* chart, const ChartRect& plot, uint32_t argb);
     QRect StatusPictureRect() const;
     void OnStartPause();
-
+    void NoteHook(const char* name);
+    // The display update: what the reader stored since the last one into the charts and texts.
+    void ScheduleFrame();
+    void DrawFrame();
+    void ShowTargetDisplay();
+    // The range curve again from the shown history; the gate charts' last energies again.
+    void RefillCharts();
+    void PlaceFreezeButton();
+    void FollowFreeze();
+    uint64_t Now() const;
+    // The history the charts show: the frozen copy while frozen, else the live one.
+    std::vector<uint8_t> ShownHistory(size_t* count, size_t* capacity) const;
     IRadarDevice* m_device = nullptr;
     RadarOperatorConfig* m_config = nullptr;
     bool m_created = false;
@@ -177,6 +214,7 @@ private:
     CASkinButton* m_warningButton = nullptr;
     QPushButton* m_startButton = nullptr;
     QPushButton* m_generateButton = nullptr;
+    QPushButton* m_freezeButton = nullptr;
     CWaveWnd* m_charts[3] = {nullptr, nullptr, nullptr};
     std::unique_ptr<CBalloonWnd> m_balloon;
     std::array<std::unique_ptr<Gdiplus::Bitmap>, 4> m_pictures;  // 191 ... 194
@@ -191,7 +229,8 @@ private:
     // under m_streamMutex; painting and the target display read them under it.
     std::atomic<int> m_running{0};
     std::atomic<int> m_stop{0};
-    std::atomic<int> m_newFrame{0};
+    std::atomic<int> m_updatePosted{0};
+    std::atomic<int> m_linkLost{0};
     std::atomic<uint64_t> m_recordsDecoded{0};
     CBaseThread m_thread;
     mutable std::mutex m_streamMutex;
@@ -200,7 +239,27 @@ private:
     PresenceHistory m_history;
     ReportScanCounters m_counters;
     std::string m_capturePath;
+    std::vector<double> m_pendingRanges;  // decoded, not yet on the range chart
+    bool m_rangeRefill = false;           // too many pending: draw the curve again from the history
+    bool m_newEnergies = false;
+    double m_latestMovingDb[RADAR_GATE_COUNT] = {};
+    double m_latestMotionlessDb[RADAR_GATE_COUNT] = {};
 
+    // Interface thread only: what the charts and texts show.
+    QTimer* m_frameTimer = nullptr;
+    int m_frameIntervalMs = 16;
+    uint64_t m_lastFrameMs = 0;
+    uint64_t m_frameUpdates = 0;
+    bool m_frozen = false;
+    std::vector<uint8_t> m_frozenHistory;
+    std::vector<double> m_frozenRanges;
+    size_t m_frozenCount = 0;
+    int32_t m_shownState = 0;
+    int32_t m_shownRange = 0;
+    bool m_hasShownEnergies = false;
+    double m_shownMovingDb[RADAR_GATE_COUNT] = {};
+    double m_shownMotionlessDb[RADAR_GATE_COUNT] = {};
+    uint32_t m_rangeTitleArgb = 0xFFFFFFFFu;
     // Interference hint hover and the Ctrl+click gesture.
     int m_hover = 0;
     QPoint m_lastHintPoint{-1, -1};

@@ -1,5 +1,7 @@
 #include "saturate_calibration_dlg.h"
 
+#include "owner_close_watch.h"
+
 #include "controls/color_static.h"
 #include "controls/dialog_builder.h"
 #include "resources/dialog_templates.h"
@@ -15,7 +17,31 @@ namespace {
 constexpr int kStackSize = 4194304;
 }
 
-CSaturateCalibrationDlg::CSaturateCalibrationDlg(QWidget* parent) : QDialog(parent) {}
+CSaturateCalibrationDlg::CSaturateCalibrationDlg(QWidget* parent) : QDialog(parent)
+{
+    m_ownerWatch = new COwnerCloseWatch(this, [this] { EndWithOwner(); });
+    m_ownerWatch->Watch(parent);
+}
+
+void CSaturateCalibrationDlg::EndWithOwner()
+{
+    // The worker sees the request within one fetch and still leaves command mode.
+    const bool wasRunning = IsRunning();
+    m_thread.StopThread();
+    if (m_disabledOwner) m_disabledOwner->setEnabled(true);
+    m_disabledOwner = nullptr;
+    if (wasRunning) {
+        m_state = kSaturationFinished;
+        emit checkRunningChanged(false);
+    }
+    hide();
+}
+
+void CSaturateCalibrationDlg::SetStreamRunning(bool running)
+{
+    m_streamRunning = running;
+    FollowState();
+}
 
 CSaturateCalibrationDlg::~CSaturateCalibrationDlg()
 {
@@ -57,8 +83,8 @@ void CSaturateCalibrationDlg::SetStateText(int textId)
 void CSaturateCalibrationDlg::FollowState()
 {
     const SaturationButtons b = SaturationButtonsFor(m_state);
-    if (m_prepare) m_prepare->setEnabled(b.prepare);
-    if (m_start) m_start->setEnabled(b.start);
+    if (m_prepare) m_prepare->setEnabled(b.prepare && !m_streamRunning);
+    if (m_start) m_start->setEnabled(b.start && !m_streamRunning);
 }
 
 void CSaturateCalibrationDlg::showEvent(QShowEvent* e)
@@ -85,7 +111,10 @@ void CSaturateCalibrationDlg::OnPrepare()
     if (IsRunning()) return;
     RadarProcedureLink link(m_device);
     const uint16_t status = RunSaturationPrepare(link);
-    if (status != 0) {
+    if (status == kSaturationPrepareBusy) {
+        SetStateText(10551);
+        m_state = kSaturationIdle;
+    } else if (status != 0) {
         SetStateText(10372);
         m_state = kSaturationIdle;
     } else {
@@ -98,11 +127,17 @@ void CSaturateCalibrationDlg::OnPrepare()
 void CSaturateCalibrationDlg::OnStart()
 {
     if (IsRunning()) return;
+    if (m_streamRunning) {
+        SetStateText(10551);
+        FollowState();
+        return;
+    }
     m_state = kSaturationRunning;
     FollowState();
     m_disabledOwner = Owner();
     if (m_disabledOwner) m_disabledOwner->setEnabled(false);
     m_link = std::make_unique<RadarProcedureLink>(m_device);
+    emit checkRunningChanged(true);
     m_thread.StartThread("CalibrationThread", this, 1, 0, kStackSize, 0);
 }
 
@@ -129,6 +164,8 @@ void CSaturateCalibrationDlg::OnResult(int code)
     SetStateText(SaturationResultTextId(code));
     if (QWidget* owner = m_disabledOwner ? m_disabledOwner.data() : Owner()) owner->setEnabled(true);
     m_disabledOwner = nullptr;
-    m_state = kSaturationFinished;
+    // Refused because the stream held the device: nothing ran, the user may try again.
+    m_state = code == kSaturationBusy ? kSaturationPrepared : kSaturationFinished;
     FollowState();
+    emit checkRunningChanged(false);
 }

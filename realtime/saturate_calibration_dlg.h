@@ -1,7 +1,8 @@
 // Saturation detection dialog (template 5000): prepare, the user power cycles the module,
 // start. Created hidden with the realtime page and shown by its hidden gesture; the worker
 // "CalibrationThread" runs the start step and posts the result code as message 1280. While it
-// runs the dialog cannot be closed and its owner (the main window) is disabled.
+// runs the dialog cannot be closed and its owner (the main window) is disabled. When the
+// owner's window closes (a termination signal) the worker is stopped and the dialog hides.
 #pragma once
 
 #include "device/common/base_thread.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <memory>
 
+class COwnerCloseWatch;
 class IModuleProcedureLink;
 class IRadarDevice;
 class CColorStatic;
@@ -37,6 +39,15 @@ public:
     QString StateText() const;
     // The window disabled while the worker runs.
     QWidget* Owner() const;
+    // The page tells the dialog while its realtime stream runs: then neither step can start
+    // (both buttons disabled; the procedures refuse as well).
+    void SetStreamRunning(bool running);
+    bool StreamRunning() const { return m_streamRunning; }
+
+signals:
+    // The check's start step began (true) or ended (false): the page keeps its Start disabled.
+    void checkRunningChanged(bool running);
+public:
 
     unsigned int ThreadRun(CBaseThread* thread, intptr_t value) override;
 
@@ -52,10 +63,13 @@ private:
     void FollowState();
     void SetStateText(int textId);
     void OnResult(int code);
+    void EndWithOwner();
 
     IRadarDevice* m_device = nullptr;
     int m_state = 0;
     bool m_created = false;
+    bool m_streamRunning = false;
+    COwnerCloseWatch* m_ownerWatch = nullptr;
     CColorStatic* m_stateText = nullptr;
     QPushButton* m_prepare = nullptr;
     QPushButton* m_start = nullptr;

@@ -1,5 +1,7 @@
 #include "sensing_generator_dlg.h"
 
+#include "owner_close_watch.h"
+
 #include "device/common/base_string.h"
 #include "controls/color_static.h"
 #include "controls/dialog_builder.h"
@@ -53,6 +55,18 @@ QString FormatTwoDecimals(double value)
 CSensingGeneratorDlg::CSensingGeneratorDlg(QWidget* parent) : QDialog(parent)
 {
     setModal(true);
+    m_ownerWatch = new COwnerCloseWatch(this, [this] { EndWithOwner(); });
+    m_ownerWatch->Watch(parent);
+}
+
+void CSensingGeneratorDlg::EndWithOwner()
+{
+    if (m_endedWithOwner) return;
+    m_endedWithOwner = true;
+    // The worker sees the request after its current poll (at most a command's time-out) and
+    // still leaves command mode; only then may the window's closing sequence use the link.
+    m_thread.StopThread();
+    done(HX_IDCANCEL);
 }
 
 CSensingGeneratorDlg::~CSensingGeneratorDlg() { m_thread.StopThread(); }

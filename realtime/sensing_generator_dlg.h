@@ -14,6 +14,7 @@
 #include <vector>
 
 class CDigitalEdit;
+class COwnerCloseWatch;
 class IModuleProcedureLink;
 class IRadarDevice;
 class CASkinButton;
@@ -60,6 +61,9 @@ public:
     // The result lines as the procedure gave them (empty before the result).
     const std::vector<SensingTextLine>& StateLines() const { return m_lines; }
     QWidget* Item(int id) const;
+    // True when the dialog ended because its owner's window closed or the application quits:
+    // the worker was stopped (command mode left) and nothing may talk to the module afterwards.
+    bool EndedWithOwner() const { return m_endedWithOwner; }
 
     unsigned int ThreadRun(CBaseThread* thread, intptr_t value) override;
 
@@ -75,8 +79,11 @@ private:
     void OnProgress(int percent);
     void OnResult(uint16_t status, uint16_t mask);
     void ShowStateLines();
+    void EndWithOwner();
 
     bool m_initialised = false;
+    bool m_endedWithOwner = false;
+    COwnerCloseWatch* m_ownerWatch = nullptr;
     std::atomic<int> m_success{0};
     int m_expanded = 1;
     QRect m_savedStateRect;

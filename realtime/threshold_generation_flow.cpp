@@ -1,7 +1,7 @@
 #include "threshold_generation_flow.h"
 
-#include "params/core/param_transfer.h"
 #include "device/radar_device.h"
+#include "realtime/core/sensing_generation.h"
 #include "sensing_generator_dlg.h"
 #include "resources/string_table.h"
 #include "controls/ui_seam.h"
@@ -16,6 +16,7 @@ int RunThresholdGeneration(QWidget* page, IRadarDevice* device, RadarOperatorCon
     }
     if (hooks.stopRealtime) hooks.stopRealtime();
     int result = HX_IDCANCEL;
+    bool endedWithOwner = false;
     {
         CSensingGeneratorDlg dlg(page);
         dlg.m_device = device;
@@ -23,12 +24,15 @@ int RunThresholdGeneration(QWidget* page, IRadarDevice* device, RadarOperatorCon
         dlg.m_movingCoefficient = 2.0;
         dlg.m_motionlessCoefficient = 2.0;
         result = runModal ? runModal(dlg) : dlg.DoModal();
+        endedWithOwner = dlg.EndedWithOwner();
     }
+    // The window is closing: its own sequence returns the module; the stream stays stopped.
+    if (endedWithOwner) return HX_IDCANCEL;
     if (result == HX_IDOK && config) {
-        // A failed read is logged by the read itself; the record keeps what it had.
-        QMX_Interface_RadarDevice_StartCmdMode(device, RADAR_PROTOCOL_VERSION_2, 500, 150);
-        ReadSetting_RadarOperatorConfig(device, config);
-        QMX_Interface_RadarDevice_StopCmdMode(device, 500);
+        // The record keeps what it had unless the whole read succeeded; the user is told that
+        // the charts still show the old thresholds.
+        if (ReadBackGeneratedThresholds(device, config).result != PARAM_TRANSFER_OK)
+            UiServices().ShowMessage(page, QString::fromUtf8(LoadStringUtf8(10553)), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         if (hooks.applyRecord) hooks.applyRecord();
     }
     if (hooks.startRealtime) hooks.startRealtime();

@@ -18,6 +18,8 @@ struct ThresholdGenerationPageHooks {
 
 // Runs the dialog and returns what it ended with (HX_IDOK, HX_IDCANCEL); 0 when the device is
 // not connected (message 10103 shown, nothing else done). runModal replaces DoModal (tests).
+// When the page's window closes meanwhile (a termination signal), the dialog ends at once and
+// neither the read-back nor the stream's restart follow.
 int RunThresholdGeneration(QWidget* page, IRadarDevice* device, RadarOperatorConfig* config,
                            const ThresholdGenerationPageHooks& hooks,
                            const std::function<int(CSensingGeneratorDlg&)>& runModal = {});

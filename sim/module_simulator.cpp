@@ -139,6 +139,16 @@ struct ModuleSimulator::Impl {
         }
     }
 
+    uint64_t NextEventMs() const {
+        uint64_t t = std::min({rebootAt, powerCycleAt, out.NextDueMs(now)});
+        // Frames between reports only move the scene, which catches up on the next Advance.
+        const uint32_t mode = params.Get(param::kFunctionMode);
+        if (!Offline() && !inBootLoader && !commandMode && (mode == kModeReport || mode == kModeTransfer))
+            t = std::min(t, NextFrameMs());
+        if (faults.dropLinkAtMs >= 0) t = std::min(t, std::max(now, static_cast<uint64_t>(faults.dropLinkAtMs)));
+        return t;
+    }
+
     // ---- reboots
     void StartReboot(uint64_t afterMs, Boot into) {
         rebootAt = now + afterMs;
@@ -159,6 +169,7 @@ struct ModuleSimulator::Impl {
         detector.Reset();
         readCount = 0;
         writeCount = 0;
+        refusedWriteCount = 0;
         reader.Reset();
         ScheduleNextFrame(now);
     }
@@ -197,6 +208,10 @@ struct ModuleSimulator::Impl {
 
     // Work that must follow the acknowledgement on the line.
     void AfterAck() {
+        if (pendingLeaveReport) {
+            pendingLeaveReport = false;
+            ProduceFrame();
+        }
         if (pendingSaturationResult) {
             pendingSaturationResult = false;
             const uint64_t at = now + static_cast<uint64_t>(std::max(faults.ackDelayMs, 0)) + kSaturationCheckMs;
@@ -230,6 +245,7 @@ struct ModuleSimulator::Impl {
             const bool was = commandMode;
             commandMode = false;
             if (was) ScheduleNextFrame(now);
+            pendingLeaveReport = was && opt.reportOnLeavingCommandMode;
             return StatusOnly(status::kOk);
         }
         return std::nullopt;
@@ -267,6 +283,7 @@ struct ModuleSimulator::Impl {
                 faults.dropLinkAtMs = static_cast<int64_t>(now);
                 return std::nullopt;
             }
+            if (faults.refuseWrite >= 0 && refusedWriteCount++ == faults.refuseWrite) return StatusOnly(status::kRefused);
             std::vector<std::pair<uint16_t, uint32_t>> pairs;
             if (!ParsePairs(p, &pairs)) return StatusOnly(status::kRefused);
             return StatusOnly(params.Write(pairs) ? status::kOk : status::kBadParameter);
@@ -389,6 +406,7 @@ struct ModuleSimulator::Impl {
     bool inBootLoader = false;
     int readCount = 0;
     int writeCount = 0;
+    int refusedWriteCount = 0;
     int lateAckMs = 0;  // extra delay of the acknowledgement being built
     uint32_t frameCounter = 0;
     uint64_t nextFrameUs = 0;
@@ -396,6 +414,7 @@ struct ModuleSimulator::Impl {
     Boot rebootInto = Boot::App;
     uint64_t powerCycleAt = kNever;
     bool pendingSaturationResult = false;
+    bool pendingLeaveReport = false;
     bool pendingReboot = false;
     Boot pendingRebootInto = Boot::App;
     uint64_t pendingRebootDelay = 0;
@@ -424,6 +443,7 @@ size_t ModuleSimulator::HostRead(uint8_t* out, size_t capacity) {
 }
 
 size_t ModuleSimulator::PendingOutput() const { return m_impl->out.Pending(); }
+uint64_t ModuleSimulator::NextEventMs() const { return m_impl->NextEventMs(); }
 bool ModuleSimulator::LinkUp() const { return m_impl->LinkUp(); }
 int ModuleSimulator::PacingBaud() const {
     return m_impl->opt.pace ? (m_impl->inBootLoader ? kBootLoaderBaud : std::max(m_impl->opt.baud, 1)) : 0;

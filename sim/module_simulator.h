@@ -71,6 +71,9 @@ struct SimOptions {
     bool saturated = false;         // the saturation check fails (result 0 instead of 1)
     uint8_t reportStateFlags = 0;   // 0..15, the high four bits of every realtime record's state
                                     // byte (the tool only shows whether any is set)
+    bool reportOnLeavingCommandMode = false;  // in ABD report mode the first record follows the
+                                              // acknowledgement of 0x00FE at once (a module may
+                                              // stream within a millisecond of leaving)
     int saturationPowerCycleMs = 1500;  // after prepare the module is power cycled this much
                                         // later; negative: only PowerCycle() does it
     // Tests: sees the payload of every realtime record as it is queued for the tool (on the
@@ -92,6 +95,7 @@ struct SimFaults {
     int lateReadChunk = -1;         // the n-th parameter read is answered lateReadDelayMs late
     int lateReadDelayMs = 0;
     int dropLinkAtWrite = -1;       // the link goes down when the n-th (from 0) parameter write arrives
+    int refuseWrite = -1;           // the n-th (from 0) parameter write is refused, nothing stored
     ProcedureFaults procedures;     // threshold generation and saturation check
 };
 
@@ -119,6 +123,10 @@ public:
     // rate allows up to NowMs() is released.
     size_t HostRead(uint8_t* out, size_t capacity);
     size_t PendingOutput() const;
+    // Simulated time of the next moment the module may act without host input (a report, a
+    // delayed answer, a paced byte becoming readable, a reboot, the link dropping), so a host
+    // can sleep until then; NowMs() when output is readable now, UINT64_MAX when nothing is due.
+    uint64_t NextEventMs() const;
     bool LinkUp() const;
     // The line speed the module paces at now (the boot loader's 115200 or the configured
     // baud), 0 when pacing is off.

@@ -55,12 +55,23 @@ bool PtyPort::Open(std::string* error) {
         const int flags = fcntl(master, F_GETFL);
         if (flags < 0 || fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0) err = Errno("fcntl");
     }
+    int wake[2] = {-1, -1};
+    if (err.empty() && ::pipe(wake) != 0) err = Errno("pipe");
+    for (int fd : wake) {
+        if (err.empty() && fd >= 0 &&
+            (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0))
+            err = Errno("fcntl");
+    }
     if (!err.empty()) {
+        for (int fd : wake)
+            if (fd >= 0) ::close(fd);
         if (slave >= 0) ::close(slave);
         ::close(master);
         if (error) *error = err;
         return false;
     }
+    m_wake[0] = wake[0];
+    m_wake[1] = wake[1];
     m_master = master;
     m_slaveHold = slave;
     m_slavePath = name;
@@ -70,17 +81,32 @@ bool PtyPort::Open(std::string* error) {
 void PtyPort::Close() {
     if (m_master >= 0) ::close(m_master);
     if (m_slaveHold >= 0) ::close(m_slaveHold);
+    for (int& fd : m_wake) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
     m_master = m_slaveHold = -1;
 }
 
-long PtyPort::Read(uint8_t* buf, size_t cap, int timeoutMs) {
+void PtyPort::Wake() {
+    if (m_wake[1] < 0) return;
+    const char b = 1;
+    (void)!::write(m_wake[1], &b, 1);  // a full pipe already wakes
+}
+
+long PtyPort::Read(uint8_t* buf, size_t cap, int timeoutMs, bool wantWrite) {
     if (m_master < 0) return -1;
-    pollfd pfd{m_master, POLLIN, 0};
-    const int r = ::poll(&pfd, 1, timeoutMs);
+    pollfd pfd[2] = {{m_master, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0}, {m_wake[0], POLLIN, 0}};
+    const int r = ::poll(pfd, m_wake[0] >= 0 ? 2 : 1, timeoutMs);
     if (r < 0) return errno == EINTR ? 0 : -1;
     if (r == 0) return 0;
-    if (pfd.revents & (POLLERR | POLLNVAL)) return -1;
-    if (!(pfd.revents & POLLIN)) return 0;
+    if (m_wake[0] >= 0 && (pfd[1].revents & POLLIN)) {
+        char drain[64];
+        while (::read(m_wake[0], drain, sizeof drain) > 0) {
+        }
+    }
+    if (pfd[0].revents & (POLLERR | POLLNVAL)) return -1;
+    if (!(pfd[0].revents & POLLIN)) return 0;
     const ssize_t n = ::read(m_master, buf, cap);
     if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
     return static_cast<long>(n);
@@ -114,7 +140,8 @@ bool PtyPort::Open(std::string* error) {
     return false;
 }
 void PtyPort::Close() {}
-long PtyPort::Read(uint8_t*, size_t, int) { return -1; }
+void PtyPort::Wake() {}
+long PtyPort::Read(uint8_t*, size_t, int, bool) { return -1; }
 long PtyPort::Write(const uint8_t*, size_t) { return -1; }
 size_t PtyPort::SlaveQueued() const { return 0; }
 void PtyPort::FlushSlaveInput() {}

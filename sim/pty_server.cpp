@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -13,7 +14,8 @@
 namespace hxsim {
 
 namespace {
-constexpr int kPollMs = 2;
+// Longest sleep of the pump with nothing due (Stop and DropLink wake it at once anyway).
+constexpr int kIdleWaitMs = 200;
 // Bytes the pty has not taken yet; beyond this the oldest are lost.
 constexpr size_t kMaxBacklog = 4096;
 // A port that nobody reads loses what arrives, as a UART's receiver would: once the slave's
@@ -35,13 +37,19 @@ struct PtySimulatorServer::Impl {
         inputClockUs = 0;
         size_t lastQueued = 0;
         uint64_t lastProgress = 0;
+        int waitMs = 0;
         while (!stop.load()) {
-            const long n = port.Read(buf.data(), buf.size(), kPollMs);
+            // Sleeps until the host writes, the pty has room again, or the module has
+            // something due: no fixed tick of its own to add to what is measured.
+            const long n = port.Read(buf.data(), buf.size(), waitMs, !backlog.empty());
             std::lock_guard<std::mutex> lock(mutex);
             if (n < 0 || dropRequested.load()) {
                 port.Close();
                 break;
             }
+            // Read since the last wake-up? Measured before anything new is written.
+            const size_t unread = port.SlaveQueued();
+            bool progress = unread == 0 || unread < lastQueued;
             const auto elapsed = static_cast<uint64_t>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
             if (elapsed > advanced) {
@@ -65,7 +73,8 @@ struct PtySimulatorServer::Impl {
                 backlog.erase(backlog.begin(), backlog.begin() + w);
             }
             const size_t queued = port.SlaveQueued();
-            if (queued == 0 || queued < lastQueued) lastProgress = elapsed;
+            progress = progress || queued == 0;
+            if (progress) lastProgress = elapsed;
             lastQueued = queued;
             if (queued > 0 && elapsed - lastProgress >= kUnreadDiscardMs) {
                 port.FlushSlaveInput();
@@ -73,8 +82,29 @@ struct PtySimulatorServer::Impl {
                 lastQueued = 0;
                 lastProgress = elapsed;
             }
+            waitMs = NextWaitMs(elapsed, elapsedUs(Clock::now() - start), queued > 0 ? lastProgress : UINT64_MAX);
         }
         running.store(false);
+    }
+
+    // Milliseconds until the next thing due: the module's next event, the paced input's next
+    // complete delivery, or the discard of output nobody reads. Called with the mutex held.
+    int NextWaitMs(uint64_t elapsedMs, uint64_t nowUs, uint64_t unreadSinceMs) {
+        uint64_t wait = kIdleWaitMs;
+        const uint64_t event = sim.NextEventMs();
+        if (event != UINT64_MAX) wait = std::min<uint64_t>(wait, event > sim.NowMs() ? event - sim.NowMs() : 0);
+        const int baud = sim.PacingBaud();
+        if (!input.empty() && baud > 0) {
+            // All that is waiting, delivered: the module answers a frame once its last byte is in.
+            const double missing = static_cast<double>(input.size()) - inputCredit;
+            const double us = missing * 10.0e6 / baud - static_cast<double>(nowUs - inputClockUs);
+            wait = std::min<uint64_t>(wait, us <= 0 ? 0 : static_cast<uint64_t>(us / 1000.0) + 1);
+        }
+        if (unreadSinceMs != UINT64_MAX) {
+            const uint64_t due = unreadSinceMs + kUnreadDiscardMs;
+            wait = std::min<uint64_t>(wait, due > elapsedMs ? due - elapsedMs : 0);
+        }
+        return static_cast<int>(wait);
     }
 
     static uint64_t elapsedUs(std::chrono::steady_clock::duration d) {
@@ -139,6 +169,10 @@ bool PtySimulatorServer::Start(std::string* error) {
 
 void PtySimulatorServer::Stop() {
     m_impl->stop.store(true);
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->port.Wake();
+    }
     if (m_impl->thread.joinable()) m_impl->thread.join();
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->port.Close();
@@ -153,11 +187,16 @@ std::string PtySimulatorServer::DevicePath() const {
 void PtySimulatorServer::WithSimulator(const std::function<void(ModuleSimulator&)>& fn) {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     fn(m_impl->sim);
+    m_impl->port.Wake();  // what fn changed may be due sooner than the pump's sleep
 }
 
 void PtySimulatorServer::DropLink() {
     // The pump owns the descriptors while it runs; ask it and wait until it has let go.
     m_impl->dropRequested.store(true);
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->port.Wake();
+    }
     if (m_impl->thread.joinable()) {
         m_impl->thread.join();
     }

@@ -61,7 +61,8 @@ std::string SimCommandLineUsage() {
            "  --corrupt-read-chunk N  flip a bit of the N-th parameter read's first value\n"
            "  --late-read-chunk N   answer the N-th parameter read late (--late-read-delay-ms)\n"
            "  --late-read-delay-ms MS  how late (default 3000)\n"
-           "  --drop-link-at-write N  hang up when the N-th parameter write arrives\n";
+           "  --drop-link-at-write N  hang up when the N-th parameter write arrives\n"
+           "  --refuse-write N        refuse the N-th parameter write (from 0)\n";
 }
 
 bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* out, std::string* error) {
@@ -99,6 +100,7 @@ bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* o
          }},
         {"--late-read-delay-ms", [&](const std::string& v) { return ParseInt(v, &f.lateReadDelayMs) && f.lateReadDelayMs >= 0; }},
         {"--drop-link-at-write", [&](const std::string& v) { return ParseInt(v, &f.dropLinkAtWrite) && f.dropLinkAtWrite >= 0; }},
+        {"--refuse-write", [&](const std::string& v) { return ParseInt(v, &f.refuseWrite) && f.refuseWrite >= 0; }},
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];

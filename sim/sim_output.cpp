@@ -3,6 +3,8 @@
 #include "module_simulator.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace hxsim {
 
@@ -56,6 +58,16 @@ size_t OutputChannel::Read(uint8_t* out, size_t capacity, uint64_t nowMs) {
         m_readyUs.pop_front();
     }
     return n;
+}
+
+uint64_t OutputChannel::NextDueMs(uint64_t nowMs) const {
+    uint64_t due = std::numeric_limits<uint64_t>::max();
+    if (!m_scheduled.empty()) due = std::max(m_scheduled.front().atMs, nowMs);
+    if (!m_wire.empty()) {
+        const uint64_t ready = m_baud > 0 ? static_cast<uint64_t>(std::ceil(m_readyUs.front() / 1000.0)) : nowMs;
+        due = std::min(due, std::max(ready, nowMs));
+    }
+    return due;
 }
 
 }  // namespace hxsim

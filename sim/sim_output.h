@@ -25,6 +25,9 @@ public:
     void SetPacing(int baud) { m_baud = baud; }
     size_t Read(uint8_t* out, size_t capacity, uint64_t nowMs);
     size_t Pending() const { return m_wire.size(); }
+    // Earliest time at which Read can give a byte it cannot give now, or a scheduled frame
+    // goes on the line: nowMs when something is readable already, UINT64_MAX when nothing waits.
+    uint64_t NextDueMs(uint64_t nowMs) const;
     // Forgets frames not yet sent (the module lost power); bytes on the line stay.
     void DropScheduled() { m_scheduled.clear(); }
 

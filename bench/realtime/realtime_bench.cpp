@@ -1,7 +1,9 @@
 // The stream core on a generated 604 800-record capture (85 MB, one day at 7 frames/s) side by
-// side with a plain Python find-and-struct reader of the same file and with a bare header scan
-// of the same bytes; then the realtime page against a paced simulated module at 7 and at 654
-// frames/s (921 600 baud), with the interface thread's CPU share.
+// side with a plain Python find-and-struct reader of the same file, a vectorised numpy reader
+// (when numpy is installed) and a bare header scan of the same bytes; then the realtime page
+// against a paced simulated module at 7 and at 654 frames/s (921 600 baud), with the interface
+// thread's and the whole process's CPU share. The summary compares the minimum and the median
+// of each one's repetitions.
 //
 //   hx_realtime_bench [--benchmark_filter=...]   (HX_BENCH_PAGE_SECONDS, default 30)
 #include "device/appdata/app_settings.h"
@@ -27,11 +29,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #if defined(__unix__)
 #include <time.h>
@@ -44,7 +49,16 @@ namespace {
 constexpr size_t kRecords = 604800;
 constexpr size_t kBlock = 4096;
 
-std::map<std::string, double> g_seconds;  // mean seconds per pass, by name
+std::map<std::string, std::vector<double>> g_seconds;  // seconds of every pass, by name
+
+double Minimum(std::vector<double> v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2.0;
+}
 
 struct Summary {
     uint64_t records = 0;
@@ -124,39 +138,39 @@ void BM_StreamCoreDecode(benchmark::State& state)
 {
     const auto& bytes = Capture();
     Summary s;
-    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         s = CoreDecode(bytes);
         benchmark::DoNotOptimize(s);
+        g_seconds["core"].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    g_seconds["core"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / state.iterations();
     if (s.records != kRecords) state.SkipWithError("not every record decoded");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     state.counters["records"] = static_cast<double>(s.records);
 }
-BENCHMARK(BM_StreamCoreDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StreamCoreDecode)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_BareHeaderScan(benchmark::State& state)
 {
     const auto& bytes = Capture();
     size_t n = 0;
-    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         n = BareHeaderScan(bytes);
         benchmark::DoNotOptimize(n);
+        g_seconds["scan"].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    g_seconds["scan"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / state.iterations();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     state.counters["headers"] = static_cast<double>(n);
 }
 BENCHMARK(BM_BareHeaderScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The Python reader in its own process; its own timing (file read and scan, not start-up).
-void BM_PythonReader(benchmark::State& state)
+// A Python reader in its own process; its own timing (file read and scan, not start-up).
+void RunPythonReader(benchmark::State& state, const std::string& interpreter, const char* script, const char* name)
 {
     const auto& bytes = Capture();
     const Summary core = CoreDecode(bytes);
-    const std::string command = "python3 '" HX_PY_READER "' '" + (Folder() / "capture.dat").string() + "'";
+    const std::string command = interpreter + " '" + script + "' '" + (Folder() / "capture.dat").string() + "'";
     for (auto _ : state) {
         std::FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) {
@@ -167,13 +181,13 @@ void BM_PythonReader(benchmark::State& state)
         char buf[512];
         while (std::fgets(buf, sizeof buf, pipe)) text += buf;
         if (::pclose(pipe) != 0) {
-            state.SkipWithError("python3 reader failed");
+            state.SkipWithError("the Python reader failed");
             return;
         }
         const QJsonObject j = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
         const double seconds = j["seconds"].toDouble();
         state.SetIterationTime(seconds);
-        g_seconds["python"] = seconds;
+        g_seconds[name].push_back(seconds);
         // Same file, same answers: every record and the same dB values.
         if (static_cast<uint64_t>(j["records"].toInteger()) != core.records ||
             std::fabs(j["db_sum"].toDouble() - core.dbSum) > 1e-9 * std::fabs(core.dbSum) ||
@@ -183,18 +197,46 @@ void BM_PythonReader(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_PythonReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
-double ThreadCpuSeconds()
+void BM_PythonReader(benchmark::State& state) { RunPythonReader(state, "python3", HX_PY_READER, "python"); }
+BENCHMARK(BM_PythonReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The first interpreter on the path that has numpy ("" when none has).
+std::string NumpyInterpreter()
+{
+    for (const char* candidate : {"python3", "/usr/bin/python3"}) {
+        const std::string probe = std::string(candidate) + " -c 'import numpy' >/dev/null 2>&1";
+        if (std::system(probe.c_str()) == 0) return candidate;
+    }
+    return {};
+}
+
+void BM_NumpyReader(benchmark::State& state)
+{
+    static const std::string interpreter = NumpyInterpreter();
+    if (interpreter.empty()) {
+        state.SkipWithError("numpy is not installed");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    RunPythonReader(state, interpreter, HX_NP_READER, "numpy");
+}
+BENCHMARK(BM_NumpyReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+double CpuSeconds(int clock)
 {
 #if defined(__unix__)
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
 #else
+    (void)clock;
     return 0.0;
 #endif
 }
+double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+double ProcessCpuSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 // The page shown against a paced simulated module for HX_BENCH_PAGE_SECONDS: records decoded
 // against the frames in the raw capture file, and the interface thread's CPU share.
@@ -224,6 +266,7 @@ void BM_PageKeepsUp(benchmark::State& state)
         uint64_t decoded = 0;
         std::string file;
         double cpu = 0;
+        double processCpu = 0;
         {
             QWidget parent;
             parent.resize(852, 440);
@@ -233,10 +276,12 @@ void BM_PageKeepsUp(benchmark::State& state)
             parent.show();
             page.show();
             const double cpu0 = ThreadCpuSeconds();
+            const double process0 = ProcessCpuSeconds();
             QEventLoop loop;
             QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
             loop.exec();
             cpu = ThreadCpuSeconds() - cpu0;
+            processCpu = ProcessCpuSeconds() - process0;
             // The module falls silent first, so every frame it sent has arrived when the page stops.
             WithInProcessSimulator(port, [](hxsim::ModuleSimulator& sim) { sim.Faults().dropByteRate = 1.0; });
             QTimer::singleShot(500, &loop, &QEventLoop::quit);
@@ -256,6 +301,9 @@ void BM_PageKeepsUp(benchmark::State& state)
         state.counters["records_decoded"] = static_cast<double>(decoded);
         state.counters["decoded_per_s"] = decoded / seconds;
         state.counters["ui_cpu_share_pct"] = 100.0 * cpu / seconds;
+        // The simulator runs in this process too (its pacing and report building).
+        state.counters["process_cpu_share_pct"] = 100.0 * processCpu / seconds;
+        state.counters["lost_records"] = static_cast<double>(sent.records.size()) - static_cast<double>(decoded);
         SetProgramHome("");
     }
 }
@@ -271,12 +319,18 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_seconds.count("core") && g_seconds.count("python"))
-        std::printf("stream core is %.1fx as fast as the Python reader (%.3f s against %.3f s)\n",
-                    g_seconds["python"] / g_seconds["core"], g_seconds["core"], g_seconds["python"]);
-    if (g_seconds.count("core") && g_seconds.count("scan"))
-        std::printf("stream core takes %.2fx the time of a bare header scan (%.3f s against %.3f s)\n",
-                    g_seconds["core"] / g_seconds["scan"], g_seconds["core"], g_seconds["scan"]);
+    // Ratios of the minimum and of the median of each one's repetitions, side by side.
+    const auto compare = [](const char* what, const char* a, const char* b) {
+        if (!g_seconds.count(a) || !g_seconds.count(b)) return;
+        const auto& x = g_seconds[a];
+        const auto& y = g_seconds[b];
+        std::printf("%s: minimum %.2fx (%.3f s against %.3f s), median %.2fx (%.3f s against %.3f s), %zu and %zu runs\n",
+                    what, Minimum(y) / Minimum(x), Minimum(x), Minimum(y), Median(y) / Median(x), Median(x), Median(y),
+                    x.size(), y.size());
+    };
+    compare("stream core against the plain Python reader (times faster)", "core", "python");
+    compare("stream core against the numpy reader (times faster)", "core", "numpy");
+    compare("bare header scan against the stream core (core takes this many times the scan)", "scan", "core");
     std::error_code ec;
     fs::remove_all(Folder(), ec);
     return 0;

@@ -1,10 +1,12 @@
 #include "app_settings.h"
 
 #include "device/common/base_string.h"
+#include "device/common/dbg_output.h"
 #include "device/common/file_utils.h"
 #include "device/common/path_utf8.h"
 #include "resources/ui_language.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -33,6 +35,15 @@ std::string FirstCharacters(const char* text, size_t n)
         ++count;
     }
     return std::string(text, i);
+}
+
+std::FILE* OpenPath(const std::filesystem::path& path, const char* mode)
+{
+#if defined(_WIN32)
+    return _wfopen(path.c_str(), std::wstring(mode, mode + std::strlen(mode)).c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
 }
 
 // What the last LoadAppSettings found; a malformed file is kept aside before it is replaced.
@@ -76,6 +87,57 @@ std::string ApplyLanguageSetting(const XMLNode& appConfig)
     return locale;
 }
 
+std::filesystem::path KeepBadSettingsCopy(const std::filesystem::path& file, int* number, std::string* error)
+{
+    namespace fs = std::filesystem;
+    std::FILE* in = OpenPath(file, "rb");
+    if (!in) {
+        if (error) *error = "cannot read " + hxpath::ToUtf8(file) + " to keep a copy";
+        return {};
+    }
+    std::error_code sizeError;
+    const std::uintmax_t size = fs::file_size(file, sizeError);
+    fs::path copy;
+    std::FILE* out = nullptr;
+    // The first free name: every earlier copy is kept. "x" never opens an existing file.
+    for (int n = 0; n < kMaxBadSettingsCopies && !out; ++n) {
+        copy = file;
+        copy += n == 0 ? std::string(".bad") : ".bad." + std::to_string(n);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(copy, ec))) continue;
+        out = OpenPath(copy, "wbx");
+        if (number) *number = n;
+    }
+    if (!out) {
+        std::fclose(in);
+        if (error) *error = "no free name to keep a copy of " + hxpath::ToUtf8(file);
+        return {};
+    }
+    char buffer[65536];
+    std::uintmax_t copied = 0;
+    bool ok = true;
+    for (;;) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, in);
+        if (n == 0) break;
+        if (std::fwrite(buffer, 1, n, out) != n) {
+            ok = false;
+            break;
+        }
+        copied += n;
+    }
+    ok = ok && !std::ferror(in) && std::fflush(out) == 0;
+    ok = std::fclose(out) == 0 && ok;
+    std::fclose(in);
+    // A copy that is shorter than the file (a full disk) is no copy.
+    std::error_code ec;
+    if (!ok || sizeError || copied != size || fs::file_size(copy, ec) != size || ec) {
+        fs::remove(copy, ec);
+        if (error) *error = "cannot keep a whole copy of " + hxpath::ToUtf8(file) + " as " + hxpath::ToUtf8(copy);
+        return {};
+    }
+    return copy;
+}
+
 XMLLoadResult LoadAppSettings()
 {
     XMLParser& tree = GetAppSettings();
@@ -94,12 +156,12 @@ SettingsSaveResult SaveAppSettingsIfModified()
     std::wstring path = GetAppSettingsPath();
     if (g_lastLoad == XMLLoadResult::Malformed || g_lastLoad == XMLLoadResult::TooLarge) {
         // The tree holds only what the parser kept before the error; the rest of the file
-        // would be lost with the rewrite. The copy is made once: the rewritten file parses.
-        std::error_code ec;
-        const std::filesystem::path file = hxpath::FromWide(path.c_str());
-        std::filesystem::path copy = file;
-        copy += ".bad";
-        std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
+        // would be lost with the rewrite. Without a whole copy the file stays as it is.
+        std::string error;
+        if (KeepBadSettingsCopy(hxpath::FromWide(path.c_str()), nullptr, &error).empty()) {
+            DbgOutputA(2, "Settings not saved: %s\r\n", error.c_str());
+            return SettingsSaveResult::Failed;
+        }
     }
     if (!tree.Save(path.c_str())) return SettingsSaveResult::Failed;
     g_lastLoad = XMLLoadResult::Ok;

@@ -4,6 +4,7 @@
 
 #include "xml_parser.h"
 
+#include <filesystem>
 #include <string>
 
 // The one settings tree of the process.
@@ -29,6 +30,15 @@ std::string ApplyLanguageSetting(const XMLNode& appConfig);
 
 enum class SettingsSaveResult { NotModified, Saved, Failed };
 // Shut-down: writes the tree back when Modified; an unwritable or read-only file is left as it
-// was. A file that did not parse at start-up (or was too large to read) is first copied to
-// appConfig.xml.bad, since the rewrite keeps only what was read before the error.
+// was. A file that did not parse at start-up (or was too large to read) is first copied aside
+// (KeepBadSettingsCopy), since the rewrite keeps only what was read before the error; without
+// a whole copy the file is not rewritten.
 SettingsSaveResult SaveAppSettingsIfModified();
+
+// Copies a settings file that did not parse to the first free name of appConfig.xml.bad,
+// appConfig.xml.bad.1, ... (earlier copies are kept) and checks that the copy is whole. The
+// copy's path, or empty with the reason in error (a partial copy is removed); number gets the
+// suffix used (0 for ".bad").
+inline constexpr int kMaxBadSettingsCopies = 1000;
+std::filesystem::path KeepBadSettingsCopy(const std::filesystem::path& file, int* number = nullptr,
+                                          std::string* error = nullptr);

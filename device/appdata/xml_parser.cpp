@@ -2,7 +2,7 @@
 
 #include "device/common/file_utils.h"
 #include "device/common/path_utf8.h"
-#include "platform_file.h"
+#include "device/common/safe_file_writer.h"
 #include "device/common/value_text.h"
 
 #include <clocale>

@@ -15,7 +15,9 @@ struct CatalogueEntry {
     std::string notes;
 };
 
-// Parses the index; entries without a version, package or well-formed hash are refused with
-// the whole index (a catalogue that is half wrong is not trusted). False with a reason.
+// Parses the index; entries without a version, package or well-formed hash, or whose version
+// holds a control character or ';', and packages at an address that the index's own address
+// does not admit (IsAllowedCatalogueUrlFrom) are refused with the whole index
+// (a catalogue that is half wrong is not trusted). False with a reason.
 bool ParseCatalogueIndex(const std::string& json, const std::string& indexUrl, std::vector<CatalogueEntry>* out,
                          std::string* error);

@@ -4,6 +4,7 @@
 #include "device/common/file_utils.h"
 #include "device/common/path_utf8.h"
 #include "device/common/unzipper.h"
+#include "package_size_check.h"
 #include "version_compare.h"
 
 #include <filesystem>
@@ -78,8 +79,27 @@ PackageFetch FetchFirmwarePackage(CUpgradeClient& client, const std::string& ver
         r.error = client.LastError();
         return r;
     }
+    // Only this fetch's files may be found in the folder afterwards.
+    std::error_code ec;
+    const std::filesystem::path place = hxpath::FromUtf8(folder.str());
+    std::filesystem::remove_all(place, ec);
+    if (ec || !std::filesystem::create_directories(place, ec)) {
+        r.failureText = 10433;
+        r.error = "cannot empty " + folder.str() + (ec ? ": " + ec.message() : std::string());
+        return r;
+    }
+    if (!CheckPackageUnpackedSize(archive.str(), kPackageEntryMaxBytes, kPackageTotalMaxBytes, &r.error)) {
+        r.failureText = 10611;
+        return r;
+    }
     CUnzipper unzip;
-    if (!unzip.Unzip(archive.GetString(), folder.GetString(), true)) r.error = unzip.GetLastError();
+    if (!unzip.Unzip(archive.GetString(), folder.GetString(), true)) {
+        r.failureText = 10611;
+        r.error = unzip.GetLastError();
+        std::filesystem::remove_all(place, ec);
+        std::filesystem::create_directories(place, ec);
+        return r;
+    }
     r.ok = true;
     return r;
 }
@@ -100,25 +120,6 @@ std::string FirstImageInPackage(const std::string& packageFolder)
     std::string first = files.GetCount() > 0 ? static_cast<const CBaseStringA*>(files.GetAt(0))->str() : std::string();
     FreeFileListW(files);
     return first;
-}
-
-bool FetchAndDownload(CUpgradeClient& client, CFirmwareDownloader& downloader, IFirmwareReporter& reporter,
-                      const std::string& version, const std::string& programFolder,
-                      INetFileCopyProgressListener* listener, PackageFetch* fetch)
-{
-    PackageFetch f = FetchFirmwarePackage(client, version, programFolder, listener);
-    if (f.failureText) reporter.ShowMessage(FwText(f.failureText), kFwCaptionError, kFwBoxTopmost | kFwBoxIconInformation);
-    const bool fetched = f.ok;
-    const std::string folder = f.packageFolder;
-    if (fetch) *fetch = std::move(f);
-    if (!fetched) return false;
-    const int partition = downloader.SelectedPartition();
-    const std::string image = PartitionImageInPackage(folder, partition);
-    if (image.empty()) {
-        reporter.ShowMessage(FwText(10410), kFwCaptionNote, kFwBoxTopmost | kFwBoxIconInformation);
-        return false;
-    }
-    return downloader.DownloadImage(partition, image);
 }
 
 int PackageProgressPercent(uint64_t received, uint64_t total)

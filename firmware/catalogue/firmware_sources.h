@@ -1,10 +1,9 @@
 // Firmware from the online catalogue and from the local package folders: the listing of
 // newer versions, the package fetch (download, verify, unpack into FW_Image/<version>), the
-// choice of the partition's image in a package, fetch-and-download. Shared by the firmware
-// page and the command line; texts and boxes go through the caller.
+// choice of the partition's image in a package. Shared by the firmware page and the command
+// line; texts and boxes go through the caller. Knows nothing of the module.
 #pragma once
 
-#include "firmware/core/firmware_downloader.h"
 #include "device/common/net_file_copy_progress.h"
 #include "upgrade_client.h"
 
@@ -22,13 +21,16 @@ CatalogueListing ListNewerCatalogueVersions(CUpgradeClient& client, const std::s
 
 struct PackageFetch {
     bool ok = false;
-    int failureText = 0;  // 10431, 10432, 10433; 0: nothing to show
+    int failureText = 0;  // 10431, 10432, 10433, 10611 (refused package); 0: nothing to show
     std::string packageFolder;  // FW_Image/<version>
     std::string archive;        // FW_Image/download.zip
-    std::string error;          // why, in English (also for a failed unpack, which is not fatal)
+    std::string error;          // why, in English
 };
 // Downloads and unpacks the package of version under programFolder. A version text that
-// cannot name a folder fails with 10432 before anything is written.
+// cannot name a folder fails with 10432 before anything is written. The version's folder is
+// emptied before the package is unpacked into it, so that nothing of an earlier fetch is
+// taken for this one; a package that unpacks to too much, or that the unzipper refuses, fails
+// the fetch (10611) and leaves the folder empty.
 PackageFetch FetchFirmwarePackage(CUpgradeClient& client, const std::string& version, const std::string& programFolder,
                                   INetFileCopyProgressListener* listener);
 
@@ -36,12 +38,6 @@ PackageFetch FetchFirmwarePackage(CUpgradeClient& client, const std::string& ver
 std::string PartitionImageInPackage(const std::string& packageFolder, int partition);
 // The first ".bin" file of the folder by name, full path; empty when none.
 std::string FirstImageInPackage(const std::string& packageFolder);
-
-// Fetch, then DownloadImage with the selected partition's image; 10410 (as a box) when the
-// package holds none. True when the download completed.
-bool FetchAndDownload(CUpgradeClient& client, CFirmwareDownloader& downloader, IFirmwareReporter& reporter,
-                      const std::string& version, const std::string& programFolder,
-                      INetFileCopyProgressListener* listener, PackageFetch* fetch);
 
 // received x 100 / total in integers; 0 when total is 0.
 int PackageProgressPercent(uint64_t received, uint64_t total);

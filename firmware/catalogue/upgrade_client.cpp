@@ -29,15 +29,27 @@ std::string CUpgradeClient::LastError() const
     return m_error;
 }
 
+void CUpgradeClient::SetStopCheck(std::function<bool()> stop)
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_stop = std::move(stop);
+}
+
 int CUpgradeClient::Logon()
 {
     const std::string url = IndexUrl();
+    FetchControl control;
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        control.origin = url;
+        control.stop = m_stop;
+    }
     std::string text, error;
     std::vector<CatalogueEntry> entries;
     bool ok = false;
     if (url.empty())
         error = "no catalogue address is configured (CatalogueUrl of Download in appConfig.xml)";
-    else if (FetchUrlToMemory(url, kMaxIndexBytes, &text, &error))
+    else if (FetchUrlToMemory(url, kMaxIndexBytes, control, &text, &error))
         ok = ParseCatalogueIndex(text, url, &entries, &error);
     std::lock_guard<std::mutex> l(m_mutex);
     m_loggedOn = ok;
@@ -85,14 +97,18 @@ int CUpgradeClient::DownloadFile(const char* url, const char* localPath, std::st
 {
     if (!url || !localPath) return 0;
     uint64_t size = 0;
+    FetchControl control;
     {
         std::lock_guard<std::mutex> l(m_mutex);
+        // The index's rules hold for its packages, however they are reached.
+        control.origin = m_url;
+        control.stop = m_stop;
         for (const CatalogueEntry& e : m_entries)
             if (e.packageUrl == url && e.sha256 == sha256) size = e.size;
     }
     std::string error;
     const bool ok = FetchUrlToFile(
-        url, localPath, sha256, size, kMaxPackageBytes,
+        url, localPath, sha256, size, kMaxPackageBytes, control,
         [&](uint64_t received, uint64_t total, double speed) {
             return !listener || listener->OnNetFileCopyProgress(context, received, total, speed) != 0;
         },

@@ -6,6 +6,7 @@
 #include "device/common/net_file_copy_progress.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,10 +34,14 @@ public:
     // Why the last call failed, in English.
     std::string LastError() const;
 
+    // Polled while a transfer waits (from the thread that runs it); true cancels it.
+    void SetStopCheck(std::function<bool()> stop);
+
 private:
     mutable std::mutex m_mutex;
     std::string m_url;
     std::vector<CatalogueEntry> m_entries;
     bool m_loggedOn = false;
     std::string m_error;
+    std::function<bool()> m_stop;
 };

@@ -2,10 +2,13 @@
 
 #include "device/common/base_string.h"
 #include "device/common/file_utils.h"
+#include "device/common/path_utf8.h"
 #include "firmware_image.h"
 #include "device/radar_catalogue.h"
 #include "device/common/time_utils.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -23,6 +26,13 @@ struct FileBytes {
     int64_t size = 0;
     ~FileBytes() { ReleaseFileData(data); }
 };
+
+bool ImageTooLarge(const std::string& path)
+{
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(hxpath::FromUtf8(path), ec);
+    return !ec && size > CFirmwareDownloader::kImageMaxBytes;
+}
 
 }  // namespace
 
@@ -115,9 +125,7 @@ bool CFirmwareDownloader::ReadFirmwareInfo()
             } else {
                 m_info.haveMask = true;
                 m_info.partitionMask = value;
-                std::vector<std::pair<std::string, int>> items;
-                for (int i = 0; i < 32; ++i)
-                    if (value & (1u << i)) items.emplace_back("App" + std::to_string(i), i);
+                const std::vector<std::pair<std::string, int>> items = PartitionItems(value);
                 m_selectedPartition = items.empty() ? -1 : items.front().second;
                 m_reporter.SetPartitions(items, items.empty() ? -1 : 0);
                 ok = true;
@@ -160,9 +168,18 @@ bool CFirmwareDownloader::DownloadImage(int partition, const std::string& path)
     if (partition == -1) {
         m_failure = FirmwareFailure::NoPartition;
         m_reporter.ShowMessage(FwText(10411), kFwCaptionNote, kBoxStyle);
-    } else if ((file.size = ReadFileDataW(Utf8ToWide(path).c_str(), &file.data)) <= 0 || file.size > 0xFFFFFFFFll) {
+    } else if (ImageTooLarge(path)) {
+        // Checked before reading: a huge file is neither read into memory nor announced.
+        m_failure = FirmwareFailure::File;
+        m_reporter.AppendInfo(FwText(10610, static_cast<unsigned>(CFirmwareDownloader::kImageMaxBytes)));
+        m_reporter.ShowMessage(FwText(10410), kFwCaptionNote, kBoxStyle);
+    } else if ((file.size = ReadFileDataW(Utf8ToWide(path).c_str(), &file.data)) <= 0 ||
+               static_cast<uint64_t>(file.size) > CFirmwareDownloader::kImageMaxBytes) {
         m_failure = FirmwareFailure::File;
         m_reporter.ShowMessage(FwText(10410), kFwCaptionNote, kBoxStyle);
+    } else if (!Confirmed(partition, path, file.data, static_cast<uint32_t>(file.size))) {
+        m_failure = FirmwareFailure::Stopped;
+        m_reporter.AppendInfo(FwText(10617));
     } else if (m_inBootLoader || EnterBootLoader()) {
         ok = SendImage(partition, file.data, static_cast<uint32_t>(file.size));
     }
@@ -170,6 +187,46 @@ bool CFirmwareDownloader::DownloadImage(int partition, const std::string& path)
     QMX_Interface_RadarDevice_Serial_Close(m_device);
     m_reporter.SetVisible("DownloadingInfoLable", false);
     return ok;
+}
+
+bool CFirmwareDownloader::Confirmed(int partition, const std::string& path, const uint8_t* image, uint32_t size)
+{
+    FirmwareDownloadPlan plan;
+    plan.path = path;
+    plan.size = size;
+    plan.checksum = ComputeImageChecksum(image, size).checksum;
+    plan.partition = partition;
+    return m_reporter.ConfirmDownload(plan) && !m_stop;
+}
+
+std::string CFirmwareDownloader::ReadRunningVersion()
+{
+    if (m_serial.PortNum <= 0 || m_inBootLoader) return {};
+    std::string version;
+    if (QMX_Interface_RadarDevice_Serial_OpenByPortNum(m_device, m_serial.PortNum, m_serial.BaudRate, m_serial.ByteSize,
+                                                       m_serial.ParityMode, m_serial.StopBits, 2, 0, 1, 0, 500, 50)) {
+        CBaseStringA v;
+        QMX_Interface_RadarDevice_GetVersion(m_device, v);
+        version = v.str();
+    }
+    QMX_Interface_RadarDevice_Serial_Close(m_device);
+    return version;
+}
+
+std::string CFirmwareDownloader::VersionAfterBoot(uint32_t waitMs)
+{
+    if (m_serial.PortNum <= 0) return {};
+    const uint64_t deadline = MS_GetTime() + waitMs;
+    const bool bootLoader = m_inBootLoader;
+    m_inBootLoader = false;  // the image runs now, if anything does
+    std::string version;
+    while (version.empty() && !m_stop) {
+        version = ReadRunningVersion();
+        if (!version.empty() || MS_GetTime() >= deadline) break;
+        HQ_Sleep(200);
+    }
+    m_inBootLoader = bootLoader && version.empty();
+    return version;
 }
 
 bool CFirmwareDownloader::SendImage(int partition, const uint8_t* image, uint32_t size)

@@ -22,7 +22,7 @@ enum class FirmwareFailure {
     File,         // the image is empty or unreadable
     NoAnswer,     // the module did not answer in time
     Refused,      // the module answered with a failure status (or a malformed answer)
-    Stopped,      // RequestStop() between packets
+    Stopped,      // RequestStop() between packets, or the download was not confirmed
 };
 
 struct FirmwareInfo {
@@ -44,6 +44,11 @@ struct FirmwareDownloadStats {
 
 class CFirmwareDownloader {
 public:
+    // The largest image file read for flashing: well above any partition of the module
+    // (256 KiB), small enough to read into memory at once; the same bound as the image check
+    // of the command line.
+    static constexpr uint64_t kImageMaxBytes = 8u << 20;
+
     explicit CFirmwareDownloader(IFirmwareReporter& reporter);
     ~CFirmwareDownloader();  // closes the port and destroys the handle
     CFirmwareDownloader(const CFirmwareDownloader&) = delete;
@@ -60,6 +65,14 @@ public:
     // stays in its boot loader, from which another download completes.
     bool DownloadImage(int partition, const std::string& path);
 
+    // The version text the running application reports ("v1.2.0"): opens the port with the
+    // page's settings, reads it, closes the port. Empty when no module answers, or when the
+    // last ReadFirmwareInfo found the boot loader (which has no version to give).
+    std::string ReadRunningVersion();
+    // After a download: the version the module reports once it has booted the image, waiting
+    // up to waitMs for it (RequestStop ends the wait); empty when it never answers.
+    std::string VersionAfterBoot(uint32_t waitMs);
+
     bool InBootLoader() const { return m_inBootLoader; }
     int SelectedPartition() const { return m_selectedPartition; }
     void SetSelectedPartition(int p) { m_selectedPartition = p; }
@@ -71,7 +84,9 @@ public:
     IRadarDevice* Device() const { return m_device; }
 
     // Between packets (from any thread): the download ends with FirmwareFailure::Stopped.
+    // Stays set until the next DownloadImage starts.
     void RequestStop() { m_stop = true; }
+    bool StopRequested() const { return m_stop; }
     // The wait after the soft reset, 2000 ms; tests shorten it.
     void SetResetWaitMs(uint32_t ms) { m_resetWaitMs = ms; }
 
@@ -83,6 +98,7 @@ private:
     uint16_t Command(uint16_t code, const std::vector<uint8_t>& payload, uint32_t* value, int timeoutMs);
     void NoteFailure(uint16_t status);
     bool EnterBootLoader();
+    bool Confirmed(int partition, const std::string& path, const uint8_t* image, uint32_t size);
     bool SendImage(int partition, const uint8_t* image, uint32_t size);
 
     IFirmwareReporter& m_reporter;

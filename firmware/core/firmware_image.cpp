@@ -68,6 +68,14 @@ std::vector<uint8_t> BuildDataPacketPayload(const FirmwarePacket& packet, const 
     return v;
 }
 
+std::vector<std::pair<std::string, int>> PartitionItems(uint32_t mask)
+{
+    std::vector<std::pair<std::string, int>> items;
+    for (int i = 0; i < 32; ++i)
+        if (mask & (1u << i)) items.emplace_back("App" + std::to_string(i), i);
+    return items;
+}
+
 const char* RunningModeName(uint32_t mode)
 {
     switch (mode) {

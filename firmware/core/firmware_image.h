@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 // The byte sum of the image extended with 0xFF to a multiple of 4 bytes, and how many pad
@@ -31,6 +33,9 @@ std::vector<FirmwarePacket> PlanFirmwarePackets(size_t size, size_t capacity, ui
 std::vector<uint8_t> BuildFileInfoPayload(int partition, uint32_t size, uint32_t checksum);
 // Data packet: serial, packet checksum (sum of data and pad bytes), data, pad bytes.
 std::vector<uint8_t> BuildDataPacketPayload(const FirmwarePacket& packet, const uint8_t* image);
+
+// The partition list of a partition mask: "App<i>" with tag i for every bit i set, in order.
+std::vector<std::pair<std::string, int>> PartitionItems(uint32_t mask);
 
 // Name of a running-mode code: 1 "BootLoader", 2 "App0", 4 "App1", else "Unknown".
 const char* RunningModeName(uint32_t mode);

@@ -16,6 +16,14 @@ constexpr uint32_t kFwBoxTopmost = 0x40000;
 constexpr int kFwCaptionError = 10000;
 constexpr int kFwCaptionNote = 10001;
 
+// What a download is about to write, for a confirmation before the module is touched.
+struct FirmwareDownloadPlan {
+    std::string path;  // UTF-8
+    uint32_t size = 0;
+    uint32_t checksum = 0;
+    int partition = -1;
+};
+
 class IFirmwareReporter {
 public:
     virtual ~IFirmwareReporter() = default;
@@ -33,6 +41,9 @@ public:
     virtual void SetPartitions(const std::vector<std::pair<std::string, int>>& items, int selected) = 0;
     // A message box; returns the button pressed.
     virtual int ShowMessage(const std::string& text, int captionId, uint32_t style) = 0;
+    // Asked once the image was read, before the module is reset into its boot loader; false
+    // ends the download with nothing sent.
+    virtual bool ConfirmDownload(const FirmwareDownloadPlan& plan) { return true; }
 };
 
 // The string-table text of id in the interface language, formatted printf-style.

@@ -88,15 +88,50 @@ bool ParamValueHeld(const ParamField& field, double fileValue, double moduleValu
     return !fileOutside && sent == held;
 }
 
+std::vector<ParamComparisonRow> CompareParams(const RadarOperatorConfig& page, const RadarOperatorConfig& module,
+                                              const std::vector<std::string>* attributes)
+{
+    std::vector<ParamComparisonRow> out;
+    for (const ParamField& f : ParamFields()) {
+        if (attributes && std::find(attributes->begin(), attributes->end(), f.attribute) == attributes->end()) continue;
+        const double a = f.Get(page), b = f.Get(module);
+        out.push_back({f.attribute, f.Unit(), a, b, !ParamValueHeld(f, a, b)});
+    }
+    return out;
+}
+
 std::vector<ParamDifference> DiffParams(const RadarOperatorConfig& file, const RadarOperatorConfig& module,
                                         const std::vector<std::string>* attributes)
 {
     std::vector<ParamDifference> out;
-    for (const ParamField& f : ParamFields()) {
-        if (attributes && std::find(attributes->begin(), attributes->end(), f.attribute) == attributes->end()) continue;
-        const double a = f.Get(file), b = f.Get(module);
-        if (!ParamValueHeld(f, a, b)) out.push_back({f.attribute, f.Unit(), a, b});
+    for (const ParamComparisonRow& r : CompareParams(file, module, attributes))
+        if (r.differs) out.push_back({r.attribute, r.unit, r.page, r.module});
+    return out;
+}
+
+std::string ParamValueText(double value, const std::string& unit, int decimals)
+{
+    char text[64];
+    if (unit == "s") std::snprintf(text, sizeof text, "%.0f", value);
+    else if (std::fabs(value) < 1e12) std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    else std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+std::pair<std::string, std::string> ParamValueTexts(double a, double b, const std::string& unit)
+{
+    constexpr int kMostDecimals = 6;
+    for (int decimals = 2;; ++decimals) {
+        std::pair<std::string, std::string> t{ParamValueText(a, unit, decimals), ParamValueText(b, unit, decimals)};
+        if (t.first != t.second || decimals == kMostDecimals || a == b) return t;
     }
+}
+
+std::vector<std::string> OtherParamAttributes(const std::vector<std::string>& attributes)
+{
+    std::vector<std::string> out;
+    for (const ParamField& f : ParamFields())
+        if (std::find(attributes.begin(), attributes.end(), f.attribute) == attributes.end()) out.push_back(f.attribute);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "radar_operator_config.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class ParamFieldKind {
@@ -31,6 +32,20 @@ const std::vector<ParamField>& ParamFields();
 // True when the module, holding moduleValue, holds the file's value as closely as it can.
 bool ParamValueHeld(const ParamField& field, double fileValue, double moduleValue);
 
+// One field of a comparison: its value on the page (or in a file) and on the module.
+struct ParamComparisonRow {
+    std::string attribute;
+    std::string unit;
+    double page = 0;
+    double module = 0;
+    bool differs = false;  // the module does not hold the page's value (ParamValueHeld)
+};
+
+// Every field named in attributes (every field when null), in the file's order: the one
+// comparison of the page's "Compare with module", its markings and `params diff`.
+std::vector<ParamComparisonRow> CompareParams(const RadarOperatorConfig& page, const RadarOperatorConfig& module,
+                                              const std::vector<std::string>* attributes = nullptr);
+
 struct ParamDifference {
     std::string attribute;
     std::string unit;
@@ -38,10 +53,19 @@ struct ParamDifference {
     double module = 0;
 };
 
-// The fields named in attributes (every field when attributes is null) whose file value the
-// module does not hold.
+// The rows of CompareParams that differ.
 std::vector<ParamDifference> DiffParams(const RadarOperatorConfig& file, const RadarOperatorConfig& module,
                                         const std::vector<std::string>* attributes = nullptr);
+
+// A value as the comparisons print it, without its unit: two decimals (seconds whole), and
+// values too large for that (a file's 1e308) in exponent form.
+std::string ParamValueText(double value, const std::string& unit, int decimals = 2);
+// Two values that differ, in as few decimals (from two) as tell them apart: the module's
+// 40.0004 dB against a file's 40 is "40.0004" and "40.0000", not twice "40.00".
+std::pair<std::string, std::string> ParamValueTexts(double a, double b, const std::string& unit);
+
+// The attribute names of ParamFields that are not in attributes.
+std::vector<std::string> OtherParamAttributes(const std::vector<std::string>& attributes);
 
 // Copies the named attributes' fields (those of ParamFields and RangeResolution): a file read
 // once (ParamReadReport::present) applied over another record.

@@ -2,12 +2,15 @@
 
 #include "device/common/base_string.h"
 #include "device/common/file_utils.h"
+#include "device/common/path_utf8.h"
 #include "device/common/value_text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -39,6 +42,20 @@ std::wstring_view NamePart(std::wstring_view path)
 {
     size_t cut = path.find_last_of(L"/\\");
     return cut == std::wstring_view::npos ? path : path.substr(cut + 1);
+}
+
+// Folder part of a path written with either separator ("" when it has none).
+std::wstring_view FolderPart(std::wstring_view path)
+{
+    size_t cut = path.find_last_of(L"/\\");
+    if (cut == std::wstring_view::npos) return {};
+    return path.substr(0, cut == 0 ? 1 : cut);  // "/x.xml" is in "/"
+}
+
+bool IsFolder(const std::string& utf8)
+{
+    std::error_code ec;
+    return !utf8.empty() && std::filesystem::is_directory(hxpath::FromUtf8(utf8), ec);
 }
 
 }  // namespace
@@ -126,10 +143,12 @@ std::wstring GetParamFileStartPath(const XMLNode& appConfig)
         std::wstring_view part = NamePart(wide);
         if (!part.empty() && part != L"." && part != L"..") name = part;
     }
-    CBaseStringW program;
-    GetProgramPathW(0, program);
+    CBaseStringW folder;
+    const char* last = appConfig.GetAttribute("RadarConfigFolder");
+    if (last && IsFolder(last)) folder = Utf8ToWide(last).c_str();
+    else GetProgramPathW(0, folder);
     CBaseStringW path;
-    CombinePathNameW(path, program.GetString(), name.c_str());
+    CombinePathNameW(path, folder.GetString(), name.c_str());
     return path.str();
 }
 
@@ -139,4 +158,7 @@ void StoreParamFileName(XMLNode appConfig, const wchar_t* path)
     std::wstring cut(path, std::min<size_t>(std::wcslen(path), 259));
     std::wstring name(NamePart(cut));
     appConfig.SetAttribute("RadarConfigFile", WideToUtf8(name).c_str());
+    // The folder of the whole path (the cut applies to the stored name only).
+    const std::wstring folder(FolderPart(path));
+    if (!folder.empty()) appConfig.SetAttribute("RadarConfigFolder", WideToUtf8(folder).c_str());
 }

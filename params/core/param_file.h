@@ -49,8 +49,10 @@ ParamFileResult LoadParamFile(const wchar_t* path, RadarOperatorConfig& config, 
 ParamFileResult SaveParamFile(const wchar_t* path, const RadarOperatorConfig& config, std::string* error = nullptr,
                               bool replace = false);
 
-// The file-dialog start name: program folder joined with AppConfig's RadarConfigFile, or with
-// RadarParamConfig.xml when it is absent. Only the name part of the stored text is used.
+// The file-dialog start name: AppConfig's RadarConfigFile (only its name part; the default
+// RadarParamConfig.xml when absent) in the folder last used (RadarConfigFolder), or in the
+// program folder when none was stored or it is no longer a folder.
 std::wstring GetParamFileStartPath(const XMLNode& appConfig);
-// Stores the name (without folder) of a chosen path, cut to 259 characters, as RadarConfigFile.
+// Stores the name (without folder) of a chosen path, cut to 259 characters, as
+// RadarConfigFile, and its folder as RadarConfigFolder.
 void StoreParamFileName(XMLNode appConfig, const wchar_t* path);

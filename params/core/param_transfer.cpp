@@ -1,5 +1,7 @@
 #include "param_transfer.h"
 
+#include "param_fields.h"
+
 #include "device/common/dbg_output.h"
 #include "device/radar_catalogue.h"
 #include "device/radar_device.h"
@@ -135,7 +137,7 @@ ParamTransferOutcome ReadParamsFromDevice(IRadarDevice* device, RadarOperatorCon
 }
 
 ParamTransferOutcome WriteParamsToDevice(IRadarDevice* device, const RadarOperatorConfig* config,
-                                         const ParamTransferControl& control)
+                                         const ParamTransferControl& control, const std::vector<std::string>* attributes)
 {
     static const char* kName = "WriteSetting_RadarOperatorConfig";
     ParamTransferOutcome o;
@@ -149,11 +151,24 @@ ParamTransferOutcome WriteParamsToDevice(IRadarDevice* device, const RadarOperat
         values[2 + RADAR_GATE_COUNT + g] = DbThresholdToLinear(config->HoldGateThreshold[g]);
         values[2 + 2 * RADAR_GATE_COUNT + g] = DbThresholdToLinear(config->MotionlessHoldGateThreshold[g]);
     }
+    // The write list follows ParamFields: the named fields keep their order in it.
+    uint16_t ids[RADAR_WRITE_PARAM_COUNT] = {};
+    int count = 0;
+    const std::vector<ParamField>& fields = ParamFields();
+    for (int i = 0; i < RADAR_WRITE_PARAM_COUNT; ++i) {
+        if (attributes && std::find(attributes->begin(), attributes->end(), fields[i].attribute) == attributes->end()) continue;
+        ids[count] = kRadarWriteParamIds[i];
+        values[count++] = values[i];
+    }
+    if (count == 0) {
+        DbgOutputA(2, "%s, result: %s\r\n", kName, "Success");
+        return o;
+    }
     const int chunk = (QMX_Interface_RadarDevice_Protocol_GetWriteBufferMaxSize(device) - RADAR_FRAME_OVERHEAD) /
                       RADAR_WRITE_PAIR_BYTES;
-    o = RunChunks(device, kRadarWriteParamIds, RADAR_WRITE_PARAM_COUNT, chunk, control, [&](int start, int n, int timeout) {
+    o = RunChunks(device, ids, count, chunk, control, [&](int start, int n, int timeout) {
         return QMX_Interface_RadarDevice_Protocol_SetParameterStatus(device, RADAR_CMD_WRITE_PARAM, static_cast<uint16_t>(n),
-                                                                     kRadarWriteParamIds + start, values + start, timeout);
+                                                                     ids + start, values + start, timeout);
     });
     DbgOutputA(2, "%s, result: %s\r\n", kName, o.result == PARAM_TRANSFER_OK ? "Success" : "Failed");
     return o;

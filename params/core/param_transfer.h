@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class IRadarDevice;
 
@@ -51,8 +52,11 @@ int WriteSetting_RadarOperatorConfig(IRadarDevice* device, const RadarOperatorCo
 // The same with the outcome told apart and the caller's stop, time-out and progress.
 ParamTransferOutcome ReadParamsFromDevice(IRadarDevice* device, RadarOperatorConfig* config,
                                           const ParamTransferControl& control = {});
+// attributes: only these fields are sent (file attribute names, in the write list's order);
+// every field when null. Nothing named: nothing is sent, and the outcome is a success.
 ParamTransferOutcome WriteParamsToDevice(IRadarDevice* device, const RadarOperatorConfig* config,
-                                         const ParamTransferControl& control = {});
+                                         const ParamTransferControl& control = {},
+                                         const std::vector<std::string>* attributes = nullptr);
 
 // Conversions used by both directions.
 double LinearThresholdToDb(uint32_t raw);     // 10 log10(raw), 0 for raw <= 1

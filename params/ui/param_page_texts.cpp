@@ -2,6 +2,8 @@
 
 #include "resources/string_table.h"
 
+#include <QStringList>
+
 namespace {
 
 QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
@@ -26,3 +28,21 @@ QString ParamFileLoadFailedText(ParamFileResult result, const QString& path)
 }
 
 QString ParamFileSaveFailedText(const QString& path) { return Text(10505) + path; }
+
+QString ParamDifferenceLines(const std::vector<ParamComparisonRow>& rows, int most)
+{
+    QStringList lines;
+    int rest = 0;
+    for (const ParamComparisonRow& r : rows) {
+        if (!r.differs) continue;
+        if (lines.size() >= most) {
+            ++rest;
+            continue;
+        }
+        const auto [page, module] = ParamValueTexts(r.page, r.module, r.unit);
+        lines << QString::asprintf(LoadStringUtf8(10717), r.attribute.c_str(), page.c_str(), r.unit.c_str(), module.c_str(),
+                                   r.unit.c_str());
+    }
+    if (rest) lines << QString::asprintf(LoadStringUtf8(10718), rest);
+    return lines.join(QStringLiteral("\r\n"));
+}

@@ -4,8 +4,10 @@
 #include "device/common/dbg_output.h"
 #include "controls/dialog_builder.h"
 #include "controls/digital_edit.h"
+#include "params/core/param_fields.h"
 #include "params/core/param_file.h"
 #include "params/core/param_limits.h"
+#include "param_compare_wnd.h"
 #include "param_page_texts.h"
 #include "params/core/param_transfer.h"
 #include "device/radar_device.h"
@@ -16,18 +18,17 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
 constexpr const char* kParamFileFilter = "Radar Parameter Config File(*.xml)|*.xml|All Files (*.*)|*.*||";
-constexpr double kThresholdMaxDb = PARAM_THRESHOLD_MAX_DB;
-constexpr double kRangeMaxMetres = PARAM_RANGE_MAX_METRES;
-constexpr double kLimitTolerance = PARAM_LIMIT_TOLERANCE;
 
 QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
 
@@ -58,6 +59,23 @@ const char* LoadResultName(ParamFileResult r)
     return "Unknown";
 }
 
+// Bit for bit, so that a NaN loaded from a file equals itself.
+bool SameValue(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+
+bool SameModuleFields(const RadarOperatorConfig& a, const RadarOperatorConfig& b)
+{
+    for (const ParamField& f : ParamFields())
+        if (!SameValue(f.Get(a), f.Get(b))) return false;
+    return true;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+QString ShortcutText(int buttonId) { return CParamSettingDlg::Shortcut(buttonId).toString(QKeySequence::NativeText); }
+
 }  // namespace
 
 CParamSettingDlg::CParamSettingDlg() : QWidget(nullptr) {}
@@ -84,36 +102,72 @@ bool CParamSettingDlg::Create(QWidget* parent)
     if (auto* b = qobject_cast<QPushButton*>(DlgItem(this, kWriteButton))) connect(b, &QPushButton::clicked, this, &CParamSettingDlg::OnWriteSensorConfig);
     if (auto* b = qobject_cast<QPushButton*>(DlgItem(this, kLoadButton))) connect(b, &QPushButton::clicked, this, &CParamSettingDlg::OnLoadConfigFile);
     if (auto* b = qobject_cast<QPushButton*>(DlgItem(this, kSaveButton))) connect(b, &QPushButton::clicked, this, &CParamSettingDlg::OnSaveConfigFile);
+    AddControls();
     m_created = true;
     ReadParamSetting(GetAppConfigNode(), *m_config);
-    ShowRecord();
+    m_start = *m_config;
+    Refresh();
     return true;
+}
+
+QKeySequence CParamSettingDlg::Shortcut(int buttonId)
+{
+    switch (buttonId) {
+    case kReadButton: return QKeySequence(Qt::Key_F5);
+    case kWriteButton: return QKeySequence(Qt::CTRL | Qt::Key_Return);
+    case kLoadButton: return QKeySequence(Qt::CTRL | Qt::Key_O);
+    case kSaveButton: return QKeySequence(Qt::CTRL | Qt::Key_S);
+    default: return {};
+    }
+}
+
+void CParamSettingDlg::AddControls()
+{
+    for (int id : {kReadButton, kWriteButton, kLoadButton, kSaveButton}) {
+        if (auto* b = qobject_cast<QPushButton*>(DlgItem(this, id)))
+            b->setToolTip(b->text() + QStringLiteral(" (") + ShortcutText(id) + QStringLiteral(")"));
+    }
+    // In the room the hidden hold group leaves, one row above the template's buttons, which
+    // they line up with.
+    m_markLabel = new QLabel(this);
+    m_markLabel->setObjectName(QString::number(kMarkLabel));
+    m_markLabel->setGeometry(DlgRectToPixels(10, 178, 160, 10));
+    auto* compare = new QPushButton(Text(10703), this);
+    compare->setObjectName(QString::number(kCompareButton));
+    compare->setGeometry(DlgRectToPixels(175, 176, 72, 14));
+    connect(compare, &QPushButton::clicked, this, &CParamSettingDlg::OnCompareWithModule);
+    auto* revert = new QPushButton(Text(10704), this);
+    revert->setObjectName(QString::number(kRevertButton));
+    revert->setGeometry(DlgRectToPixels(258, 176, 72, 14));
+    connect(revert, &QPushButton::clicked, this, &CParamSettingDlg::OnRevert);
 }
 
 void CParamSettingDlg::ConfigureEdits()
 {
-    auto doubleEdit = [this](int id, double max) {
+    // The limits are the command line's too (params write refuses what the page would not take).
+    auto doubleEdit = [this](int id, ParamFieldKind kind) {
         auto* e = Edit(id);
         if (!e) return e;
+        const ParamLimit limit = ParamLimitOf(kind);
         e->SetValueType(EDIT_VALUE_DOUBLE);
-        e->SetMustMinValue(0.0, kLimitTolerance);
-        e->SetMustMaxValue(max, kLimitTolerance);
+        e->SetMustMinValue(limit.min, limit.tolerance);
+        e->SetMustMaxValue(limit.max, limit.tolerance);
         connect(e, &CXEdit::enChange, this, &CParamSettingDlg::OnEditChange);
         return e;
     };
-    m_rangeEdit = doubleEdit(kRangeEdit, kRangeMaxMetres);
+    m_rangeEdit = doubleEdit(kRangeEdit, ParamFieldKind::Metres);
     m_delayEdit = Edit(kDelayEdit);
     if (m_delayEdit) {
         m_delayEdit->SetValueType(EDIT_VALUE_UINT32);
-        // No limit of the page's own; the field's range keeps a typed 99999999999 from being
-        // stored as its low 32 bits while the edit still shows it.
-        m_delayEdit->SetMustMaxValue(static_cast<double>(UINT32_MAX), 0.0);
+        // The minimum is the validation's (a correction with its own balloon); the field's range
+        // keeps a typed 99999999999 from being stored as its low 32 bits while the edit shows it.
+        m_delayEdit->SetMustMaxValue(ParamLimitOf(ParamFieldKind::Seconds).max, 0.0);
         connect(m_delayEdit, &CXEdit::enChange, this, &CParamSettingDlg::OnEditChange);
     }
     for (int g = 0; g < RADAR_GATE_COUNT; ++g) {
-        m_triggerEdits[g] = doubleEdit(kTriggerFirst + g, kThresholdMaxDb);
-        m_holdEdits[g] = doubleEdit(kHoldFirst + g, kThresholdMaxDb);
-        m_motionlessEdits[g] = doubleEdit(kMotionlessFirst + g, kThresholdMaxDb);
+        m_triggerEdits[g] = doubleEdit(kTriggerFirst + g, ParamFieldKind::Db);
+        m_holdEdits[g] = doubleEdit(kHoldFirst + g, ParamFieldKind::Db);
+        m_motionlessEdits[g] = doubleEdit(kMotionlessFirst + g, ParamFieldKind::Db);
     }
 }
 
@@ -129,6 +183,17 @@ CDigitalEdit* CParamSettingDlg::Edit(int controlId) const { return qobject_cast<
 void CParamSettingDlg::ShowRecord()
 {
     if (!m_created) return;
+    // Only module reads change the record behind the page's back.
+    if (!SameModuleFields(*m_config, m_shown)) {
+        m_module = *m_config;
+        m_fileChanged.clear();
+    }
+    Refresh();
+}
+
+void CParamSettingDlg::Refresh()
+{
+    if (!m_created) return;
     const RadarOperatorConfig& c = *m_config;
     if (m_rangeEdit) m_rangeEdit->setText(FormatTwoDecimals(c.DetectRangeMax));
     // Unsigned: the field is, and so is the edit (a large delay must not read as negative).
@@ -138,6 +203,65 @@ void CParamSettingDlg::ShowRecord()
         if (m_holdEdits[g]) m_holdEdits[g]->setText(FormatTwoDecimals(c.HoldGateThreshold[g]));
         if (m_motionlessEdits[g]) m_motionlessEdits[g]->setText(FormatTwoDecimals(c.MotionlessHoldGateThreshold[g]));
     }
+    UpdateMarks();
+}
+
+CDigitalEdit* CParamSettingDlg::FieldEdit(int fieldIndex) const
+{
+    // ParamFields' order: range, delay, then trigger, hold and motionless gates.
+    if (fieldIndex == 0) return m_rangeEdit;
+    if (fieldIndex == 1) return m_delayEdit;
+    const int g = fieldIndex - 2;
+    if (g < RADAR_GATE_COUNT) return m_triggerEdits[g];
+    if (g < 2 * RADAR_GATE_COUNT) return m_holdEdits[g - RADAR_GATE_COUNT];
+    return m_motionlessEdits[g - 2 * RADAR_GATE_COUNT];
+}
+
+std::vector<std::string> CParamSettingDlg::MarkedAttributes() const
+{
+    std::vector<std::string> marked;
+    if (!m_config) return marked;
+    for (const ParamComparisonRow& r : CompareParams(*m_config, m_module ? *m_module : m_start))
+        if (r.differs || Contains(m_fileChanged, r.attribute)) marked.push_back(r.attribute);
+    return marked;
+}
+
+void CParamSettingDlg::UpdateMarks()
+{
+    if (!m_created) return;
+    m_shown = *m_config;
+    const std::vector<std::string> marked = MarkedAttributes();
+    const std::vector<ParamField>& fields = ParamFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        CDigitalEdit* e = FieldEdit(static_cast<int>(i));
+        if (!e) continue;
+        const bool mark = Contains(marked, fields[i].attribute);
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Base, mark ? CParamCompareWnd::DiffersColor() : QColor(Qt::white));
+        e->setPalette(pal);
+        QString tip;
+        if (mark && m_module) {
+            const double v = fields[i].Get(*m_module);
+            const QString value = fields[i].kind == ParamFieldKind::Seconds ? QString::number(static_cast<uint32_t>(v))
+                                                                             : FormatTwoDecimals(v);
+            tip = QString::asprintf(LoadStringUtf8(10709), value.toUtf8().constData(), fields[i].Unit());
+        } else if (mark) {
+            tip = Text(10710);
+        }
+        e->setToolTip(tip);
+    }
+    if (!m_markLabel) return;
+    const int n = static_cast<int>(marked.size());
+    if (m_module) m_markLabel->setText(n ? QString::asprintf(LoadStringUtf8(10705), n) : Text(10706));
+    else m_markLabel->setText(n ? QString::asprintf(LoadStringUtf8(10708), n) : Text(10707));
+}
+
+void CParamSettingDlg::TakeModuleValues(const RadarOperatorConfig& module)
+{
+    CopyModuleFields(module, *m_config);
+    m_module = module;
+    m_fileChanged.clear();
+    Refresh();
 }
 
 void CParamSettingDlg::OnEditChange(CXEdit* edit)
@@ -146,6 +270,7 @@ void CParamSettingDlg::OnEditChange(CXEdit* edit)
     const int id = edit->ControlId();
     if (id == kDelayEdit) {
         ValidateDelay();
+        UpdateMarks();
         return;
     }
     const double v = ReadEditNumber(edit->text());
@@ -154,6 +279,7 @@ void CParamSettingDlg::OnEditChange(CXEdit* edit)
     else if (id >= kHoldFirst && id < kHoldFirst + RADAR_GATE_COUNT) m_config->HoldGateThreshold[id - kHoldFirst] = v;
     else if (id >= kMotionlessFirst && id < kMotionlessFirst + RADAR_GATE_COUNT)
         m_config->MotionlessHoldGateThreshold[id - kMotionlessFirst] = v;
+    UpdateMarks();
 }
 
 void CParamSettingDlg::ValidateDelay()
@@ -170,12 +296,12 @@ void CParamSettingDlg::ValidateDelay()
     QString warning = Text(kDelayWarningBalloon);
     error.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     warning.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (delay < 5) {
+    if (delay < PARAM_DELAY_MIN_SECONDS) {
         m_delayEdit->HideBalloon(kDelayWarningBalloon);
         m_delayEdit->ShowBalloon(QString(), error, CXEdit::kIconError, kDelayErrorBalloon);
-        m_config->ObjectDisappearDelayTime = 5;
-        m_delayEdit->setText(QStringLiteral("5"));
-    } else if (delay < 20) {
+        m_config->ObjectDisappearDelayTime = PARAM_DELAY_MIN_SECONDS;
+        m_delayEdit->setText(QString::number(PARAM_DELAY_MIN_SECONDS));
+    } else if (delay < PARAM_DELAY_ADVISED_SECONDS) {
         m_delayEdit->HideBalloon(kDelayErrorBalloon);
         m_delayEdit->ShowBalloon(QString(), warning, CXEdit::kIconWarning, kDelayWarningBalloon);
     } else {
@@ -198,15 +324,16 @@ void CParamSettingDlg::OnReadSensorConfig()
 {
     if (!m_config) return;
     CommitPendingEdit();
+    RadarOperatorConfig module = *m_config;
     int result = PARAM_TRANSFER_NOT_CONNECTED;
     if (m_device) {
         QMX_Interface_RadarDevice_StartCmdMode(m_device, 2, 500, 150);
-        result = ReadSetting_RadarOperatorConfig(m_device, m_config);
+        result = ReadSetting_RadarOperatorConfig(m_device, &module);
         QMX_Interface_RadarDevice_StopCmdMode(m_device, 500);
     }
     switch (result) {
     case PARAM_TRANSFER_OK:
-        ShowRecord();
+        if (ResolveAgainst(module, true)) return;  // written: the write told its outcome
         UiServices().ShowMessage(this, Text(10150), HX_CAPTION_SUCCESS, HX_MB_ICONINFORMATION);
         break;
     case PARAM_TRANSFER_NOT_CONNECTED: UiServices().ShowMessage(this, Text(10103), HX_CAPTION_ERROR, HX_MB_ICONERROR); break;
@@ -214,21 +341,116 @@ void CParamSettingDlg::OnReadSensorConfig()
     }
 }
 
+int CParamSettingDlg::ReadAfterConnect()
+{
+    if (!m_config) return PARAM_TRANSFER_FAILED;
+    if (!m_device) return PARAM_TRANSFER_NOT_CONNECTED;
+    CommitPendingEdit();
+    RadarOperatorConfig module = *m_config;
+    const int result = ReadSetting_RadarOperatorConfig(m_device, &module);
+    if (result == PARAM_TRANSFER_OK) ResolveAgainst(module, false);
+    return result;
+}
+
+bool CParamSettingDlg::ResolveAgainst(const RadarOperatorConfig& module, bool bracket)
+{
+    // Nothing of the page's own to lose, or nothing the module does not hold already.
+    if (MarkedAttributes().empty() || DiffParams(*m_config, module).empty()) {
+        TakeModuleValues(module);
+        return false;
+    }
+    ShowComparison(module);
+    const std::vector<ParamComparisonRow> rows = CompareParams(*m_config, module);
+    const int differing = static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.differs; }));
+    const QString question = QString::asprintf(LoadStringUtf8(10716), differing, ParamDifferenceLines(rows).toUtf8().constData());
+    if (UiServices().ShowMessage(this, question, HX_CAPTION_NOTE, HX_MB_YESNO | HX_MB_ICONQUESTION) != HX_IDYES) {
+        DbgOutputA(2, "Parameter read: the module's values taken, %d page values dropped.\r\n", differing);
+        TakeModuleValues(module);
+        if (m_compare) m_compare->ShowRows(CompareParams(*m_config, module));
+        return false;
+    }
+    // The module's values are known now, whatever the write does.
+    m_module = module;
+    m_config->PowerInterferenceState = module.PowerInterferenceState;
+    m_config->PowerInterferenceFrequency = module.PowerInterferenceFrequency;
+    WriteAndVerify(bracket);
+    return true;
+}
+
 void CParamSettingDlg::OnWriteSensorConfig()
 {
     if (!m_config) return;
     CommitPendingEdit();
+    WriteAndVerify(true);
+}
+
+void CParamSettingDlg::WriteAndVerify(bool bracket)
+{
     int result = PARAM_TRANSFER_NOT_CONNECTED;
+    int readBack = PARAM_TRANSFER_FAILED;
+    RadarOperatorConfig held = *m_config;
     if (m_device) {
-        QMX_Interface_RadarDevice_StartCmdMode(m_device, 2, 500, 150);
+        if (bracket) QMX_Interface_RadarDevice_StartCmdMode(m_device, 2, 500, 150);
         result = WriteSetting_RadarOperatorConfig(m_device, m_config);
-        QMX_Interface_RadarDevice_StopCmdMode(m_device, 500);
+        // What the module took: a written value it cannot hold reads back as its own.
+        if (result == PARAM_TRANSFER_OK) readBack = ReadSetting_RadarOperatorConfig(m_device, &held);
+        if (bracket) QMX_Interface_RadarDevice_StopCmdMode(m_device, 500);
     }
-    switch (result) {
-    case PARAM_TRANSFER_OK: UiServices().ShowMessage(this, Text(10152), HX_CAPTION_SUCCESS, HX_MB_ICONINFORMATION); break;
-    case PARAM_TRANSFER_NOT_CONNECTED: UiServices().ShowMessage(this, Text(10103), HX_CAPTION_ERROR, HX_MB_ICONERROR); break;
-    default: UiServices().ShowMessage(this, Text(10153), HX_CAPTION_ERROR, HX_MB_ICONERROR); break;
+    if (result == PARAM_TRANSFER_NOT_CONNECTED) {
+        UiServices().ShowMessage(this, Text(10103), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+        return;
     }
+    if (result != PARAM_TRANSFER_OK) {
+        UiServices().ShowMessage(this, Text(10153), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+        return;
+    }
+    if (readBack != PARAM_TRANSFER_OK) {
+        UiServices().ShowMessage(this, Text(10720), HX_CAPTION_ERROR, HX_MB_ICONWARNING);
+        return;
+    }
+    m_module = held;
+    m_fileChanged.clear();
+    m_config->PowerInterferenceState = held.PowerInterferenceState;
+    m_config->PowerInterferenceFrequency = held.PowerInterferenceFrequency;
+    Refresh();
+    const std::vector<ParamComparisonRow> rows = CompareParams(*m_config, held);
+    const int refused = static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.differs; }));
+    if (m_compare && m_compare->isVisible()) m_compare->ShowRows(rows);
+    if (refused == 0) {
+        UiServices().ShowMessage(this, Text(10152), HX_CAPTION_SUCCESS, HX_MB_ICONINFORMATION);
+        return;
+    }
+    DbgOutputA(2, "WriteSetting_RadarOperatorConfig: the module did not take %d values.\r\n", refused);
+    const QString text = QString::asprintf(LoadStringUtf8(10719), refused, ParamDifferenceLines(rows).toUtf8().constData());
+    UiServices().ShowMessage(this, text, HX_CAPTION_ERROR, HX_MB_ICONWARNING);
+}
+
+void CParamSettingDlg::ShowComparison(const RadarOperatorConfig& module)
+{
+    if (!m_compare) m_compare = new CParamCompareWnd(this);
+    m_compare->ShowRows(CompareParams(*m_config, module));
+}
+
+void CParamSettingDlg::OnCompareWithModule()
+{
+    if (!m_config) return;
+    CommitPendingEdit();
+    if (!m_module) {
+        UiServices().ShowMessage(this, Text(10721), HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
+        return;
+    }
+    ShowComparison(*m_module);
+}
+
+void CParamSettingDlg::OnRevert()
+{
+    if (!m_config) return;
+    if (!m_module) {
+        UiServices().ShowMessage(this, Text(10721), HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
+        return;
+    }
+    TakeModuleValues(*m_module);
+    if (m_compare && m_compare->isVisible()) m_compare->ShowRows(CompareParams(*m_config, *m_module));
 }
 
 namespace {
@@ -260,10 +482,13 @@ void CParamSettingDlg::OnLoadConfigFile()
     const std::wstring wpath = path.toStdWString();
     StoreParamFileName(GetAppConfigNode(), wpath.c_str());
     ParamReadReport report;
+    const RadarOperatorConfig before = *m_config;
     const ParamFileResult result = LoadParamFile(wpath.c_str(), *m_config, &report);
+    for (const ParamField& f : ParamFields())
+        if (!SameValue(f.Get(before), f.Get(*m_config)) && !Contains(m_fileChanged, f.attribute)) m_fileChanged.push_back(f.attribute);
     DbgOutputA(2, "Load parameter file %s, result: %s\r\n", path.toUtf8().constData(), LoadResultName(result));
     for (const std::string& name : report.rejected) DbgOutputA(2, "Parameter %s not converted, kept.\r\n", name.c_str());
-    ShowRecord();
+    Refresh();
     // A file that could not be used would otherwise look as if it had been loaded.
     if (result != ParamFileResult::Ok) UiServices().ShowMessage(this, ParamFileLoadFailedText(result, path), HX_CAPTION_ERROR, HX_MB_ICONERROR);
 }

@@ -2,15 +2,28 @@
 // delay, three rows of sixteen gate thresholds), reads it from and writes it to the module,
 // and loads and saves it as a parameter file. The record always holds what the edits show
 // once the user has left a field, so a write or save sends what is on screen.
+//
+// Fields the module does not hold as the page shows them (against its last read, or, before
+// any read, against the values the page started with) and fields a loaded file changed are
+// marked, with the module's value in their tooltip; a line below the gates counts them. A
+// read (Read, or the main window's connect through ReadAfterConnect) that would drop marked
+// values shows the comparison and asks first.
 #pragma once
 
 #include "params/core/radar_operator_config.h"
 
+#include <QKeySequence>
 #include <QWidget>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 class CDigitalEdit;
+class CParamCompareWnd;
 class CXEdit;
 class IRadarDevice;
+class QLabel;
 
 class CParamSettingDlg : public QWidget {
     Q_OBJECT
@@ -25,6 +38,10 @@ public:
         kWriteButton = 2071,
         kLoadButton = 2072,
         kSaveButton = 2073,
+        // Added to the template at run time.
+        kCompareButton = 2074,
+        kRevertButton = 2075,
+        kMarkLabel = 2076,
     };
     enum : int { kDelayErrorBalloon = 10154, kDelayWarningBalloon = 10155 };
 
@@ -39,16 +56,43 @@ public:
     // Window destruction: writes the record into ParamSetting. Runs once.
     void DestroyPage();
 
-    // Every edit shows its record field (thresholds and range with at most two decimals).
+    // Every edit shows its record field (thresholds and range with at most two decimals). A
+    // record that changed outside the page since the page last showed it (the threshold
+    // generation's read-back, a connect read made without ReadAfterConnect) holds the
+    // module's values and becomes the page's comparison base.
     void ShowRecord();
 
+    // The main window's connect, right after the port opened (the module still in the open's
+    // command mode; nothing is bracketed here): reads the module into the record. When the
+    // page holds values the module does not (edits, a loaded file not written), it shows the
+    // comparison and asks: Yes writes the page's values and reads them back (marking what the
+    // module did not take), No takes the module's. Returns the read's result
+    // (PARAM_TRANSFER_*); after a failed read the record is as it was. Shows no message of
+    // its own besides the question and a write's outcome.
+    int ReadAfterConnect();
+
+    // The keys the main window binds to the buttons' slots (F5 Read, Ctrl+Return Set, Ctrl+O
+    // Load, Ctrl+S Save; the buttons' tooltips name them); empty for other ids.
+    static QKeySequence Shortcut(int buttonId);
+
+    // The marked fields' attribute names, in the file's order (hidden hold fields included).
+    std::vector<std::string> MarkedAttributes() const;
+    bool HasModuleValues() const { return m_module.has_value(); }
+    // Null until the first comparison.
+    CParamCompareWnd* CompareWindow() const { return m_compare; }
+
+    CDigitalEdit* Edit(int controlId) const;
+
+public slots:
     // The button handlers.
     void OnReadSensorConfig();
     void OnWriteSensorConfig();
     void OnLoadConfigFile();
     void OnSaveConfigFile();
-
-    CDigitalEdit* Edit(int controlId) const;
+    // The record against the module's last read, in the comparison window.
+    void OnCompareWithModule();
+    // Every field back to the module's last-read value.
+    void OnRevert();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -56,10 +100,24 @@ protected:
 
 private:
     void ConfigureEdits();
+    void AddControls();
     void OnEditChange(CXEdit* edit);
     void ValidateDelay();
     // A change typed into the focused edit is taken before a button acts on the record.
     void CommitPendingEdit();
+    // The edits from the record, then the marks.
+    void Refresh();
+    void UpdateMarks();
+    CDigitalEdit* FieldEdit(int fieldIndex) const;
+    // The record takes the module's values, which become the comparison base.
+    void TakeModuleValues(const RadarOperatorConfig& module);
+    // With the page holding values that module does not: shows the comparison, asks, and
+    // writes (true) or takes the module's values (false). bracket: the write enters and
+    // leaves command mode itself.
+    bool ResolveAgainst(const RadarOperatorConfig& module, bool bracket);
+    // Writes the record, reads it back and tells the outcome.
+    void WriteAndVerify(bool bracket);
+    void ShowComparison(const RadarOperatorConfig& module);
 
     IRadarDevice* m_device = nullptr;
     RadarOperatorConfig* m_config = nullptr;
@@ -68,7 +126,14 @@ private:
     CDigitalEdit* m_triggerEdits[RADAR_GATE_COUNT] = {};
     CDigitalEdit* m_holdEdits[RADAR_GATE_COUNT] = {};
     CDigitalEdit* m_motionlessEdits[RADAR_GATE_COUNT] = {};
+    QLabel* m_markLabel = nullptr;
+    CParamCompareWnd* m_compare = nullptr;
     int m_delayGuard = 0;
     bool m_created = false;
     bool m_destroyed = false;
+
+    std::optional<RadarOperatorConfig> m_module;  // the module's last-read values
+    RadarOperatorConfig m_start;                   // the record when the page was created
+    RadarOperatorConfig m_shown;                   // the record as the page last showed it
+    std::vector<std::string> m_fileChanged;        // fields loaded files changed since the last read or write
 };

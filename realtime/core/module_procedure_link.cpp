@@ -3,6 +3,36 @@
 #include "device/common/time_utils.h"
 #include "device/radar_catalogue.h"
 
+#include <map>
+#include <mutex>
+
+namespace {
+std::mutex g_claimMutex;
+std::map<const IRadarDevice*, ReceiveStreamUser> g_claims;
+}  // namespace
+
+bool ClaimReceiveStream(const IRadarDevice* device, ReceiveStreamUser who)
+{
+    if (!device || who == ReceiveStreamUser::None) return true;
+    std::lock_guard<std::mutex> guard(g_claimMutex);
+    auto [it, inserted] = g_claims.try_emplace(device, who);
+    return inserted || it->second == who;
+}
+
+void ReleaseReceiveStream(const IRadarDevice* device, ReceiveStreamUser who)
+{
+    std::lock_guard<std::mutex> guard(g_claimMutex);
+    auto it = g_claims.find(device);
+    if (it != g_claims.end() && it->second == who) g_claims.erase(it);
+}
+
+ReceiveStreamUser ReceiveStreamHolder(const IRadarDevice* device)
+{
+    std::lock_guard<std::mutex> guard(g_claimMutex);
+    auto it = g_claims.find(device);
+    return it == g_claims.end() ? ReceiveStreamUser::None : it->second;
+}
+
 bool RadarProcedureLink::IsConnected() { return QMX_Interface_RadarDevice_IsConnected(m_device) != 0; }
 
 bool RadarProcedureLink::StartCmdMode()
@@ -34,3 +64,6 @@ bool RadarProcedureLink::FetchDataBuffer(RadarDataBlock* block, int timeoutMs)
 void RadarProcedureLink::CommitDataBuffer(RadarDataBlock* block) { QMX_Interface_RadarDevice_CommitDataBuffer(m_device, block); }
 
 void RadarProcedureLink::Sleep(int ms) { HQ_Sleep(static_cast<uint32_t>(ms)); }
+
+bool RadarProcedureLink::ClaimReceiveStream() { return ::ClaimReceiveStream(m_device, ReceiveStreamUser::SaturationCheck); }
+void RadarProcedureLink::ReleaseReceiveStream() { ::ReleaseReceiveStream(m_device, ReceiveStreamUser::SaturationCheck); }

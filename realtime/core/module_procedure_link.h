@@ -8,6 +8,18 @@
 
 #include <cstdint>
 
+// Who uses a device's received-byte stream. The realtime stream, the capture recorder and the
+// saturation check all switch collection on and off and empty the block queue, so only one of
+// them may run on a device at a time; the claim is process-wide and keyed by the device handle.
+enum class ReceiveStreamUser { None, RealtimeStream, SaturationCheck, CaptureRecorder };
+
+// True when who now holds the device's stream (also when it already did); false while another
+// user holds it. A null device can always be claimed.
+bool ClaimReceiveStream(const IRadarDevice* device, ReceiveStreamUser who);
+// Releases the claim when who holds it; harmless otherwise.
+void ReleaseReceiveStream(const IRadarDevice* device, ReceiveStreamUser who);
+ReceiveStreamUser ReceiveStreamHolder(const IRadarDevice* device);
+
 class IModuleProcedureLink {
 public:
     virtual ~IModuleProcedureLink() = default;
@@ -27,6 +39,9 @@ public:
     virtual bool FetchDataBuffer(RadarDataBlock* block, int timeoutMs) = 0;
     virtual void CommitDataBuffer(RadarDataBlock* block) = 0;
     virtual void Sleep(int ms) = 0;
+    // The saturation check's claim on the received stream (see ClaimReceiveStream).
+    virtual bool ClaimReceiveStream() { return true; }
+    virtual void ReleaseReceiveStream() {}
 };
 
 // Over a device handle (not owned).
@@ -43,6 +58,8 @@ public:
     bool FetchDataBuffer(RadarDataBlock* block, int timeoutMs) override;
     void CommitDataBuffer(RadarDataBlock* block) override;
     void Sleep(int ms) override;
+    bool ClaimReceiveStream() override;
+    void ReleaseReceiveStream() override;
 
 private:
     IRadarDevice* m_device;

@@ -7,6 +7,8 @@
 //
 // The view is the fixed-size array of C entries: the Count() valid entries sit at the newest
 // end, the rest read 0. Push is constant time (a ring), not a shift of all C bytes.
+// Each entry also keeps the record's range, so that the range curve can be drawn again from
+// the same records as the shading (after a resize, or when a frozen view resumes).
 // Not thread-safe; the page guards it.
 #pragma once
 
@@ -28,7 +30,7 @@ class PresenceHistory {
 public:
     explicit PresenceHistory(size_t capacity = PresenceHistoryCapacity(kDefaultRadarDataFps));
 
-    void Push(uint8_t targetState);
+    void Push(uint8_t targetState, double rangeMetres = 0.0);
     void Clear();
 
     size_t Capacity() const { return m_ring.size(); }
@@ -37,9 +39,12 @@ public:
     uint8_t At(size_t i) const;
     // The whole C-entry view, oldest first.
     std::vector<uint8_t> Snapshot() const;
+    // The ranges of the Count() valid entries, oldest first.
+    std::vector<double> Ranges() const;
 
 private:
     std::vector<uint8_t> m_ring;
+    std::vector<double> m_ranges;
     size_t m_next = 0;  // slot the next push writes (= the oldest entry of the view)
     size_t m_count = 0;
 };

@@ -4,6 +4,7 @@
 #include "device/common/dbg_output.h"
 #include "device/common/file_utils.h"
 #include "device/common/path_utf8.h"
+#include "device/common/time_utils.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,6 +29,7 @@ bool RawCaptureFile::Create(const std::string& folder, const wchar_t* prefix, co
     Close();
     m_failed = false;
     m_written = 0;
+    m_unflushed = 0;
     m_path.clear();
     if (!RecursiveCreateDirectoryA(folder.c_str())) {
         DbgOutputA(2, "Cannot create the folder %s.\r\n", folder.c_str());
@@ -51,23 +53,58 @@ bool RawCaptureFile::Create(const std::string& folder, const wchar_t* prefix, co
     return false;
 }
 
+void RawCaptureFile::Fail(const char* when)
+{
+    m_failed = true;
+    DbgOutputA(2, "Writing %s failed %s %llu bytes: %s.\r\n", m_path.c_str(), when,
+               static_cast<unsigned long long>(m_written), std::strerror(errno));
+}
+
 bool RawCaptureFile::Write(const void* data, size_t len)
 {
     if (!m_file || m_failed) return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
+    if (len && m_unflushed == 0) m_oldestUnflushedMs = m_clock ? m_clock() : MS_GetTime();
     size_t done = 0;
     while (done < len) {
         const size_t n = std::fwrite(bytes + done, 1, len - done, m_file);
         if (n == 0) {
-            m_failed = true;
-            DbgOutputA(2, "Writing %s failed after %llu bytes: %s.\r\n", m_path.c_str(),
-                       static_cast<unsigned long long>(m_written), std::strerror(errno));
+            Fail("after");
             return false;
         }
         done += n;
         m_written += n;
+        m_unflushed += n;
     }
+    if (m_unflushed >= m_flushBytes) return Flush();
+    return FlushIfDue();
+}
+
+bool RawCaptureFile::Flush()
+{
+    if (!m_file || m_failed) return false;
+    if (m_unflushed == 0) return true;
+    if (std::fflush(m_file) != 0) {
+        Fail("when flushing");
+        return false;
+    }
+    m_unflushed = 0;
     return true;
+}
+
+bool RawCaptureFile::FlushIfDue()
+{
+    if (!m_file || m_failed) return false;
+    if (m_unflushed == 0) return true;
+    const uint64_t now = m_clock ? m_clock() : MS_GetTime();
+    if (now - m_oldestUnflushedMs < m_flushMs) return true;
+    return Flush();
+}
+
+void RawCaptureFile::SetFlushLimits(uint32_t maxMs, size_t maxBytes)
+{
+    m_flushMs = maxMs;
+    m_flushBytes = maxBytes ? maxBytes : 1;
 }
 
 void RawCaptureFile::Adopt(std::FILE* file, std::string path)
@@ -76,6 +113,7 @@ void RawCaptureFile::Adopt(std::FILE* file, std::string path)
     m_file = file;
     m_path = std::move(path);
     m_written = 0;
+    m_unflushed = 0;
     m_failed = false;
 }
 
@@ -87,4 +125,5 @@ void RawCaptureFile::Close()
         DbgOutputA(2, "Writing %s failed when it was closed: %s.\r\n", m_path.c_str(), std::strerror(errno));
     }
     m_file = nullptr;
+    m_unflushed = 0;
 }

@@ -21,6 +21,9 @@ inline constexpr uint32_t kReportHeaderTag = 0xF1F2F3F4u;  // bytes F4 F3 F2 F1
 inline constexpr uint32_t kReportTailerTag = 0xF5F6F7F8u;  // bytes F8 F7 F6 F5
 inline constexpr size_t kReportFrameOverhead = 10;         // header, length, tailer
 inline constexpr size_t kRealtimeFrameSize = kRealtimeRecordSize + kReportFrameOverhead;  // 141
+// The module's payloads are 131 (ABD report), 13 (data transfer) and the saturation result's
+// few bytes: a header announcing more than this is stray bytes or a corrupted length.
+inline constexpr size_t kMaxReportPayload = 512;
 
 struct RealtimeRecord {
     // Low four bits: 0 none, 1 moving, 2 motionless target. High four bits: a flag the page

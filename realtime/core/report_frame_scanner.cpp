@@ -34,6 +34,12 @@ size_t ReportFrameScanner::Scan(const uint8_t* bytes, size_t size, uint64_t base
             continue;
         }
         const size_t n = static_cast<size_t>(bytes[p + 4]) | (static_cast<size_t>(bytes[p + 5]) << 8);
+        if (n > kMaxReportPayload) {
+            ++m_counters.badLengths;
+            ++m_counters.bytesSkipped;
+            ++p;
+            continue;
+        }
         if (p + n + kReportFrameOverhead > size) break;  // incomplete: wait for more bytes
         if (ReadU32(bytes + p + 6 + n) == kReportTailerTag) {
             ReportFrameView view{bytes + p, n + kReportFrameOverhead, static_cast<uint16_t>(n), base + p};
@@ -52,10 +58,10 @@ size_t ReportFrameScanner::Scan(const uint8_t* bytes, size_t size, uint64_t base
             p += n + kReportFrameOverhead;
         } else {
             ++m_counters.badTailers;
-            m_counters.bytesSkipped += 6 + n;
+            ++m_counters.bytesSkipped;
             if (m_logBadTailers) DbgOutputA(2, "Tailer TAG Invalid!\r\n");
             if (m_badTailerSink) m_badTailerSink(base + p + 6 + n);
-            p += 6 + n;
+            ++p;
         }
     }
     return p;

@@ -8,16 +8,19 @@
 //
 // The scan, from the first byte the scanner holds (earlier blocks' leftovers first):
 //   - no header TAG at p: p += 1 (the bytes passed over count as skipped);
+//   - header with a length N above kMaxReportPayload (512): no frame of the module's is that
+//     long, so it is stray bytes or a corrupted length; counted as a bad length and the
+//     search goes on at p + 1 (never waiting for N bytes that would hold real frames back);
 //   - header with length N but fewer than N + 10 bytes held: stop; the frame waits for the
 //     next block (the carry-over);
 //   - tailer TAG at p + 6 + N: N = 131 is decoded, any other length is skipped whole
 //     without a log line; p += N + 10;
 //   - otherwise "Tailer TAG Invalid!\r\n" is logged once for that frame (DbgOutputA level 2,
-//     unless SetLogBadTailers(false)) and the search resumes at p + 6 + N, where the tailer
-//     was expected.
+//     unless SetLogBadTailers(false)) and the search goes on at p + 1: a corrupted length
+//     byte then costs that frame alone, as the frames its wrong length covers are found.
 // Cost is linear in the bytes fed, whatever they hold: the header search jumps with memchr,
-// a waiting frame is re-examined in constant time, and the carry-over is compacted only
-// when the consumed part is at least as long as what is kept.
+// a waiting frame (at most 522 bytes) is re-examined in constant time, and the carry-over is
+// compacted only when the consumed part is at least as long as what is kept.
 //
 // Not thread-safe: one scanner belongs to one reader. Sinks run inside Feed.
 #pragma once
@@ -34,10 +37,11 @@ struct ReportScanCounters {
     uint64_t recordsDecoded = 0;     // N = 131 frames with a good tailer
     uint64_t otherLengthFrames = 0;  // good frames of any other length, skipped whole
     uint64_t badTailers = 0;         // header and length found, tailer missing
-    // Bytes dropped without being part of a good frame: passed over in the header search,
-    // plus header, length and payload of each bad-tailer frame. Bytes still held as
-    // carry-over are not counted.
+    // Bytes dropped without being part of a good frame (passed over in the header search,
+    // bad headers and bad-tailer frames included). Bytes still held as carry-over are not
+    // counted.
     uint64_t bytesSkipped = 0;
+    uint64_t badLengths = 0;  // headers whose length exceeds kMaxReportPayload
 };
 
 // One good frame as it lies in the stream. data is valid only during the sink call.

@@ -9,6 +9,22 @@ void EnterReportStreamMode(IRadarDevice* device)
     QMX_Interface_RadarDevice_StopCmdMode(device, 500);
 }
 
+void StartReportStream(IRadarDevice* device)
+{
+    QMX_Interface_RadarDevice_StartCmdMode(device, 2, 500, 150);
+    QMX_Interface_RadarDevice_Protocol_SetABDMode(device);
+    QMX_Interface_RadarDevice_Start(device);
+    QMX_Interface_RadarDevice_StopCmdMode(device, 500);
+}
+
+bool StopReportStream(IRadarDevice* device)
+{
+    QMX_Interface_RadarDevice_Stop(device);
+    if (!QMX_Interface_RadarDevice_IsConnected(device)) return false;
+    EnterDataTransferMode(device);
+    return true;
+}
+
 void EnterDataTransferMode(IRadarDevice* device)
 {
     QMX_Interface_RadarDevice_StartCmdMode(device, 2, 500, 150);
@@ -19,8 +35,7 @@ void EnterDataTransferMode(IRadarDevice* device)
 ReportStreamEnd RunReportStream(IRadarDevice* device, const std::atomic<int>& stop, ReportFrameScanner& scanner,
                                 RawCaptureFile* file, const ReportStreamHooks& hooks)
 {
-    EnterReportStreamMode(device);
-    QMX_Interface_RadarDevice_Start(device);
+    StartReportStream(device);
     ReportStreamEnd end = ReportStreamEnd::Stopped;
     std::vector<uint8_t> block;
     block.reserve(RADAR_DATA_BLOCK_MAX);
@@ -31,6 +46,7 @@ ReportStreamEnd RunReportStream(IRadarDevice* device, const std::atomic<int>& st
                 end = ReportStreamEnd::LinkLost;
                 break;
             }
+            if (file && file->IsOpen()) file->FlushIfDue();
             continue;
         }
         const size_t len = data.length > 0 ? static_cast<size_t>(data.length) : 0;
@@ -41,7 +57,6 @@ ReportStreamEnd RunReportStream(IRadarDevice* device, const std::atomic<int>& st
         scanner.Feed(block.data(), block.size());
     }
     if (file) file->Close();
-    QMX_Interface_RadarDevice_Stop(device);
-    if (QMX_Interface_RadarDevice_IsConnected(device)) EnterDataTransferMode(device);
+    StopReportStream(device);
     return end;
 }

@@ -19,8 +19,16 @@
 
 class IRadarDevice;
 
-// Command mode (2, 500, 150), ABD report mode, command mode off. Results are not checked: a
-// module that does not switch sends no frames.
+// Starts the stream and its collection: command mode (2, 500, 150), ABD report mode,
+// collection on (Start), command mode off (500). Collection starts before command mode is
+// left, so a module that streams the moment it leaves loses no report (no acknowledgement is
+// ever queued). Results are not checked: a module that does not switch sends no frames.
+void StartReportStream(IRadarDevice* device);
+// Collection off (Stop), then data transfer mode when the link is still up; false when it is
+// gone (nothing to switch back).
+bool StopReportStream(IRadarDevice* device);
+// Command mode (2, 500, 150), ABD report mode, command mode off, collection left alone. A
+// Start after it loses what the module sent meanwhile: use StartReportStream to collect.
 void EnterReportStreamMode(IRadarDevice* device);
 // Command mode (2, 500, 150), data transfer mode, command mode off.
 void EnterDataTransferMode(IRadarDevice* device);
@@ -34,8 +42,8 @@ struct ReportStreamHooks {
     int fetchTimeoutMs = 2000;
 };
 
-// Enters the stream, collects until *stop is nonzero or the link is lost, closes the file,
-// stops collection and returns the module to data transfer mode (skipped when the link is
-// gone). The file may be null or not open.
+// StartReportStream, collects until *stop is nonzero or the link is lost, closes the file,
+// StopReportStream. The file may be null or not open; while blocks are awaited it is flushed
+// when due, so a quiet stream leaves nothing unwritten for long either.
 ReportStreamEnd RunReportStream(IRadarDevice* device, const std::atomic<int>& stop, ReportFrameScanner& scanner,
                                 RawCaptureFile* file, const ReportStreamHooks& hooks = {});

@@ -37,8 +37,27 @@ int SaturationFrameScanner::Append(const uint8_t* data, size_t len)
     return result;
 }
 
+namespace {
+// Holds the link's claim on the received stream for one step.
+class StreamClaim {
+public:
+    explicit StreamClaim(IModuleProcedureLink& link) : m_link(link), m_held(link.ClaimReceiveStream()) {}
+    ~StreamClaim()
+    {
+        if (m_held) m_link.ReleaseReceiveStream();
+    }
+    bool Held() const { return m_held; }
+
+private:
+    IModuleProcedureLink& m_link;
+    bool m_held;
+};
+}  // namespace
+
 uint16_t RunSaturationPrepare(IModuleProcedureLink& link)
 {
+    const StreamClaim claim(link);
+    if (!claim.Held()) return kSaturationPrepareBusy;
     link.StartCmdMode();
     const uint16_t status = link.SendCommand(RADAR_CMD_SATURATION_PREPARE, nullptr, 0, nullptr, 2000);
     link.StopCmdMode();
@@ -47,19 +66,33 @@ uint16_t RunSaturationPrepare(IModuleProcedureLink& link)
 
 int RunSaturationStart(IModuleProcedureLink& link, const SaturationStartHooks& hooks, uint16_t* startStatus)
 {
+    const StreamClaim claim(link);
+    if (!claim.Held()) {
+        if (startStatus) *startStatus = 0;
+        return kSaturationBusy;
+    }
     link.BeginRawCapture();
     int result = kSaturationInteractionFailed;
     const uint16_t status = link.StartCmdMode() ? link.SendCommand(RADAR_CMD_SATURATION_START, nullptr, 0, nullptr, 2000)
                                                 : RADAR_STATUS_TIMEOUT;
     if (startStatus) *startStatus = status;
-    if (status == 0) {
+    if (status == RADAR_STATUS_NOT_CONNECTED || !link.IsConnected()) {
+        result = kSaturationLinkLost;
+    } else if (status == 0) {
         // A module that says nothing at all has not passed: silence is a failed interaction.
         result = kSaturationSilent;
         SaturationFrameScanner scanner;
         for (int i = 0; i < kSaturationFetchAttempts; ++i) {
             if (hooks.stopRequested && hooks.stopRequested()) break;
             RadarDataBlock block;
-            if (!link.FetchDataBuffer(&block, kSaturationFetchTimeoutMs)) continue;
+            if (!link.FetchDataBuffer(&block, kSaturationFetchTimeoutMs)) {
+                // A lost link ends the check now, not after the remaining attempts.
+                if (!link.IsConnected()) {
+                    result = kSaturationLinkLost;
+                    break;
+                }
+                continue;
+            }
             const int code = scanner.Append(block.data, block.data ? static_cast<size_t>(block.length) : 0);
             link.CommitDataBuffer(&block);
             result = code;
@@ -78,6 +111,10 @@ int SaturationResultTextId(int code)
         return 10373;
     case kSaturationFailed:
         return 10374;
+    case kSaturationLinkLost:
+        return 10550;
+    case kSaturationBusy:
+        return 10551;
     default:
         return 10375;
     }

@@ -16,6 +16,8 @@ constexpr int kSaturationFailed = 2;
 constexpr int kSaturationInteractionFailed = 1;  // command mode, start refused, broken frame
 constexpr int kSaturationNoFrame = -1;           // bytes came, no complete result frame
 constexpr int kSaturationSilent = -2;            // not a single byte came
+constexpr int kSaturationLinkLost = -3;          // the link went down during the step
+constexpr int kSaturationBusy = -4;              // the realtime stream holds the device's stream
 constexpr int kSaturationFetchAttempts = 200;
 constexpr int kSaturationFetchTimeoutMs = 100;
 constexpr size_t kSaturationFrameSize = 14;
@@ -38,7 +40,9 @@ private:
 // True when the code ends the fetch loop.
 inline bool SaturationDecided(int code) { return code >= 0; }
 
-// Step 1 of the check: prepare command in its own command-mode bracket. The status (0 accepted).
+// Step 1 of the check: prepare command in its own command-mode bracket. The status (0 accepted);
+// kSaturationPrepareBusy, with nothing sent, while the realtime stream holds the device.
+constexpr uint16_t kSaturationPrepareBusy = 0xA0F0;  // not a module status
 uint16_t RunSaturationPrepare(IModuleProcedureLink& link);
 
 struct SaturationStartHooks {
@@ -47,13 +51,15 @@ struct SaturationStartHooks {
 
 // Step 2: raw capture on, command mode, start command, up to 200 fetches of 100 ms, command
 // mode off, capture off. Every fetched block is handed back at once, so nothing stays with
-// the library. The result code above.
+// the library. The result code above: kSaturationBusy (nothing done) while the realtime stream
+// holds the device, kSaturationLinkLost as soon as a fetch finds the link down.
 // startStatus (optional): the start command's status, RADAR_STATUS_TIMEOUT when command mode
 // could not be entered.
 int RunSaturationStart(IModuleProcedureLink& link, const SaturationStartHooks& hooks = {},
                        uint16_t* startStatus = nullptr);
 
-// String-table id of the text for a result code: 10373, 10374 or 10375.
+// String-table id of the text for a result code: 10373, 10374, 10375, 10550 (link lost) or
+// 10551 (stream running).
 int SaturationResultTextId(int code);
 
 // Dialog states and which buttons they enable.

@@ -81,3 +81,19 @@ SensingGenerationOutcome RunSensingGeneration(IModuleProcedureLink& link, double
     link.StopCmdMode();
     return out;
 }
+
+ParamTransferOutcome ReadBackGeneratedThresholds(IRadarDevice* device, RadarOperatorConfig* config)
+{
+    ParamTransferOutcome out;
+    if (!QMX_Interface_RadarDevice_IsConnected(device)) {
+        out.result = PARAM_TRANSFER_NOT_CONNECTED;
+        return out;
+    }
+    if (!QMX_Interface_RadarDevice_StartCmdMode(device, RADAR_PROTOCOL_VERSION_2, 500, 150)) {
+        out.result = QMX_Interface_RadarDevice_IsConnected(device) ? PARAM_TRANSFER_NO_ANSWER : PARAM_TRANSFER_NOT_CONNECTED;
+        return out;
+    }
+    out = ReadParamsFromDevice(device, config);
+    QMX_Interface_RadarDevice_StopCmdMode(device, 500);
+    return out;
+}

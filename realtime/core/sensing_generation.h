@@ -6,6 +6,8 @@
 
 #include "module_procedure_link.h"
 
+#include "params/core/param_transfer.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -54,3 +56,10 @@ struct SensingGenerationHooks {
 // The worker's whole run: command mode, generate, poll, result, command mode off.
 SensingGenerationOutcome RunSensingGeneration(IModuleProcedureLink& link, double movingCoefficient,
                                               double motionlessCoefficient, const SensingGenerationHooks& hooks = {});
+
+// After a successful generation: the module's new thresholds read back into config inside
+// their own command-mode bracket (the window and the command line both do this before they
+// call the generation a success). config is left alone unless the read succeeded.
+// result PARAM_TRANSFER_NOT_CONNECTED when the link is gone, NO_ANSWER when command mode or
+// a request got no answer, REFUSED when the module refused a request or answered wrongly.
+ParamTransferOutcome ReadBackGeneratedThresholds(IRadarDevice* device, RadarOperatorConfig* config);

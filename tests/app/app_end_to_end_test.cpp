@@ -136,3 +136,40 @@ TEST(ToolEndToEnd, UnchangedSettingsAreNotRewrittenAndBadOptionsStopAtOnce)
     ASSERT_TRUE(bad.waitForFinished(60000));
     EXPECT_EQ(bad.exitCode(), 2);
 }
+
+// --help and --version print and end with 0; without a display the program says so in one
+// line and ends with 1 instead of the toolkit's abort.
+TEST(ToolEndToEnd, HelpVersionAndAMissingDisplayEndBeforeAnyWindow)
+{
+    struct Case {
+        QStringList args;
+        bool display;
+        int exitCode;
+        const char* stdoutHas;
+        const char* stderrHas;
+    } cases[] = {
+        {{QStringLiteral("--help")}, true, 0, "usage: QMX_Halvex8K_Tool", ""},
+        {{QStringLiteral("--simulator"), QStringLiteral("--version")}, true, 0, "QMX_Halvex8K_Tool " HX_PROJECT_VERSION "\n", ""},
+        {{QStringLiteral("--simulator")}, false, 1, "", "QMX_Halvex8K_Tool: no display"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        for (const char* var : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(var));
+        if (c.display) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(HX_TOOL_EXE), c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        const QByteArray out = p.readAllStandardOutput();
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_TRUE(out.contains(c.stdoutHas)) << out.toStdString();
+        EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
+        if (!c.display) {
+            EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+        }
+    }
+}

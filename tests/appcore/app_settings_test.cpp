@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -175,6 +180,45 @@ TEST_F(AppCoreSettings, OversizedFileIsKeptAsideUnread)
     aside += ".bad";
     EXPECT_EQ(std::filesystem::file_size(aside), static_cast<std::uintmax_t>(kMaxXmlFileBytes + 100));
     EXPECT_LT(std::filesystem::file_size(SettingsFile()), 1000u);
+}
+
+// Each bad file is kept under a name of its own: earlier copies stay. On a full disk (here a
+// file-size limit below the file's size) no partial copy is left and the file is not
+// rewritten, since the rewrite would lose what the parser did not keep.
+TEST_F(AppCoreSettings, EveryBadFileIsKeptAsideWholeUnderANewName)
+{
+    std::vector<std::string> broken;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        broken.push_back("<AppConfig BaudRate=\"" + std::to_string(9600 * (run + 1)) + "\"><Open>");
+        WriteText(SettingsFile(), broken.back());
+        ASSERT_EQ(LoadAppSettings(), XMLLoadResult::Malformed);
+        GetAppConfigNode().SetAttribute("BaudRate", static_cast<int64_t>(115200));
+        ASSERT_EQ(SaveAppSettingsIfModified(), SettingsSaveResult::Saved);
+    }
+    const char* names[] = {"appConfig.xml.bad", "appConfig.xml.bad.1", "appConfig.xml.bad.2"};
+    for (size_t i = 0; i < broken.size(); ++i) EXPECT_EQ(ReadText(m_dir / names[i]), broken[i]) << names[i];
+
+#if !defined(_WIN32)
+    std::string big = "<AppConfig BaudRate=\"9600\"><Open>";
+    big.append(200000, ' ');
+    WriteText(SettingsFile(), big);
+    ASSERT_EQ(LoadAppSettings(), XMLLoadResult::Malformed);
+    GetAppConfigNode().SetAttribute("BaudRate", static_cast<int64_t>(115200));
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 65536;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const SettingsSaveResult result = SaveAppSettingsIfModified();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, SettingsSaveResult::Failed);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "appConfig.xml.bad.3"));
+    EXPECT_EQ(ReadText(SettingsFile()), big);
+    for (size_t i = 0; i < broken.size(); ++i) EXPECT_EQ(ReadText(m_dir / names[i]), broken[i]) << names[i];
+#endif
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/app_options.h"
 #include "device/appdata/app_settings.h"
 #include "resources/ui_language.h"
+#include "tests/support/temp_folder.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -199,4 +200,60 @@ TEST(AppOptionsPort, PortTakesANameOrPath)
         else EXPECT_EQ(error, "--port needs a port name or path");
     }
     EXPECT_NE(std::string(AppOptionsUsage()).find("--port PATH"), std::string::npos);
+}
+
+// An idle window scans the system's devices only when a device folder changed (a node or a
+// link came or went), not on every tick of the hot-plug timer.
+TEST_F(BenchReadyTest, AnIdleWindowEnumeratesOnlyWhenTheDeviceFoldersChange)
+{
+    TempFolder devices;
+    int scans = 0;
+    auto dlg = std::make_unique<CQMX_Halvex8K_ToolDlg>();
+    dlg->PortWatch().SetWatchedFolders({devices.str()});
+    dlg->SetPortEnumerator([this, &scans] { ++scans; return m_listed; }, false);
+    ASSERT_TRUE(dlg->Create());
+    const int atStart = scans;
+    for (int i = 0; i < 5; ++i) dlg->OnPortTick();
+    EXPECT_EQ(scans, atStart);
+
+    m_listed.push_back(Port("ttyUSB0"));
+    WriteText(devices.Path() / "ttyUSB0", "");
+    dlg->OnPortTick();
+    EXPECT_EQ(scans, atStart + 1);
+    EXPECT_EQ(List(*dlg)->count(), 1);
+    for (int i = 0; i < 5; ++i) dlg->OnPortTick();
+    EXPECT_EQ(scans, atStart + 1);
+}
+
+// A typed path is remembered in the settings and offered again by the next window while it
+// exists; one that is gone is not listed but stays remembered for when it returns.
+TEST_F(BenchReadyTest, ATypedPathIsOfferedAgainAfterARestart)
+{
+    TempFolder dir;
+    const std::string link = (dir.Path() / "ttyV0").string();
+    std::filesystem::create_symlink("/dev/null", link);
+    m_listed = {SimPort()};
+    {
+        auto dlg = MakeListedWindow();
+        std::string error;
+        ASSERT_TRUE(dlg->SelectPortText(QString::fromStdString(link), &error)) << error;
+        ASSERT_TRUE(dlg->SelectPortText(QStringLiteral("/dev/null"), &error)) << error;
+    }  // the window's end stores the settings
+    ASSERT_NE(AppConfig().GetAttribute("TypedPorts"), nullptr);
+    EXPECT_STREQ(AppConfig().GetAttribute("TypedPorts"), (link + "|/dev/null").c_str());
+
+    std::filesystem::remove(link);
+    {
+        auto dlg = MakeListedWindow();
+        QComboBox* list = List(*dlg);
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->itemText(1), QStringLiteral("/dev/null"));
+        EXPECT_EQ(SelectedText(*dlg), QStringLiteral("/dev/null")) << "the port chosen last";
+
+        // The link returns while the window runs.
+        std::filesystem::create_symlink("/dev/null", link);
+        dlg->OnPortTick();
+        EXPECT_EQ(list->count(), 3);
+    }
+    EXPECT_STREQ(AppConfig().GetAttribute("TypedPorts"), (link + "|/dev/null").c_str());
 }

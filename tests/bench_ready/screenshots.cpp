@@ -1,6 +1,7 @@
 // Renders what the user sees of the bench-ready work, in English and Chinese, to PNG:
 // the notice about ports the user may not open, the failed open that names the fix, the port
 // list with its marks, and a chart's context menu. bench_ready_screenshots OUT_DIR
+#include "tests/support/screenshot_home.h"
 #include "sim/transport/inprocess_sim_transport.h"
 #include "device/appdata/app_settings.h"
 #include "app/capture_picture_action.h"
@@ -177,11 +178,7 @@ int main(int argc, char** argv)
     }
     g_out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_out);
-    const QString home = g_out + QStringLiteral("/home");
-    QDir().mkpath(home);
-    SetProgramHome(home.toStdString());
-    LoadAppSettings();
-    QApplication::setFont(InterfaceFont(PointsToPixels(9)));
+    if (!StartScreenshotHome(g_out + QStringLiteral("/home"), QStringLiteral("ENG"))) return 1;
     const int simPort = RegisterInProcessSimulatorPort("halvex8k-sim", hxsim::SimOptions{});
     for (const char* lang : {"ENG", "CHS"}) {
         SetProcessPreferredUILanguages({std::string(lang) == "CHS" ? "zh-cn" : "en-US"});

@@ -147,3 +147,46 @@ TEST(Coordinate, LabelFlags)
     EXPECT_EQ(custom.LabelFlags(1, false), base | DT_CENTER);  // no position or alignment bits
     EXPECT_EQ(custom.LabelFlags(2, false), base | DT_CENTER | DT_BOTTOM);
 }
+
+// Value axes carry the decimals their ticks need (at most two), and an axis unit follows the
+// far end's label with a space.
+TEST(Coordinate, DecimalsTheTicksNeedAndTheUnit)
+{
+    struct Case {
+        const char* name;
+        int vertical;
+        double minimum;
+        double maximum;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"range in metres", 1, 0.0, 11.2, {"11.2", "8.4", "5.6", "2.8", "0.0"}},
+        {"whole numbers", 1, 0.0, 100.0, {"100", "75", "50", "25", "0"}},
+        {"fitted range, capped at two", 1, -1.25, 6.25, {"6.25", "4.38", "2.50", "0.63", "-1.25"}},
+        {"hundredths", 0, 0.0, 1.4, {"0.00", "0.35", "0.70", "1.05", "1.40"}},
+        {"gates of 0.7 m", 0, 0.0, 2.8, {"0.0", "0.7", "1.4", "2.1", "2.8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCoordinate axis;
+        axis.vertical = c.vertical;
+        axis.labelCount = 5;
+        axis.minimum = c.minimum;
+        axis.maximum = c.maximum;
+        axis.SetFont(8, 0xFFFFFF, CCoordinate::kDecimalsForTicks);
+        EXPECT_EQ(Labels(axis), c.expected);
+    }
+
+    CCoordinate gates;
+    gates.labelCount = 6;
+    gates.minimum = 0.0;
+    gates.maximum = 10.5;
+    gates.unit = "m";
+    gates.SetFont(8, 0xFFFFFF, 1);  // keeps the unit
+    EXPECT_EQ(Labels(gates), (std::vector<std::string>{"0.0", "2.1", "4.2", "6.3", "8.4", "10.5 m"}));
+    gates.vertical = 1;
+    EXPECT_EQ(gates.LabelText(0), "10.5 m");
+    EXPECT_EQ(gates.LabelText(5), "0.0");
+    gates.AddLabel(0, "far");  // a custom label is shown as given
+    EXPECT_EQ(gates.LabelText(0), "far");
+}

@@ -93,11 +93,15 @@ TEST_F(CliFaults, RefusedReadChunkSaysWhichAndTheStatus)
 
 TEST_F(CliFaults, LinkDroppedDuringTheWriteIsAPortError)
 {
-    const std::string in = File("in.xml", "<RadarParam DetectRangeMax=\"5.5\"/>");
+    // Nine values: two write requests of at most eight.
+    const std::string in = File("in.xml", "<RadarParam DetectRangeMax=\"5.5\" TriggerGate0Threshold=\"40\" "
+                                          "TriggerGate1Threshold=\"40\" TriggerGate2Threshold=\"40\" TriggerGate3Threshold=\"40\" "
+                                          "TriggerGate4Threshold=\"40\" TriggerGate5Threshold=\"40\" TriggerGate6Threshold=\"40\" "
+                                          "TriggerGate7Threshold=\"40\"/>");
     server->WithSimulator([](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtWrite = 1; });
     const CliRun r = Cli({"params", "write", "--port", Port(), "--in", in});
     EXPECT_EQ(CLI_PORT_ERROR, r.code);
-    EXPECT_TRUE(Contains(r.err, "writing the parameters: the link to " + Port() + " was lost at request 2 of 7")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "writing the parameters: the link to " + Port() + " was lost at request 2 of 2")) << r.err;
     EXPECT_EQ(1, Lines(r.err)) << r.err;
     // Plugged in again, the next run releases the module that was left in command mode.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -264,7 +268,7 @@ TEST_F(CliFaults, JsonDiffAndVerbose)
     const std::string site = File("site.xml", "<RadarParam DetectRangeMax=\"5.5\" TriggerGate1Threshold=\"30\"/>");
     r = Cli({"params", "diff", "--port", Port(), "--in", site});
     EXPECT_EQ(CLI_REFUSED, r.code) << r.err;
-    EXPECT_EQ("Attribute  File  Module\nDetectRangeMax  5.50 m  10.50 m\n", r.out);
+    EXPECT_EQ("Attribute       File  Module  Unit\nDetectRangeMax  5.50   10.50  m\n", r.out);
     r = Cli({"params", "diff", "--port", Port(), "--in", site, "--json"});
     EXPECT_EQ(CLI_REFUSED, r.code);
     EXPECT_EQ("{\"port\":\"" + Port() + "\",\"file\":\"" + site +

@@ -56,7 +56,9 @@ TEST(CliOptions, EverySubCommandHasHelp)
         const CliResult r = Cli(args);
         EXPECT_EQ(CLI_OK, r.code) << r.err;
         EXPECT_EQ(0u, r.out.find("usage: halvex8k " + c.syntax.Name())) << r.out;
-        EXPECT_NE(std::string::npos, r.out.find("--timeout S")) << r.out;
+        // What --timeout bounds is each sub-command's own, with its default; none where nothing waits.
+        if (c.syntax.timeoutHelp.empty()) EXPECT_EQ(std::string::npos, r.out.find("--timeout")) << r.out;
+        else EXPECT_NE(std::string::npos, r.out.find(c.syntax.timeoutHelp + " (default ")) << r.out;
         EXPECT_NE(std::string::npos, r.out.find("--verbose")) << r.out;
         for (const auto& o : c.syntax.options) EXPECT_NE(std::string::npos, r.out.find(o.name)) << o.name;
     }

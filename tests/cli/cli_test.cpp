@@ -143,7 +143,7 @@ TEST(CliScripted, RefusedWrite)
     const CliRun r = Cli({"params", "write", "--port", "cli-refuser", "--in", file.string()});
     std::filesystem::remove(file);
     EXPECT_EQ(CLI_WRITE_REFUSED, r.code);
-    EXPECT_NE(std::string::npos, r.err.find("writing the parameters: request 1 of 7 (parameters 0x0001..0x0015): refused by the module with status 1")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("writing the parameters: request 1 of 1 (parameters 0x0001..0x0001): refused by the module with status 1")) << r.err;
     EXPECT_EQ(1, Lines(r.err));
 }
 

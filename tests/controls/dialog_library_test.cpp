@@ -2,8 +2,13 @@
 #include "controls/dialog_library.h"
 #include "controls/private_messages.h"
 #include "controls/ui_seam.h"
+#include "resources/string_table.h"
+#include "resources/ui_language.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -128,6 +133,37 @@ TEST(DialogLibrary, SelfClosingMessageBox)
     EXPECT_FALSE(mb->IsCountingDown());
     QMX_AutoDisappearMB_Destroy(h);
     EXPECT_EQ(QMX_AutoDisappearMB_Show(nullptr, L"x", L"y", 0, 0), 0);
+}
+
+// The storage notice, as long as the capture page shows it, fits whole in its label, and the
+// button speaks the interface language.
+TEST(DialogLibrary, SelfClosingMessageShowsItsLastSentenceAndATranslatedButton)
+{
+    const std::vector<std::string> saved = GetProcessPreferredUILanguages();
+    for (const char* language : {"en-US", "zh-cn"}) {
+        SCOPED_TRACE(language);
+        SetProcessPreferredUILanguages({language});
+        QWidget parent;
+        parent.resize(400, 300);
+        parent.show();
+        CAutoDisappearMB mb(&parent);
+        // Shown before with a short text: the box must grow for the long one.
+        mb.ShowMessage(QStringLiteral("Short."), QString(), HX_MB_ICONINFORMATION, 0);
+        QApplication::processEvents();
+        const QString text = QString::asprintf(LoadStringUtf8(10121), "1,234,567");
+        mb.ShowMessage(text, QString::fromUtf8(LoadStringUtf8(10120)), HX_MB_ICONINFORMATION, 0);
+        QApplication::processEvents();
+        auto* label = mb.findChildren<QLabel*>().back();
+        ASSERT_EQ(label->text(), text);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_GE(mb.height(), label->geometry().bottom());
+        auto* ok = mb.findChild<QPushButton*>();
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->text(), QString::fromUtf8(LoadStringUtf8(10518)));
+        mb.Expire();
+    }
+    SetProcessPreferredUILanguages(saved);
+    EXPECT_EQ(QString::fromUtf8(LoadStringUtf8(10518)), QStringLiteral("OK"));
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ TEST(DeviceBlockQueueAccounting, AKeptUpStreamPassesTheCapWithoutLoss)
             for (int k = 0; k < block.length; ++k) inOrder &= block.data[k] == expect++;
             ASSERT_TRUE(inOrder) << "a block after " << popped << " bytes";
             popped += static_cast<size_t>(block.length);
-            if (held) ASSERT_TRUE(q.Release(held));
+            if (held) {
+                ASSERT_TRUE(q.Release(held));
+            }
             held = block.data;
         }
         ASSERT_EQ(appended - popped, q.QueuedBytes());

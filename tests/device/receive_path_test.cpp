@@ -67,6 +67,44 @@ TEST(DeviceReceivePath, AckTakenOutAtEverySplit)
     }
 }
 
+// While command mode lasts every acknowledgement frame stays out of the stream, awaited or
+// not (a duplicate, an answer that came after its request gave up); report frames, the
+// saturation result (word 0x00F0, no answer flag) and broken frames pass in order.
+TEST(DeviceReceivePath, UnawaitedAcksDroppedAtEverySplit)
+{
+    const Bytes stream = Cat({kReport, kOtherAck, kAck, {0x00, 0xFD, 0xFC}, kResult, kBadTail, kAck, kReport});
+    const Bytes expectedPass = Cat({kReport, {0x00, 0xFD, 0xFC}, kResult, kBadTail, kReport});
+    for (bool awaiting : {false, true}) {
+        for (size_t a = 0; a <= stream.size(); ++a) {
+            for (size_t b = a; b <= stream.size(); b += 3) {
+                SCOPED_TRACE(testing::Message() << (awaiting ? "awaiting 0x00EE" : "nothing awaited") << " cut " << a
+                                                << "," << b);
+                hxdev::RadarReceivePath rx;
+                Bytes pass, ack;
+                rx.SetDropAcks(true, pass);
+                if (awaiting) rx.Expect(0x00EE);
+                int got = 0;
+                got += rx.Feed(stream.data(), a, pass, ack);
+                got += rx.Feed(stream.data() + a, b - a, pass, ack);
+                got += rx.Feed(stream.data() + b, stream.size() - b, pass, ack);
+                rx.SetDropAcks(false, pass);
+                EXPECT_EQ(awaiting ? 1 : 0, got);
+                EXPECT_EQ(expectedPass, pass);
+                EXPECT_EQ((awaiting ? 1 : 2) * kAck.size() + kOtherAck.size(), rx.DroppedAckBytes());
+                EXPECT_EQ(0u, rx.HeldBytes());
+            }
+        }
+    }
+    // Turned off with the start of a frame held: the held bytes pass on at once.
+    hxdev::RadarReceivePath rx;
+    Bytes pass, ack;
+    rx.SetDropAcks(true, pass);
+    rx.Feed(kAck.data(), 9, pass, ack);
+    EXPECT_TRUE(pass.empty());
+    rx.SetDropAcks(false, pass);
+    EXPECT_EQ(Bytes(kAck.begin(), kAck.begin() + 9), pass);
+}
+
 TEST(DeviceReceivePath, NothingHeldWithoutAWaitingCommand)
 {
     hxdev::RadarReceivePath rx;

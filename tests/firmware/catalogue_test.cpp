@@ -4,16 +4,19 @@
 #include "sim/transport/inprocess_sim_transport.h"
 #include "firmware/catalogue/catalogue_index.h"
 #include "firmware/catalogue/firmware_sources.h"
+#include "firmware/fetch_and_download.h"
 #include "firmware/catalogue/local_firmware_scan.h"
 #include "loopback_http_server.h"
 #include "sim/module_simulator.h"
 #include "device/radar_device.h"
+#include "device/common/dbg_output.h"
 #include "recording_reporter.h"
 #include "resources/string_table.h"
 #include "resources/ui_language.h"
 #include "firmware/catalogue/upgrade_client.h"
 #include "firmware/catalogue/url_fetch.h"
 #include "firmware/catalogue/version_compare.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -23,6 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <zip.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <filesystem>
@@ -156,7 +165,12 @@ TEST_F(Catalogue, IndexIsRefusedWholeWhenAnEntryIsMalformed)
     for (const std::string& json : std::vector<std::string>{"not json", "{\"v\": []}",
                                      "{\"versions\": [{\"version\": \"v1\", \"package\": \"p.zip\", \"sha256\": \"abc\"}]}",
                                      "{\"versions\": [{\"version\": \"v1;v2\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
-                                     "{\"versions\": [{\"version\": \"\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}"}) {
+                                     "{\"versions\": [{\"version\": \"\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
+                                     // control characters, NUL included, in a version text
+                                     "{\"versions\": [{\"version\": \"v1\\u0000.2\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
+                                     "{\"versions\": [{\"version\": \"v1\\u001b[2J\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
+                                     "{\"versions\": [{\"version\": \"v1\\u009b\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
+                                     "{\"versions\": [{\"version\": \"v1\\n\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}"}) {
         SCOPED_TRACE(json);
         EXPECT_FALSE(ParseCatalogueIndex(json, "https://example.invalid/fw/index.json", &out, &error));
         EXPECT_TRUE(out.empty());
@@ -206,6 +220,55 @@ TEST_F(Catalogue, HashMismatchLeavesNoArchive)
     EXPECT_TRUE(fs::is_empty(fs::path(Home()) / "FW_Image" / "v1.3.0"));
 }
 
+#ifndef _WIN32
+// A FIFO named as the index or the package fails the fetch at once (it used to block in open()
+// for ever); a FIFO where the archive goes is left as it is, a symbolic link is followed.
+TEST_F(Catalogue, OnlyRegularFilesAreReadOrReplaced)
+{
+    const fs::path fifo = m_dir / "server" / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Runs f on a thread; should it block on the FIFO, a writer ends the wait so the test can fail.
+    const auto bounded = [&](auto f) {
+        std::atomic<bool> done{false};
+        std::thread t([&] { f(); done = true; });
+        const bool inTime = hxtest::WaitUntil([&] { return done.load(); }, std::chrono::seconds(10));
+        if (!inTime) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        t.join();
+        return inTime;
+    };
+    m_client.SetIndexUrl(FileUrl(fifo));
+    EXPECT_TRUE(bounded([&] { EXPECT_EQ(m_client.Logon(), 0); })) << "the index on a FIFO blocked";
+    EXPECT_NE(m_client.LastError().find("not a regular file"), std::string::npos) << m_client.LastError();
+
+    Publish({"v1.3.0"});
+    std::string index = Slurp(m_dir / "server" / "index.json");
+    index.replace(index.find("pkg_0.zip"), 9, "fifo");
+    Spit(m_dir / "server" / "index.json", index);
+    PackageFetch f;
+    EXPECT_TRUE(bounded([&] { f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr); })) << "the package on a FIFO blocked";
+    EXPECT_FALSE(f.ok);
+    EXPECT_NE(f.error.find("not a regular file"), std::string::npos) << f.error;
+
+    // The archive's own place: a FIFO stays a FIFO, the fetch fails; a link is followed.
+    Publish({"v1.3.0"});
+    const fs::path archive = fs::path(Home()) / "FW_Image" / "download.zip";
+    fs::create_directories(archive.parent_path());
+    ASSERT_EQ(::mkfifo(archive.c_str(), 0600), 0);
+    EXPECT_TRUE(bounded([&] { f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr); }));
+    EXPECT_FALSE(f.ok);
+    EXPECT_TRUE(fs::is_fifo(archive)) << "never replaced";
+    fs::remove(archive);
+    const fs::path real = m_dir / "elsewhere.zip";
+    Spit(real, "old");
+    fs::create_symlink(real, archive);
+    f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr);
+    ASSERT_TRUE(f.ok) << f.error;
+    EXPECT_TRUE(fs::is_symlink(archive)) << "the link is kept";
+    EXPECT_EQ(Slurp(real), Slurp(m_dir / "server" / "pkg_0.zip"));
+    EXPECT_TRUE(fs::exists(fs::path(f.packageFolder) / "APP0.bin"));
+}
+#endif
+
 TEST_F(Catalogue, HostileVersionTextsNeverNameAFolder)
 {
     for (const std::string v : {"../evil", "v1/../../x", "..", ".", "v1\\x", "/abs", "v 1"}) {
@@ -230,13 +293,63 @@ TEST_F(Catalogue, EscapingZipEntriesAreRefusedAndNothingIsUnpacked)
         fs::remove_all(fs::path(Home()) / "FW_Image");
         Publish({"v1.3.0"}, entries);
         const PackageFetch f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr);
-        EXPECT_TRUE(f.ok) << "a failed unpack is not reported as a failed fetch";
+        EXPECT_FALSE(f.ok) << "a refused package fails the fetch";
+        EXPECT_EQ(f.failureText, 10611);
         EXPECT_FALSE(f.error.empty());
         EXPECT_EQ(PartitionImageInPackage(f.packageFolder, 0), "");
         EXPECT_EQ(FirstImageInPackage(f.packageFolder), "");
         EXPECT_FALSE(fs::exists(fs::path(Home()) / "FW_Image" / "APP0.bin"));
         EXPECT_FALSE(fs::exists(outside));
     }
+}
+
+// A refused package stops fetch-and-download with its reason, logged and shown, even when the
+// version's folder still holds the image of an earlier fetch: nothing is written into the
+// module. Packages that unpack to too much are refused before anything is unpacked.
+TEST_F(Catalogue, RefusedPackageStopsFetchAndDownloadWithItsReason)
+{
+    const int port = RegisterInProcessSimulatorPort("cat-refused", hxsim::SimOptions{});
+    std::vector<std::string> logged;
+    const DbgOutputCallback keep = [](void* ctx, const char* data, int len) {
+        static_cast<std::vector<std::string>*>(ctx)->emplace_back(data, static_cast<size_t>(len));
+    };
+    DbgOutputAddCallback(keep, &logged);
+    Publish({"v1.3.0"});
+    ASSERT_TRUE(FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr).ok);
+    ASSERT_NE(PartitionImageInPackage((fs::path(Home()) / "FW_Image" / "v1.3.0").string(), 0), "");
+    const std::string zeros(9u << 20, '\0');
+    const std::string seven(7u << 20, '\0');
+    struct Case {
+        std::vector<ZipEntry> entries;
+        const char* reason;
+    } cases[] = {
+        {{{"APP0.bin", "fresh"}, {"../APP0.bin", "evil"}}, "leaves the destination"},
+        {{{"APP0.bin", zeros}}, "unpacks to more than 8388608 bytes"},
+        {{{"APP0.bin", seven}, {"APP1.bin", seven}, {"APP2.bin", seven}, {"APP3.bin", seven}, {"APP4.bin", seven},
+          {"APP5.bin", seven}, {"APP6.bin", seven}, {"APP7.bin", seven}, {"APP8.bin", seven}, {"APP9.bin", seven}},
+         "the package unpacks to more than 67108864 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Publish({"v1.3.0"}, c.entries);
+        CRecordingReporter rec;
+        CFirmwareDownloader fw(rec);
+        fw.SetSerialSetting(SerialSetting{port, 115200, 8, 0, 0});
+        fw.SetSelectedPartition(0);
+        PackageFetch f;
+        logged.clear();
+        EXPECT_FALSE(FetchAndDownload(m_client, fw, rec, "v1.3.0", Home(), nullptr, &f));
+        EXPECT_NE(f.error.find(c.reason), std::string::npos) << f.error;
+        EXPECT_TRUE(fs::is_empty(fs::path(Home()) / "FW_Image" / "v1.3.0")) << "nothing of the earlier fetch is left";
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].text, "The package was refused.\r\nCause: " + f.error);
+        ASSERT_EQ(rec.info.size(), 1u) << "no download was started";
+        EXPECT_EQ(rec.info[0], "Firmware package v1.3.0: " + f.error + "\r\n");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find(f.error), std::string::npos);
+    }
+    DbgOutputDelCallback(keep);
+    UnregisterInProcessSimulatorPort(port);
 }
 
 TEST_F(Catalogue, PackageWithoutThePartitionsImage)
@@ -309,6 +422,152 @@ TEST_F(Catalogue, HttpFetchFromAWorkerThread)
     worker.join();
     ASSERT_TRUE(f.ok) << f.error;
     EXPECT_NE(PartitionImageInPackage(f.packageFolder, 0), "");
+}
+
+// The first address's rules hold for every redirect and every package the index names: a
+// loopback catalogue stays on this machine, a remote one never names a local file.
+TEST_F(Catalogue, RedirectsAndPackagesKeepTheRulesOfTheFirstAddress)
+{
+    Publish({"v1.3.0"});
+    LoopbackHttpServer server(QString::fromStdString((m_dir / "server").string()));
+    server.Redirect(QStringLiteral("moved.json"), server.Url(QStringLiteral("index.json")).toUtf8());
+    server.Redirect(QStringLiteral("away.json"), "http://example.invalid/index.json");
+    server.Redirect(QStringLiteral("secure.json"), "https://example.invalid/index.json");
+    server.Redirect(QStringLiteral("local.json"), QByteArray::fromStdString(FileUrl(m_dir / "server" / "index.json")));
+    m_client.SetIndexUrl(server.Url(QStringLiteral("moved.json")).toStdString());
+    EXPECT_EQ(m_client.Logon(), 1) << "a redirect on this machine is followed: " << m_client.LastError();
+    for (const char* name : {"away.json", "secure.json", "local.json"}) {
+        SCOPED_TRACE(name);
+        m_client.SetIndexUrl(server.Url(QString::fromLatin1(name)).toStdString());
+        EXPECT_EQ(m_client.Logon(), 0);
+        // (Qt itself never follows a redirect to a local file.)
+        if (std::string(name) != "local.json")
+            EXPECT_NE(m_client.LastError().find("redirect refused"), std::string::npos) << m_client.LastError();
+    }
+
+    // A package's address is checked with the index, for every entry.
+    const std::string sha(64, 'a');
+    const auto index = [&](const std::string& package) {
+        return "{\"versions\": [{\"version\": \"v1\", \"package\": \"p.zip\", \"sha256\": \"" + sha +
+               "\"}, {\"version\": \"v2\", \"package\": \"" + package + "\", \"sha256\": \"" + sha + "\"}]}";
+    };
+    struct Case {
+        const char* indexUrl;
+        std::string package;
+        bool ok;
+    } cases[] = {
+        {"https://example.invalid/fw/index.json", "file:///dev/zero", false},
+        {"https://example.invalid/fw/index.json", "http://127.0.0.1/p.zip", false},
+        {"https://example.invalid/fw/index.json", "https://mirror.example.invalid/p.zip", true},
+        {"http://127.0.0.1:9/index.json", "file:///tmp/p.zip", false},
+        {"http://127.0.0.1:9/index.json", "http://example.invalid/p.zip", false},
+        {"http://127.0.0.1:9/index.json", "http://localhost:9/p.zip", true},
+        {"file:///srv/fw/index.json", "https://example.invalid/p.zip", true},
+        {"file:///srv/fw/index.json", "file:///srv/other/p.zip", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.indexUrl) + " names " + c.package);
+        std::vector<CatalogueEntry> out;
+        std::string error;
+        EXPECT_EQ(ParseCatalogueIndex(index(c.package), c.indexUrl, &out, &error), c.ok) << error;
+        EXPECT_EQ(out.size(), c.ok ? 2u : 0u);
+    }
+    // Served for real: an index on loopback HTTP naming a local file is not trusted.
+    Spit(m_dir / "server" / "index.json", index(FileUrl(m_dir / "server" / "pkg_0.zip")));
+    m_client.SetIndexUrl(server.Url(QStringLiteral("index.json")).toStdString());
+    EXPECT_EQ(m_client.Logon(), 0);
+    EXPECT_NE(m_client.LastError().find("local file"), std::string::npos) << m_client.LastError();
+}
+
+namespace {
+// Counts Qt's warnings while it lives.
+class QtWarningCount {
+public:
+    QtWarningCount() { s_count = 0; s_previous = qInstallMessageHandler(&Handler); }
+    ~QtWarningCount() { qInstallMessageHandler(s_previous); }
+    int Count() const { return s_count; }
+    static QString Last() { return s_last; }
+
+private:
+    static void Handler(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtWarningMsg || type == QtCriticalMsg) {
+            ++s_count;
+            s_last = text;
+        }
+    }
+    static inline std::atomic<int> s_count{0};
+    static inline QString s_last;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+}  // namespace
+
+// A transfer that is stopped (stalled peer and stop check, a listener that cancels, an index
+// above its limit) ends at once and quietly: no Qt warning of a read after the abort.
+TEST_F(Catalogue, AbortedTransfersEndOnStopWithoutWarnings)
+{
+    Publish({"v1.3.0"});
+    Spit(m_dir / "server" / "big.json", std::string(3u << 20, ' '));
+    LoopbackHttpServer server(QString::fromStdString((m_dir / "server").string()));
+    server.Stall(QStringLiteral("stalled.json"));
+    QtWarningCount warnings;
+
+    std::atomic<bool> stop{false};
+    m_client.SetStopCheck([&] { return stop.load(); });
+    m_client.SetIndexUrl(server.Url(QStringLiteral("stalled.json")).toStdString());
+    std::atomic<bool> done{false};
+    int logon = -1;
+    std::thread worker([&] {
+        logon = m_client.Logon();
+        done = true;
+    });
+    const auto pumpUntil = [](const std::function<bool()>& p) {
+        for (int i = 0; i < 4000 && !p(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+        }
+        return p();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return server.Requests() == 1; }));
+    stop = true;
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); })) << "the stop check ends a stalled transfer";
+    worker.join();
+    EXPECT_EQ(logon, 0);
+    EXPECT_EQ(m_client.LastError(), "cancelled");
+    m_client.SetStopCheck(nullptr);
+
+    // The transfer time-out aborts a stalled transfer from inside Qt.
+    FetchControl control;
+    control.transferTimeoutMs = 200;
+    std::string text, error;
+    done = false;
+    bool fetched = true;
+    std::thread timed([&] {
+        fetched = FetchUrlToMemory(server.Url(QStringLiteral("stalled.json")).toStdString(), 1000, control, &text, &error);
+        done = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+    timed.join();
+    EXPECT_FALSE(fetched);
+    EXPECT_FALSE(error.empty());
+
+    m_client.SetIndexUrl(server.Url(QStringLiteral("big.json")).toStdString());
+    EXPECT_EQ(m_client.Logon(), 0);
+    EXPECT_NE(m_client.LastError().find("larger than"), std::string::npos) << m_client.LastError();
+
+    Spit(m_dir / "server" / "pkg_0.zip", std::string(2u << 20, 'z'));  // big enough to arrive in pieces
+    std::string index = Slurp(m_dir / "server" / "index.json");
+    index.replace(index.find("\"size\": ") + 8, index.find('}') - index.find("\"size\": ") - 8, std::to_string(2u << 20));
+    Spit(m_dir / "server" / "index.json", index);
+    m_client.SetIndexUrl(server.Url(QStringLiteral("index.json")).toStdString());
+    class Cancel : public INetFileCopyProgressListener {
+    public:
+        int OnNetFileCopyProgress(intptr_t, uint64_t received, uint64_t, double) override { return received > 0 ? 0 : 1; }
+    } cancel;
+    const PackageFetch f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), &cancel);
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(f.error, "cancelled");
+    EXPECT_EQ(warnings.Count(), 0) << QtWarningCount::Last().toStdString();
 }
 
 TEST_F(Catalogue, LocalScanPicksTheNewestWhateverTheOrder)

@@ -6,7 +6,9 @@
 #include "device/appdata/app_settings.h"
 #include "device/common/data_folder.h"
 #include "firmware/download_dlg.h"
+#include "app/qmx_halvex8k_tool_app.h"
 #include "app/qmx_halvex8k_tool_dlg.h"
+#include "loopback_http_server.h"
 #include "sim/transport/inprocess_sim_transport.h"
 #include "device/radar_device.h"
 #include "resources/string_table.h"
@@ -123,6 +125,15 @@ TEST_F(FirmwarePage, SkinFollowsTheFirstPreferredLanguage)
     }
 }
 
+// A skin nested levels deep (widgets in widgets).
+std::string Nested(int levels)
+{
+    std::string text = "<ui version=\"4.0\"><class>X</class>";
+    for (int i = 0; i < levels; ++i) text += "<widget class=\"QWidget\">";
+    for (int i = 0; i < levels; ++i) text += "</widget>";
+    return text + "</ui>";
+}
+
 TEST_F(FirmwarePage, BrokenSkinIsNamedNeverACrash)
 {
     CBaseStringA data;
@@ -137,6 +148,9 @@ TEST_F(FirmwarePage, BrokenSkinIsNamedNeverACrash)
         {std::string(skin).replace(skin.find("name=\"GetVersionProgress\""), 25, "name=\"SomethingElse\"    "),
          "has no control named \"GetVersionProgress\""},
         {"<ui version=\"4.0\"><widget class=", "cannot be loaded"},
+        // Deeper than any real skin: the loader would recurse once per level and overflow.
+        {Nested(20000), "is refused: it is nested deeper than 64 levels"},
+        {skin + std::string(1100000, ' '), "is refused: it is larger than 1048576 bytes"},
     };
     fs::create_directories(Home() / "Skin" / "ENG" / "Download");
     for (const Case& c : cases) {
@@ -175,16 +189,35 @@ TEST_F(FirmwarePage, ReadInfoThenDownloadOnTheWorkerWithBothWindowsDisabled)
     EXPECT_EQ(page.SelectedPartition(), 1);
 
     const auto image = Image(3001, "v2.5.0");
-    Type(page, QString::fromStdString(WriteImage(image)));
+    const std::string imagePath = WriteImage(image);
+    Type(page, QString::fromStdString(imagePath));
+    // Cancelled at the confirmation: nothing reaches the module, it keeps running its image.
+    m_ui.QueueMessageAnswer(HX_IDCANCEL);
+    ClearCommands();
+    Click(page, "DownloadButton");
+    ASSERT_TRUE(WaitTask(*dlg, page));
+    EXPECT_TRUE(Info(page).endsWith(QStringLiteral("Download cancelled: nothing was sent.\n"))) << Info(page).toStdString();
+    for (uint16_t code : CommandCodes()) EXPECT_TRUE(code < 0x0070 || code > 0x0075) << "firmware command " << code;
+    ASSERT_EQ(Messages().size(), 1u);
+    m_ui.ClearCalls();
+
     Click(page, "DownloadButton");
     EXPECT_FALSE(dlg->isEnabled());
     ASSERT_TRUE(WaitTask(*dlg, page));
-    EXPECT_TRUE(Info(page).endsWith(QStringLiteral("Download successful! \n"))) << Info(page).toStdString();
+    EXPECT_TRUE(Info(page).contains(QStringLiteral("Download successful! \n"))) << Info(page).toStdString();
+    EXPECT_TRUE(Info(page).endsWith(QStringLiteral("The module now reports version v2.5.0 (before: v1.2.0).\n")))
+        << Info(page).toStdString();
     EXPECT_EQ(LabelText(page, "FileSize"), QStringLiteral("Size of bin file: 3001 byte"));
     EXPECT_EQ(LabelText(page, "DownloadProgressText"), QStringLiteral("Download Progress: 100.00%"));
     EXPECT_EQ(qobject_cast<QProgressBar*>(page.Control("DownloadProgress"))->value(), 3001);
     EXPECT_TRUE(page.Control("DownloadingInfoLable")->isHidden());
-    EXPECT_TRUE(Messages().empty());
+    // Asked first, with what is about to be written and what the module runs now.
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].text, QStringLiteral("Write this image into the module?\r\n\r\nFile: %1\r\nSize: 3001 bytes\r\n%2\r\n"
+                                                 "Partition: App1\r\nFirmware the module runs now: v1.2.0")
+                                      .arg(QString::fromStdString(imagePath), LabelText(page, "FileVerifyNum")));
+    EXPECT_EQ(Messages()[0].captionId, 10001);
+    EXPECT_EQ(Messages()[0].style, static_cast<uint32_t>(HX_MB_OKCANCEL | HX_MB_ICONQUESTION | HX_MB_TOPMOST));
     EXPECT_EQ(RunningVersionAfterBoot(), "v2.5.0");
 
     Click(page, "ClearEditButton");
@@ -211,7 +244,10 @@ TEST_F(FirmwarePage, FailedPacketIsShownWithWhatToDoNext)
     EXPECT_EQ(LabelText(page, "RunningMode"), QStringLiteral("Current Firmware: BootLoader"));
     Click(page, "DownloadButton");
     ASSERT_TRUE(WaitTask(*dlg, page));
-    EXPECT_TRUE(Info(page).endsWith(QStringLiteral("Download successful! \n")));
+    EXPECT_TRUE(Info(page).contains(QStringLiteral("Download successful! \n")));
+    EXPECT_TRUE(Info(page).endsWith(QStringLiteral("The module now reports version v3.0.0 (before: the boot loader (no version)).\n")))
+        << Info(page).toStdString();
+    EXPECT_TRUE(Messages().back().text.endsWith(QStringLiteral("Firmware the module runs now: the boot loader (no version)")));
     EXPECT_EQ(RunningVersionAfterBoot(), "v3.0.0");
 }
 
@@ -259,6 +295,20 @@ TEST_F(FirmwarePage, ImagePathEditsTheDialogAndTheSetting)
     EXPECT_EQ(files[0].file.filter, QStringLiteral("Download Files (*.bin)|*.bin|All Files (*.*)|*.*||"));
     EXPECT_EQ(files[2].file.initialName, chosen);
 
+    // The dialog opens in the folder of the last chosen image, also after the path was set to
+    // another folder's file by the local scan (and after a restart: the folder is a setting).
+    EXPECT_STREQ(AppConfig().FindChild("Download").GetAttribute("ImageFolder"), Home().string().c_str());
+    fs::create_directories(Home() / "Firmware");
+    WriteFileText(Home() / "Firmware" / "HX8K_v9.0.bin", "image");
+    CBaseStringW newer;
+    ASSERT_TRUE(page.FindNewerLocalFirmware("v1.0", newer));
+    m_ui.QueueDialogAnswer(std::nullopt);
+    Click(page, "PathButton");
+    const auto again = m_ui.CallsOf(CScriptedUiServices::CallKind::OpenFile);
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_EQ(again[3].file.initialDir, QString::fromStdString(Home().string()));
+    EXPECT_EQ(again[3].file.initialName, QString());
+
     // itemselect on an empty partition list keeps the selected partition.
     auto* combo = qobject_cast<QComboBox*>(page.Control("DownLoadAppCombo"));
     ASSERT_EQ(combo->count(), 0);
@@ -273,27 +323,34 @@ TEST_F(FirmwarePage, DemoCatalogueListFetchAndFetchAndDownload)
     CDownloadDlg& page = OpenPage(*dlg);
     page.SetDefaultCatalogueUrl(DemoCatalogueUrl());
     Click(page, "CheckVersionButton");
+    ASSERT_TRUE(WaitTask(*dlg, page));
     auto* versions = qobject_cast<QComboBox*>(page.Control("VersionCombo"));
     ASSERT_EQ(versions->count(), 1) << "the module runs v1.2.0";
     EXPECT_EQ(versions->currentText(), QStringLiteral("v1.3.0"));
     for (const char* name : {"VersionCombo", "GetFWButton", "GetFWAndDownloadButton"}) EXPECT_TRUE(page.Control(name)->isEnabled());
 
     Click(page, "GetFWButton");  // no partition chosen yet: the package's first image
+    ASSERT_TRUE(WaitTask(*dlg, page));
     EXPECT_EQ(page.ImagePath(), QString::fromStdString((Home() / "FW_Image" / "v1.3.0" / "APP0.bin").string()));
     EXPECT_TRUE(LabelText(page, "GetVersionProgressText").startsWith(QStringLiteral("Download Progress: 100, Speed: ")));
     EXPECT_EQ(qobject_cast<QProgressBar*>(page.Control("GetVersionProgress"))->value(), 100);
 
     Click(page, "GetFWAndDownloadButton");
     ASSERT_TRUE(WaitTask(*dlg, page));
-    EXPECT_TRUE(Info(page).endsWith(QStringLiteral("Download successful! \n"))) << Info(page).toStdString();
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(Info(page).contains(QStringLiteral("Download successful! \n"))) << Info(page).toStdString();
+    EXPECT_TRUE(Info(page).endsWith(QStringLiteral("The module now reports version v1.3.0 (before: v1.2.0).\n")));
+    ASSERT_EQ(Messages().size(), 1u) << "the confirmation only";
+    EXPECT_TRUE(Messages()[0].text.contains(QString::fromStdString((Home() / "FW_Image" / "v1.3.0" / "APP0.bin").string())));
     EXPECT_EQ(RunningVersionAfterBoot(), "v1.3.0");
+    m_ui.ClearCalls();
 
-    // Nothing configured: the listing cannot log on.
+    // Nothing configured: the listing cannot log on, and the box says why.
     page.SetDefaultCatalogueUrl({});
     Click(page, "CheckVersionButton");
+    ASSERT_TRUE(WaitTask(*dlg, page));
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, QStringLiteral("Logon Failed\r\n"));
+    EXPECT_EQ(Messages()[0].text, QStringLiteral("Logon Failed\r\nCause: no catalogue address is configured "
+                                                 "(CatalogueUrl of Download in appConfig.xml)"));
     EXPECT_EQ(versions->count(), 0);
     EXPECT_FALSE(page.Control("GetFWButton")->isEnabled());
 }
@@ -308,6 +365,30 @@ TEST_F(FirmwarePage, FetchAndDownloadWithoutAModuleStartsNoWorker)
     EXPECT_TRUE(dlg->isEnabled());
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].text, QStringLiteral("Port No. cannot be NULL!"));
+}
+
+// Catalogue work runs on the worker like every long task: the windows are disabled, a second
+// task cannot start meanwhile, and closing the window for a termination signal ends a stalled
+// transfer at once with no box left behind.
+TEST_F(FirmwarePage, CatalogueWorkRunsOnTheWorkerAndEndsWithTheWindow)
+{
+    LoopbackHttpServer server(QString::fromStdString(Home().string()));
+    server.Stall(QStringLiteral("index.json"));
+    auto dlg = MakeWindow();
+    CDownloadDlg& page = OpenPage(*dlg);
+    page.SetDefaultCatalogueUrl(server.Url(QStringLiteral("index.json")));
+    Click(page, "CheckVersionButton");
+    EXPECT_TRUE(page.TaskRunning()) << "the click handler returned while the listing goes on";
+    EXPECT_FALSE(dlg->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests() == 1; }));
+    page.Notify(QStringLiteral("click"), QStringLiteral("GetFWButton"));
+    page.Notify(QStringLiteral("click"), QStringLiteral("UpdateFWInfoButton"));
+    EXPECT_TRUE(page.TaskRunning());
+    CQMX_Halvex8K_ToolApp::CloseForShutdown(dlg.get());
+    dlg.reset();  // returns once the worker has ended
+    Pump();
+    EXPECT_EQ(server.Requests(), 1);
+    EXPECT_TRUE(Messages().empty()) << Messages()[0].text.toStdString();
 }
 
 }  // namespace

@@ -102,4 +102,32 @@ TEST_F(FirmwareCli, CatalogueListAndFetchTheDemoCatalogue)
     EXPECT_EQ(Cli({"catalogue", "list", "--home", m_dir.string()}).code, CLI_USAGE) << "no address configured";
 }
 
+// What an index says reaches the terminal escaped; a version text with a control character
+// (NUL included) refuses the index whole, so --json never prints a broken list.
+TEST_F(FirmwareCli, CatalogueListPrintsControlCharactersEscaped)
+{
+    const std::string sha(64, 'a');
+    const std::string notes = "\\u001b]0;owned\\u0007 red \\u009b31m \\u00e9t\\u00e9";
+    const std::string index = Write("index.json", "{\"versions\": [{\"version\": \"v1.3.0\", \"package\": \"p.zip\", \"sha256\": \"" +
+                                                      sha + "\", \"size\": 5, \"notes\": \"" + notes + "\"}]}");
+    const std::string url = QUrl::fromLocalFile(QString::fromStdString(index)).toString().toStdString();
+    const CliRun list = Cli({"catalogue", "list", "--url", url});
+    ASSERT_EQ(list.code, CLI_OK) << list.err;
+    EXPECT_EQ(list.out, "v1.3.0  5 bytes  \\x1b]0;owned\\x07 red \\u009b31m \xc3\xa9t\xc3\xa9\n");
+    const CliRun json = Cli({"catalogue", "list", "--url", url, "--json"});
+    ASSERT_EQ(json.code, CLI_OK) << json.err;
+    EXPECT_NE(json.out.find("\"notes\":\"\\u001b]0;owned\\u0007"), std::string::npos) << json.out;
+
+    for (const char* bad : {"v1\\u0000.4", "v1.4\\u001b[2J"}) {
+        SCOPED_TRACE(bad);
+        const std::string text = "{\"versions\": [{\"version\": \"" + std::string(bad) + "\", \"package\": \"p.zip\", \"sha256\": \"" +
+                                 sha + "\", \"size\": 5}, {\"version\": \"v1.5.0\", \"package\": \"q.zip\", \"sha256\": \"" + sha + "\"}]}";
+        Write("index.json", text);
+        const CliRun r = Cli({"catalogue", "list", "--url", url, "--json"});
+        EXPECT_NE(r.code, CLI_OK);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("catalogue"), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace

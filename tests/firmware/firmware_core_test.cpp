@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -218,6 +220,12 @@ TEST_F(FirmwareCore, AnnouncedPacketOfTwentyStopsAfterTheFileInformation)
 TEST_F(FirmwareCore, ImageAndChoiceFaultsStopBeforeAnyCommand)
 {
     StartSim({});
+    // A file above the limit, without writing its bytes.
+    const auto Sparse = [&](const char* name, uint64_t size) {
+        const std::string p = WriteImage({}, name);
+        fs::resize_file(p, size);
+        return p;
+    };
     struct Case {
         int partition;
         std::string path;
@@ -228,6 +236,7 @@ TEST_F(FirmwareCore, ImageAndChoiceFaultsStopBeforeAnyCommand)
         {0, (m_dir / "missing.bin").string(), 10410, FirmwareFailure::File},
         {0, m_dir.string(), 10410, FirmwareFailure::File},
         {-1, WriteImage(MakeImage(10)), 10411, FirmwareFailure::NoPartition},
+        {0, Sparse("huge.bin", CFirmwareDownloader::kImageMaxBytes + 1), 10410, FirmwareFailure::File},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -373,5 +382,75 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptedInfoCase{"HighPartitionsOnly", Value32(2), 0x80000004u, true, "App0", {{"App2", 2}, {"App31", 31}}, 2},
         ScriptedInfoCase{"FourByteAnswerFailsWithA005", {0, 0, 4, 0}, 3, false, "Unknown", {}, 7}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A scripted module that answers every query with the running mode given: the mode is
+// compared, not only whether an answer came.
+class FirmwareScriptedMode : public ::testing::Test {
+protected:
+    void Start(uint32_t mode)
+    {
+        SetProcessPreferredUILanguages({"en-US"});
+        fw.reset();
+        port.reset();
+        port = std::make_unique<hxtest::ScriptedPort>("fw-mode");
+        port->peer->SetResponder([mode](const hxtest::Bytes& w) -> std::vector<hxtest::Bytes> {
+            const uint16_t code = static_cast<uint16_t>(w[6] | w[7] << 8);
+            switch (code) {
+            case 0x00FF: return {Ack(code, {0, 0, 2, 0, 64, 0})};
+            case 0x00FE: return {Ack(code, {0, 0})};
+            case 0x0070: return {Ack(code, Value32(mode))};
+            case 0x0071: return {Ack(code, Value32(3))};
+            case 0x0072: return {Ack(code, Value32(64))};
+            case 0x0074: return {};  // the reset is ignored: no reboot, no answer
+            default: return {Ack(code, Value32(0x48583841))};
+            }
+        });
+        fw = std::make_unique<CFirmwareDownloader>(rec);
+        fw->SetSerialSetting(SerialSetting{port->number, 115200, 8, 0, 0});
+        fw->SetResetWaitMs(10);
+    }
+    std::vector<uint16_t> Codes()
+    {
+        std::vector<uint16_t> codes;
+        for (const hxtest::Bytes& w : port->peer->Written()) codes.push_back(static_cast<uint16_t>(w[6] | w[7] << 8));
+        return codes;
+    }
+    static bool Has(const std::vector<uint16_t>& codes, uint16_t code)
+    {
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    }
+    CRecordingReporter rec;
+    std::unique_ptr<hxtest::ScriptedPort> port;
+    std::unique_ptr<CFirmwareDownloader> fw;  // goes before the port
+};
+
+TEST_F(FirmwareScriptedMode, ModuleStillInItsApplicationAfterTheResetGetsNoFileInformation)
+{
+    Start(2);  // App0, before and after the reset
+    ASSERT_TRUE(fw->ReadFirmwareInfo());
+    port->peer->ClearWritten();
+    const fs::path image = fs::temp_directory_path() / ("hx_fw_mode_" + std::to_string(std::random_device{}()) + ".bin");
+    std::ofstream(image, std::ios::binary) << std::string(100, 'x');
+    EXPECT_FALSE(fw->DownloadImage(0, image.string()));
+    fs::remove(image);
+    const std::vector<uint16_t> codes = Codes();
+    EXPECT_TRUE(Has(codes, RADAR_CMD_FW_SOFT_RESET));
+    EXPECT_TRUE(Has(codes, RADAR_CMD_FW_GET_RUNNING_MODE)) << "the mode after the reset was asked";
+    EXPECT_FALSE(Has(codes, RADAR_CMD_FW_FILE_INFO));
+    EXPECT_FALSE(Has(codes, RADAR_CMD_FW_DATA_PACKET));
+    EXPECT_EQ(rec.info.back(), "Software-Reset Failed!\r\n");
+    EXPECT_EQ(fw->LastFailure(), FirmwareFailure::Refused);
+}
+
+TEST_F(FirmwareScriptedMode, CommandModeIsLeftByTheApplicationOnlyNeverInTheBootLoader)
+{
+    for (const auto& [mode, leaves] : {std::pair{2u, true}, std::pair{4u, true}, std::pair{1u, false}}) {
+        SCOPED_TRACE(mode);
+        Start(mode);
+        ASSERT_TRUE(fw->ReadFirmwareInfo());
+        EXPECT_EQ(fw->InBootLoader(), !leaves);
+        EXPECT_EQ(Has(Codes(), 0x00FE), leaves);
+    }
+}
 
 }  // namespace

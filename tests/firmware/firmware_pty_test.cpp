@@ -137,9 +137,11 @@ TEST_F(FirmwarePty, FlashThroughThePage)
         qobject_cast<QAbstractButton*>(page.Control("DownloadButton"))->click();
         pumpUntilIdle();
         const QString info = qobject_cast<QTextEdit*>(page.Control("DownloadInfoEdit"))->toPlainText();
-        EXPECT_TRUE(info.endsWith(QStringLiteral("Download successful! \n"))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("Download successful! \n"))) << info.toStdString();
+        EXPECT_TRUE(info.endsWith(QStringLiteral("The module now reports version v4.0.0 (before: v1.2.0).\n"))) << info.toStdString();
         EXPECT_EQ(qobject_cast<QLabel*>(page.Control("FileSize"))->text(), QStringLiteral("Size of bin file: 262144 byte"));
-        EXPECT_TRUE(ui.Calls().empty());
+        ASSERT_EQ(ui.Calls().size(), 1u) << "the confirmation only";
+        EXPECT_TRUE(ui.Calls()[0].text.startsWith(QStringLiteral("Write this image into the module?")));
     }
     SetProgramHome("");
     // The simulator reboots into the verified image shortly after the last acknowledgement.

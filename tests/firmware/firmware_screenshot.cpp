@@ -1,7 +1,9 @@
 // Renders the main window on its firmware page in four states (idle after reading the module,
-// during a download, after success, after a refused packet) against an in-process simulator:
+// during a download, after success, after a refused packet) against an in-process simulator,
+// the confirmation asked before the download as a message box, and the page with a refused
+// skin:
 //   firmware_screenshot OUT_PREFIX ENG|CHS HOME_DIR
-// writes OUT_PREFIX_{idle,downloading,success,failure}.png. Not a test.
+// writes OUT_PREFIX_{idle,confirm,downloading,success,failure,skinrefused}.png. Not a test.
 #include "tests/support/screenshot_home.h"
 #include "device/appdata/app_settings.h"
 #include "device/common/data_folder.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QThread>
 #include <QUrl>
@@ -86,6 +89,7 @@ int main(int argc, char** argv)
         Click(page, "UpdateFWInfoButton");
         PumpUntil(idle);
         Click(page, "CheckVersionButton");
+        PumpUntil(idle);
         auto* path = qobject_cast<QLineEdit*>(page.Control("DownloadFilePath"));
         path->setText(image.fileName());
         emit path->textEdited(path->text());
@@ -96,6 +100,13 @@ int main(int argc, char** argv)
         shot("downloading");
         PumpUntil(idle);
         shot("success");
+        for (const CScriptedUiServices::Call& c : ui.CallsOf(CScriptedUiServices::CallKind::Message)) {
+            QMessageBox box(QMessageBox::Question, c.caption, c.text, QMessageBox::Ok | QMessageBox::Cancel);
+            box.show();
+            QCoreApplication::processEvents();
+            if (!box.grab().save(prefix + QStringLiteral("_confirm.png"))) rc = 1;
+            break;
+        }
         // Let it boot the image, then refuse a packet of the next download.
         QThread::msleep(500);
         WithInProcessSimulator(port, [](hxsim::ModuleSimulator& s) { s.Faults().refusePacket = 700; });
@@ -104,5 +115,23 @@ int main(int argc, char** argv)
         shot("failure");
     }
     UnregisterInProcessSimulatorPort(port);
+    {
+        // A skin nested far deeper than a real one is refused with the page's own label.
+        const QString lang = QString::fromLocal8Bit(argv[2]);
+        QFile skin(home + QStringLiteral("/Skin/") + lang + QStringLiteral("/Download/Download_FW.xml"));
+        if (!skin.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
+        skin.write("<ui version=\"4.0\"><class>X</class>");
+        for (int i = 0; i < 5000; ++i) skin.write("<widget class=\"QWidget\">");
+        skin.close();
+        QWidget host;
+        host.resize(852, 440);
+        CDownloadDlg refused;
+        refused.Create(&host);
+        refused.resize(host.size());
+        refused.show();
+        host.show();
+        QCoreApplication::processEvents();
+        if (!host.grab().save(prefix + QStringLiteral("_skinrefused.png"))) rc = 1;
+    }
     return rc;
 }

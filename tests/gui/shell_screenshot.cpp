@@ -1,5 +1,6 @@
 // Renders the main window with the parameter page to a PNG, connected to an in-process
-// simulator: shell_screenshot OUT.png ENG|CHS HOME_DIR [PAGE_BUTTON_ID]
+// simulator: shell_screenshot OUT.png ENG|CHS HOME_DIR [PAGE_BUTTON_ID [log|lost|log+lost]]
+// ("log" opens the log pane, "lost" drops the link after connecting).
 #include "tests/support/screenshot_home.h"
 #include "device/appdata/app_settings.h"
 #include "device/common/file_utils.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <cstdio>
@@ -39,6 +41,15 @@ int main(int argc, char** argv)
             if (auto* b = qobject_cast<QAbstractButton*>(dlg.Item(QString::fromLocal8Bit(argv[4]).toInt()))) b->click();
             for (int i = 0; i < 5; ++i) QApplication::processEvents();
         }
+        const QString mode = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
+        if (mode.contains(QStringLiteral("lost"))) {
+            WithInProcessSimulator(port, [](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtMs = static_cast<int64_t>(sim.NowMs()); });
+            QElapsedTimer waited;
+            waited.start();
+            while (dlg.Link() == CQMX_Halvex8K_ToolDlg::LinkState::Connected && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        if (mode.contains(QStringLiteral("log"))) dlg.ShowLogPane(true);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
         rc = dlg.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
     }
     UnregisterInProcessSimulatorPort(port);

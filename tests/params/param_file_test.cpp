@@ -227,14 +227,23 @@ TEST_F(ParamFile, DialogStartNameComesFromTheLastFileName)
     }
 
     XMLParser tree;
-    tree.LoadFromMemory("<AppConfig RadarConfigFile=\"Site1.XML\"/>", 39);
+    const std::string xml = "<AppConfig RadarConfigFile=\"Site1.XML\" RadarConfigFolder=\"C:\\data\"/>";
+    tree.LoadFromMemory(xml.data(), xml.size());
     XMLNode app = tree.GetDocument().FindChild("AppConfig");
     StoreParamFileName(app, L"C:\\data\\site1.xml");
     EXPECT_STREQ(app.GetAttribute("RadarConfigFile"), "Site1.XML");  // same name but for case
+    EXPECT_STREQ(app.GetAttribute("RadarConfigFolder"), "C:\\data");
     EXPECT_EQ(tree.Modified, 0);
+    // The folder last used is where the next dialog starts, while it is a folder.
+    std::filesystem::create_directories(m_dir / "sub");
     StoreParamFileName(app, Wide(m_dir / "sub" / "site3.xml").c_str());
     EXPECT_STREQ(app.GetAttribute("RadarConfigFile"), "site3.xml");
     EXPECT_EQ(tree.Modified, 1);
+    EXPECT_EQ(GetParamFileStartPath(app), Wide(m_dir / "sub" / "site3.xml"));
+    std::filesystem::remove_all(m_dir / "sub");
+    EXPECT_EQ(GetParamFileStartPath(app), Wide(m_dir / "site3.xml")) << "gone: the program folder";
+    StoreParamFileName(app, L"/top.xml");
+    EXPECT_STREQ(app.GetAttribute("RadarConfigFolder"), "/");
     std::wstring longPath = L"/" + std::wstring(300, L'a') + L".xml";
     StoreParamFileName(app, longPath.c_str());
     EXPECT_EQ(std::strlen(app.GetAttribute("RadarConfigFile")), 258u);  // path cut to 259, leading '/' dropped

@@ -1,9 +1,11 @@
 // Renders the main window on the realtime page to a PNG while a simulated person walks in:
-//   realtime_screenshot OUT.png ENG|CHS HOME_DIR [hint]
+//   realtime_screenshot OUT.png ENG|CHS HOME_DIR [hint|frozen|lostlink]
 // The module is the in-process simulator with an abnormal supply (150 kHz). After the stream
 // has started (storage balloon), the simulator's output is held back and the page is fed 24 s
 // of the simulator's own scene at 7 frames per second. With "hint" the mouse rests on the
-// status picture, so the interference hint shows instead of the storage balloon.
+// status picture, so the interference hint shows instead of the storage balloon. With "frozen"
+// the view is frozen after 12 s of the scene and the rest is decoded behind it; with
+// "lostlink" the link drops after the scene.
 #include "tests/support/screenshot_home.h"
 #include "device/appdata/app_settings.h"
 #include "controls/balloon_wnd.h"
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QThread>
 
 #include <cstdio>
@@ -45,10 +48,13 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: realtime_screenshot OUT.png ENG|CHS HOME_DIR [hint]\n");
+        std::fprintf(stderr, "usage: realtime_screenshot OUT.png ENG|CHS HOME_DIR [hint|frozen|lostlink]\n");
         return 2;
     }
-    const bool hint = argc > 4 && QString::fromLocal8Bit(argv[4]) == QStringLiteral("hint");
+    const QString mode = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    const bool hint = mode == QStringLiteral("hint");
+    const bool frozen = mode == QStringLiteral("frozen");
+    const bool lostLink = mode == QStringLiteral("lostlink");
     const QString home = QString::fromLocal8Bit(argv[3]);
     if (!StartScreenshotHome(home, QString::fromLocal8Bit(argv[2]))) return 1;
 
@@ -83,8 +89,22 @@ int main(int argc, char** argv)
             const std::vector<uint8_t> payload = hxsim::EncodeRealtimeRecord(d, e);
             RealtimeRecord r;
             if (DecodeRealtimeRecord(payload.data(), payload.size(), &r)) page.DecodeRecord(r);
+            if (frozen && t >= 12000 && !page.IsFrozen()) {
+                Pump();
+                page.Balloon()->HideTip();
+                if (QPushButton* b = page.FreezeButton()) b->click();
+            }
         }
         Pump();
+        if (lostLink) {
+            page.Balloon()->HideTip();
+            WithInProcessSimulator(port, [](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtMs = static_cast<int64_t>(sim.NowMs()); });
+            for (int i = 0; i < 1000 && (page.IsRunning() || !page.ShowsLinkLost()); ++i) {
+                Pump();
+                QThread::msleep(10);
+            }
+            Pump();
+        }
         if (hint) {
             page.Balloon()->HideTip();
             const QPoint inside = page.StatusPicture()->geometry().center();

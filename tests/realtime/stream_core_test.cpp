@@ -154,6 +154,8 @@ TEST(ReportFrameScanner, Cases)
         {"header split at every byte", good, {1, 2, 3, 4, 5, 6}, 1, 0, 0, 0, 0, {0}, {}},
         {"N = 20 skipped silently", BuildReportFrame(Bytes(20, 0x11)), {}, 0, 1, 0, 0, 0, {0}, {}},
         {"N = 0 skipped", BuildReportFrame(Bytes{}), {}, 0, 1, 0, 0, 0, {0}, {}},
+        {"N = 132 skipped, not decoded", BuildReportFrame(Bytes(132, 0x11)), {}, 0, 1, 0, 0, 0, {0}, {}},
+        {"N = 512 (the longest) skipped", BuildReportFrame(Bytes(512, 0x11)), {}, 0, 1, 0, 0, 0, {0}, {}},
         // The search resumes at the expected tailer position 137: the good frame placed there is found.
         {"bad tailer then frame at the expected tailer", Cat({Bytes(badTail.begin(), badTail.begin() + 137), good}), {},
          1, 0, 1, 137, 0, {137}, {137}},
@@ -255,12 +257,12 @@ TEST(ReportFrameScanner, RandomBlocksMatchWholePass)
     }
 }
 
-// A header announcing a 65 535-byte frame, fed one byte at a time, and a stream of header
-// first bytes must both stay linear: each byte is looked at a bounded number of times.
+// A header announcing the longest believable frame, fed one byte at a time, and a stream of
+// header first bytes must both stay linear: each byte is looked at a bounded number of times.
 TEST(ReportFrameScanner, ByteByByteWaitOnLongFrameIsLinear)
 {
-    Bytes stream = {0xF4, 0xF3, 0xF2, 0xF1, 0xFF, 0xFF};
-    stream.resize(6 + 65535 + 4, 0xF4);
+    Bytes stream = {0xF4, 0xF3, 0xF2, 0xF1, 0x00, 0x02};  // N = 512
+    stream.resize(6 + 512 + 4, 0xF4);
     stream.insert(stream.end(), 300000, 0xF4);
     ReportFrameScanner s;
     s.SetLogBadTailers(false);
@@ -268,6 +270,55 @@ TEST(ReportFrameScanner, ByteByByteWaitOnLongFrameIsLinear)
     EXPECT_EQ(1u, s.Counters().badTailers);
     EXPECT_EQ(stream.size() - 9, s.Counters().bytesSkipped);
     EXPECT_EQ(9u, s.CarryOverSize());
+}
+
+// No report frame carries more than 512 payload bytes: a longer length is a false header and
+// must not hold real frames back (at 7 reports a second a 65 535-byte wait would stop decoding
+// for 73 s), and a damaged length costs its own frame only, even when the wrong length is
+// believable and its expected tailer lies beyond the frames that follow.
+TEST(ReportFrameScanner, FalseLengthsCostOnlyTheirOwnBytes)
+{
+    Bytes frames;
+    for (uint16_t i = 1; i <= 4; ++i) frames = Cat({frames, Frame(MakeRecord(1, i, i))});
+    auto damaged = [&](size_t byte, uint8_t value) {
+        Bytes b = frames;
+        b[kRealtimeFrameSize + byte] = value;  // in frame 2
+        return b;
+    };
+    const struct {
+        const char* name;
+        Bytes stream;
+        std::vector<uint16_t> ranges;
+        uint64_t badLengths, badTailers;
+    } cases[] = {
+        {"six stray bytes with length 65535 first", Cat({{0xF4, 0xF3, 0xF2, 0xF1, 0xFF, 0xFF}, frames}), {1, 2, 3, 4}, 1, 0},
+        {"stray length 513 first", Cat({{0xF4, 0xF3, 0xF2, 0xF1, 0x01, 0x02}, frames}), {1, 2, 3, 4}, 1, 0},
+        {"length high byte 0xFF", damaged(5, 0xFF), {1, 3, 4}, 1, 0},
+        {"length high byte 0x01 (387, believable)", damaged(5, 0x01), {1, 3, 4}, 0, 1},
+        {"length low byte 0xFF (255)", damaged(4, 0xFF), {1, 3, 4}, 0, 1},
+        {"length low byte 0x03", damaged(4, 0x03), {1, 3, 4}, 0, 1},
+        {"a payload of exactly 512 bytes is a frame", Cat({BuildReportFrame(Bytes(512, 0x5A)), frames}), {1, 2, 3, 4}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        for (size_t block : {c.stream.size(), kRealtimeFrameSize, size_t{7}}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", blocks of " << block);
+            std::vector<size_t> cuts;
+            for (size_t at = block; at < c.stream.size(); at += block) cuts.push_back(at);
+            const Fed f = FeedInBlocks(c.stream, cuts);
+            std::vector<uint16_t> ranges;
+            for (const auto& r : f.records) ranges.push_back(r.targetRange);
+            EXPECT_EQ(c.ranges, ranges);
+            EXPECT_EQ(c.badLengths, f.counters.badLengths);
+            EXPECT_EQ(c.badTailers, f.counters.badTailers);
+            EXPECT_EQ(0u, f.carry);
+        }
+    }
+    // The stray header does not delay the frame behind it: it is decoded with the block
+    // that completes it.
+    const Bytes stray = Cat({{0xF4, 0xF3, 0xF2, 0xF1, 0xFF, 0xFF}, Frame(MakeRecord(1, 9, 9))});
+    ReportFrameScanner s;
+    EXPECT_EQ(1u, s.Feed(stray.data(), stray.size()));
+    EXPECT_EQ(6u, s.Counters().bytesSkipped);
 }
 
 TEST(PresenceHistory, KeepsTheLastMinute)
@@ -353,4 +404,46 @@ TEST(RawCaptureFile, FailedWriteLogsOnceAndTheCallerGoesOn)
     EXPECT_EQ(2u, log.Lines().size());
     EXPECT_EQ(1, log.Count("/dev/full"));
 #endif
+}
+
+namespace {
+uint64_t g_fakeNowMs = 0;
+uint64_t FakeNow() { return g_fakeNowMs; }
+}  // namespace
+
+// A killed process loses only what is still in its own buffer: no more than about a second of
+// stream (at 7 reports a second stdio's 4 KiB would hold 4 s), and never more than the flush size.
+TEST(RawCaptureFile, LeavesAtMostAboutASecondUnwritten)
+{
+    TempFolder tmp;
+    RawCaptureFile f;
+    f.SetClock(FakeNow);
+    g_fakeNowMs = 5000;
+    ASSERT_TRUE(f.Create(tmp.str()));
+    auto onDisk = [&] { return std::filesystem::file_size(f.Path()); };
+    const Bytes frame = Frame(MakeRecord(1, 1, 1));
+    // Seven reports within the first second, then one more at 1000 ms.
+    for (int i = 0; i < 7; ++i) {
+        g_fakeNowMs = 5000 + 140 * static_cast<uint64_t>(i);
+        ASSERT_TRUE(f.Write(frame.data(), frame.size()));
+    }
+    g_fakeNowMs = 6000;
+    ASSERT_TRUE(f.Write(frame.data(), frame.size()));
+    EXPECT_EQ(8 * frame.size(), onDisk());
+    EXPECT_EQ(0u, f.BytesUnflushed());
+    // A stream that goes quiet: the reader's FlushIfDue between fetches writes the last block out.
+    g_fakeNowMs = 7000;
+    ASSERT_TRUE(f.Write(frame.data(), frame.size()));
+    g_fakeNowMs = 8000;
+    EXPECT_TRUE(f.FlushIfDue());
+    EXPECT_EQ(9 * frame.size(), onDisk());
+    // A fast stream is bounded by size as well.
+    const Bytes block(size_t{4096}, 0x5A);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(f.Write(block.data(), block.size()));
+        EXPECT_LT(f.BytesUnflushed(), RawCaptureFile::kDefaultFlushBytes);
+        EXPECT_GE(onDisk() + f.BytesUnflushed(), f.BytesWritten());
+    }
+    f.Close();
+    EXPECT_EQ(9 * frame.size() + 20 * block.size(), std::filesystem::file_size(f.Path()));
 }

@@ -126,20 +126,23 @@ TEST_F(RealtimeCli, SaturationPreparePowerCycleStart)
         int code;
         const char* text;
     } cases[] = {
-        {"passes", {}, CLI_OK, "Saturation detection function executed successfully"},
+        {"passes", {}, CLI_OK, "The saturation check passed"},
         {"saturated", [](hxsim::ModuleSimulator& m) { m.Options().saturated = true; }, CLI_REFUSED,
-         "Saturation detection function execution failed"},
+         "The saturation check failed"},
         {"frame split over blocks",
          [](hxsim::ModuleSimulator& m) { m.Faults().procedures.saturationShape = hxsim::SaturationFrameShape::Split; },
-         CLI_OK, "executed successfully"},
+         CLI_OK, "check passed"},
         {"start refused", [](hxsim::ModuleSimulator& m) { m.Faults().procedures.refuseSaturationStart = true; },
-         CLI_REFUSED, "Saturation detection command interaction failed."},
+         CLI_REFUSED, "The saturation check could not be run."},
     };
     for (const Case& c : cases) {
         Serve(c.setup);
         const CliRun prepared = Cli({"saturation", "prepare", "--port", Port()});
         ASSERT_EQ(prepared.code, CLI_OK) << c.name << ": " << prepared.err;
-        EXPECT_TRUE(Has(prepared.out, "Please power cycle")) << prepared.out;
+        // The command line's next step, not the dialog's buttons.
+        EXPECT_TRUE(Has(prepared.out, "Switch the module off and on again, then run: halvex8k saturation start --port " +
+                                          Port() + "\n")) << prepared.out;
+        EXPECT_FALSE(Has(prepared.out, "click") || Has(prepared.out, "button")) << prepared.out;
         WaitForPowerCycle();
         const CliRun r = Cli({"saturation", "start", "--port", Port()});
         EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
@@ -154,7 +157,7 @@ TEST_F(RealtimeCli, SaturationRefusalsAndASilentModule)
     Serve([](hxsim::ModuleSimulator& m) { m.Faults().procedures.refuseSaturationPrepare = true; });
     CliRun r = Cli({"saturation", "prepare", "--port", Port()});
     EXPECT_EQ(r.code, CLI_REFUSED) << r.err;
-    EXPECT_TRUE(Has(r.err, "Send prepare saturation detection command failed.")) << r.err;
+    EXPECT_TRUE(Has(r.err, "preparing the saturation check: refused by the module")) << r.err;
     server->Stop();
 
     Serve([](hxsim::ModuleSimulator& m) { m.Faults().procedures.saturationSilent = true; });
@@ -162,8 +165,8 @@ TEST_F(RealtimeCli, SaturationRefusalsAndASilentModule)
     WaitForPowerCycle();
     r = Cli({"saturation", "start", "--port", Port()});
     EXPECT_EQ(r.code, CLI_NO_ANSWER) << "a silent module has not passed: " << r.out << r.err;
-    EXPECT_TRUE(Has(r.err, "Saturation detection command interaction failed.")) << r.err;
-    EXPECT_FALSE(Has(r.out, "successfully"));
+    EXPECT_TRUE(Has(r.err, "The saturation check could not be run.")) << r.err;
+    EXPECT_FALSE(Has(r.out, "passed"));
     ExpectClosed();
 }
 

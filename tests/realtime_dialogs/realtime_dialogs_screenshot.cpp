@@ -1,6 +1,7 @@
 // Renders the threshold generation and saturation detection dialogs in each of their states to
 // PNG files, against an in-process simulated module (not a test):
 //     realtime_dialogs_screenshot OUT_DIR ENG|CHS
+#include "tests/support/screenshot_home.h"
 #include "sim/transport/inprocess_sim_transport.h"
 #include "device/appdata/app_settings.h"
 #include "controls/dialog_builder.h"
@@ -178,11 +179,7 @@ int main(int argc, char** argv)
     }
     g_dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_dir);
-    SetProcessPreferredUILanguages({std::string(argv[2]) == "CHS" ? "zh-CN" : "en-US"});
-    QApplication::setFont(InterfaceFont(PointsToPixels(9)));
-    SetProgramHome(g_dir.toStdString() + "/home");
-    QDir().mkpath(g_dir + "/home");
-    LoadAppSettings();
+    if (!StartScreenshotHome(g_dir + QStringLiteral("/home"), QString::fromLocal8Bit(argv[2]))) return 1;
     GenerationShots();
     SaturationShots();
     PageShots();

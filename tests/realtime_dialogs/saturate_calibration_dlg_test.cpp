@@ -58,7 +58,8 @@ TEST_F(SaturationDlgTest, ResultCodesGiveTheirTextsAndReleaseTheOwner)
                  {kSaturationFailed, 10374},
                  {kSaturationInteractionFailed, 10375},
                  {kSaturationNoFrame, 10375},
-                 {kSaturationSilent, 10375}};
+                 {kSaturationSilent, 10375},
+                 {kSaturationLinkLost, 10550}};
     for (const Case& c : cases) {
         Fixture f(nullptr);
         f.dlg->show();
@@ -70,6 +71,17 @@ TEST_F(SaturationDlgTest, ResultCodesGiveTheirTextsAndReleaseTheOwner)
         EXPECT_FALSE(f.Prepare()->isEnabled());
         EXPECT_FALSE(f.Start()->isEnabled());
     }
+}
+
+// Refused because the realtime stream held the device: nothing ran, Start may be pressed again.
+TEST_F(SaturationDlgTest, BusyResultKeepsThePreparedState)
+{
+    Fixture f(nullptr);
+    f.dlg->show();
+    SendWindowMessage(f.dlg, HX_WM_PRIVATE_1280, static_cast<uintptr_t>(static_cast<intptr_t>(kSaturationBusy)), 0);
+    EXPECT_EQ(f.dlg->StateText(), Text(10551));
+    EXPECT_EQ(f.dlg->State(), kSaturationPrepared);
+    EXPECT_TRUE(f.Start()->isEnabled());
 }
 
 TEST_F(SaturationDlgTest, RefusedPrepareStaysIdle)

@@ -85,6 +85,25 @@ TEST_F(GenerationFlowTest, SuccessReadsTheNewThresholdsBackIntoTheRecord)
     EXPECT_NE(config.TriggerGateThreshold[15], 30.0);
 }
 
+// A generation that succeeded but whose thresholds cannot be read back is not passed off as
+// done: the user is told, and the record keeps what it had.
+TEST_F(GenerationFlowTest, RefusedReadBackIsReportedAndKeepsTheRecord)
+{
+    SimDevice sim(Quick());
+    ASSERT_TRUE(sim.Open());
+    sim.With([](hxsim::ModuleSimulator& m) { m.Faults().failReadChunk = 0; });
+    Page page;
+    RadarOperatorConfig config;
+    QWidget owner;
+    EXPECT_EQ(RunThresholdGeneration(&owner, sim.Device(), &config, page.Hooks(), RunAndEnd(true)), HX_IDOK);
+    const auto messages = ui.CallsOf(CScriptedUiServices::CallKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "The new thresholds could not be read back from the module.");
+    EXPECT_EQ(config.TriggerGateThreshold[15], 30.0);
+    EXPECT_EQ(page.calls.back(), "StartRealtime");
+    sim.With([](hxsim::ModuleSimulator& m) { EXPECT_FALSE(m.InCommandMode()); });
+}
+
 TEST_F(GenerationFlowTest, CloseBoxOrFailureKeepsTheRecordAndStillRestartsTheStream)
 {
     struct Case {

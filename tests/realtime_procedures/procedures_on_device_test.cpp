@@ -115,6 +115,39 @@ TEST(SaturationOnDevice, SilentModuleFailsAndTheStreamStillWorks)
     EXPECT_GE(d.StreamFrames(), 3);
 }
 
+// A link that goes down while the check fetches ends it as a lost link, not as a silent module
+// after the remaining attempts.
+TEST(SaturationOnDevice, LostLinkIsReportedAsSuch)
+{
+    DeviceOnSim d(FastCycle());
+    ASSERT_TRUE(d.open);
+    WithInProcessSimulator(d.port, [](hxsim::ModuleSimulator& m) { m.Faults().procedures.saturationSilent = true; });
+    d.PrepareAndCycle();
+    RadarProcedureLink link(d.device);
+    int fetchesBeforeDrop = 3;
+    const int code = RunSaturationStart(link, {[&] {
+        if (--fetchesBeforeDrop == 0)
+            WithInProcessSimulator(d.port, [](hxsim::ModuleSimulator& m) { m.Faults().dropLinkAtMs = static_cast<int64_t>(m.NowMs()); });
+        return false;
+    }});
+    EXPECT_EQ(code, kSaturationLinkLost);
+}
+
+// While the realtime stream holds the device the check sends nothing.
+TEST(SaturationOnDevice, RefusedWhileTheRealtimeStreamHoldsTheDevice)
+{
+    DeviceOnSim d(FastCycle());
+    ASSERT_TRUE(d.open);
+    ASSERT_TRUE(ClaimReceiveStream(d.device, ReceiveStreamUser::RealtimeStream));
+    WithInProcessSimulator(d.port, [](hxsim::ModuleSimulator& m) { m.ClearReceivedCommands(); });
+    RadarProcedureLink link(d.device);
+    EXPECT_EQ(RunSaturationPrepare(link), kSaturationPrepareBusy);
+    EXPECT_EQ(RunSaturationStart(link), kSaturationBusy);
+    WithInProcessSimulator(d.port, [](hxsim::ModuleSimulator& m) { EXPECT_TRUE(m.ReceivedCommands().empty()); });
+    ReleaseReceiveStream(d.device, ReceiveStreamUser::RealtimeStream);
+    EXPECT_EQ(RunSaturationPrepare(link), 0);
+}
+
 TEST(GenerationOnDevice, QuietModuleEndsWithinBoundedTime)
 {
     hxsim::SimOptions o;

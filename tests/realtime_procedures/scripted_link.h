@@ -22,6 +22,10 @@ class ScriptedLink : public IModuleProcedureLink {
 public:
     bool connected = true;
     bool cmdModeOk = true;
+    // The link goes down at this fetch (1-based): that fetch and every later one find nothing.
+    int dropLinkAtFetch = 0;
+    // False: another user holds the device's received stream.
+    bool streamFree = true;
     // Answers per command code, used in order; the last one repeats. No entry: time-out.
     std::map<uint16_t, std::deque<ScriptedAnswer>> answers;
     // One entry per fetch; an empty entry is a fetch that times out. Past the end: time-outs.
@@ -66,7 +70,8 @@ public:
     {
         (void)timeoutMs;
         ++fetches;
-        if (blocks.empty()) return false;
+        if (dropLinkAtFetch > 0 && fetches >= dropLinkAtFetch) connected = false;
+        if (!connected || blocks.empty()) return false;
         m_current = std::move(blocks.front());
         blocks.pop_front();
         if (m_current.empty()) return false;
@@ -83,6 +88,12 @@ public:
         block->length = 0;
     }
     void Sleep(int ms) override { sleptMs += ms; }
+    bool ClaimReceiveStream() override
+    {
+        if (streamFree) log.push_back("Claim");
+        return streamFree;
+    }
+    void ReleaseReceiveStream() override { log.push_back("Release"); }
 
     int CountSent(uint16_t code) const
     {

@@ -109,4 +109,43 @@ TEST(SimPacing, BytesLeaveAtTheLineRate) {
     EXPECT_NEAR(static_cast<double>(second), 960.0, 1.0);
 }
 
+// A host that sleeps until NextEventMs misses nothing: it names the next report, a held-back
+// answer, the next paced byte and the link drop, and nothing while the module is silent.
+TEST(SimNextEvent, NamesTheNextMomentSomethingHappens) {
+    constexpr uint64_t kNone = UINT64_MAX;
+    {
+        Host h;  // data transfer mode at 20 frames a second
+        h.sim.Advance(10);
+        EXPECT_EQ(h.sim.NextEventMs(), 50u);
+        h.EnterCommandMode();
+        EXPECT_EQ(h.sim.NextEventMs(), kNone) << "command mode: only answers";
+        h.sim.Faults().ackDelayMs = 30;
+        h.Send(CmdFrame(0x0008, {0x01, 0x00}));
+        EXPECT_EQ(h.sim.NextEventMs(), h.sim.NowMs() + 30) << "the held-back answer";
+        h.Run(30);
+        EXPECT_EQ(h.sim.NextEventMs(), kNone);
+        h.sim.Faults().dropLinkAtMs = 500;
+        EXPECT_EQ(h.sim.NextEventMs(), 500u);
+    }
+    {
+        hxsim::SimOptions o;
+        o.pace = true;
+        o.baud = 9600;  // 1.04 ms a byte
+        Host h(o);
+        h.sim.Advance(0);
+        h.Send(kEnter);
+        EXPECT_EQ(h.sim.NextEventMs(), 2u) << "the first byte is readable after 1.04 ms";
+        h.Run(2);
+        EXPECT_EQ(h.sim.NextEventMs(), 3u);
+    }
+    {
+        Host h;
+        h.EnterCommandMode();
+        h.SetMode(100);
+        h.Send(CmdFrame(0x00FE));
+        h.Drain();
+        EXPECT_EQ(h.sim.NextEventMs(), kNone) << "function mode sends nothing";
+    }
+}
+
 }  // namespace

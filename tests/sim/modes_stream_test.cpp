@@ -82,6 +82,29 @@ TEST(SimCommandMode, OnlyAcknowledgementsAndOnlyWhenEntered) {
     EXPECT_FALSE(h.sim.InCommandMode());
 }
 
+// The knob for hosts that must collect from the first byte: the first record comes right
+// behind the acknowledgement of leaving command mode, in the same read.
+TEST(SimCommandMode, FirstReportCanFollowTheLeaveAcknowledgementAtOnce) {
+    for (bool knob : {false, true}) {
+        hxsim::SimOptions o;
+        o.frameRateHz = 1;
+        o.reportOnLeavingCommandMode = knob;
+        Host h(o);
+        ASSERT_TRUE(h.EnterCommandMode());
+        ASSERT_TRUE(h.SetMode(4));
+        h.Send(CmdFrame(0x00FE));
+        const Bytes out = h.Drain();
+        const Stream s = ParseStream(out);
+        ASSERT_EQ(1u, s.answers.size()) << knob;
+        EXPECT_EQ(0x01FE, s.answers[0].word);
+        EXPECT_EQ(knob ? 1u : 0u, s.reports.size());
+        if (knob) {
+            EXPECT_EQ(0xFD, out.front()) << "the acknowledgement first";
+        }
+        EXPECT_EQ(1u, ParseStream(h.Run(1000)).reports.size()) << "then the ordinary rate";
+    }
+}
+
 TEST(SimCommandMode, FrameRateIsConfigurable) {
     hxsim::SimOptions o;
     o.frameRateHz = 7;

@@ -1,0 +1,227 @@
+#include "capture_stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// 0 .. 10 log10(2^31) = 93.3 dB.
+constexpr int kHistogramBins = 9400;
+
+inline int BinOfDb(double db)
+{
+    const int b = static_cast<int>(db / kQuantileHistogramBinDb);
+    return std::clamp(b, 0, kHistogramBins - 1);
+}
+
+// The histogram bin of an energy without a logarithm: a table below 2^16; above, a cell of 12
+// significant bits (never wider than half a bin) and one comparison with the next bin's first
+// energy. Both are built from the conversion itself, so every energy lands in the bin of its dB.
+class BinIndex {
+public:
+    BinIndex() : m_small(1 << 16), m_cell(15 * 4096), m_edge(kHistogramBins + 1)
+    {
+        for (int v = 0; v < (1 << 16); ++v) m_small[v] = static_cast<uint16_t>(BinOfDb(EnergyToDb(v)));
+        for (int b = 0; b <= kHistogramBins; ++b) {
+            int64_t lo = 0, hi = int64_t(1) << 31;  // first v with BinOfDb(dB(v)) >= b
+            while (lo < hi) {
+                const int64_t mid = lo + (hi - lo) / 2;
+                if (BinOfDb(EnergyToDb(static_cast<int32_t>(std::min<int64_t>(mid, INT32_MAX)))) >= b) hi = mid;
+                else lo = mid + 1;
+            }
+            m_edge[b] = lo;
+        }
+        for (int e = 16; e <= 30; ++e)
+            for (int top = 0; top < 4096; ++top) {
+                const int64_t low = (int64_t(1) << e) | (int64_t(top) << (e - 12));
+                m_cell[(e - 16) * 4096 + top] = static_cast<uint16_t>(BinOfDb(EnergyToDb(static_cast<int32_t>(low))));
+            }
+    }
+    int operator()(int32_t v) const
+    {
+        if (v < (1 << 16)) return v <= 0 ? 0 : m_small[v];
+        const int e = 31 - __builtin_clz(static_cast<uint32_t>(v));
+        const int b = m_cell[(e - 16) * 4096 + ((v >> (e - 12)) & 0xFFF)];
+        return b + (v >= m_edge[b + 1] && b + 1 < kHistogramBins);
+    }
+
+private:
+    std::vector<uint16_t> m_small, m_cell;
+    std::vector<int64_t> m_edge;
+};
+
+const BinIndex& Bins()
+{
+    static const BinIndex bins;
+    return bins;
+}
+
+// Nearest rank: the smallest value with at least ceil(q n) values at or below it (q = 0: the
+// minimum).
+uint64_t Rank(double q, uint64_t n)
+{
+    const double r = std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(n));
+    return std::clamp<uint64_t>(static_cast<uint64_t>(r), 1, n);
+}
+
+// Products renormalised this often stay far inside a double's range (each factor < 2^31).
+constexpr int kRenormaliseEvery = 30;
+
+}  // namespace
+
+int64_t FirstEnergyAboveDb(double db)
+{
+    int64_t lo = std::numeric_limits<int32_t>::min(), hi = int64_t(std::numeric_limits<int32_t>::max()) + 1;
+    // EnergyToDb is non-decreasing: the first v with EnergyToDb(v) > db.
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (EnergyToDb(static_cast<int32_t>(mid)) > db) hi = mid;
+        else lo = mid + 1;
+    }
+    return lo;
+}
+
+struct CCaptureStats::Kind {
+    std::array<int32_t, kStatsGates> maxRaw;
+    // The sum of the dB values is 10 log10 of the product of the energies (those above 1): a
+    // mantissa and a power of two per gate, one multiplication a value instead of a logarithm.
+    std::array<double, kStatsGates> mantissa;
+    std::array<int64_t, kStatsGates> exponent{};
+    int sinceRenormalised = 0;
+    std::array<uint64_t, kStatsGates> above{};
+    std::array<int64_t, kStatsGates> firstAbove{};
+    std::array<double, kStatsGates> thresholdDb{};
+    std::array<std::vector<int32_t>, kStatsGates> exact;
+    std::vector<uint32_t> histogram;  // kStatsGates x kHistogramBins once the exact store is full
+    const BinIndex& bins = Bins();
+
+    explicit Kind(const double (&thresholds)[kStatsGates])
+    {
+        maxRaw.fill(std::numeric_limits<int32_t>::min());
+        mantissa.fill(1.0);
+        for (int g = 0; g < kStatsGates; ++g) {
+            thresholdDb[g] = thresholds[g];
+            firstAbove[g] = FirstEnergyAboveDb(thresholds[g]);
+            exact[g].reserve(1024);
+        }
+    }
+
+    void ToHistogram()
+    {
+        histogram.assign(static_cast<size_t>(kStatsGates) * kHistogramBins, 0);
+        for (int g = 0; g < kStatsGates; ++g) {
+            for (int32_t v : exact[g]) ++histogram[static_cast<size_t>(g) * kHistogramBins + bins(v)];
+            std::vector<int32_t>().swap(exact[g]);
+        }
+    }
+
+    void Add(const int32_t (&e)[kStatsGates], bool keepExact)
+    {
+        for (int g = 0; g < kStatsGates; ++g) {
+            const int32_t v = e[g];
+            maxRaw[g] = std::max(maxRaw[g], v);
+            mantissa[g] *= v > 1 ? static_cast<double>(v) : 1.0;
+            above[g] += v >= firstAbove[g];
+            if (keepExact) exact[g].push_back(v);
+            else ++histogram[static_cast<size_t>(g) * kHistogramBins + bins(v)];
+        }
+        if (++sinceRenormalised == kRenormaliseEvery) Renormalise();
+    }
+
+    void Renormalise()
+    {
+        for (int g = 0; g < kStatsGates; ++g) {
+            int k = 0;
+            mantissa[g] = std::frexp(mantissa[g], &k);
+            exponent[g] += k;
+        }
+        sinceRenormalised = 0;
+    }
+
+    double SumDb(int g) const
+    {
+        return 10.0 * (std::log10(mantissa[g]) + static_cast<double>(exponent[g]) * std::log10(2.0));
+    }
+
+    void Fill(EnergyKindStats* out, uint64_t n, const std::vector<double>& levels) const
+    {
+        for (int g = 0; g < kStatsGates; ++g) {
+            GateEnergyStats& s = out->gates[g];
+            out->thresholdDb[g] = thresholdDb[g];
+            s.above = above[g];
+            s.max = n ? EnergyToDb(maxRaw[g]) : 0.0;
+            s.mean = n ? SumDb(g) / static_cast<double>(n) : 0.0;
+            s.quantiles.assign(levels.size(), 0.0);
+            if (!n) continue;
+            if (histogram.empty()) {
+                std::vector<int32_t> values = exact[g];
+                for (size_t i = 0; i < levels.size(); ++i) {
+                    auto at = values.begin() + static_cast<ptrdiff_t>(Rank(levels[i], n) - 1);
+                    std::nth_element(values.begin(), at, values.end());
+                    s.quantiles[i] = EnergyToDb(*at);
+                }
+            } else {
+                const uint32_t* h = &histogram[static_cast<size_t>(g) * kHistogramBins];
+                for (size_t i = 0; i < levels.size(); ++i) {
+                    const uint64_t want = Rank(levels[i], n);
+                    uint64_t seen = 0;
+                    int b = 0;
+                    for (; b < kHistogramBins - 1; ++b) {
+                        seen += h[b];
+                        if (seen >= want) break;
+                    }
+                    // The bin's middle, but never past the exact maximum.
+                    s.quantiles[i] = std::min((b + 0.5) * kQuantileHistogramBinDb, s.max);
+                }
+            }
+        }
+    }
+};
+
+CCaptureStats::CCaptureStats(const double (&triggerDb)[kStatsGates], const double (&motionlessDb)[kStatsGates],
+                             std::vector<double> quantiles, double framesPerSecond)
+    : m_moving(std::make_unique<Kind>(triggerDb)),
+      m_motionless(std::make_unique<Kind>(motionlessDb)),
+      m_levels(std::move(quantiles)),
+      m_fps(framesPerSecond > 0 && std::isfinite(framesPerSecond) ? framesPerSecond : 7.0)
+{
+}
+
+CCaptureStats::~CCaptureStats() = default;
+
+void CCaptureStats::Add(const RealtimeRecord& r)
+{
+    if (m_records == kExactQuantileRecords) {
+        m_moving->ToHistogram();
+        m_motionless->ToHistogram();
+    }
+    const bool exact = m_records < kExactQuantileRecords;
+    m_moving->Add(r.moving, exact);
+    m_motionless->Add(r.motionless, exact);
+    ++m_records;
+
+    const int state = PresenceState(r.targetState);
+    ++m_presence.reports[std::min(state, 4)];
+    if (state != 0) {
+        if (m_lastState == 0) ++m_presence.detections;
+        const int bin = std::min(static_cast<int>(r.targetRange / kStatsRangeBinCm), kStatsRangeBins - 1);
+        ++m_presence.rangeHistogram[bin];
+    }
+    m_lastState = state;
+}
+
+CaptureStatsResult CCaptureStats::Result() const
+{
+    CaptureStatsResult out;
+    out.records = m_records;
+    out.framesPerSecond = m_fps;
+    out.quantileLevels = m_levels;
+    out.quantilesExact = m_records <= kExactQuantileRecords;
+    m_moving->Fill(&out.moving, m_records, m_levels);
+    m_motionless->Fill(&out.motionless, m_records, m_levels);
+    out.presence = m_presence;
+    for (size_t i = 0; i < out.presence.reports.size(); ++i)
+        out.presence.seconds[i] = static_cast<double>(out.presence.reports[i]) / m_fps;
+    return out;
+}

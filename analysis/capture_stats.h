@@ -1,0 +1,83 @@
+// Statistics of a recording, per range gate and for the presence it shows: one pass over the
+// reports, memory bounded whatever the recording's length.
+//
+// Per gate and per energy kind (moving, motionless), in dB (the replay's own conversion):
+// maximum, mean, the chosen quantiles and the number of reports above the gate's threshold
+// (strictly above, as the module triggers). Quantiles are exact (nearest rank of the values)
+// up to kExactQuantileRecords reports; beyond that they come from a histogram of 0.01 dB bins
+// and lie within kQuantileHistogramErrorDb of the exact value. Maxima and counts are always
+// exact.
+#pragma once
+
+#include "realtime/core/realtime_record.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+constexpr int kStatsGates = kRealtimeGates;
+constexpr uint64_t kExactQuantileRecords = 65536;
+constexpr double kQuantileHistogramBinDb = 0.01;
+constexpr double kQuantileHistogramErrorDb = 0.005;  // half a bin: the bin's middle is reported
+// Range histogram: bins of one gate's width, the last one for everything beyond the 16th gate.
+constexpr double kStatsRangeBinMetres = 0.7;
+constexpr int kStatsRangeBinCm = 70;
+constexpr int kStatsRangeBins = kStatsGates + 1;
+
+struct GateEnergyStats {
+    double max = 0;
+    double mean = 0;
+    std::vector<double> quantiles;  // one per requested quantile
+    uint64_t above = 0;             // reports strictly above the threshold
+};
+
+struct EnergyKindStats {
+    std::array<GateEnergyStats, kStatsGates> gates;
+    std::array<double, kStatsGates> thresholdDb{};
+};
+
+struct PresenceSummary {
+    // Reports per presence state (low four bits of the state byte): 0 none, 1 moving,
+    // 2 motionless, 3 moving and motionless; any other value in [4].
+    std::array<uint64_t, 5> reports{};
+    std::array<double, 5> seconds{};
+    uint64_t detections = 0;  // changes from no target (or the start) to a target
+    std::array<uint64_t, kStatsRangeBins> rangeHistogram{};  // reports with a target, by range
+};
+
+struct CaptureStatsResult {
+    uint64_t records = 0;
+    double framesPerSecond = 7.0;
+    std::vector<double> quantileLevels;
+    bool quantilesExact = true;
+    EnergyKindStats moving;      // thresholds: the trigger thresholds
+    EnergyKindStats motionless;  // thresholds: the motionless hold thresholds
+    PresenceSummary presence;
+};
+
+class CCaptureStats {
+public:
+    // quantiles: levels in [0, 1] (0 is the minimum, 1 the maximum); fps: reports a second,
+    // for the presence times.
+    CCaptureStats(const double (&triggerDb)[kStatsGates], const double (&motionlessDb)[kStatsGates],
+                  std::vector<double> quantiles, double framesPerSecond);
+    ~CCaptureStats();
+    CCaptureStats(const CCaptureStats&) = delete;
+    CCaptureStats& operator=(const CCaptureStats&) = delete;
+
+    void Add(const RealtimeRecord& record);
+    CaptureStatsResult Result() const;
+
+private:
+    struct Kind;
+    std::unique_ptr<Kind> m_moving, m_motionless;
+    std::vector<double> m_levels;
+    double m_fps;
+    uint64_t m_records = 0;
+    PresenceSummary m_presence;
+    int m_lastState = 0;
+};
+
+// The smallest energy whose dB is strictly above db (so "v >= it" is "dB(v) > db").
+int64_t FirstEnergyAboveDb(double db);

@@ -1,0 +1,133 @@
+// The connect and disconnect sequences and the reconnect after a lost link.
+#include "qmx_halvex8k_tool_dlg.h"
+
+#include "device/common/dbg_output.h"
+#include "main_window_helpers.h"
+#include "params/core/param_transfer.h"
+#include "port_access_text.h"
+#include "device/radar_catalogue.h"
+#include "controls/ui_seam.h"
+#include "device/common/value_text.h"
+
+#include <QPushButton>
+
+using mainwnd::FindByKey;
+using mainwnd::Text;
+
+namespace {
+
+// Main-connection constants of the open call: protocol 2, stay in command mode, read version
+// and serial number, 500 ms acknowledgement time-out, 150 ms settle time.
+constexpr int kOpenProtocol = 2;
+constexpr int kOpenEnterCmdMode = 1;
+constexpr int kOpenReadVersion = 1;
+constexpr int kOpenReadSerial = 1;
+constexpr int kOpenAckTimeoutMs = 500;
+constexpr int kOpenSettleMs = 150;
+
+}  // namespace
+
+void CQMX_Halvex8K_ToolDlg::OnConnect()
+{
+    const CWaitCursorScope wait;
+    // The user's own choice ends waiting for a lost port.
+    m_lostKey.clear();
+    m_resumePage = nullptr;
+    ++m_inSequence;
+    ConnectSequence();
+    StoreBaudRate();
+    --m_inSequence;
+}
+
+void CQMX_Halvex8K_ToolDlg::ConnectSequence()
+{
+    if (QMX_Interface_RadarDevice_IsConnected(m_device)) {
+        int flag = 0;
+        DisconnectDevice(&flag);
+        if (!flag) UiServices().ShowMessage(this, Text(10107), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+        return;
+    }
+    if (m_serial.PortNum == -1) {
+        UiServices().ShowMessage(this, Text(10102), HX_CAPTION_ERROR, HX_MB_ICONERROR | HX_MB_TOPMOST);
+        return;
+    }
+    if (!QMX_Interface_RadarDevice_Serial_OpenByPortNum(m_device, m_serial.PortNum, m_serial.BaudRate, m_serial.ByteSize,
+                                                       m_serial.ParityMode, m_serial.StopBits, kOpenProtocol,
+                                                       kOpenEnterCmdMode, kOpenReadVersion, kOpenReadSerial,
+                                                       kOpenAckTimeoutMs, kOpenSettleMs)) {
+        // The library's reason (missing port, permission and its fix) goes with the message;
+        // a port the user may not open gets the fix in the interface language.
+        CBaseStringA reason;
+        QMX_Interface_RadarDevice_GetLastError(m_device, reason);
+        DbgOutputA(2, "Open port %d failed: %s\r\n", m_serial.PortNum, reason.GetString());
+        QString text = Text(10104);
+        const SerialPortEntry* port = SelectedPort();
+        if (port && port->accessDenied) text += QStringLiteral("\r\n") + PortAccessFixText(SerialAccessFixFor(*port));
+        else if (!reason.IsEmpty()) text += QStringLiteral("\r\n") + QString::fromUtf8(reason.GetString());
+        UiServices().ShowMessage(this, text, HX_CAPTION_ERROR, HX_MB_ICONERROR | HX_MB_TOPMOST);
+        return;
+    }
+    m_connectedKey = SelectedPort() ? SerialPortKey(*SelectedPort()) : std::string();
+    // The module is still in command mode from the open; a failed read keeps the record.
+    ReadSetting_RadarOperatorConfig(m_device, &m_config);
+    m_paramPage.ShowRecord();
+    m_realtimePage.ApplyRecord();
+    m_capturePage.ResizeSeries();
+
+    const int transfer = QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(m_device);
+    QMX_Interface_RadarDevice_StopCmdMode(m_device, 500);
+    if (!transfer) UiServices().ShowMessage(this, Text(10106), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+
+    CBaseStringA version;
+    QMX_Interface_RadarDevice_GetVersion(m_device, version);
+    CBaseStringW newer;
+    if (m_downloadPage.FindNewerLocalFirmware(version.GetString(), newer)) {
+        const QString text = QString::asprintf(LoadStringUtf8(10440), WideToUtf8(newer.str()).c_str());
+        UiServices().ShowMessage(this, text, HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
+    }
+}
+
+void CQMX_Halvex8K_ToolDlg::DisconnectDevice(int* flag)
+{
+    m_closing = true;
+    QMX_Interface_RadarDevice_StartCmdMode(m_device, 2, 500, 150);
+    const uint16_t id = PARAM_FUNCTION_MODE;
+    const uint32_t value = RADAR_FUNCTION_MODE_FUNCTION;
+    const int ok = QMX_Interface_RadarDevice_Protocol_SetParameter(m_device, RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &value, 2000);
+    if (flag) *flag = ok != 0 ? 1 : 0;
+    QMX_Interface_RadarDevice_StopCmdMode(m_device, 500);
+    QMX_Interface_RadarDevice_Serial_Close(m_device);
+    m_closing = false;
+}
+
+void CQMX_Halvex8K_ToolDlg::TryReconnect()
+{
+    const std::string key = m_lostKey;
+    const SerialPortEntry* port = FindByKey(m_ports, key);
+    if (!port || !SelectPortNumber(port->number)) return;
+    DbgOutputA(2, "Port %s is back; reconnecting.\r\n", key.c_str());
+    {
+        const CWaitCursorScope wait;
+        ++m_inSequence;
+        ConnectSequence();
+        StoreBaudRate();
+        --m_inSequence;
+    }
+    if (!QMX_Interface_RadarDevice_IsConnected(m_device)) {
+        // Wait for it to go and come back again.
+        m_lostSeenAbsent = false;
+        DbgOutputA(2, "Reconnecting to %s failed; waiting for it to return again.\r\n", key.c_str());
+        return;
+    }
+    m_lostKey.clear();
+    IPageLinkResume* page = m_resumePage;
+    const bool resume = m_resumePending && page && page == VisiblePageResume().second;
+    m_resumePage = nullptr;
+    m_resumePending = false;
+    if (resume) {
+        DbgOutputA(2, "Reconnected to %s; resuming the %s.\r\n", key.c_str(), page->ResumeActivityName());
+        page->ResumeAfterReconnect();
+    } else {
+        DbgOutputA(2, "Reconnected to %s.\r\n", key.c_str());
+    }
+}

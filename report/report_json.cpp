@@ -1,0 +1,84 @@
+#include "report_json.h"
+
+#include "analysis/capture_stats_json.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Quote(const std::string& s)
+{
+    std::string o = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': o += "\\\""; break;
+        case '\\': o += "\\\\"; break;
+        case '\n': o += "\\n"; break;
+        case '\r': o += "\\r"; break;
+        case '\t': o += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char b[8];
+                std::snprintf(b, sizeof b, "\\u%04x", c);
+                o += b;
+            } else {
+                o += static_cast<char>(c);
+            }
+        }
+    }
+    return o + "\"";
+}
+
+std::string N(double v) { return StatsJsonNumber(v); }
+
+}  // namespace
+
+std::string CommissioningReportJson(const CommissioningReport& r)
+{
+    std::string params = "[";
+    bool first = true;
+    for (const ParamField& f : ParamFields()) {
+        params += std::string(first ? "" : ",") + "{\"attribute\":" + Quote(f.attribute) + ",\"value\":" +
+                  N(f.Get(r.params)) + ",\"unit\":" + Quote(f.Unit()) + "}";
+        first = false;
+    }
+    params += "]";
+    std::string reference = "null";
+    if (!r.referencePath.empty()) {
+        reference = "{\"path\":" + Quote(r.referencePath) + ",\"differences\":[";
+        for (size_t i = 0; i < r.differences.size(); ++i) {
+            const ParamDifference& d = r.differences[i];
+            reference += std::string(i ? "," : "") + "{\"attribute\":" + Quote(d.attribute) + ",\"unit\":" +
+                         Quote(d.unit) + ",\"reference\":" + N(d.file) + ",\"value\":" + N(d.module) + "}";
+        }
+        reference += "]}";
+    }
+    std::string margins = "[";
+    for (int g = 0; g < RADAR_GATE_COUNT; ++g) {
+        const ReportGateMargin& m = r.margins[g];
+        margins += std::string(g ? "," : "") + "{\"gate\":" + std::to_string(g) + ",\"trigger\":" + N(m.trigger) +
+                   ",\"moving_max\":" + N(m.movingMax) + ",\"moving_mean\":" + N(m.movingMean) +
+                   ",\"trigger_margin\":" + N(m.triggerMargin) + ",\"motionless\":" + N(m.motionless) +
+                   ",\"motionless_max\":" + N(m.motionlessMax) + ",\"motionless_mean\":" + N(m.motionlessMean) +
+                   ",\"motionless_margin\":" + N(m.motionlessMargin) + ",\"low\":" + (m.low ? "true" : "false") + "}";
+    }
+    margins += "]";
+    std::string captures = "[";
+    for (size_t i = 0; i < r.captures.size(); ++i) {
+        const ReportCaptureFile& c = r.captures[i];
+        captures += std::string(i ? "," : "") + "{\"file\":" + Quote(c.name) + ",\"path\":" + Quote(c.path) +
+                    ",\"sha256\":" + Quote(c.sha256) + ",\"bytes\":" + std::to_string(c.bytes) + "}";
+    }
+    captures += "]";
+    return "{\"created\":" + Quote(r.created) + ",\"tool_version\":" + Quote(r.toolVersion) +
+           ",\"language\":" + Quote(r.chinese ? "zh" : "en") + ",\"source\":" + Quote(r.live ? "module" : "captures") +
+           ",\"port\":" + (r.live ? Quote(r.port) : std::string("null")) +
+           ",\"firmware_version\":" + Quote(r.firmwareVersion) + ",\"running_partition\":" + Quote(r.runningPartition) +
+           ",\"serial\":" + Quote(r.serialNumber) + ",\"parameters_source\":" + Quote(r.paramsSource) +
+           ",\"parameters\":" + params + ",\"reference\":" + reference +
+           ",\"power_interference\":{\"state\":" + std::to_string(r.params.PowerInterferenceState) +
+           ",\"frequency_khz\":" + std::to_string(r.params.PowerInterferenceFrequency) + "}" +
+           ",\"recorded_seconds\":" + N(r.recordedSeconds) + ",\"captures\":" + captures +
+           ",\"low_margin_db\":" + N(kReportLowMarginDb) + ",\"low_margin_gates\":" + std::to_string(r.lowMarginGates) +
+           ",\"margins\":" + margins + ",\"statistics\":" + CaptureStatsJson(r.stats) + "}";
+}

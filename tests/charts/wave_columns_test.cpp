@@ -1,0 +1,270 @@
+// Painting by columns: where samples outnumber the plot's columns each column shows the
+// extremes of its own samples, however the history got them (appended, shown in place, a
+// constant), and the block summary behind it stays right as the history changes.
+#include "charts/chart_math.h"
+#include "charts/wave_buffer.h"
+#include "charts/wave_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Row of a value as the buffer maps it (no degenerate range here).
+int32_t RowOf(double v, double vmin, double vmax, int32_t h)
+{
+    const double y = h + h * vmin / (vmax - vmin) - v * h / (vmax - vmin);
+    return std::clamp(ChartNearestInt(y), 0, h - 1);
+}
+
+// Every column of the polyline spans the rows of its samples' extremes; columns inside a
+// flat run carry no point and lie on the run's row.
+void ExpectColumnsShowExtremesOnce(CWaveBuffer& b, const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom)
+{
+    const int32_t n = b.GetSamplesPerScreen();
+    const int32_t w = plot.Width();
+    const int32_t h = plot.Height();
+    const int64_t start = n - std::clamp(shift, 0, n);
+    const int64_t count = std::min<int64_t>(static_cast<int64_t>(n / zoom), b.GetHistoryLength() - start);
+    ASSERT_GT(count, w) << "a case must put several samples into a column";
+    CPtrArrayCtrl points;
+    double mn = 0;
+    double mx = 0;
+    ASSERT_TRUE(b.BuildPolyline(plot, vmin, vmax, shift, zoom, points, &mn, &mx));
+    struct Drawn {
+        int32_t top;
+        int32_t bottom;
+        int32_t last;  // row the line leaves the column at
+    };
+    std::map<int32_t, Drawn> drawn;
+    for (int k = 0; k < points.GetCount(); ++k) {
+        const int32_t x = PointX(points.GetAt(k)) - plot.left;
+        const int32_t y = PointY(points.GetAt(k)) - plot.top;
+        auto [it, fresh] = drawn.try_emplace(x, Drawn{y, y, y});
+        it->second.top = std::min(it->second.top, y);
+        it->second.bottom = std::max(it->second.bottom, y);
+        it->second.last = y;
+    }
+    const double ratio = static_cast<double>(count - 1) / (w - 1);
+    int64_t from = 0;
+    int32_t runRow = -1;
+    double allLo = 1e300;
+    double allHi = -1e300;
+    for (int32_t x = 0; x < w; ++x) {
+        const int64_t i = std::clamp<int64_t>(ChartNearestInt64(x * ratio), from, count - 1);
+        double lo = 1e300;
+        double hi = -1e300;
+        for (int64_t j = from; j <= i; ++j) {
+            double v = 0;
+            ASSERT_TRUE(b.GetHistorySample(start + j, &v));
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        from = i + 1;
+        allLo = std::min(allLo, lo);
+        allHi = std::max(allHi, hi);
+        const int32_t top = RowOf(hi, vmin, vmax, h);
+        const int32_t bottom = RowOf(lo, vmin, vmax, h);
+        const auto it = drawn.find(x);
+        if (it == drawn.end()) {
+            EXPECT_EQ(top, bottom) << "column " << x << " has samples of several rows but no point";
+            EXPECT_EQ(top, runRow) << "column " << x << " lies off the run it belongs to";
+        } else {
+            EXPECT_EQ(it->second.top, top) << "column " << x;
+            EXPECT_EQ(it->second.bottom, bottom) << "column " << x;
+            runRow = it->second.last;
+        }
+    }
+    EXPECT_DOUBLE_EQ(mn, allLo);
+    EXPECT_DOUBLE_EQ(mx, allHi);
+    EXPECT_LE(points.GetCount(), 2 * w + 1);
+}
+
+// The first paint after a wholesale change reads the samples, the next one the summary.
+void ExpectColumnsShowExtremes(CWaveBuffer& b, const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom)
+{
+    for (const char* paint : {"first paint", "second paint"}) {
+        SCOPED_TRACE(paint);
+        ExpectColumnsShowExtremesOnce(b, plot, vmin, vmax, shift, zoom);
+    }
+}
+
+std::vector<double> Noise(size_t count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> d(0.0, 100.0);
+    std::vector<double> v(count);
+    for (double& x : v) x = d(rng);
+    return v;
+}
+
+// A slow swing with some noise: columns of many samples differ from each other and between
+// seeds.
+std::vector<double> Swing(size_t count, unsigned seed)
+{
+    std::vector<double> v = Noise(count, seed);
+    for (size_t i = 0; i < count; ++i) v[i] = 50.0 + 40.0 * std::sin(i / 3000.0 + seed) + (v[i] - 50.0) / 20.0;
+    return v;
+}
+
+}  // namespace
+
+TEST(WaveColumns, EachColumnSpansItsSamplesExtremes)
+{
+    struct Case {
+        const char* name;
+        int32_t n;
+        int32_t width;
+        int32_t shift;
+        double zoom;
+        size_t appended;
+    };
+    const Case cases[] = {
+        {"a few samples a column", 1000, 300, 0, 1.0, 2000},
+        {"long history", 600000, 1600, 0, 1.0, 1200000},
+        {"half filled", 5000, 400, 0, 1.0, 3000},  // the older part reads as 0
+        {"shifted and zoomed", 20000, 500, 700, 2.0, 40000},
+        {"one column more than samples", 301, 300, 0, 1.0, 602},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWaveBuffer b;
+        b.SetFormat(WAVE_SAMPLE_DOUBLE, c.n);
+        b.SetScreens(c.zoom < 1.0 ? 1 : 1);
+        const std::vector<double> s = Noise(c.appended, 7);
+        // Appended in uneven pieces, painting between them: the summary grows with the history.
+        const ChartRect plot{20, 5, 20 + c.width, 205};
+        size_t done = 0;
+        for (size_t piece = 1; done < s.size(); piece = piece * 3 + 17) {
+            const size_t k = std::min(piece, s.size() - done);
+            b.Append(s.data() + done, static_cast<int32_t>(k));
+            done += k;
+            CPtrArrayCtrl scratch;
+            b.BuildPolyline(plot, 0, 100, c.shift, c.zoom, scratch, nullptr, nullptr);
+        }
+        ExpectColumnsShowExtremes(b, plot, 0, 100, c.shift, c.zoom);
+    }
+}
+
+TEST(WaveColumns, ShownSamplesConstantsAndClearsAreSummarisedAfresh)
+{
+    const ChartRect plot{0, 0, 200, 100};
+    CWaveBuffer b;
+    b.SetFormat(WAVE_SAMPLE_DOUBLE, 40000);
+    b.SetScreens(1);
+    std::vector<double> series = Swing(40000, 1);
+    b.ShowSamples(series.data(), 40000);
+    ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+    // The owner rewrote its series and shows it again at the same place.
+    std::vector<double> other = Swing(40000, 2);
+    std::copy(other.begin(), other.end(), series.begin());
+    b.ShowSamples(series.data(), 40000);
+    ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+    // Copied in, then the owner's series is gone; appends go on from the copy.
+    b.KeepOwnCopy();
+    series.assign(40000, -1.0);
+    series.clear();
+    series.shrink_to_fit();
+    const std::vector<double> more = Swing(15000, 3);
+    b.Append(more.data(), 15000);
+    ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+    b.ShowConstant(42.0);
+    ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+    b.Clear();
+    b.Append(more.data(), 7000);
+    ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+    b.SetScreens(2);  // a longer history repeats the old one
+    ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+}
+
+TEST(WaveColumns, IntegerSamples)
+{
+    const ChartRect plot{0, 0, 150, 120};
+    for (int32_t type : {WAVE_SAMPLE_INT16, WAVE_SAMPLE_INT32}) {
+        CWaveBuffer b;
+        b.SetFormat(type, 3000);
+        const std::vector<double> v = Noise(6000, 9);
+        std::vector<int16_t> s16(v.begin(), v.end());
+        std::vector<int32_t> s32(v.begin(), v.end());
+        if (type == WAVE_SAMPLE_INT16) b.Append(s16.data(), 6000);
+        else b.Append(s32.data(), 6000);
+        CPtrArrayCtrl points;
+        b.BuildPolyline(plot, 0, 100, 0, 1.0, points, nullptr, nullptr);
+        if (type == WAVE_SAMPLE_INT32) ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+        else EXPECT_GT(points.GetCount(), plot.Width());  // 16-bit rows use their 32-bit product
+    }
+}
+
+namespace {
+
+struct CountingHistory {
+    std::vector<double> samples;  // the history, oldest first
+    mutable int64_t scanned = 0;
+
+    static void Scan(const void* context, int64_t first, int64_t count, double* lo, double* hi)
+    {
+        const auto* h = static_cast<const CountingHistory*>(context);
+        h->scanned += count;
+        for (int64_t i = first; i < first + count; ++i) {
+            *lo = std::min(*lo, h->samples[static_cast<size_t>(i)]);
+            *hi = std::max(*hi, h->samples[static_cast<size_t>(i)]);
+        }
+    }
+    void Push(const std::vector<double>& in)
+    {
+        samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(in.size()));
+        samples.insert(samples.end(), in.begin(), in.end());
+    }
+};
+
+}  // namespace
+
+// The summary is kept as samples enter: after the first paint an append is summarised by
+// reading about the new samples only, and any span's extremes cost a few blocks and at most
+// two short runs of samples.
+TEST(WaveSummary, KeptIncrementallyAndExact)
+{
+    const int64_t length = 100000;
+    CountingHistory h;
+    h.samples = Noise(static_cast<size_t>(length), 4);
+    CWaveSummary s;
+    s.Reset(length);
+    s.Update(&CountingHistory::Scan, &h);
+    EXPECT_EQ(h.scanned, length / CWaveSummary::kBlock * CWaveSummary::kBlock);
+    std::mt19937 rng(5);
+    for (int round = 0; round < 20; ++round) {
+        const std::vector<double> in = Noise(static_cast<size_t>(1 + rng() % 500), 10 + round);
+        h.Push(in);
+        s.Advance(static_cast<int64_t>(in.size()));
+        h.scanned = 0;
+        s.Update(&CountingHistory::Scan, &h);
+        EXPECT_LE(h.scanned, static_cast<int64_t>(in.size()) + CWaveSummary::kBlock);
+        for (int q = 0; q < 50; ++q) {
+            const int64_t a = static_cast<int64_t>(rng() % length);
+            const int64_t n = 1 + static_cast<int64_t>(rng() % static_cast<uint32_t>(length - a));
+            double lo = 1e300;
+            double hi = -1e300;
+            h.scanned = 0;
+            s.Extremes(a, n, &CountingHistory::Scan, &h, &lo, &hi);
+            EXPECT_LE(h.scanned, 2 * CWaveSummary::kBlock);
+            const auto first = h.samples.begin() + a;
+            EXPECT_EQ(lo, *std::min_element(first, first + n));
+            EXPECT_EQ(hi, *std::max_element(first, first + n));
+        }
+    }
+    // More than a whole history at once leaves no old block in use.
+    h.Push(Noise(static_cast<size_t>(length), 99));
+    s.Advance(length + 5);  // the history moved past its length: nothing old remains
+    h.scanned = 0;
+    s.Update(&CountingHistory::Scan, &h);
+    double lo = 1e300;
+    double hi = -1e300;
+    s.Extremes(0, length, &CountingHistory::Scan, &h, &lo, &hi);
+    EXPECT_EQ(lo, *std::min_element(h.samples.begin(), h.samples.end()));
+    EXPECT_EQ(hi, *std::max_element(h.samples.begin(), h.samples.end()));
+}

@@ -1,0 +1,132 @@
+// The installed bash completion is the one written from the syntax tables, and bash, asked
+// with it, completes exactly the options each sub-command accepts and the files that fit.
+#include "cli/cli_commands.h"
+#include "cli/cli_completion.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::string Quote(const std::string& word) { return "'" + word + "'"; }
+
+// Runs bash with the completion script on each line of words (the last word is the one being
+// completed) from folder; one line of sorted candidates per line asked.
+std::vector<std::set<std::string>> Complete(const std::vector<std::vector<std::string>>& lines, const std::string& folder)
+{
+    TempFolder temp;
+    const std::string script = (temp / "completion.bash").string();
+    std::ofstream(script) << BashCompletionScript();
+    std::string driver = "cd " + Quote(folder) + " || exit 1\nsource " + Quote(script) + "\n"
+                         "ask() { COMP_WORDS=(\"$@\"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=(); _halvex8k;"
+                         " echo \"${COMPREPLY[*]}\"; }\n";
+    for (const auto& words : lines) {
+        driver += "ask halvex8k";
+        for (const auto& w : words) driver += " " + Quote(w);
+        driver += "\n";
+    }
+    const std::string driverPath = (temp / "driver.bash").string();
+    std::ofstream(driverPath) << driver;
+    std::vector<std::set<std::string>> result;
+    FILE* p = ::popen(("bash --norc --noprofile " + driverPath + " 2>/dev/null").c_str(), "r");
+    if (!p) return result;
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::set<std::string> set;
+        for (std::string w; words >> w;) set.insert(w);
+        result.push_back(set);
+    }
+    return result;
+}
+
+}  // namespace
+
+TEST(CliCompletion, TheInstalledScriptIsWrittenFromTheSyntaxTables)
+{
+    EXPECT_EQ(BashCompletionScript(), FileText(HX_COMPLETION_FILE));
+}
+
+TEST(CliCompletion, EveryCompletedOptionIsAcceptedAndEveryAcceptedOneIsCompleted)
+{
+    const auto& table = CliCommandTable();
+    std::vector<std::vector<std::string>> lines;
+    for (const auto& c : table) {
+        auto words = c.syntax.words;
+        words.push_back("--");
+        lines.push_back(words);
+    }
+    TempFolder here;
+    const auto got = Complete(lines, here.str());
+    ASSERT_EQ(got.size(), table.size());
+    std::vector<CliCommandSyntax> all;
+    for (const auto& c : table) all.push_back(c.syntax);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const CliCommandSyntax& syntax = table[i].syntax;
+        SCOPED_TRACE(syntax.Name());
+        std::set<std::string> accepted;
+        for (const auto& o : syntax.AllOptions()) accepted.insert(o.name);
+        EXPECT_EQ(got[i], accepted);
+        // Each completed option, given alone (with a value where it takes one), is not refused as
+        // unknown or as another sub-command's.
+        for (const std::string& option : got[i]) {
+            std::vector<std::string> args = syntax.words;
+            args.push_back(option);
+            for (const auto& o : syntax.AllOptions())
+                if (o.name == option && !o.valueName.empty()) args.push_back("1");
+            CliArgs parsed;
+            std::ostringstream out, err;
+            ParseCliArgs(syntax, all, args, syntax.words.size(), &parsed, out, err);
+            EXPECT_EQ(err.str().find("unknown option"), std::string::npos) << err.str();
+            EXPECT_EQ(err.str().find("is not an option"), std::string::npos) << err.str();
+        }
+    }
+}
+
+TEST(CliCompletion, CommandWordsAndFilesThatFit)
+{
+    TempFolder here;
+    for (const char* name : {"image.bin", "notes.txt", "RadarData_1.dat", "site.xml"}) here.Write(name, "x");
+    std::filesystem::create_directories(here / "sub");
+    const auto got = Complete(
+        {
+            {""},
+            {"params", ""},
+            {"flash", "--port", "p", "--partition", "0", ""},
+            {"replay", ""},
+            {"replay", "a.dat", "--csv", ""},
+            {"params", "write", "--port", "p", "--in", ""},
+            {"params", "read", "--out", ""},
+            {"capture", "--out", ""},
+            {"stream", "--port", "p", "--save", ""},
+        },
+        here.str());
+    ASSERT_EQ(got.size(), 9u);
+    std::set<std::string> firsts;
+    for (const auto& c : CliCommandTable()) firsts.insert(c.syntax.words.front());
+    firsts.insert({"--help", "--version"});
+    EXPECT_EQ(got[0], firsts);
+    EXPECT_EQ(got[1], (std::set<std::string>{"read", "write", "diff", "--help"}));
+    EXPECT_EQ(got[2], (std::set<std::string>{"image.bin", "sub"})) << "images";
+    EXPECT_EQ(got[3], (std::set<std::string>{"RadarData_1.dat", "sub"})) << "capture files";
+    EXPECT_EQ(got[4], (std::set<std::string>{"image.bin", "notes.txt", "RadarData_1.dat", "site.xml", "sub"})) << "--csv";
+    EXPECT_EQ(got[5], (std::set<std::string>{"site.xml", "sub"})) << "--in";
+    EXPECT_EQ(got[6], (std::set<std::string>{"site.xml", "sub"})) << "--out of params";
+    EXPECT_EQ(got[7], (std::set<std::string>{"sub"})) << "--out of capture is a folder";
+    EXPECT_EQ(got[8], (std::set<std::string>{"sub"})) << "--save";
+}

@@ -1,0 +1,407 @@
+// What stream, capture, thresholds generate, saturation start and the closing sequence end
+// with when the module or its line misbehaves: each outcome has its exit code and one line,
+// and nothing a module did not do is reported as done.
+#include "cli/cli_commands.h"
+#include "tests/support/cli_run.h"
+#include "tests/support/pty_fault_proxy.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
+
+#include "capture/core/capture_reader.h"
+#include "device/radar_catalogue.h"
+#include "sim/module_simulator.h"
+#include "sim/pty_server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <streambuf>
+#include <thread>
+
+#include <sys/resource.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using hxtest::Cli;
+using hxtest::CliRun;
+using hxtest::Lines;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A mode write as the tool frames it: FD FC FB FA, length 8, 0x0012, id 0, the mode, tailer.
+std::vector<uint8_t> ModeWrite(uint32_t mode)
+{
+    return {0xFD, 0xFC, 0xFB, 0xFA, 0x08, 0x00, 0x12, 0x00, 0x00, 0x00, static_cast<uint8_t>(mode), 0, 0, 0};
+}
+
+size_t Find(const std::vector<uint8_t>& chunk, const std::vector<uint8_t>& what)
+{
+    const auto it = std::search(chunk.begin(), chunk.end(), what.begin(), what.end());
+    return it == chunk.end() ? std::string::npos : static_cast<size_t>(it - chunk.begin());
+}
+
+bool HasCommand(hxsim::PtySimulatorServer& server, uint16_t code)
+{
+    bool seen = false;
+    server.WithSimulator([&](hxsim::ModuleSimulator& m) {
+        for (const auto& c : m.ReceivedCommands()) seen = seen || c.code == code;
+    });
+    return seen;
+}
+
+uint64_t RecordsIn(const std::vector<std::string>& files)
+{
+    uint64_t n = 0;
+    for (const auto& f : files) {
+        const CaptureReadResult r = ReadCaptureFile(f, [](const RealtimeRecord&) { return true; });
+        EXPECT_TRUE(r.opened && !r.readError) << f;
+        n += r.counters.recordsDecoded;
+    }
+    return n;
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder)
+{
+    std::vector<std::string> files;
+    if (fs::exists(folder))
+        for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The writes to a file beyond limit bytes fail (EFBIG) as on a full disk, for the test's scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = m_old;
+        l.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+class CliOutcomes : public ::testing::Test {
+protected:
+    void Serve(const std::function<void(hxsim::ModuleSimulator&)>& setup = {}, hxsim::SimOptions o = {})
+    {
+        if (server) server->Stop();
+        server = std::make_unique<hxsim::PtySimulatorServer>(o);
+        if (setup) server->WithSimulator(setup);
+        std::string error;
+        ASSERT_TRUE(server->Start(&error)) << error;
+    }
+    void SetUp() override
+    {
+        SetCliInterrupted(false);
+        Serve();
+    }
+    void TearDown() override
+    {
+        SetCliInterrupted(false);
+        if (proxy) proxy->Stop();
+        if (server) server->Stop();
+    }
+    // The tool talks through a proxy line to the module (its faults and rewrites set after).
+    std::string ProxyPort()
+    {
+        proxy = std::make_unique<hxtest::PtyFaultProxy>(server->DevicePath());
+        std::string error;
+        EXPECT_TRUE(proxy->Start(&error)) << error;
+        return proxy->DevicePath();
+    }
+    std::string Port() const { return server->DevicePath(); }
+    void ExpectReleased()
+    {
+        server->WithSimulator([](hxsim::ModuleSimulator& m) {
+            EXPECT_FALSE(m.InCommandMode());
+            EXPECT_EQ(100, m.FunctionMode());
+        });
+    }
+    std::unique_ptr<hxsim::PtySimulatorServer> server;
+    std::unique_ptr<hxtest::PtyFaultProxy> proxy;
+    TempFolder dir;
+};
+
+// A module that sends nothing, and one that takes the report mode write but stays in its data
+// transfer mode (its 13-byte frames are no reports), have not streamed: exit 3, for stream and
+// capture alike.
+TEST_F(CliOutcomes, NoReportsIsNoAnswerForStreamAndCapture)
+{
+    struct Case {
+        const char* name;
+        bool staysInDataTransfer;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {"silent, stream", false, {"stream", "--seconds", "1.5"}, "no report from the module on "},
+        {"silent, capture", false, {"capture", "--seconds", "1.5", "--out", dir.str() + "/a"}, "no report from the module"},
+        {"data transfer, stream", true, {"stream", "--seconds", "1.5"}, "frames of other lengths: not in its report mode"},
+        {"data transfer, capture", true, {"capture", "--seconds", "1.5", "--out", dir.str() + "/b"},
+         "not in its report mode"},
+        {"silence mid-way ends a stream without --seconds", true, {"stream", "--timeout", "1"}, "no report"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve();
+        const std::string port = ProxyPort();
+        if (c.staysInDataTransfer) {
+            proxy->SetRewrite(hxtest::ToModule, [](std::vector<uint8_t>& chunk) {
+                const size_t at = Find(chunk, ModeWrite(RADAR_FUNCTION_MODE_ABD_REPORT));
+                if (at != std::string::npos) chunk[at + 10] = RADAR_FUNCTION_MODE_DATA_TRANSFER;
+                return true;
+            });
+        } else {
+            // Answers commands, never a report.
+            proxy->SetRewrite(hxtest::ToModule, [](std::vector<uint8_t>& chunk) {
+                const size_t at = Find(chunk, ModeWrite(RADAR_FUNCTION_MODE_ABD_REPORT));
+                if (at != std::string::npos) chunk[at + 10] = RADAR_FUNCTION_MODE_FUNCTION;
+                return true;
+            });
+        }
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin() + 1, {"--port", port});
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.code, CLI_NO_ANSWER) << r.out << r.err;
+        EXPECT_TRUE(Has(r.err, c.says)) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        ExpectReleased();
+        proxy->Stop();
+    }
+}
+
+TEST_F(CliOutcomes, StreamTextHasAHeaderAndStateNames)
+{
+    const CliRun r = Cli({"stream", "--port", Port(), "--seconds", "3"});
+    ASSERT_EQ(r.code, CLI_OK) << r.err;
+    std::istringstream in(r.out);
+    std::string header, first;
+    std::getline(in, header);
+    std::getline(in, first);
+    EXPECT_EQ(header.rfind("   time_s  state       range_m   mov0  mov1 ", 0), 0u) << header;
+    EXPECT_TRUE(Has(header, " mtl15")) << header;
+    EXPECT_TRUE(Has(first, "  none ") || Has(first, "  moving ") || Has(first, "  motionless ")) << first;
+    // Every column ends where its head ends.
+    EXPECT_EQ(header.size(), first.size()) << header << "\n" << first;
+    EXPECT_EQ(header.find('|'), first.find('|')) << header << "\n" << first;
+    // One header only.
+    EXPECT_EQ(r.out.find("time_s", header.size()), std::string::npos);
+}
+
+TEST_F(CliOutcomes, RunLengthsOutOfRangeAreUsageErrors)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"capture", "--port", Port(), "--seconds", "1e300", "--out", dir.str()},
+          {"stream", "--port", Port(), "--seconds", "1e300"},
+          {"capture", "--port", Port(), "--seconds", "1e308", "--out", dir.str()}}) {
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.code, CLI_USAGE) << args[0] << ": " << r.err;
+        EXPECT_TRUE(Has(r.err, "--seconds")) << r.err;
+    }
+    EXPECT_FALSE(HasCommand(*server, 0x00FF)) << "refused before the port was opened";
+}
+
+// A reader that goes away ends the stream as Ctrl+C does: the closing sequence runs.
+class ClosingAfter : public std::streambuf {
+public:
+    explicit ClosingAfter(int lines) : m_lines(lines) {}
+
+protected:
+    int overflow(int c) override
+    {
+        if (m_lines <= 0) return traits_type::eof();
+        if (c == '\n') --m_lines;
+        return c;
+    }
+
+private:
+    int m_lines;
+};
+
+TEST_F(CliOutcomes, AClosedOutputEndsTheStreamWithTheClosingSequence)
+{
+    ClosingAfter buf(3);
+    std::ostream out(&buf);
+    std::ostringstream err;
+    const int code = RunCli({"stream", "--port", Port()}, out, err);
+    EXPECT_EQ(code, CLI_INTERRUPTED) << err.str();
+    ExpectReleased();
+}
+
+TEST_F(CliOutcomes, StreamIntoAPipeThatCloses)
+{
+    // The real program: without SIGPIPE ignored it would die (141) before the closing sequence.
+    const std::string command = "bash -c 'set -o pipefail; \"" HX_CLI_BINARY "\" stream --port " + Port() +
+                                " --seconds 20 | head -3 >/dev/null'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), CLI_INTERRUPTED);
+    ExpectReleased();
+}
+
+TEST_F(CliOutcomes, AFullDiskIsAFileErrorAndTheFilesHoldWhatIsSaid)
+{
+    const fs::path streamDir = dir / "stream";
+    const fs::path captureDir = dir / "capture";
+    CliRun s{}, c{};
+    {
+        // A real limit: the buffered writes fail late, at a flush, as on a real disk.
+        FileSizeLimit limit(6000);
+        s = Cli({"stream", "--port", Port(), "--seconds", "6", "--save", streamDir.string()});
+        c = Cli({"capture", "--port", Port(), "--seconds", "6", "--out", captureDir.string()});
+    }
+    EXPECT_EQ(s.code, CLI_FILE_ERROR) << s.err;
+    EXPECT_TRUE(Has(s.err, "failed")) << s.err;
+    EXPECT_EQ(Lines(s.err), 1) << s.err;
+    const auto saved = FilesIn(streamDir);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_GT(RecordsIn(saved), 0u) << "the file reads back up to the failure";
+
+    EXPECT_EQ(c.code, CLI_FILE_ERROR) << c.err;
+    const auto files = FilesIn(captureDir);
+    ASSERT_FALSE(files.empty());
+    EXPECT_TRUE(Has(c.out, "records: " + std::to_string(RecordsIn(files)) + "\n")) << c.out;
+    ExpectReleased();
+}
+
+TEST_F(CliOutcomes, CaptureCountsWhatItsFilesHold)
+{
+    const CliRun r = Cli({"capture", "--port", Port(), "--seconds", "2", "--slice", "10", "--out", dir.str()});
+    ASSERT_EQ(r.code, CLI_OK) << r.err;
+    const auto files = FilesIn(dir.Path());
+    ASSERT_EQ(files.size(), 1u);
+    const uint64_t held = RecordsIn(files);
+    EXPECT_GT(held, 0u);
+    EXPECT_TRUE(Has(r.out, "records: " + std::to_string(held) + "\n")) << r.out;
+}
+
+// The line goes while the closing sequence runs (before its function-mode write reaches the
+// module): exit 2 and the warning, never a success.
+TEST_F(CliOutcomes, LinkLostDuringTheClosingSequence)
+{
+    const std::string port = ProxyPort();
+    proxy->SetRewrite(hxtest::ToModule, [](std::vector<uint8_t>& chunk) {
+        const size_t at = Find(chunk, ModeWrite(RADAR_FUNCTION_MODE_FUNCTION));
+        if (at == std::string::npos) return true;
+        chunk.resize(at);
+        return false;
+    });
+    const CliRun r = Cli({"params", "read", "--port", port});
+    EXPECT_EQ(r.code, CLI_PORT_ERROR) << r.err;
+    EXPECT_TRUE(Has(r.err, "it may still be streaming or in command mode")) << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    server->WithSimulator([](hxsim::ModuleSimulator& m) { EXPECT_NE(m.FunctionMode(), 100); });
+}
+
+// The module refuses the closing function-mode write: not a success.
+TEST_F(CliOutcomes, RefusedClosingFunctionModeWrite)
+{
+    const std::string port = ProxyPort();
+    auto closing = std::make_shared<std::atomic<bool>>(false);
+    proxy->SetRewrite(hxtest::ToModule, [closing](std::vector<uint8_t>& chunk) {
+        if (Find(chunk, ModeWrite(RADAR_FUNCTION_MODE_FUNCTION)) != std::string::npos) closing->store(true);
+        return true;
+    });
+    proxy->SetRewrite(hxtest::ToTool, [closing](std::vector<uint8_t>& chunk) {
+        const std::vector<uint8_t> ack = {0xFD, 0xFC, 0xFB, 0xFA, 0x04, 0x00, 0x12, 0x01};
+        const size_t at = Find(chunk, ack);
+        if (closing->load() && at != std::string::npos && at + 9 < chunk.size()) chunk[at + 8] = 1;
+        return true;
+    });
+    const CliRun r = Cli({"params", "read", "--port", port});
+    EXPECT_EQ(r.code, CLI_REFUSED) << r.err;
+    EXPECT_TRUE(Has(r.err, "did not return to its function mode")) << r.err;
+}
+
+TEST_F(CliOutcomes, LinkLostDuringGenerationOrSaturationIsAPortError)
+{
+    hxsim::SimOptions o;
+    o.scenePerson = false;
+    o.generationMs = 60000;
+    o.saturationPowerCycleMs = 200;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        uint16_t dropAt;
+        std::function<void(hxsim::ModuleSimulator&)> setup;
+    } cases[] = {
+        {"generation", {"thresholds", "generate"}, RADAR_CMD_SENSING_GENERATE, {}},
+        {"saturation", {"saturation", "start"}, RADAR_CMD_SATURATION_START,
+         [](hxsim::ModuleSimulator& m) { m.Faults().procedures.saturationSilent = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(c.setup, o);
+        if (c.dropAt == RADAR_CMD_SATURATION_START) {
+            // Armed, and the module restarted since.
+            ASSERT_EQ(Cli({"saturation", "prepare", "--port", Port()}).code, CLI_OK);
+            uint64_t until = 0;
+            server->WithSimulator([&](hxsim::ModuleSimulator& m) { until = m.NowMs() + 800; });
+            EXPECT_TRUE(hxtest::WaitUntil([&] {
+                uint64_t now = 0;
+                server->WithSimulator([&](hxsim::ModuleSimulator& m) { now = m.NowMs(); });
+                return now >= until;
+            }));
+        }
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--port", Port()});
+        CliRun r{};
+        std::thread run([&] { r = Cli(args); });
+        EXPECT_TRUE(hxtest::WaitUntil([&] { return HasCommand(*server, c.dropAt); }, std::chrono::seconds(20)));
+        server->DropLink();
+        run.join();
+        EXPECT_EQ(r.code, CLI_PORT_ERROR) << r.err;
+        EXPECT_TRUE(Has(r.err, "was lost")) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+    }
+}
+
+TEST_F(CliOutcomes, GenerationWhoseReadBackIsRefusedIsNotASuccess)
+{
+    hxsim::SimOptions o;
+    o.scenePerson = false;
+    o.generationMs = 500;
+    // The connect reads four chunks; the fifth read is the first of the read-back.
+    Serve([](hxsim::ModuleSimulator& m) { m.Faults().failReadChunk = 4; }, o);
+    const CliRun r = Cli({"thresholds", "generate", "--port", Port()});
+    EXPECT_EQ(r.code, CLI_REFUSED) << r.err;
+    EXPECT_FALSE(Has(r.out, "Successfully generated")) << r.out;
+    EXPECT_TRUE(Has(r.err, "could not be read back")) << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    ExpectReleased();
+}
+
+// Ctrl+C while the module holds its answer back is an interruption, not a missing answer.
+TEST_F(CliOutcomes, InterruptWhileAnAnswerIsHeldBack)
+{
+    const std::string in = (dir / "in.xml").string();
+    std::ofstream(in) << "<RadarParam DetectRangeMax=\"5.5\"/>";
+    // Late, yet within every request's time-out (command mode waits 500 ms).
+    Serve([](hxsim::ModuleSimulator& m) { m.Faults().ackDelayMs = 400; });
+    CliRun r{};
+    std::thread run([&] { r = Cli({"params", "write", "--port", Port(), "--in", in}); });
+    EXPECT_TRUE(hxtest::WaitUntil([&] { return HasCommand(*server, RADAR_CMD_WRITE_PARAM); }, std::chrono::seconds(20)));
+    std::raise(SIGINT);
+    run.join();
+    EXPECT_EQ(r.code, CLI_INTERRUPTED) << r.err;
+    EXPECT_TRUE(Has(r.err, "interrupted")) << r.err;
+    EXPECT_FALSE(Has(r.err, "no answer")) << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+}
+
+}  // namespace

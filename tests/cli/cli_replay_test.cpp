@@ -1,0 +1,159 @@
+// halvex8k replay on what a user may name: endless or blocking inputs are refused, Ctrl+C
+// leaves nothing behind, an empty capture says so, and --csv never replaces a device, FIFO or
+// link with a regular file.
+#include "cli/cli_commands.h"
+#include "tests/support/cli_run.h"
+#include "tests/support/temp_folder.h"
+
+#include "realtime/core/realtime_record.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using hxtest::Cli;
+using hxtest::CliRun;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Frames(int n)
+{
+    std::string bytes;
+    for (int i = 0; i < n; ++i) {
+        RealtimeRecord r;
+        r.targetState = 1;
+        r.targetRange = static_cast<uint16_t>(100 + i);
+        for (int g = 0; g < kRealtimeGates; ++g) r.moving[g] = 1000 + g;
+        const auto frame = BuildReportFrame(EncodeRealtimeRecord(r));
+        bytes.append(frame.begin(), frame.end());
+    }
+    return bytes;
+}
+
+std::string FileText(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class CliReplay : public ::testing::Test {
+protected:
+    void SetUp() override { SetCliInterrupted(false); }
+    void TearDown() override { SetCliInterrupted(false); }
+    std::string Capture(const std::string& name, int records)
+    {
+        dir.Write(name, Frames(records));
+        return (dir / name).string();
+    }
+    TempFolder dir;
+};
+
+TEST_F(CliReplay, OnlyRegularInputsAreRead)
+{
+    const std::string fifo = (dir / "pipe.dat").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& input : {std::string("/dev/zero"), fifo, dir.str()}) {
+        SCOPED_TRACE(input);
+        const CliRun r = Cli({"replay", input, "--csv", (dir / "out.csv").string()});
+        EXPECT_EQ(r.code, CLI_FILE_ERROR) << r.err;
+        EXPECT_TRUE(Has(r.err, "not a regular file")) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out.csv"));
+        EXPECT_FALSE(fs::exists(dir / "out.csv.part"));
+    }
+}
+
+TEST_F(CliReplay, InterruptStopsAtOnceAndLeavesTheEarlierCsv)
+{
+    const std::string in = Capture("big.dat", 2000);
+    dir.Write("out.csv", "earlier\n");
+    SetCliInterrupted(true);  // Ctrl+C has come
+    const CliRun r = Cli({"replay", in, in, in, "--csv", (dir / "out.csv").string()});
+    EXPECT_EQ(r.code, CLI_INTERRUPTED) << r.err;
+    EXPECT_TRUE(Has(r.err, "interrupted")) << r.err;
+    EXPECT_EQ(FileText(dir / "out.csv"), "earlier\n");
+    EXPECT_FALSE(fs::exists(dir / "out.csv.part"));
+}
+
+TEST_F(CliReplay, ACaptureWithoutRecordsSaysSo)
+{
+    dir.Write("empty.dat", "");
+    dir.Write("noise.dat", std::string(5000, '\x55'));
+    for (const char* name : {"empty.dat", "noise.dat"}) {
+        SCOPED_TRACE(name);
+        CliRun r = Cli({"replay", (dir / name).string()});
+        EXPECT_EQ(r.code, CLI_FILE_ERROR) << r.err;
+        EXPECT_TRUE(Has(r.err, "the file holds no records")) << r.err;
+        r = Cli({"replay", (dir / name).string(), "--csv", (dir / "out.csv").string()});
+        EXPECT_EQ(r.code, CLI_FILE_ERROR) << r.err;
+        EXPECT_TRUE(Has(r.err, "no CSV was written")) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out.csv"));
+    }
+}
+
+TEST_F(CliReplay, CsvIsWrittenThroughDevicesFifosAndLinks)
+{
+    const std::string in = Capture("one.dat", 5);
+    // A link is followed: the target gets the rows, the link stays a link.
+    dir.Write("target.csv", "old\n");
+    fs::create_symlink(dir / "target.csv", dir / "link.csv");
+    CliRun r = Cli({"replay", in, "--csv", (dir / "link.csv").string()});
+    ASSERT_EQ(r.code, CLI_OK) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+    EXPECT_EQ(FileText(dir / "target.csv").rfind("index,time_s,state,", 0), 0u);
+    // A dangling link: its target is created.
+    fs::create_symlink(dir / "new.csv", dir / "dangling.csv");
+    r = Cli({"replay", in, "--csv", (dir / "dangling.csv").string()});
+    ASSERT_EQ(r.code, CLI_OK) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.csv"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "new.csv"));
+
+    // A FIFO with a reader is written through and stays a FIFO (the rows fit its buffer, so
+    // the reader may read them after the command has ended).
+    const std::string fifo = (dir / "rows.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    r = Cli({"replay", in, "--csv", fifo});
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    ::close(reader);
+    EXPECT_EQ(r.code, CLI_OK) << r.err;
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 6) << got;
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(fs::exists(fifo + ".part"));
+
+    // Without a reader: refused at once, not a hang.
+    r = Cli({"replay", in, "--csv", fifo});
+    EXPECT_EQ(r.code, CLI_FILE_ERROR);
+    EXPECT_TRUE(Has(r.err, "a FIFO that nobody reads")) << r.err;
+}
+
+TEST_F(CliReplay, ReplacedCsvKeepsItsModeAndANewOneFollowsTheUmask)
+{
+    const std::string in = Capture("one.dat", 2);
+    dir.Write("kept.csv", "old\n");
+    fs::permissions(dir / "kept.csv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const mode_t old = ::umask(027);
+    CliRun kept = Cli({"replay", in, "--csv", (dir / "kept.csv").string()});
+    CliRun fresh = Cli({"replay", in, "--csv", (dir / "fresh.csv").string()});
+    ::umask(old);
+    ASSERT_EQ(kept.code, CLI_OK) << kept.err;
+    ASSERT_EQ(fresh.code, CLI_OK) << fresh.err;
+    EXPECT_EQ(fs::status(dir / "kept.csv").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(dir / "fresh.csv").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_NE(FileText(dir / "kept.csv"), "old\n");
+}
+
+}  // namespace

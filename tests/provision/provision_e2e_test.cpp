@@ -1,0 +1,234 @@
+// Provisioning end to end: simulated modules on pseudo-terminals (halvex8k-sim), the real
+// halvex8k, several at once through GNU parallel into one results database.
+#include "provision/results_store.h"
+#include "device/common/port_lock.h"
+
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+Result RunProgram(const QString& program, const QStringList& args, int boundMs = 120000)
+{
+    QProcess p;
+    p.start(program, args);
+    Result r;
+    if (!p.waitForStarted(10000)) {
+        r.err = "cannot start " + program.toStdString();
+        return r;
+    }
+    if (!p.waitForFinished(boundMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+        r.err = program.toStdString() + " did not end within " + std::to_string(boundMs) + " ms";
+    } else {
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err += p.readAllStandardError().toStdString();
+    return r;
+}
+
+// One halvex8k-sim; its pty path is the first line it prints.
+class SimModule {
+public:
+    SimModule(const std::string& serial, const QStringList& extra = {})
+    {
+        m_proc.setProcessChannelMode(QProcess::SeparateChannels);
+        m_proc.start(HX_SIM_EXE, QStringList{"--baud", "115200", "--serial", QString::fromStdString(serial),
+                                             "--generation-ms", "300", "--no-person"} +
+                                     extra);
+        QByteArray line;
+        hxtest::WaitUntil(
+            [&] {
+                m_proc.waitForReadyRead(50);
+                line += m_proc.readAllStandardOutput();
+                return line.contains('\n') || m_proc.state() == QProcess::NotRunning;
+            },
+            std::chrono::seconds(15));
+        m_path = line.left(line.indexOf('\n')).trimmed().toStdString();
+    }
+    ~SimModule()
+    {
+        m_proc.terminate();
+        if (!m_proc.waitForFinished(5000)) {
+            m_proc.kill();
+            m_proc.waitForFinished(5000);
+        }
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    QProcess m_proc;
+    std::string m_path;
+};
+
+std::string Unique() { return QUuid::createUuid().toString(QUuid::Id128).left(10).toUpper().toStdString(); }
+
+// A recipe in its own folder: an image that boots as v1.3.0, a parameter file with a range of
+// 7.0 m and an absence delay of 33 s, thresholds generated afterwards.
+class LineFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string image(6144, '\0');
+        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+        image.replace(256, 19, "HX8K-VERSION=v1.3.0");
+        t.Write("line/fw/HX8K_v1.3.0.bin", image);
+        SimModule source("HX-SOURCE");
+        ASSERT_FALSE(source.Path().empty());
+        const Result read = RunProgram(HX_CLI_EXE, {"params", "read", "--port", QString::fromStdString(source.Path()), "--out",
+                                             QString::fromStdString(t / "line/hall.xml")});
+        ASSERT_EQ(read.code, 0) << read.err;
+        std::string xml = ReadText(t / "line/hall.xml");
+        for (auto [from, to] : {std::pair<std::string, std::string>{"DetectRangeMax=\"10.5\"", "DetectRangeMax=\"7\""},
+                                {"ObjectDisappearDelayTime=\"20\"", "ObjectDisappearDelayTime=\"33\""}}) {
+            const size_t at = xml.find(from);
+            ASSERT_NE(at, std::string::npos) << xml;
+            xml.replace(at, from.size(), to);
+        }
+        WriteText(t / "line/hall.xml", xml);
+        t.Write("line/hall.json", R"({"name": "hall", "firmware": {"image": "fw/HX8K_v1.3.0.bin", "partition": 0,
+            "version": "v1.3.0"}, "parameters": "hall.xml", "thresholds": {"moving": 2.0, "motionless": 2.0},
+            "report": false})");
+        recipe = t / "line/hall.json";
+    }
+
+    // Four modules at once through GNU parallel; the third refuses its parameter write.
+    void FourAtOnce(const std::string& db)
+    {
+        const std::string prefix = "HX-" + Unique() + "-";
+        std::vector<std::unique_ptr<SimModule>> sims;
+        QStringList ports;
+        for (int i = 0; i < 4; ++i) {
+            sims.push_back(std::make_unique<SimModule>(prefix + std::to_string(i),
+                                                       i == 2 ? QStringList{"--refuse-write", "0"} : QStringList{}));
+            ASSERT_FALSE(sims.back()->Path().empty());
+            ports << QString::fromStdString(sims.back()->Path());
+        }
+        const Result par = RunProgram("parallel", QStringList{"--will-cite", "-j4", HX_CLI_EXE, "provision", "--port", "{}",
+                                                       "--recipe", QString::fromStdString(recipe), "--db",
+                                                       QString::fromStdString(db), "--json", ":::"} +
+                                               ports,
+                               180000);
+        // GNU parallel's exit code counts the failed jobs.
+        EXPECT_EQ(par.code, 1) << par.out << par.err;
+
+        std::map<std::string, QJsonObject> rows;
+        for (int i = 0; i < 4; ++i) {
+            const Result res = RunProgram(HX_CLI_EXE, {"results", "--db", QString::fromStdString(db), "--serial",
+                                                QString::fromStdString(prefix + std::to_string(i)), "--json"});
+            ASSERT_EQ(res.code, 0) << res.err;
+            const QList<QByteArray> lines = QByteArray::fromStdString(res.out).trimmed().split('\n');
+            ASSERT_EQ(lines.size(), 1) << "module " << i << ": " << res.out;  // one row, never two
+            rows[prefix + std::to_string(i)] = QJsonDocument::fromJson(lines[0]).object();
+        }
+        for (int i = 0; i < 4; ++i) {
+            const QJsonObject row = rows[prefix + std::to_string(i)];
+            EXPECT_EQ(row["port"].toString(), ports[i]);
+            EXPECT_EQ(row["recipe"].toString(), "hall");
+            EXPECT_EQ(row["version_before"].toString(), "v1.2.0");
+            EXPECT_EQ(row["version_after"].toString(), "v1.3.0");
+            EXPECT_FALSE(row["finished"].isNull());
+            if (i == 2) {
+                EXPECT_EQ(row["outcome"].toString(), "parameters");
+                EXPECT_EQ(row["exit_code"].toInt(), 4);
+                continue;
+            }
+            EXPECT_EQ(row["outcome"].toString(), "ok");
+            EXPECT_EQ(row["exit_code"].toInt(), 0);
+            EXPECT_EQ(row["steps"].toArray().size(), 5);
+            // What the module holds now.
+            const Result now = RunProgram(HX_CLI_EXE, {"params", "read", "--port", ports[i], "--json"});
+            ASSERT_EQ(now.code, 0) << now.err;
+            const QJsonObject p = QJsonDocument::fromJson(QByteArray::fromStdString(now.out)).object();
+            EXPECT_EQ(p["version"].toString(), "v1.3.0");
+            EXPECT_DOUBLE_EQ(p["DetectRangeMax"].toDouble(), 7.0);
+            EXPECT_EQ(p["ObjectDisappearDelayTime"].toInt(), 33);
+        }
+    }
+
+    TempFolder t;
+    std::string recipe;
+};
+
+}  // namespace
+
+TEST_F(LineFixture, FourModulesAtOnceIntoOneSqliteFile)
+{
+    FourAtOnce(t / "line/provision.sqlite");
+}
+
+TEST_F(LineFixture, FourModulesAtOnceIntoPostgres)
+{
+    const char* url = std::getenv("HX_TEST_PG_URL");
+    if (!url || !*url) {
+        if (std::getenv("CI")) FAIL() << "HX_TEST_PG_URL is not set (tools/test starts the server)";
+        GTEST_SKIP() << "no HX_TEST_PG_URL";
+    }
+    FourAtOnce(url);
+}
+
+TEST_F(LineFixture, ASecondRunOnTheSamePortIsRefused)
+{
+    SimModule sim("HX-" + Unique());
+    CPortLock held;
+    std::string error;
+    ASSERT_TRUE(held.TryAcquire(sim.Path(), &error)) << error;
+    const std::string db = t / "line/p.sqlite";
+    const Result r = RunProgram(HX_CLI_EXE, {"provision", "--port", QString::fromStdString(sim.Path()), "--recipe",
+                                      QString::fromStdString(recipe), "--db", QString::fromStdString(db)});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("is in use by another provisioning run"), std::string::npos) << r.err;
+    const Result list = RunProgram(HX_CLI_EXE, {"results", "--db", QString::fromStdString(db), "--csv"});
+    EXPECT_EQ(list.out.find('\n'), list.out.size() - 1) << list.out;  // the header alone
+}
+
+TEST_F(LineFixture, AKilledRunLeavesARowThatSaysItDidNotFinish)
+{
+    SimModule sim("HX-" + Unique(), {"--fw-packet", "64"});
+    const std::string db = t / "line/k.sqlite";
+    QProcess p;
+    p.start(HX_CLI_EXE, {"provision", "--port", QString::fromStdString(sim.Path()), "--recipe",
+                         QString::fromStdString(recipe), "--db", QString::fromStdString(db)});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // Killed while it flashes: the identify step is in, the flash is not.
+    CResultsStore store;
+    ResultsDbTarget target;
+    target.path = db;
+    std::vector<ProvisionRunResult> runs;
+    ASSERT_TRUE(hxtest::WaitUntil(
+        [&] {
+            std::string e;
+            if (!store.Open(target, &e)) return false;
+            return store.ListRuns({}, &runs, &e) && runs.size() == 1 && runs[0].steps.size() == 1;
+        },
+        std::chrono::seconds(60)));
+    p.kill();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    std::string error;
+    ASSERT_TRUE(store.ListRuns({}, &runs, &error)) << error;
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].outcome, "unfinished");
+    EXPECT_TRUE(runs[0].finished.empty());
+    EXPECT_NE(runs[0].exitCode, 0);
+    const Result list = RunProgram(HX_CLI_EXE, {"results", "--db", QString::fromStdString(db)});
+    EXPECT_NE(list.out.find("unfinished"), std::string::npos) << list.out;
+}
