@@ -189,6 +189,17 @@ constexpr StringTableEntry kStrings[] = {
     {10523, "Interface language", "界面语言"},
     {10524, "The interface language changes when the tool is started again.", "界面语言将在下次启动本工具时生效。"},
 
+    // Realtime page and its dialogs: link lost, one user of the stream, freeze, shortcuts.
+    {10550, "Saturation detection ended: the link to the module was lost.", "饱和检测中止：与模块的连接已断开。"},
+    {10551, "Stop the realtime stream before the saturation detection.", "请先停止实时数据显示，再进行饱和检测。"},
+    {10552, "The saturation detection is running: the realtime stream cannot start.", "饱和检测正在进行，无法启动实时数据显示。"},
+    {10553, "The new thresholds could not be read back from the module.", "无法从模块读回新的门限。"},
+    {10554, "No data", "无数据"},
+    {10555, "Freeze", "冻结"},
+    {10556, "Resume", "继续"},
+    {10557, "Start or stop the realtime stream (Space)", "开始或停止实时数据显示（空格键）"},
+    {10558, "Freeze the charts and texts; the stream, the history and the capture file go on (F)",
+     "冻结图表和文字；数据流、历史和采集文件照常继续（F）"},
     // Capture page: the line above the charts (what is loaded, what part is shown, why a
     // recording stopped) and the load's file errors.
     {10580, "Not a capture file (a folder, a device or a pipe):\r\n%s", "不是采集文件（文件夹、设备或管道）：\r\n%s"},
@@ -201,17 +212,6 @@ constexpr StringTableEntry kStrings[] = {
      "采集已停止：与模块的连接已断开。%s 个文件保存在 %s（最后一个：%s）。"},
     {10586, "Recording into %s", "正在采集到 %s"},
     {10587, "Recorded %s files into %s", "已采集 %s 个文件到 %s"},
-    // Realtime page and its dialogs: link lost, one user of the stream, freeze, shortcuts.
-    {10550, "Saturation detection ended: the link to the module was lost.", "饱和检测中止：与模块的连接已断开。"},
-    {10551, "Stop the realtime stream before the saturation detection.", "请先停止实时数据显示，再进行饱和检测。"},
-    {10552, "The saturation detection is running: the realtime stream cannot start.", "饱和检测正在进行，无法启动实时数据显示。"},
-    {10553, "The new thresholds could not be read back from the module.", "无法从模块读回新的门限。"},
-    {10554, "No data", "无数据"},
-    {10555, "Freeze", "冻结"},
-    {10556, "Resume", "继续"},
-    {10557, "Start or stop the realtime stream (Space)", "开始或停止实时数据显示（空格键）"},
-    {10558, "Freeze the charts and texts; the stream, the history and the capture file go on (F)",
-     "冻结图表和文字；数据流、历史和采集文件照常继续（F）"},
     // Firmware page and catalogue: image and package limits, skin limits, the confirmation
     // before a flash and the version after it, why a catalogue step failed.
     {10610, "The image file is larger than %u bytes, more than any firmware image: nothing was sent.\r\n",

@@ -320,38 +320,44 @@ void AddMinMedian(benchmark::State& state, const std::string& name, std::vector<
     state.counters[name + "_median"] = v[v.size() / 2];
 }
 
-// Five rounds, each running the four writers one after another (the order turning each
-// round), every output to a file: ratios of their times to replay --csv's in the same round.
+// The four CSV writers on one capture. First every output to a file, to check they are byte
+// for byte the same; then five rounds, each running the four one after another (the order
+// turning each round) into the null device, so the disk's share does not hide the formatting:
+// ratios of their times to replay --csv's in the same round.
 void CsvSideBySide(benchmark::State& state)
 {
     const int kind = static_cast<int>(state.range(0));
     const std::string input = CapturePath(kind);
-    const std::string outNew = TempPath("hx_side_new.csv"), outRef = TempPath("hx_side_ref.csv");
-    const std::string outPy = TempPath("hx_side_py.csv"), outNp = TempPath("hx_side_np.csv");
+    const bool numpy = !NumpyPython().empty();
+    auto runAll = [&](int round, const std::string& outNew, const std::string& outRef, const std::string& outPy,
+                      const std::string& outNp, double t[4]) {
+        std::string why;
+        for (int k = 0; k < 4; ++k) {
+            switch ((k + round) % 4) {
+            case 0: t[0] = Seconds([&] { ExportCaptureCsv({input}, outNew, 7.0, kTrigger30); }); break;
+            case 1: t[1] = Seconds([&] { ReferenceExport(input, outRef); }); break;
+            case 2: t[2] = RunPythonOnce("python3", HX_PY_CSV, input + " " + outPy, &why); break;
+            case 3: t[3] = numpy ? RunPythonOnce(NumpyPython(), HX_PY_CSV_NUMPY, input + " " + outNp, &why) : -1.0; break;
+            }
+        }
+    };
     std::vector<double> refRatio, pyRatio, npRatio, newMs;
     bool identical = true;
-    bool numpy = !NumpyPython().empty();
     for (auto _ : state) {
+        const std::string files[4] = {TempPath("hx_side_new.csv"), TempPath("hx_side_ref.csv"), TempPath("hx_side_py.csv"),
+                                      TempPath("hx_side_np.csv")};
+        double t[4] = {0, 0, -1, -1};
+        runAll(0, files[0], files[1], files[2], files[3], t);
+        identical = SameFile(files[0], files[1]) && (t[2] < 0 || SameFile(files[0], files[2])) &&
+                    (t[3] < 0 || SameFile(files[0], files[3]));
+        std::error_code ec;
+        for (const std::string& f : files) std::filesystem::remove(f, ec);
         for (int round = 0; round < 5; ++round) {
-            double tNew = 0, tRef = 0, tPy = -1, tNp = -1;
-            std::string why;
-            for (int k = 0; k < 4; ++k) {
-                switch ((k + round) % 4) {
-                case 0: tNew = Seconds([&] { ExportCaptureCsv({input}, outNew, 7.0, kTrigger30); }); break;
-                case 1: tRef = Seconds([&] { ReferenceExport(input, outRef); }); break;
-                case 2: tPy = RunPythonOnce("python3", HX_PY_CSV, input + " " + outPy, &why); break;
-                case 3:
-                    if (numpy) tNp = RunPythonOnce(NumpyPython(), HX_PY_CSV_NUMPY, input + " " + outNp, &why);
-                    break;
-                }
-            }
-            newMs.push_back(tNew * 1000.0);
-            refRatio.push_back(tRef / tNew);
-            if (tPy > 0) pyRatio.push_back(tPy / tNew);
-            if (tNp > 0) npRatio.push_back(tNp / tNew);
-            if (round == 0) {
-                identical = SameFile(outNew, outRef) && (tPy < 0 || SameFile(outNew, outPy)) && (tNp < 0 || SameFile(outNew, outNp));
-            }
+            runAll(round, "/dev/null", "/dev/null", "/dev/null", "/dev/null", t);
+            newMs.push_back(t[0] * 1000.0);
+            refRatio.push_back(t[1] / t[0]);
+            if (t[2] > 0) pyRatio.push_back(t[2] / t[0]);
+            if (t[3] > 0) npRatio.push_back(t[3] / t[0]);
         }
     }
     AddMinMedian(state, "replay_csv_ms", newMs);
@@ -360,8 +366,6 @@ void CsvSideBySide(benchmark::State& state)
     AddMinMedian(state, "numpy_over_new", npRatio);
     state.counters["byte_identical"] = identical ? 1 : 0;
     state.SetLabel(KindName(kind));
-    std::error_code ec;
-    for (const std::string& f : {outNew, outRef, outPy, outNp}) std::filesystem::remove(f, ec);
 }
 BENCHMARK(CsvSideBySide)->Arg(kScene)->Arg(kRandom)->Unit(benchmark::kSecond)->Iterations(1);
 
