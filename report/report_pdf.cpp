@@ -60,6 +60,9 @@ public:
         f.setFamilies(m_families);
         f.setPointSizeF(points);
         f.setBold(bold);
+        // No ligatures: "ff" in a hash or "fi" in a word would reach the text layer as one
+        // character and no longer match what a reader searches for.
+        f.setStyleStrategy(QFont::PreferNoShaping);
         return f;
     }
     double LineHeight(double points) const { return QFontMetricsF(Font(points), &m_writer).height() * 1.15; }

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // Field by field (padding makes memcmp unreliable); 1e-9 absorbs the text round trip.
@@ -248,5 +252,31 @@ TEST_F(ParamFile, DialogStartNameComesFromTheLastFileName)
     StoreParamFileName(app, longPath.c_str());
     EXPECT_EQ(std::strlen(app.GetAttribute("RadarConfigFile")), 258u);  // path cut to 259, leading '/' dropped
 }
+
+#if !defined(_WIN32)
+TEST_F(ParamFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode)
+{
+    auto mode = [](const std::wstring& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(std::filesystem::path(path).c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    const mode_t previous = ::umask(022);
+    RadarOperatorConfig config;
+    EXPECT_EQ(SaveParamFile(File("new.xml").c_str(), config), ParamFileResult::Ok);
+    EXPECT_EQ(mode(File("new.xml")), 0644u) << "never world-writable";
+
+    m_dir.Write("private.xml", "<RadarParam DetectRangeMax=\"1.0\"/>");
+    std::filesystem::permissions(m_dir / "private.xml", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(SaveParamFile(File("private.xml").c_str(), config), ParamFileResult::Ok);
+    EXPECT_NE(ReadText(m_dir / "private.xml").find("DetectRangeMax=\"10.5\""), std::string::npos);
+    EXPECT_EQ(mode(File("private.xml")), 0600u) << "a replaced file keeps its mode";
+
+    ::umask(077);
+    EXPECT_EQ(SaveParamFile(File("strict.xml").c_str(), config), ParamFileResult::Ok);
+    EXPECT_EQ(mode(File("strict.xml")), 0600u);
+    ::umask(previous);
+}
+#endif
 
 }  // namespace
