@@ -1,8 +1,9 @@
 // Renders the main window on the capture page to PNG, against an in-process simulator: while a
 // recording runs, after the recorded file was loaded back (with a slice shorter than the file,
 // and the charts used once), and after the link was lost during a recording.
-// Usage: capture_page_screenshot OUT_PREFIX ENG|CHS HOME_DIR  (writes OUT_PREFIX_recording.png,
-// OUT_PREFIX_replay.png and OUT_PREFIX_lost.png)
+// Usage: capture_page_screenshot OUT_PREFIX ENG|CHS HOME_DIR [SCALE]  (writes
+// OUT_PREFIX_recording.png, OUT_PREFIX_replay.png and OUT_PREFIX_lost.png; SCALE 2 renders the
+// window at twice its design size)
 #include "tests/support/screenshot_home.h"
 #include "sim/transport/inprocess_sim_transport.h"
 #include "device/appdata/app_settings.h"
@@ -25,6 +26,7 @@
 #include <QMouseEvent>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -51,6 +53,7 @@ int main(int argc, char** argv)
     }
     const QString prefix = QString::fromLocal8Bit(argv[1]);
     const QString home = QString::fromLocal8Bit(argv[3]);
+    const double scale = argc > 4 ? std::atof(argv[4]) : 1.0;
     QDir(home).removeRecursively();
     if (!StartScreenshotHome(home, QString::fromLocal8Bit(argv[2]))) return 1;
     CScriptedUiServices ui;
@@ -65,6 +68,7 @@ int main(int argc, char** argv)
         if (!dlg.Create()) return 1;
         dlg.SelectPortNumber(port);
         dlg.show();
+        if (scale > 1.0) dlg.resize(static_cast<int>(852 * scale), static_cast<int>(440 * scale));
         Click(dlg, CQMX_Halvex8K_ToolDlg::kConnectButton);
         PumpFor(200);
         Click(dlg, CQMX_Halvex8K_ToolDlg::kCapturePageButton);
