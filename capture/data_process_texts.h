@@ -15,6 +15,7 @@ enum : int {
     kLoadingText = 10651,
     kOpenFailedText = 10652,
     kWriteFailedText = 10653,
+    kDeviceBusyText = 10588,
     kCreateFailedText = 10654,
     kFolderFailedText = 10655,
     kNothingToExportText = 10656,

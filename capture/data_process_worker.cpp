@@ -12,6 +12,7 @@
 #include "controls/keep_awake.h"
 #include "controls/private_messages.h"
 #include "device/radar_device.h"
+#include "realtime/core/module_procedure_link.h"
 #include "controls/ui_seam.h"
 #include "charts/wave_wnd.h"
 
@@ -47,6 +48,12 @@ bool CDataProcessDlg::StartNoiseScan()
         m_sliceEdit->setText(QString::number(m_settings.sliceSeconds));
     }
     if (m_series.Capacity() <= 0) return false;
+    // The device's received stream is one party's at a time: not while the saturation check
+    // (or the realtime stream) holds it.
+    if (!loading && !ClaimReceiveStream(m_device, ReceiveStreamUser::CaptureRecorder)) {
+        UiServices().ShowMessage(this, Text(kDeviceBusyText), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+        return false;
+    }
     DbgOutputA(2, "Start Noise scan.\r\n");
     if (m_pathEdit) m_settings.savePath = m_pathEdit->text().toStdString();
     if (!loading) RecursiveCreateDirectoryA(m_settings.savePath.c_str());
@@ -63,6 +70,7 @@ bool CDataProcessDlg::StartNoiseScan()
     if (m_loadButton) m_loadButton->setEnabled(loading);
     m_stop.store(0);
     if (m_thread.StartThread("ReadData", this, 0, 0, 4194304, 0)) ++m_runsStarted;
+    else if (!loading) ReleaseReceiveStream(m_device, ReceiveStreamUser::CaptureRecorder);
     KeepAwake().SetScreenSaverActive(false);
     KeepAwake().SetExecutionState(HX_ES_CONTINUOUS | HX_ES_DISPLAY_REQUIRED | HX_ES_SYSTEM_REQUIRED);
     if (loading) QMX_WaitingDlg_Show(m_waitingDlg, 0, 0, Text(kLoadingText));
@@ -127,6 +135,7 @@ unsigned CDataProcessDlg::RecordLoop()
     m_failure = RunCaptureRecording(recorder, source, m_stop);
     m_failurePath = recorder.FailurePath();
     LeaveCaptureStream(m_device);
+    ReleaseReceiveStream(m_device, ReceiveStreamUser::CaptureRecorder);
     return 0;
 }
 

@@ -213,6 +213,7 @@ constexpr StringTableEntry kStrings[] = {
     {10585, "Link lost, recording stopped: %s files kept in %s (last %s).", "连接断开，采集已停止：%s 个文件保存在 %s（最后一个 %s）。"},
     {10586, "Recording into %s", "正在采集到 %s"},
     {10587, "Recorded %s files into %s", "已采集 %s 个文件到 %s"},
+    {10588, "The saturation detection holds the module: the recording cannot start.", "饱和检测正在占用模块，无法开始采集。"},
 
     // Firmware page and catalogue: image and package limits, skin limits, the confirmation
     // before a flash and the version after it, why a catalogue step failed.

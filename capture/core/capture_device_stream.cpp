@@ -4,17 +4,14 @@
 
 void EnterCaptureStream(IRadarDevice* device)
 {
-    EnterReportStreamMode(device);
-    QMX_Interface_RadarDevice_Start(device);
+    // Collection on before command mode is left: a module that streams at once loses nothing.
+    StartReportStream(device);
 }
 
 bool LeaveCaptureStream(IRadarDevice* device)
 {
-    QMX_Interface_RadarDevice_Stop(device);
-    // A lost link has nothing to switch back.
-    if (!QMX_Interface_RadarDevice_IsConnected(device)) return false;
-    EnterDataTransferMode(device);
-    return true;
+    // Collection off; a lost link has nothing to switch back.
+    return StopReportStream(device);
 }
 
 bool CDeviceBlockSource::Fetch(const uint8_t** data, size_t* len)

@@ -5,7 +5,7 @@
 #include "capture_recorder.h"
 #include "device/radar_device.h"
 
-// The realtime stream's mode switch (ABD report mode), then collection on.
+// The realtime stream's start: collection on, ABD report mode, command mode left.
 void EnterCaptureStream(IRadarDevice* device);
 // Collection off, then data transfer mode; false (nothing sent) when the link is gone.
 bool LeaveCaptureStream(IRadarDevice* device);

@@ -196,7 +196,9 @@ TEST(CaptureSeries, EnergiesAndTheStrongestGate)
     // Gates 3 and 9 over a 30 dB trigger everywhere.
     struct GateCase {
         double gate3, gate9, range;
-    } gateCases[] = {{40.0, 38.0, 2.1}, {38.0, 40.0, 6.3}, {25.0, 20.0, 0.0}, {40.0, 40.0, 2.1}};
+    } gateCases[] = {{40.0, 38.0, 2.1}, {38.0, 40.0, 6.3}, {25.0, 20.0, 0.0}, {40.0, 40.0, 2.1},
+                     // Exactly at the threshold is not over it: the next gate that exceeds it wins.
+                     {30.0, 30.5, 6.3}, {30.0, 30.0, 0.0}};
     for (const GateCase& c : gateCases) {
         double moving[CAPTURE_GATES] = {};
         moving[3] = c.gate3;

@@ -10,6 +10,7 @@
 #include "sim/transport/inprocess_sim_transport.h"
 #include "controls/keep_awake.h"
 #include "app/qmx_halvex8k_tool_dlg.h"
+#include "realtime/core/module_procedure_link.h"
 #include "resources/string_table.h"
 #include "tests/support/temp_folder.h"
 #include "charts/wave_wnd.h"
@@ -502,4 +503,24 @@ TEST_F(CapturePageTest, TheLoadDialogStartsAtTheFileLoadedLastAfterARestart)
     const auto opens = m_ui.CallsOf(CScriptedUiServices::CallKind::OpenFile);
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ(opens[0].file.initialName, QString::fromStdString(path));
+}
+
+TEST_F(CapturePageTest, NoRecordingWhileTheSaturationCheckHoldsTheModule)
+{
+    Connect();
+    ShowPage();
+    ASSERT_TRUE(ClaimReceiveStream(dlg->Device(), ReceiveStreamUser::SaturationCheck));
+    m_ui.ClearCalls();
+    Button(CDataProcessDlg::kCaptureButton)->click();
+    EXPECT_FALSE(page->IsCapturing());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].text, Str(10588));
+    ReleaseReceiveStream(dlg->Device(), ReceiveStreamUser::SaturationCheck);
+
+    // Free again: the recording holds the stream while it runs and gives it back at its end.
+    Button(CDataProcessDlg::kCaptureButton)->click();
+    ASSERT_TRUE(page->IsCapturing());
+    EXPECT_EQ(ReceiveStreamHolder(dlg->Device()), ReceiveStreamUser::CaptureRecorder);
+    Button(CDataProcessDlg::kCaptureButton)->click();
+    ASSERT_TRUE(PumpUntil([&] { return ReceiveStreamHolder(dlg->Device()) == ReceiveStreamUser::None; }));
 }
