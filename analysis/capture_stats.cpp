@@ -15,12 +15,13 @@ inline int BinOfDb(double db)
     return std::clamp(b, 0, kHistogramBins - 1);
 }
 
-// The histogram bin of an energy without a logarithm: a table below 2^16; above, a cell of 12
-// significant bits (never wider than half a bin) and one comparison with the next bin's first
-// energy. Both are built from the conversion itself, so every energy lands in the bin of its dB.
+// The histogram bin of an energy without a logarithm: a table below 2^16; above, a cell of 9
+// significant bits (0.2 %, narrower than a bin's 0.23 %, so a cell spans at most two bins) and
+// one comparison with the next bin's first energy. Both are built from the conversion itself,
+// so every energy lands in the bin of its dB; the tables stay small enough for the first cache.
 class BinIndex {
 public:
-    BinIndex() : m_small(1 << 16), m_cell(15 * 4096), m_edge(kHistogramBins + 1)
+    BinIndex() : m_small(1 << 16), m_cell(15 * kCells), m_edge(kHistogramBins + 1)
     {
         for (int v = 0; v < (1 << 16); ++v) m_small[v] = static_cast<uint16_t>(BinOfDb(EnergyToDb(v)));
         for (int b = 0; b <= kHistogramBins; ++b) {
@@ -30,25 +31,27 @@ public:
                 if (BinOfDb(EnergyToDb(static_cast<int32_t>(std::min<int64_t>(mid, INT32_MAX)))) >= b) hi = mid;
                 else lo = mid + 1;
             }
-            m_edge[b] = lo;
+            m_edge[b] = static_cast<uint32_t>(std::min<int64_t>(lo, UINT32_MAX));
         }
         for (int e = 16; e <= 30; ++e)
-            for (int top = 0; top < 4096; ++top) {
-                const int64_t low = (int64_t(1) << e) | (int64_t(top) << (e - 12));
-                m_cell[(e - 16) * 4096 + top] = static_cast<uint16_t>(BinOfDb(EnergyToDb(static_cast<int32_t>(low))));
+            for (int top = 0; top < kCells; ++top) {
+                const int64_t low = (int64_t(1) << e) | (int64_t(top) << (e - kBits));
+                m_cell[(e - 16) * kCells + top] = static_cast<uint16_t>(BinOfDb(EnergyToDb(static_cast<int32_t>(low))));
             }
     }
     int operator()(int32_t v) const
     {
         if (v < (1 << 16)) return v <= 0 ? 0 : m_small[v];
         const int e = 31 - __builtin_clz(static_cast<uint32_t>(v));
-        const int b = m_cell[(e - 16) * 4096 + ((v >> (e - 12)) & 0xFFF)];
-        return b + (v >= m_edge[b + 1] && b + 1 < kHistogramBins);
+        const int b = m_cell[(e - 16) * kCells + ((v >> (e - kBits)) & (kCells - 1))];
+        return b + (static_cast<uint32_t>(v) >= m_edge[b + 1] && b + 1 < kHistogramBins);
     }
 
 private:
+    static constexpr int kBits = 9;
+    static constexpr int kCells = 1 << kBits;
     std::vector<uint16_t> m_small, m_cell;
-    std::vector<int64_t> m_edge;
+    std::vector<uint32_t> m_edge;
 };
 
 const BinIndex& Bins()

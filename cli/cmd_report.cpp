@@ -192,7 +192,15 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         return live ? CLI_NO_ANSWER : CLI_FILE_ERROR;
     }
     r.stats = run.stats;
-    r.recordedSeconds = run.stats.records / run.stats.framesPerSecond;
+    if (live) {
+        // The module's own rate over the stretch, not the capture files' nominal one.
+        r.recordedSeconds = seconds;
+        r.stats.framesPerSecond = static_cast<double>(run.stats.records) / seconds;
+        for (size_t i = 0; i < r.stats.presence.reports.size(); ++i)
+            r.stats.presence.seconds[i] = static_cast<double>(r.stats.presence.reports[i]) / r.stats.framesPerSecond;
+    } else {
+        r.recordedSeconds = run.stats.records / run.stats.framesPerSecond;
+    }
     for (const std::string& f : files) {
         ReportCaptureFile c;
         if (!HashReportCapture(f, &c)) {
