@@ -247,6 +247,29 @@ constexpr StringTableEntry kStrings[] = {
     {10656, "Load a capture file first.", "请先载入采集文件。"},
     {10657, "Cannot write the CSV file:\r\n%s", "无法写入CSV文件：\r\n%s"},
     {10658, "%lld records exported to:\r\n%s", "已导出 %lld 条记录到：\r\n%s"},
+
+    // Capture page: thresholds suggested from the loaded recording (the empty room's).
+    {10680, "Suggest Thresholds", "建议阈值"},
+    {10681, "Thresholds suggested from the empty room's recording", "根据空房间采集数据建议的阈值"},
+    {10682, "Margin (dB):", "余量(dB)："},
+    {10683, "Empty room's statistic:", "空房间统计量："},
+    {10684, "Maximum", "最大值"},
+    {10685, "Quantile", "分位数"},
+    {10686, "Save Parameter File...", "保存参数文件..."},
+    {10687, "Close", "关闭"},
+    {10688, "Gate (m)", "距离门(米)"},
+    {10689, "Moving, empty room", "空房间运动能量"},
+    {10690, "Trigger now", "当前触发阈值"},
+    {10691, "Trigger suggested", "建议触发阈值"},
+    {10692, "Motionless, empty room", "空房间微动能量"},
+    {10693, "Motionless now", "当前微动阈值"},
+    {10694, "Motionless suggested", "建议微动阈值"},
+    {10695, "Margin now (dB)", "当前余量(dB)"},
+    {10696, "False triggers now \u2192 suggested", "误触发 当前 \u2192 建议"},
+    {10697, "%s: %s reports of the empty room; statistic: %s; margin %s dB. Suggested thresholds in magenta on the charts.",
+     "%s：空房间 %s 条记录；统计量：%s；余量 %s dB。图表中的品红色曲线为建议阈值。"},
+    {10698, "The suggested thresholds were saved to:\r\n%s", "建议阈值已保存到：\r\n%s"},
+    {10699, "Cannot write the parameter file:\r\n%s", "无法写入参数文件：\r\n%s"},
     // Firmware page: recovery after a broken download, skin file faults.
     {10700, "The module stays in its boot loader: download the image again to complete the update.\r\n",
      "模块停留在引导程序中：请重新下载固件以完成更新。\r\n"},
@@ -276,6 +299,11 @@ constexpr StringTableEntry kStrings[] = {
     {10720, "The parameters were written, but reading them back failed: what the module holds is not known.",
      "参数已写入，但回读失败：模块当前的值未知。"},
     {10721, "Read the module first: there are no module values to compare with.", "请先读取模块：没有可比较的模块值。"},
+
+    // Suggested thresholds on the charts; the commissioning report of the connected module.
+    {10722, "Suggested threshold", "建议阈值"},
+    {10723, "Stop the recording or the loading first.", "请先停止采集或载入。"},
+    {10724, "The file holds no reports:\r\n%s", "文件中没有记录：\r\n%s"},
 
     // Port list: ports the user may not open, hot-plug, typed paths, reconnect.
     {10750, "You may not open these serial ports: %s", "您没有权限打开这些串口：%s"},
