@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -43,7 +44,7 @@ enum : int {
     kNoReportsText = 10724,
 };
 
-// Beside Export CSV, over the right end of the line above the charts.
+// Under Load Data, at the right end of the line above the charts.
 constexpr int kButtonId = 4110;
 constexpr const char* kParamFilter = "Parameter Files (*.xml)|*.xml|All Files (*.*)|*.*||";
 constexpr double kMaxMarginDb = 40.0;
@@ -106,8 +107,10 @@ CSuggestThresholdsDlg::CSuggestThresholdsDlg(CDataProcessDlg* page) : QDialog(pa
     for (int c = 0; c < kColumnCount; ++c) headers << Text(kFirstHeaderText + c);
     m_table->setHorizontalHeaderLabels(headers);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->setWordWrap(false);
+    m_table->horizontalHeader()->setStretchLastSection(true);
 
     m_save = new QPushButton(Text(kSaveText), this);
     m_save->setObjectName(QStringLiteral("save"));
@@ -124,7 +127,7 @@ CSuggestThresholdsDlg::CSuggestThresholdsDlg(CDataProcessDlg* page) : QDialog(pa
     layout->addWidget(m_summary);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
-    resize(900, 560);
+    resize(760, 600);
 
     connect(m_margin, &QDoubleSpinBox::valueChanged, this, &CSuggestThresholdsDlg::OnOptionsChanged);
     connect(m_level, &QDoubleSpinBox::valueChanged, this, &CSuggestThresholdsDlg::OnOptionsChanged);
@@ -257,6 +260,10 @@ void CSuggestThresholdsDlg::FillTable()
             m_table->setItem(g, c, item);
         }
     }
+    // Every column in view: the window grows to the table's width (not beyond the screen's).
+    const int wanted = m_table->horizontalHeader()->length() + m_table->verticalScrollBar()->sizeHint().width() +
+                       2 * m_table->frameWidth() + layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    if (wanted > width()) resize(wanted, height());
 }
 
 void CSuggestThresholdsDlg::DrawCurves()
@@ -329,7 +336,10 @@ void AttachSuggestThresholds(CDataProcessDlg* page)
     if (!exportButton) return;
     auto* button = new QPushButton(Text(kButtonText), page);
     button->setObjectName(QString::number(kButtonId));
-    button->setGeometry(DlgRectToPixels(278, 31, 59, 10));
+    // The line between Load Data and the charts is 7 units high: a button without padding,
+    // reaching a unit into the charts' top margin, where they draw nothing.
+    button->setGeometry(DlgRectToPixels(278, 33, 59, 8));
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 4px; }"));
     button->setEnabled(exportButton->isEnabled());
     if (auto* info = page->findChild<QLabel*>(QString::number(CDataProcessDlg::kInfoLabel)))
         info->setGeometry(DlgRectToPixels(2, 32, 274, 8));
