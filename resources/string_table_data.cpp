@@ -300,7 +300,8 @@ constexpr StringTableEntry kStrings[] = {
      "参数已写入，但回读失败：模块当前的值未知。"},
     {10721, "Read the module first: there are no module values to compare with.", "请先读取模块：没有可比较的模块值。"},
 
-    // Suggested thresholds on the charts; the commissioning report of the connected module.
+    // Suggested thresholds on the capture page's charts; the commissioning report of the connected
+    // module; a saved suggestion over the realtime page's charts.
     {10722, "Suggested threshold", "建议阈值"},
     {10723, "Stop the recording or the loading first.", "请先停止采集或载入。"},
     {10724, "The file holds no reports:\r\n%s", "文件中没有记录：\r\n%s"},
@@ -317,6 +318,10 @@ constexpr StringTableEntry kStrings[] = {
     {10733, "Report written:\r\n%s\r\n%s\r\n%s reports, %s gates with less than 3 dB margin.",
      "报告已写入：\r\n%s\r\n%s\r\n%s 条记录，%s 个距离门余量不足 3 dB。"},
     {10734, "The capture page is recording or loading: stop it before making a report.", "数据采集页面正在采集或载入：请先停止，再生成报告。"},
+    {10735, "Cannot load the parameter file:\r\n%s", "无法载入参数文件：\r\n%s"},
+    {10736, "Show Suggestion...", "显示建议阈值..."},
+    {10737, "Hide Suggestion", "隐藏建议阈值"},
+    {10738, "--Suggested: %s", "--建议：%s"},
 
     // Port list: ports the user may not open, hot-plug, typed paths, reconnect.
     {10750, "You may not open these serial ports: %s", "您没有权限打开这些串口：%s"},
