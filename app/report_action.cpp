@@ -40,12 +40,13 @@ enum : int {
 };
 
 constexpr int kButtonId = 1110;
-const QRect kButtonRect(4, 382, 150, 24);  // under Refresh and Connect
+const QRect kButtonRect(4, 418, 150, 20);  // under the version label (2 lines from 386)
 constexpr const char* kPdfFilter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*||";
 constexpr int kTickMs = 200;
-// As the command line reports: the quantiles of the report's statistics, the reports a second.
+// As the command line reports: the quantiles of the report's statistics; the module's nominal
+// reports a second.
 const std::vector<double> kReportQuantiles = {0.5, 0.9, 0.99};
-constexpr double kReportFps = 7.0;
+constexpr double kNominalFps = 7.0;
 
 QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
 
@@ -185,7 +186,10 @@ void CReportAction::OnTick()
     m_progress->setValue(shown);
     m_progress->setLabelText(Format(kProgressText, {QString::number(shown), QString::number(total),
                                                     QString::number(static_cast<qulonglong>(m_records.load()))}));
-    if (elapsed >= m_seconds) m_stop.store(1);
+    if (elapsed >= m_seconds) {
+        m_recordMs = m_clock.elapsed();
+        m_stop.store(1);
+    }
 }
 
 void CReportAction::Cancel()
@@ -231,7 +235,12 @@ void CReportAction::OnStreamEnded()
 
 bool CReportAction::WriteReport(QString* message)
 {
-    const CaptureStatsRun run = StatsOfCaptureFiles({m_file.Path()}, m_params, kReportQuantiles, kReportFps);
+    // The rate the module sent at over the stretch, for the presence times (the nominal one when
+    // nothing was counted).
+    const double seconds = static_cast<double>(m_recordMs) / 1000.0;
+    const uint64_t counted = m_records.load();
+    const double fps = counted > 0 && seconds > 0 ? static_cast<double>(counted) / seconds : kNominalFps;
+    const CaptureStatsRun run = StatsOfCaptureFiles({m_file.Path()}, m_params, kReportQuantiles, fps);
     if (!run.ok || run.stats.records == 0) {
         *message = Text(kNoReportsText);
         return false;
@@ -249,7 +258,7 @@ bool CReportAction::WriteReport(QString* message)
     r.params = m_params;
     r.paramsSource = "module";
     r.stats = run.stats;
-    r.recordedSeconds = static_cast<double>(run.stats.records) / run.stats.framesPerSecond;
+    r.recordedSeconds = static_cast<double>(run.stats.records) / run.stats.framesPerSecond;  // = seconds when all were counted
     ReportCaptureFile capture;
     if (!HashReportCapture(m_file.Path(), &capture)) {
         *message = Text(kNoReportsText);

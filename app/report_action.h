@@ -65,6 +65,7 @@ private:
     std::atomic<int> m_linkLost{0};
     std::atomic<uint64_t> m_records{0};
     QElapsedTimer m_clock;
+    qint64 m_recordMs = 0;  // the recording's length, from its start to the stop
     bool m_cancelled = false;
     bool m_resumeRealtime = false;
     RawCaptureFile m_file;

@@ -1,17 +1,24 @@
 // Renders the capture page with thresholds suggested from an empty room's recording to PNG: the
 // page with the suggested curves over its charts, and the tool window with the table.
-// Usage: suggest_thresholds_screenshot OUT_PREFIX ENG|CHS HOME_DIR  (writes OUT_PREFIX_page.png
-// and OUT_PREFIX_table.png)
+// The suggestion saved, the realtime page shows it over the simulator's live energies.
+// Usage: suggest_thresholds_screenshot OUT_PREFIX ENG|CHS HOME_DIR  (writes OUT_PREFIX_page.png,
+// OUT_PREFIX_table.png and OUT_PREFIX_realtime.png), then makes the module's report with
+// Report... (OUT_PREFIX_report_progress.png while it records, OUT_PREFIX_report.pdf and .json).
 #include "tests/support/screenshot_home.h"
 #include "capture_test_support.h"
 #include "capture/data_process_dlg.h"
 #include "capture/suggest_thresholds_dlg.h"
 #include "app/qmx_halvex8k_tool_dlg.h"
+#include "app/report_action.h"
 #include "controls/scripted_ui_services.h"
+#include "realtime/object_info_dlg.h"
+#include "sim/module_simulator.h"
+#include "sim/transport/inprocess_sim_transport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QProgressDialog>
 #include <QElapsedTimer>
 
 #include <cmath>
@@ -66,10 +73,12 @@ int main(int argc, char** argv)
     const std::string room = (home + QStringLiteral("/EmptyRoom.dat")).toStdString();
     WriteEmptyRoom(room);
 
+    const int port = RegisterInProcessSimulatorPort("sim-suggest-shot", hxsim::SimOptions{});
     int rc = 0;
     {
         CQMX_Halvex8K_ToolDlg dlg;
         if (!dlg.Create()) return 1;
+        dlg.SelectPortNumber(port);
         dlg.show();
         if (auto* b = qobject_cast<QAbstractButton*>(dlg.Item(CQMX_Halvex8K_ToolDlg::kCapturePageButton))) b->click();
         PumpFor(200);
@@ -85,6 +94,36 @@ int main(int argc, char** argv)
         if (!s) return 1;
         rc |= dlg.grab().save(prefix + QStringLiteral("_page.png")) ? 0 : 1;
         rc |= s->grab().save(prefix + QStringLiteral("_table.png")) ? 0 : 1;
+
+        const QString saved = home + QStringLiteral("/Suggested.xml");
+        ui.QueueDialogAnswer(saved);
+        if (auto* b = s->findChild<QAbstractButton*>(QStringLiteral("save"))) b->click();
+        s->close();
+        if (auto* b = qobject_cast<QAbstractButton*>(dlg.Item(CQMX_Halvex8K_ToolDlg::kConnectButton))) b->click();
+        PumpFor(300);
+        if (auto* b = qobject_cast<QAbstractButton*>(dlg.Item(CQMX_Halvex8K_ToolDlg::kRealtimePageButton))) b->click();
+        PumpFor(200);
+        CObjectInfoDlg& realtime = dlg.RealtimePage();
+        ui.QueueDialogAnswer(saved);
+        if (auto* b = realtime.findChild<QAbstractButton*>(QStringLiteral("3007"))) b->click();
+        if (!realtime.IsRunning()) realtime.StartRealtime();
+        PumpFor(2500);
+        rc |= dlg.grab().save(prefix + QStringLiteral("_realtime.png")) ? 0 : 1;
+
+        // Report... of the connected module, a short stretch: OUT_PREFIX_report.pdf and .json.
+        if (CReportAction* report = ReportActionOf(dlg)) {
+            report->SetSeconds(3.0);
+            bool done = false;
+            QObject::connect(report, &CReportAction::Finished, [&done](bool) { done = true; });
+            ui.QueueDialogAnswer(prefix + QStringLiteral("_report.pdf"));
+            if (auto* b = dlg.findChild<QAbstractButton*>(QStringLiteral("1110"))) b->click();
+            PumpFor(1500);
+            if (report->Progress()) rc |= report->Progress()->grab().save(prefix + QStringLiteral("_report_progress.png")) ? 0 : 1;
+            for (int i = 0; i < 200 && !done; ++i) PumpFor(50);
+            rc |= done ? 0 : 1;
+        }
+        realtime.StopRealtime();
     }
+    UnregisterInProcessSimulatorPort(port);
     return rc;
 }
