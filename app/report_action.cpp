@@ -2,6 +2,7 @@
 
 #include "qmx_halvex8k_tool_dlg.h"
 #include "analysis/capture_stats_files.h"
+#include "capture/data_process_texts.h"
 #include "controls/ui_seam.h"
 #include "device/common/safe_file_writer.h"
 #include "params/core/param_transfer.h"
@@ -9,7 +10,6 @@
 #include "report/commissioning_report.h"
 #include "report/report_json.h"
 #include "report/report_pdf.h"
-#include "resources/string_table.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -48,21 +48,9 @@ constexpr int kTickMs = 200;
 const std::vector<double> kReportQuantiles = {0.5, 0.9, 0.99};
 constexpr double kNominalFps = 7.0;
 
-QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
-
-// The text with its successive "%s" replaced by args in order.
-QString Format(int id, std::initializer_list<QString> args)
-{
-    QString t = Text(id);
-    int at = 0;
-    for (const QString& a : args) {
-        at = t.indexOf(QStringLiteral("%s"), at);
-        if (at < 0) break;
-        t.replace(at, 2, a);
-        at += static_cast<int>(a.size());
-    }
-    return t;
-}
+// The capture page's text helpers: Text(id), FormatTexts(id, {args for "%s" in order}).
+using capture_page::FormatTexts;
+using capture_page::Text;
 
 std::string PortName(const CQMX_Halvex8K_ToolDlg& window)
 {
@@ -138,7 +126,7 @@ void CReportAction::Start()
     m_serial = DeviceText(device, QMX_Interface_RadarDevice_GetSerialNumber);
     if (!m_file.Create(m_captureFolder)) {
         ResumeRealtime();
-        UiServices().ShowMessage(&m_window, Format(kFolderFailedText, {QString::fromStdString(m_captureFolder)}),
+        UiServices().ShowMessage(&m_window, FormatTexts(kFolderFailedText, {QString::fromStdString(m_captureFolder)}),
                                  HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return;
     }
@@ -164,7 +152,7 @@ void CReportAction::Start()
     const int total = static_cast<int>(std::ceil(m_seconds));
     m_progress->setRange(0, total);
     m_progress->setValue(0);
-    m_progress->setLabelText(Format(kProgressText, {QStringLiteral("0"), QString::number(total), QStringLiteral("0")}));
+    m_progress->setLabelText(FormatTexts(kProgressText, {QStringLiteral("0"), QString::number(total), QStringLiteral("0")}));
     m_progress->show();
     m_clock.start();
     m_timer->start();
@@ -184,7 +172,7 @@ void CReportAction::OnTick()
     const int total = static_cast<int>(std::ceil(m_seconds));
     const int shown = std::min(total, static_cast<int>(elapsed));
     m_progress->setValue(shown);
-    m_progress->setLabelText(Format(kProgressText, {QString::number(shown), QString::number(total),
+    m_progress->setLabelText(FormatTexts(kProgressText, {QString::number(shown), QString::number(total),
                                                     QString::number(static_cast<qulonglong>(m_records.load()))}));
     if (elapsed >= m_seconds) {
         m_recordMs = m_clock.elapsed();
@@ -269,15 +257,15 @@ bool CReportAction::WriteReport(QString* message)
 
     std::string error;
     if (!WriteCommissioningReportPdf(r, m_pdfPath, &error)) {
-        *message = Format(kWriteFailedText, {QString::fromStdString(m_pdfPath + ": " + error)});
+        *message = FormatTexts(kWriteFailedText, {QString::fromStdString(m_pdfPath + ": " + error)});
         return false;
     }
     const std::string json = CommissioningReportJson(r) + "\n";
     if (!ReplaceFileContent(std::filesystem::u8path(m_jsonPath), json.data(), json.size(), &error)) {
-        *message = Format(kWriteFailedText, {QString::fromStdString(m_jsonPath + ": " + error)});
+        *message = FormatTexts(kWriteFailedText, {QString::fromStdString(m_jsonPath + ": " + error)});
         return false;
     }
-    *message = Format(kDoneText, {QString::fromStdString(m_pdfPath), QString::fromStdString(m_jsonPath),
+    *message = FormatTexts(kDoneText, {QString::fromStdString(m_pdfPath), QString::fromStdString(m_jsonPath),
                                   QString::number(static_cast<qulonglong>(r.stats.records)),
                                   QString::number(r.lowMarginGates)});
     return true;

@@ -1,10 +1,10 @@
 #include "saved_suggestion_curve.h"
 
 #include "object_info_dlg.h"
+#include "object_info_page_helpers.h"
 #include "charts/wave_wnd.h"
 #include "controls/ui_seam.h"
 #include "params/core/param_file.h"
-#include "resources/string_table.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+using namespace object_info_page;
 
 namespace {
 
@@ -27,9 +29,6 @@ constexpr const char* kParamFilter = "Parameter Files (*.xml)|*.xml|All Files (*
 // the capture page draws its suggestion.
 constexpr uint32_t kCurveColor = 0xFFFF00FF;
 constexpr int kLegendTextId = 5;
-
-QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
-int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
 
 }  // namespace
 
