@@ -129,6 +129,7 @@ bool CQMX_Halvex8K_ToolDlg::Create()
 
     InstallShortcuts();
     CreateStatusLine();
+    WidenPortControls();
 
     // 11. The resize tool takes the design size and every child's rectangle.
     m_resizeTool.Reset();
@@ -169,6 +170,7 @@ void CQMX_Halvex8K_ToolDlg::DestroyWindowSequence()
     }
     m_closing = true;
     QMX_Interface_RadarDevice_Serial_Close(m_device);
+    m_portLock.Release();
     QMX_Interface_RadarDevice_Serial_Destroy(m_device);
     m_device = nullptr;
     m_paramPage.SetDevice(nullptr, &m_config);

@@ -13,6 +13,7 @@
 #include "params/ui/param_setting_dlg.h"
 #include "device/radar_device.h"
 #include "params/core/radar_operator_config.h"
+#include "device/common/port_lock.h"
 #include "device/common/serial_ports.h"
 #include "firmware/core/serial_setting.h"
 #include "controls/wnd_resize_tool.h"
@@ -168,6 +169,7 @@ private:
     void CreateStatusLine();
     void CreateLogPane();
     void CreateLanguageButton();
+    void WidenPortControls();
     void UpdateStatusLine();
     void SetLinkState(LinkState state);
 
@@ -212,6 +214,7 @@ private:
     std::atomic<bool> m_closing{false};  // our own close: a disconnection then is no lost link
     bool m_reconnectSetting = false;     // AppConfig Reconnect
     std::string m_connectedKey;          // the port of the open connection
+    CPortLock m_portLock;                // held while connected: a provisioning run keeps off the port
     std::string m_lostKey;               // the lost port awaited back
     bool m_lostSeenAbsent = false;
     IPageLinkResume* m_resumePage = nullptr;  // the page that resumes after the reconnect

@@ -51,6 +51,19 @@ void CQMX_Halvex8K_ToolDlg::ConnectSequence()
         UiServices().ShowMessage(this, Text(10102), HX_CAPTION_ERROR, HX_MB_ICONERROR | HX_MB_TOPMOST);
         return;
     }
+    // A provisioning run holds the port's lock between its steps' opens; the window keeps off,
+    // and holds the lock itself while connected. A port that has no device node to lock (the
+    // in-process simulator) is opened without.
+    if (const SerialPortEntry* chosen = SelectedPort(); chosen && !chosen->systemPath.empty()) {
+        std::string why;
+        bool busy = false;
+        if (!m_portLock.TryAcquire(chosen->systemPath, &why, &busy) && busy) {
+            DbgOutputA(2, "Open port %d refused: %s\r\n", m_serial.PortNum, why.c_str());
+            UiServices().ShowMessage(this, Text(10104) + QStringLiteral("\r\n") + QString::fromStdString(why),
+                                     HX_CAPTION_ERROR, HX_MB_ICONERROR | HX_MB_TOPMOST);
+            return;
+        }
+    }
     if (!QMX_Interface_RadarDevice_Serial_OpenByPortNum(m_device, m_serial.PortNum, m_serial.BaudRate, m_serial.ByteSize,
                                                        m_serial.ParityMode, m_serial.StopBits, kOpenProtocol,
                                                        kOpenEnterCmdMode, kOpenReadVersion, kOpenReadSerial,
@@ -64,13 +77,14 @@ void CQMX_Halvex8K_ToolDlg::ConnectSequence()
         const SerialPortEntry* port = SelectedPort();
         if (port && port->accessDenied) text += QStringLiteral("\r\n") + PortAccessFixText(SerialAccessFixFor(*port));
         else if (!reason.IsEmpty()) text += QStringLiteral("\r\n") + QString::fromUtf8(reason.GetString());
+        m_portLock.Release();
         UiServices().ShowMessage(this, text, HX_CAPTION_ERROR, HX_MB_ICONERROR | HX_MB_TOPMOST);
         return;
     }
     m_connectedKey = SelectedPort() ? SerialPortKey(*SelectedPort()) : std::string();
-    // The module is still in command mode from the open; a failed read keeps the record.
-    ReadSetting_RadarOperatorConfig(m_device, &m_config);
-    m_paramPage.ShowRecord();
+    // The module is still in command mode from the open; the page reads it, and asks before a
+    // read drops values of its own (a failed read keeps the record).
+    m_paramPage.ReadAfterConnect();
     m_realtimePage.ApplyRecord();
     m_capturePage.ResizeSeries();
 

@@ -53,6 +53,7 @@ void CQMX_Halvex8K_ToolDlg::HandleDisconnected(bool lost, std::vector<std::pair<
         for (const auto& [id, wasRunning] : running)
             if (id == pageId) m_resumePending = hook && wasRunning;
     }
+    m_portLock.Release();
     m_realtimePage.StopRealtime();
     m_capturePage.StopNoiseScan();
     m_connectButton->setText(Text(10100));

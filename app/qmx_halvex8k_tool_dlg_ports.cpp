@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -215,6 +216,26 @@ void CQMX_Halvex8K_ToolDlg::OnPortSelectionChanged()
     if (m_portList && m_portList->lineEdit()) m_portList->lineEdit()->setCursorPosition(0);
     CopySerialToFirmwarePage();
     UpdateStatusLine();
+}
+
+void CQMX_Halvex8K_ToolDlg::WidenPortControls()
+{
+    // The template leaves the labels wider than their texts: the list and the baud edit start
+    // where the longer label ends, so long port names have more room.
+    if (!m_portList || !m_baudEdit) return;
+    const int right = m_portList->geometry().right();
+    int labelEnd = 0;
+    for (QWidget* field : {static_cast<QWidget*>(m_portList), static_cast<QWidget*>(m_baudEdit)}) {
+        for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            const QRect g = label->geometry();
+            if (g.right() >= field->x() || g.bottom() < field->y() || g.top() > field->geometry().bottom()) continue;
+            labelEnd = std::max(labelEnd, g.x() + label->fontMetrics().horizontalAdvance(label->text()));
+        }
+    }
+    const int left = labelEnd + 6;
+    if (labelEnd <= 0 || left >= m_portList->x()) return;
+    for (QWidget* field : {static_cast<QWidget*>(m_portList), static_cast<QWidget*>(m_baudEdit)})
+        field->setGeometry(left, field->y(), right - left + 1, field->height());
 }
 
 void CQMX_Halvex8K_ToolDlg::ClearPortSelection()

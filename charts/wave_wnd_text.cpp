@@ -122,11 +122,12 @@ void CWaveWnd::DrawTextItems(QPainter& painter)
         ChartRect layout = item->rect.IsEmpty() ? m_plotRect : BoundChartRect(item->rect, m_plotRect);
         if (layout.IsEmpty()) continue;
         painter.setFont(item->font);
-        // A text flush with the plot's left or right edge keeps a small gap from it, so it never
-        // runs into the value axis' labels beside the plot ("100dB", "11Range (m)").
+        // A text flush with the plot's edge beside a value axis keeps a small gap from it, so it
+        // never runs into that axis' labels ("100dB", "11Range (m)").
         const int32_t gap = std::max(2, (painter.fontMetrics().averageCharWidth() + 1) / 2);
-        if (item->alignment == 0 && layout.left == m_plotRect.left) layout.left += gap;
-        if (item->alignment == 2 && layout.right == m_plotRect.right) layout.right -= gap;
+        if (item->alignment == 0 && layout.left == m_plotRect.left && !m_axes[WAVE_AXIS_LEFT].area.IsEmpty()) layout.left += gap;
+        if (item->alignment == 2 && layout.right == m_plotRect.right && !m_axes[WAVE_AXIS_RIGHT].area.IsEmpty())
+            layout.right -= gap;
         if (layout.IsEmpty()) continue;
         const QRectF r(layout.left - m_plotRect.left, layout.top - m_plotRect.top, layout.Width(), layout.Height());
         const int flags = TextAlignFlags(item->alignment, item->lineAlignment);

@@ -97,6 +97,13 @@ std::string BashCompletionScript()
                  " ;;\n";
     s += "        *) return 1 ;;\n    esac\n}\n\n";
 
+    // Options that take several values: the words after them complete as their values.
+    s += "_halvex8k_takes_many()\n{\n    case $1 in\n";
+    for (const auto& c : table)
+        for (const auto& o : c.syntax.AllOptions())
+            if (o.many) s += "        " + Quoted(c.syntax.Name() + "|" + o.name) + ") return 0 ;;\n";
+    s += "    esac\n    return 1\n}\n\n";
+
     s += "_halvex8k_is_command()\n{\n    case $1 in\n";
     for (const auto& c : table) s += "        " + Quoted(c.syntax.Name()) + ") return 0 ;;\n";
     s += "    esac\n    return 1\n}\n\n";
@@ -107,15 +114,16 @@ std::string BashCompletionScript()
         "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
         "    COMPREPLY=()\n"
         "    # The command words typed so far; then, once they name a command, its options.\n"
-        "    local i w cmd='' done=''\n"
+        "    local i w cmd='' done='' last=''\n"
         "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
         "        w=${COMP_WORDS[i]}\n"
         "        if [[ -z $done ]]; then\n"
         "            [[ $w == -* ]] && return\n"
         "            cmd=${cmd:+$cmd }$w\n"
         "            _halvex8k_is_command \"$cmd\" && done=1\n"
-        "        elif [[ $w == --* && $w != *=* ]] && _halvex8k_takes_value \"$cmd|$w\"; then\n"
-        "            ((i++))\n"
+        "        elif [[ $w == --* ]]; then\n"
+        "            last=$w\n"
+        "            [[ $w != *=* ]] && _halvex8k_takes_value \"$cmd|$w\" && ((i++))\n"
         "        fi\n"
         "    done\n"
         "    if [[ -z $done ]]; then\n"
@@ -124,6 +132,10 @@ std::string BashCompletionScript()
         "    fi\n"
         "    if [[ $prev == --* ]] && _halvex8k_takes_value \"$cmd|$prev\"; then\n"
         "        _halvex8k_value \"$cmd|$prev\"\n"
+        "        return\n"
+        "    fi\n"
+        "    if [[ $cur != -* ]] && _halvex8k_takes_many \"$cmd|$last\"; then\n"
+        "        _halvex8k_value \"$cmd|$last\"\n"
         "        return\n"
         "    fi\n"
         "    if [[ $cur == -* ]] || ! _halvex8k_positional \"$cmd\"; then\n"

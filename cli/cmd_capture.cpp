@@ -1,13 +1,13 @@
 #include "cmd_capture.h"
 
 #include "capture/core/capture_device_stream.h"
-#include "capture/core/capture_reader.h"
 #include "capture/core/capture_recorder.h"
 #include "capture/core/capture_settings.h"
 #include "cli_progress.h"
 #include "params/core/param_transfer.h"
 #include "device/radar_device.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ostream>
@@ -64,24 +64,6 @@ private:
     int64_t m_records = 0;
 };
 
-// What the closed files hold, read back as the capture page's loader reads them: a file
-// that failed part-way holds fewer records than were received.
-struct StoredRecords {
-    uint64_t records = 0;
-    std::string unreadable;  // the first file that cannot be read back
-};
-
-StoredRecords CountStoredRecords(const std::vector<std::string>& files)
-{
-    StoredRecords stored;
-    for (const std::string& f : files) {
-        const CaptureReadResult r = ReadCaptureFile(f, [](const RealtimeRecord&) { return true; });
-        if ((!r.opened || r.readError) && stored.unreadable.empty()) stored.unreadable = f;
-        stored.records += r.counters.recordsDecoded;
-    }
-    return stored;
-}
-
 const char* FailureText(CaptureFailure f)
 {
     switch (f) {
@@ -135,23 +117,22 @@ int RunCapture(const CliArgs& args, std::ostream& out, std::ostream& err)
 
     for (const std::string& f : recorder.Files()) out << f << "\n";
     const ReportScanCounters c = recorder.Counters();
-    const StoredRecords stored = CountStoredRecords(recorder.Files());
-    out << "records: " << stored.records << "\n";
-    if (c.recordsDecoded > stored.records)
-        out << "records received but not stored: " << c.recordsDecoded - stored.records << "\n";
+    // What the files hold (a full disk keeps part of a block), not what arrived.
+    const uint64_t stored = static_cast<uint64_t>(std::max<int64_t>(recorder.RecordsInFiles(), 0));
+    out << "records: " << stored << "\n";
+    if (c.recordsDecoded > stored) out << "records received but not stored: " << c.recordsDecoded - stored << "\n";
     out << "other-length frames: " << c.otherLengthFrames << "\n"
         << "bad tailers: " << c.badTailers << "\n"
+        << "false lengths: " << c.badLengths << "\n"
         << "bytes skipped: " << c.bytesSkipped << "\n"
         << "files: " << recorder.Files().size() << "\n";
     if (failure != CaptureFailure::None)
         return s.Finish(s.Fail(CLI_FILE_ERROR, std::string("recording stopped: ") + FailureText(failure) + recorder.FailurePath() +
                                                    "; the files written before are kept"));
-    if (!stored.unreadable.empty())
-        return s.Finish(s.Fail(CLI_FILE_ERROR, "the capture file " + stored.unreadable + " cannot be read back"));
     if (source.lost) return s.Finish(s.Fail(CLI_PORT_ERROR, "the link to " + s.Port() + " was lost during the recording"));
     if (s.Interrupted()) return s.Finish(s.StopCode("recording"));
-    if (stored.records < c.recordsDecoded)
-        return s.Finish(s.Fail(CLI_FILE_ERROR, "the files hold " + std::to_string(stored.records) + " of the " +
+    if (stored < c.recordsDecoded)
+        return s.Finish(s.Fail(CLI_FILE_ERROR, "the files hold " + std::to_string(stored) + " of the " +
                                                    std::to_string(c.recordsDecoded) + " records received"));
     if (source.silent || c.recordsDecoded == 0) {
         std::string text = "no report from the module on " + s.Port();

@@ -20,6 +20,7 @@ void PrintCounters(std::ostream& out, const ReportScanCounters& c)
     out << "records: " << c.recordsDecoded << "\n"
         << "other-length frames: " << c.otherLengthFrames << "\n"
         << "bad tailers: " << c.badTailers << "\n"
+        << "false lengths: " << c.badLengths << "\n"
         << "bytes skipped: " << c.bytesSkipped << "\n";
 }
 

@@ -243,5 +243,7 @@ std::vector<CliCommand> ReportCliCommands()
         {"--out", "REPORT.pdf", "the PDF to write", true},
         {"--json", "R.json", "the same numbers as JSON"},
     };
+    // Its steps are sub-commands with bounds of their own, and the recording lasts --seconds.
+    report.timeoutHelp.clear();
     return {{report, RunReport}};
 }

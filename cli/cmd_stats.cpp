@@ -265,7 +265,8 @@ std::vector<CliCommand> StatsCliCommands()
                      {"--quantiles", "Q,Q,...", "quantile levels from 0 to 1 (default 0.5,0.9,0.99)"},
                      {"--fps", "F", "reports per second for the presence times (default 7.0)"},
                      {"--json", "", "one JSON object"}};
-    stats.positionals = {{"FILE", "capture files, read as one run", true, true}};
+    stats.positionals = {{"FILE", "capture files, read as one run", true, true, "*.dat"}};
+    stats.timeoutHelp.clear();  // reads files only
 
     CliCommandSyntax suggest;
     suggest.words = {"thresholds", "suggest"};
@@ -280,5 +281,6 @@ std::vector<CliCommand> StatsCliCommands()
         {"--out", "NEW.xml", "the parameter file to write", true},
         {"--json", "", "one JSON object"},
     };
+    suggest.timeoutHelp.clear();  // reads and writes files only
     return {{stats, RunStats}, {suggest, RunSuggest}};
 }

@@ -87,11 +87,12 @@ std::string CountersText(const ReportScanCounters& c, const std::string& file, b
     if (json)
         return "{\"records_decoded\":" + std::to_string(c.recordsDecoded) +
                ",\"other_length_frames\":" + std::to_string(c.otherLengthFrames) +
-               ",\"bad_tailers\":" + std::to_string(c.badTailers) + ",\"bytes_skipped\":" + std::to_string(c.bytesSkipped) +
+               ",\"bad_tailers\":" + std::to_string(c.badTailers) +
+               ",\"false_lengths\":" + std::to_string(c.badLengths) + ",\"bytes_skipped\":" + std::to_string(c.bytesSkipped) +
                (file.empty() ? "" : ",\"file\":" + JsonQuote(file)) + "}\n";
     return "records decoded: " + std::to_string(c.recordsDecoded) + ", frames of other lengths: " +
            std::to_string(c.otherLengthFrames) + ", bad tailers: " + std::to_string(c.badTailers) +
-           ", bytes skipped: " + std::to_string(c.bytesSkipped) + (file.empty() ? "" : ", file: " + file) + "\n";
+           ", false lengths: " + std::to_string(c.badLengths) + ", bytes skipped: " + std::to_string(c.bytesSkipped) + (file.empty() ? "" : ", file: " + file) + "\n";
 }
 
 int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)

@@ -1,5 +1,8 @@
 // The object behind an IRadarDevice handle: connection state, the I/O thread, command
-// exchange with acknowledgement matching, the receive queue and the listeners.
+// exchange with acknowledgement matching, the receive queue and the listeners. Its parts:
+// radar_device_open (link, I/O thread start and stop), radar_device_io_thread (reads, writes,
+// receive split), radar_device_exchange (one request and its answer), radar_device_commands,
+// radar_device_collection (FetchDataBuffer's queue) and radar_device_listeners.
 #pragma once
 
 #include "radar_block_queue.h"

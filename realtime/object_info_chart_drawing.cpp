@@ -91,6 +91,14 @@ void CObjectInfoDlg::OnDrawOverlay(QPainter* dc, QImage*, uint32_t*, int32_t, in
     }
 }
 
+QString CObjectInfoDlg::GetTooltipTextAt(const CWaveTooltipQuery& q, uint64_t context)
+{
+    QString text = IWaveWndTooltipListener::GetTooltipTextAt(q, context);
+    if (text.isEmpty() || context > 1 || q.waves.size() < 2 || !q.waves[0].found || !q.waves[1].found) return text;
+    const double energy = q.waves[0].value, threshold = q.waves[1].value;
+    return text + QStringLiteral("\r\n") + Format(10559, energy, threshold, threshold - energy);
+}
+
 QString CObjectInfoDlg::GetTooltipText(int32_t waveIndex, int32_t sampleNumber, int32_t, int32_t, double value, double, double,
                                        QPoint, const ChartRect&, uint64_t context)
 {

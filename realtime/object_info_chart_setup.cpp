@@ -69,6 +69,8 @@ void CObjectInfoDlg::ConfigureGateChart(CWaveWnd* w, int context)
     w->SetText(0, Text(moving ? 10310 : 10320), 10 * s, 0xFFFFFFFF, 1, 0);
     w->SetText(1, QStringLiteral("dB"), 8 * s, 0xFFFFFFFF, 0, 0);
     ShowValueAndTimeAxes(w, s, 1);
+    // The gate axis is a distance: its far end says so.
+    w->m_axes[WAVE_AXIS_BOTTOM].coord.unit = "m";
     w->m_axes[WAVE_AXIS_TOP].coord.labelCount = w->m_axes[WAVE_AXIS_BOTTOM].coord.labelCount = 6;
     w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount = 5;
     const double resolution = m_config ? m_config->RangeResolution : 0.7;

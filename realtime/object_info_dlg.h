@@ -119,6 +119,9 @@ public:
                        int32_t stride, const ChartRect& plotRect, uint64_t context) override;
     QString GetTooltipText(int32_t waveIndex, int32_t sampleNumber, int32_t shift, int32_t samplesPerScreen, double value,
                            double xMin, double xMax, QPoint cursor, const ChartRect& plotRect, uint64_t context) override;
+    // At a gate: the nearest curve's line, then the energy, the threshold and the margin
+    // between them; nothing where the chart holds no data yet.
+    QString GetTooltipTextAt(const CWaveTooltipQuery& q, uint64_t context) override;
     // Range text static (context 0): repaints the "!" button when it shows and the supply is abnormal.
     void OnPostDraw(QPainter* dc, const QRect& rect, uint64_t context) override;
 

@@ -200,6 +200,8 @@ constexpr StringTableEntry kStrings[] = {
     {10557, "Start or stop the realtime stream (Space)", "开始或停止实时数据显示（空格键）"},
     {10558, "Freeze the charts and texts; the stream, the history and the capture file go on (F)",
      "冻结图表和文字；数据流、历史和采集文件照常继续（F）"},
+    {10559, "Energy %.1f dB, threshold %.1f dB, margin %.1f dB", "能量 %.1f dB，门限 %.1f dB，余量 %.1f dB"},
+
     // Capture page: the line above the charts (what is loaded, what part is shown, why a
     // recording stopped) and the load's file errors.
     {10580, "Not a capture file (a folder, a device or a pipe):\r\n%s", "不是采集文件（文件夹、设备或管道）：\r\n%s"},
@@ -212,6 +214,7 @@ constexpr StringTableEntry kStrings[] = {
      "采集已停止：与模块的连接已断开。%s 个文件保存在 %s（最后一个：%s）。"},
     {10586, "Recording into %s", "正在采集到 %s"},
     {10587, "Recorded %s files into %s", "已采集 %s 个文件到 %s"},
+
     // Firmware page and catalogue: image and package limits, skin limits, the confirmation
     // before a flash and the version after it, why a catalogue step failed.
     {10610, "The image file is larger than %u bytes, more than any firmware image: nothing was sent.\r\n",

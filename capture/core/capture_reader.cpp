@@ -9,6 +9,7 @@ ReportScanCounters& operator+=(ReportScanCounters& a, const ReportScanCounters& 
     a.recordsDecoded += b.recordsDecoded;
     a.otherLengthFrames += b.otherLengthFrames;
     a.badTailers += b.badTailers;
+    a.badLengths += b.badLengths;
     a.bytesSkipped += b.bytesSkipped;
     return a;
 }

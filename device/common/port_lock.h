@@ -16,7 +16,8 @@ public:
     // devicePath: "/dev/ttyUSB0", a /dev/serial/by-id link (followed), a pty. False with a text
     // when another holder has it or the device cannot be opened. Where the system has no such
     // lock the port's own exclusive open does the job, and this always succeeds.
-    bool TryAcquire(const std::string& devicePath, std::string* error);
+    // busy (optional) tells a port another holder has apart from one that cannot be opened.
+    bool TryAcquire(const std::string& devicePath, std::string* error, bool* busy = nullptr);
     void Release();
     bool Held() const { return m_fd >= 0; }
 

@@ -11,9 +11,10 @@
 
 CPortLock::~CPortLock() { Release(); }
 
-bool CPortLock::TryAcquire(const std::string& devicePath, std::string* error)
+bool CPortLock::TryAcquire(const std::string& devicePath, std::string* error, bool* busy)
 {
     Release();
+    if (busy) *busy = false;
     // Non-blocking and no controlling terminal: the descriptor only carries the lock and must
     // not wait for a modem line or take the terminal over.
     const int fd = ::open(devicePath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -30,6 +31,7 @@ bool CPortLock::TryAcquire(const std::string& devicePath, std::string* error)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
         ::close(fd);
+        if (busy) *busy = e == EWOULDBLOCK;
         *error = e == EWOULDBLOCK ? devicePath + " is in use by another provisioning run or the tool's window"
                                   : "cannot lock " + devicePath + ": " + std::strerror(e);
         return false;

@@ -6,8 +6,9 @@
 // job's gaps between its opens are not covered there.
 CPortLock::~CPortLock() { Release(); }
 
-bool CPortLock::TryAcquire(const std::string&, std::string*)
+bool CPortLock::TryAcquire(const std::string&, std::string*, bool* busy)
 {
+    if (busy) *busy = false;
     m_fd = 0;
     return true;
 }

@@ -257,3 +257,28 @@ TEST_F(BenchReadyTest, ATypedPathIsOfferedAgainAfterARestart)
     }
     EXPECT_STREQ(AppConfig().GetAttribute("TypedPorts"), (link + "|/dev/null").c_str());
 }
+
+// The closed list is as wide as the column allows: it starts where its label's text ends (in
+// either language), and a long name shows its start.
+TEST_F(BenchReadyTest, ThePortBoxUsesTheColumnAndShowsTheStartOfLongNames)
+{
+    for (const char* language : {"en-US", "zh-cn"}) {
+        SCOPED_TRACE(language);
+        SetProcessPreferredUILanguages({language});
+        m_listed = {Port("ttyUSB0", false, "/dev/serial/by-id/usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0001-if00-port0")};
+        auto dlg = MakeListedWindow();
+        QComboBox* list = List(*dlg);
+        auto* baud = dlg->Item(CQMX_Halvex8K_ToolDlg::kBaudEdit);
+        EXPECT_GE(list->width(), 90);
+        EXPECT_EQ(list->x(), baud->x());
+        EXPECT_EQ(list->geometry().right(), 153);
+        for (QLabel* label : dlg->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            const QRect g = label->geometry();
+            if (g.right() >= list->x() || g.bottom() < list->y() || g.top() > list->geometry().bottom()) continue;
+            EXPECT_LT(g.x() + label->fontMetrics().horizontalAdvance(label->text()), list->x()) << label->text().toStdString();
+        }
+        ASSERT_NE(list->lineEdit(), nullptr);
+        EXPECT_EQ(list->lineEdit()->cursorPosition(), 0);
+    }
+    SetProcessPreferredUILanguages({"en-US"});
+}

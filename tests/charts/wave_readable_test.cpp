@@ -23,8 +23,10 @@ void SetUpChart(CWaveWnd& w, int waves, int n)
     w.UseDoubleSamples();
     w.SetValueRange(0, 100);
     w.SetSampleCount(n);
-    w.m_axes[WAVE_AXIS_LEFT].shown = 1;
-    w.m_axes[WAVE_AXIS_LEFT].thickness = 40;
+    for (int side : {WAVE_AXIS_LEFT, WAVE_AXIS_RIGHT}) {
+        w.m_axes[side].shown = 1;
+        w.m_axes[side].thickness = 40;
+    }
     w.UpdateLayout();
     w.SetYAxisFont(8);
     w.InitWindow();
@@ -90,7 +92,8 @@ TEST(WaveReadable, TextsKeepOffTheAxisAndStayLegibleOverShading)
     w.SetText(2, QStringLiteral("Time (sec.)"), 8, 0xFFFFFFFF, 2, 2);
     const QImage img = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const ChartRect& p = w.m_plotRect;
-    // No glyph pixel in the first two plot columns: the unit does not run into "100".
+    // No glyph pixel in the plot's first and last two columns: the texts do not run into the
+    // value axes' labels beside them ("100").
     EXPECT_EQ(CountIf(img, QRect(p.left, p.top, 2, 20), IsWhitish), 0);
     EXPECT_GT(CountIf(img, QRect(p.left, p.top, 80, 20), IsWhitish), 10);
     EXPECT_EQ(CountIf(img, QRect(p.right - 2, p.bottom - 20, 2, 20), IsWhitish), 0);

@@ -114,9 +114,11 @@ TEST(CliCompletion, CommandWordsAndFilesThatFit)
             {"params", "read", "--out", ""},
             {"capture", "--out", ""},
             {"stream", "--port", "p", "--save", ""},
+            {"thresholds", "suggest", "--empty", "RadarData_1.dat", ""},
+            {"thresholds", "suggest", "--empty", "RadarData_1.dat", "--margin", "3", ""},
         },
         here.str());
-    ASSERT_EQ(got.size(), 9u);
+    ASSERT_EQ(got.size(), 11u);
     std::set<std::string> firsts;
     for (const auto& c : CliCommandTable()) firsts.insert(c.syntax.words.front());
     firsts.insert({"--help", "--version"});
@@ -129,4 +131,7 @@ TEST(CliCompletion, CommandWordsAndFilesThatFit)
     EXPECT_EQ(got[6], (std::set<std::string>{"site.xml", "sub"})) << "--out of params";
     EXPECT_EQ(got[7], (std::set<std::string>{"sub"})) << "--out of capture is a folder";
     EXPECT_EQ(got[8], (std::set<std::string>{"sub"})) << "--save";
+    EXPECT_EQ(got[9], (std::set<std::string>{"image.bin", "notes.txt", "RadarData_1.dat", "site.xml", "sub"}))
+        << "an option of several values goes on taking them";
+    EXPECT_TRUE(got[10].count("--walk") && !got[10].count("sub")) << "until another option comes";
 }

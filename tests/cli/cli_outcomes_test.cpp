@@ -279,6 +279,30 @@ TEST_F(CliOutcomes, AFullDiskIsAFileErrorAndTheFilesHoldWhatIsSaid)
     ExpectReleased();
 }
 
+// The CSV meets a real limit part-way: the earlier file stays as it was, no temporary is left.
+TEST_F(CliOutcomes, AFullDiskLeavesAnEarlierCsvAlone)
+{
+    const CliRun c = Cli({"capture", "--port", Port(), "--seconds", "2", "--out", (dir / "in").string()});
+    ASSERT_EQ(c.code, CLI_OK) << c.err;
+    const auto inputs = FilesIn(dir / "in");
+    ASSERT_EQ(inputs.size(), 1u);
+    const fs::path csv = dir / "rows.csv";
+    std::ofstream(csv) << "earlier\n";
+    std::vector<std::string> args = {"replay"};
+    for (int i = 0; i < 20; ++i) args.push_back(inputs[0]);  // far more rows than the limit takes
+    args.insert(args.end(), {"--csv", csv.string()});
+    CliRun r{};
+    {
+        FileSizeLimit limit(4000);
+        r = Cli(args);
+    }
+    EXPECT_EQ(r.code, CLI_FILE_ERROR) << r.err;
+    EXPECT_TRUE(Has(r.err, "cannot write " + csv.string())) << r.err;
+    std::ifstream in(csv);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "earlier\n");
+    EXPECT_EQ(FilesIn(dir.Path()).size(), 2u) << "in/ and rows.csv only";
+}
+
 TEST_F(CliOutcomes, CaptureCountsWhatItsFilesHold)
 {
     const CliRun r = Cli({"capture", "--port", Port(), "--seconds", "2", "--slice", "10", "--out", dir.str()});

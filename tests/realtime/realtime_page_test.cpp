@@ -122,7 +122,7 @@ TEST_F(RealtimePageTest, GateChartAxesAndOverlay)
         ASSERT_EQ(6, bottom.labelCount);
         std::vector<std::string> labels;
         for (int i = 0; i < 6; ++i) labels.push_back(bottom.LabelText(i));
-        EXPECT_EQ((std::vector<std::string>{"0.0", "2.1", "4.2", "6.3", "8.4", "10.5"}), labels);
+        EXPECT_EQ((std::vector<std::string>{"0.0", "2.1", "4.2", "6.3", "8.4", "10.5 m"}), labels) << "the gate axis names its unit at its far end";
 
         moving->ComposeWindowImage();
         const QImage& img = moving->WindowImage();
@@ -231,6 +231,26 @@ TEST_F(RealtimePageTest, Tooltips)
     EXPECT_EQ("Range 0.7 m Hold Energy: 12.5 dB", page.GetTooltipText(1, 1, 0, 16, 12.5, 0, 0, {}, r, 1));
     EXPECT_EQ("No. 0.1s Range: 3.2 m", page.GetTooltipText(0, 419, 0, 420, 3.2, 0, 0, {}, r, 2));
     EXPECT_EQ("", page.GetTooltipText(1, 0, 0, 420, 3.2, 0, 0, {}, r, 2));
+}
+
+// At a gate the tooltip gives the energy, the threshold and the margin between them; over the
+// part of the chart without data it says nothing.
+TEST_F(RealtimePageTest, GateTooltipGivesBothCurvesAndTheMargin)
+{
+    CObjectInfoDlg& page = Page();
+    CWaveTooltipQuery q;
+    q.waveIndex = 0;
+    q.sampleNumber = 3;
+    q.value = 40.0;
+    q.insideData = true;
+    q.waves = {{true, 3, 40.0, true}, {true, 3, 30.0, true}};
+    EXPECT_EQ("Range 2.1 m Target Energy: 40.0 dB\r\nEnergy 40.0 dB, threshold 30.0 dB, margin -10.0 dB",
+              page.GetTooltipTextAt(q, 0));
+    q.waves[0].value = 25.0;
+    q.value = 25.0;
+    EXPECT_NE(page.GetTooltipTextAt(q, 1).toStdString().find("margin 5.0 dB"), std::string::npos);
+    q.insideData = false;
+    EXPECT_EQ("", page.GetTooltipTextAt(q, 0));
 }
 
 TEST_F(RealtimePageTest, PowerWarningPictureLineAndHint)
