@@ -176,6 +176,7 @@ void CDownloadDlg::Notify(const QString& type, const QString& sender)
                 ShowBox(10402, HX_CAPTION_NOTE, HX_MB_TOPMOST | HX_MB_ICONERROR);
                 return;
             }
+            if (!PlausibleImage(m_imagePath.toStdString(), *m_reporter)) return;
             m_taskImage = m_imagePath.toStdString();
             StartTask(kTaskDownload, "Download");
         } else if (sender == QLatin1String("CheckVersionButton")) {

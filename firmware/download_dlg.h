@@ -85,7 +85,7 @@ private:
     void SetTaskWindowsEnabled(bool enabled);
     void ShowBox(int textId, int captionId, uint32_t style);
     void SetCatalogueControlsEnabled(bool enabled);
-    bool Stopping() const { return m_closing || m_downloader->StopRequested(); }
+    bool Stopping() const { return m_closing || (m_downloader && m_downloader->StopRequested()); }
     // Worker side of the tasks.
     void RunDownload(bool fetchFirst);
     void RunListVersions();

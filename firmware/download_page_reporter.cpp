@@ -11,6 +11,9 @@
 #include <QTextEdit>
 #include <QThread>
 
+#include <future>
+#include <memory>
+
 namespace {
 QString UiText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 // Labels show one line; the texts of the string table end theirs with "\r\n".
@@ -24,9 +27,26 @@ void CDownloadPageReporter::OnUiThread(const std::function<void()>& fn, bool wai
         fn();
         return;
     }
+    // The hand-over is ordered by a mutex and a promise of our own, not only by Qt's event
+    // queue, so that what the worker wrote before (and the answer it reads after) is ordered
+    // for ThreadSanitizer too. The promise is kept when the call has run, or when Qt drops it
+    // with the page: a waiting worker always goes on.
+    struct Kept {
+        std::promise<void> promise;
+        ~Kept() { promise.set_value(); }
+    };
+    auto kept = std::make_shared<Kept>();
+    std::future<void> done = kept->promise.get_future();
+    { std::lock_guard<std::mutex> l(m_handOver); }
     QMetaObject::invokeMethod(
-        m_page.data(), [this, fn] { if (!m_detached) fn(); },
-        wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+        m_page.data(),
+        [this, fn, kept = std::move(kept)]() mutable {
+            { std::lock_guard<std::mutex> l(m_handOver); }
+            if (!m_detached) fn();
+            kept.reset();
+        },
+        Qt::QueuedConnection);
+    if (wait) done.wait();
 }
 
 QWidget* CDownloadPageReporter::Find(const char* name) const

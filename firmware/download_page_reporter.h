@@ -39,6 +39,7 @@ private:
 
     QPointer<QWidget> m_page;
     std::atomic<bool> m_detached{false};
+    std::mutex m_handOver;
     std::mutex m_versionLock;
     std::string m_moduleVersion;
 };

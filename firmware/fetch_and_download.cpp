@@ -1,6 +1,7 @@
 #include "fetch_and_download.h"
 
 #include "device/common/dbg_output.h"
+#include "firmware/core/firmware_image_check.h"
 
 std::string CatalogueFailureText(const CUpgradeClient& client, int textId, const std::string& cause)
 {
@@ -9,6 +10,15 @@ std::string CatalogueFailureText(const CUpgradeClient& client, int textId, const
     if (why.empty()) return text;
     if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
     return text + FwText(10622, why.c_str());
+}
+
+bool PlausibleImage(const std::string& path, IFirmwareReporter& reporter)
+{
+    const FirmwareImageCheck check = CheckFirmwareImageFile(path);
+    if (check.verdict == FirmwareImageVerdict::Plausible) return true;
+    DbgOutputA(2, "Firmware image %s refused: %s\r\n", path.c_str(), check.reason.c_str());
+    reporter.ShowMessage(FwText(10623, check.reason.c_str()), kFwCaptionNote, kFwBoxTopmost | kFwBoxIconError);
+    return false;
 }
 
 bool FetchAndDownload(CUpgradeClient& client, CFirmwareDownloader& downloader, IFirmwareReporter& reporter,
@@ -33,5 +43,6 @@ bool FetchAndDownload(CUpgradeClient& client, CFirmwareDownloader& downloader, I
         reporter.ShowMessage(FwText(10410), kFwCaptionNote, kFwBoxTopmost | kFwBoxIconInformation);
         return false;
     }
+    if (!PlausibleImage(image, reporter)) return false;
     return downloader.DownloadImage(partition, image);
 }

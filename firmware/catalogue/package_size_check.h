@@ -7,7 +7,7 @@
 #include <string>
 
 // Far above any real package (two images of a few hundred KiB each); an entry may be as
-// large as the largest image the tool flashes.
+// large as the largest image the tool flashes (kFirmwareImageMaxBytes of the image check).
 constexpr uint64_t kPackageEntryMaxBytes = 8u << 20;
 constexpr uint64_t kPackageTotalMaxBytes = 64u << 20;
 

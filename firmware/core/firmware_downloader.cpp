@@ -1,9 +1,11 @@
 #include "firmware_downloader.h"
 
 #include "device/common/base_string.h"
+#include "device/common/dbg_output.h"
 #include "device/common/file_utils.h"
 #include "device/common/path_utf8.h"
 #include "firmware_image.h"
+#include "firmware_image_check.h"
 #include "device/radar_catalogue.h"
 #include "device/common/time_utils.h"
 
@@ -31,7 +33,7 @@ bool ImageTooLarge(const std::string& path)
 {
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(hxpath::FromUtf8(path), ec);
-    return !ec && size > CFirmwareDownloader::kImageMaxBytes;
+    return !ec && size > kFirmwareImageMaxBytes;
 }
 
 }  // namespace
@@ -63,7 +65,15 @@ bool CFirmwareDownloader::OpenChosenPort()
     }
     if (!OpenPort(m_serial.BaudRate)) {
         m_failure = FirmwareFailure::PortOpen;
-        m_reporter.ShowMessage(FwText(10404), kFwCaptionNote, kBoxStyle);
+        // The box names the library's reason (no such port, no permission and its fix, busy).
+        CBaseStringA reason;
+        QMX_Interface_RadarDevice_GetLastError(m_device, reason);
+        std::string text = FwText(10404);
+        if (!reason.str().empty()) {
+            DbgOutputA(2, "Firmware: the port did not open: %s\r\n", reason.GetString());
+            text += "\r\n" + FwText(10622, reason.GetString());
+        }
+        m_reporter.ShowMessage(text, kFwCaptionNote, kBoxStyle);
         return false;
     }
     return true;
@@ -171,10 +181,10 @@ bool CFirmwareDownloader::DownloadImage(int partition, const std::string& path)
     } else if (ImageTooLarge(path)) {
         // Checked before reading: a huge file is neither read into memory nor announced.
         m_failure = FirmwareFailure::File;
-        m_reporter.AppendInfo(FwText(10610, static_cast<unsigned>(CFirmwareDownloader::kImageMaxBytes)));
+        m_reporter.AppendInfo(FwText(10610, static_cast<unsigned>(kFirmwareImageMaxBytes)));
         m_reporter.ShowMessage(FwText(10410), kFwCaptionNote, kBoxStyle);
     } else if ((file.size = ReadFileDataW(Utf8ToWide(path).c_str(), &file.data)) <= 0 ||
-               static_cast<uint64_t>(file.size) > CFirmwareDownloader::kImageMaxBytes) {
+               static_cast<uint64_t>(file.size) > kFirmwareImageMaxBytes) {
         m_failure = FirmwareFailure::File;
         m_reporter.ShowMessage(FwText(10410), kFwCaptionNote, kBoxStyle);
     } else if (!Confirmed(partition, path, file.data, static_cast<uint32_t>(file.size))) {

@@ -44,10 +44,6 @@ struct FirmwareDownloadStats {
 
 class CFirmwareDownloader {
 public:
-    // The largest image file read for flashing: well above any partition of the module
-    // (256 KiB), small enough to read into memory at once; the same bound as the image check
-    // of the command line.
-    static constexpr uint64_t kImageMaxBytes = 8u << 20;
 
     explicit CFirmwareDownloader(IFirmwareReporter& reporter);
     ~CFirmwareDownloader();  // closes the port and destroys the handle

@@ -273,7 +273,7 @@ TEST(CaptureCliArgs, UsageAndFileErrorsHaveTheirExitCodes)
     }
     std::ostringstream out, err;
     ASSERT_EQ(RunCli({"replay", dir / "one.dat", dir / "one.dat"}, out, err), CLI_OK) << err.str();
-    EXPECT_EQ(out.str(), "records: 6\nother-length frames: 0\nbad tailers: 0\nbytes skipped: 0\n");
+    EXPECT_EQ(out.str(), "records: 6\nother-length frames: 0\nbad tailers: 0\nfalse lengths: 0\nbytes skipped: 0\n");
     // CSV on standard output: the counters move to the error stream.
     std::ostringstream out2, err2;
     testing::internal::CaptureStdout();

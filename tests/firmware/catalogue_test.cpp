@@ -115,7 +115,10 @@ protected:
             const std::string& v = versions[i];
             const std::string name = "pkg_" + std::to_string(i) + ".zip";
             std::vector<ZipEntry> e = entries;
-            if (e.empty()) e = {{"APP0.bin", "HX8K-VERSION=" + v + std::string(100, 'a')}, {"APP1.bin", "HX8K-VERSION=" + v + std::string(60, 'b')}};
+            // Images are binary (the image check refuses text).
+            if (e.empty())
+                e = {{"APP0.bin", "HX8K-VERSION=" + v + std::string(1, '\0') + std::string(100, '\xa5')},
+                     {"APP1.bin", "HX8K-VERSION=" + v + std::string(1, '\0') + std::string(60, '\xb6')}};
             WriteZip(m_dir / "server" / name, e);
             std::string sha = Sha(Slurp(m_dir / "server" / name));
             if (v == corruptHashOf) sha[0] = sha[0] == '0' ? '1' : '0';

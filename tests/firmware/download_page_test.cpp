@@ -367,6 +367,35 @@ TEST_F(FirmwarePage, FetchAndDownloadWithoutAModuleStartsNoWorker)
     EXPECT_EQ(Messages()[0].text, QStringLiteral("Port No. cannot be NULL!"));
 }
 
+// What plainly is not an image never reaches the module: the box says why, no task starts.
+TEST_F(FirmwarePage, FilesThatAreNoImageAreRefusedBeforeTheModuleIsAsked)
+{
+    auto dlg = MakeWindow();
+    CDownloadDlg& page = OpenPage(*dlg);
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* reason;
+    } cases[] = {
+        {"params.bin", "<?xml version=\"1.0\"?>\n<RadarParam ObjectDisappearDelayTime=\"20\"/>\n", "XML text"},
+        {"index.bin", "{\"versions\": []}", "JSON text"},
+        {"empty.bin", "", "empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.ClearCalls();
+        ClearCommands();
+        WriteFileText(Home() / c.name, c.content);
+        Type(page, QString::fromStdString((Home() / c.name).string()));
+        Click(page, "DownloadButton");
+        EXPECT_FALSE(page.TaskRunning());
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_TRUE(Messages()[0].text.startsWith(QStringLiteral("This file is not a firmware image: "))) << Messages()[0].text.toStdString();
+        EXPECT_TRUE(Messages()[0].text.contains(QString::fromLatin1(c.reason))) << Messages()[0].text.toStdString();
+        EXPECT_TRUE(CommandCodes().empty());
+    }
+}
+
 // Catalogue work runs on the worker like every long task: the windows are disabled, a second
 // task cannot start meanwhile, and closing the window for a termination signal ends a stalled
 // transfer at once with no box left behind.

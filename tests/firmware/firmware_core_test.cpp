@@ -3,12 +3,14 @@
 #include "sim/transport/inprocess_sim_transport.h"
 #include "firmware/core/firmware_downloader.h"
 #include "firmware/core/firmware_image.h"
+#include "firmware/core/firmware_image_check.h"
 #include "sim/module_simulator.h"
 #include "device/radar_catalogue.h"
 #include "device/radar_device.h"
 #include "recording_reporter.h"
 #include "tests/device/scripted_peer.h"
 #include "resources/string_table.h"
+#include "device/common/serial_ports.h"
 #include "device/common/time_utils.h"
 #include "resources/ui_language.h"
 
@@ -236,7 +238,7 @@ TEST_F(FirmwareCore, ImageAndChoiceFaultsStopBeforeAnyCommand)
         {0, (m_dir / "missing.bin").string(), 10410, FirmwareFailure::File},
         {0, m_dir.string(), 10410, FirmwareFailure::File},
         {-1, WriteImage(MakeImage(10)), 10411, FirmwareFailure::NoPartition},
-        {0, Sparse("huge.bin", CFirmwareDownloader::kImageMaxBytes + 1), 10410, FirmwareFailure::File},
+        {0, Sparse("huge.bin", kFirmwareImageMaxBytes + 1), 10410, FirmwareFailure::File},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -257,6 +259,16 @@ TEST_F(FirmwareCore, ImageAndChoiceFaultsStopBeforeAnyCommand)
     ASSERT_EQ(m_rec.boxes.size(), 2u);
     EXPECT_EQ(m_rec.boxes[0].text, "Port No. cannot be NULL!");
     EXPECT_EQ(m_fw->LastFailure(), FirmwareFailure::NoPort);
+
+    // A port that does not open: the box names why, as the log does.
+    m_rec.boxes.clear();
+    const int gone = RegisterSerialPortPath("fw-gone", (m_dir / "no-such-tty").string());
+    m_fw->SetSerialSetting(SerialSetting{gone, 115200, 8, 0, 0});
+    EXPECT_FALSE(m_fw->ReadFirmwareInfo());
+    EXPECT_EQ(m_fw->LastFailure(), FirmwareFailure::PortOpen);
+    ASSERT_EQ(m_rec.boxes.size(), 1u);
+    EXPECT_EQ(m_rec.boxes[0].text.rfind("Failed to open the port device!\r\nCause: ", 0), 0u) << m_rec.boxes[0].text;
+    EXPECT_GT(m_rec.boxes[0].text.size(), std::string("Failed to open the port device!\r\nCause: ").size());
 }
 
 TEST_F(FirmwareCore, ReadFirmwareInfoFromTheRunningApplication)

@@ -80,7 +80,7 @@ TEST_F(FirmwarePty, FlashFromTheCommandLine)
     ASSERT_EQ(r.code, CLI_OK) << r.err;
     EXPECT_NE(r.out.find("Image: 262144 bytes, checksum 0x"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Running version: v4.0.0"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err.find("Flashing: 50 %"), std::string::npos) << "no progress when stderr is not a terminal";
+    EXPECT_EQ(r.err.find("Flashing:"), std::string::npos) << "no progress when stderr is not a terminal";
     const CliRun info = Cli({"fw", "info", "--port", server->DevicePath()});
     ASSERT_EQ(info.code, CLI_OK) << info.err;
     EXPECT_NE(info.out.find("Running: App1"), std::string::npos) << info.out;
