@@ -128,8 +128,10 @@ private:
     void ShowFailure();
     void ShowLoadSummary();
     void ShowRecordingStopped();
-    void SetInfo(const QString& text);
+    // shrinkable: the part of text (a path, a name) that loses its middle when the line is too long.
+    void SetInfo(const QString& text, const QString& shrinkable = QString());
     void CreateInfoLabel();
+    void FitInfoText();
     // The user has moved, stretched or reset the time window: the mouse help steps aside.
     void DismissMouseHelp();
     int ChartIndexOf(QObject* o) const;
@@ -174,6 +176,8 @@ private:
     QPushButton* m_browseButton = nullptr;
     CWaveWnd* m_charts[3] = {};
     QLabel* m_infoLabel = nullptr;
+    QString m_infoText;
+    QString m_infoShrinkable;
     bool m_helpDismissed = false;
     void* m_waitingDlg = nullptr;
     void* m_messageBox = nullptr;

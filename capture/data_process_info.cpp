@@ -7,8 +7,10 @@
 #include "charts/wave_wnd.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace capture_page;
@@ -34,15 +36,33 @@ void CDataProcessDlg::CreateInfoLabel()
     m_infoLabel->setGeometry(DlgRectToPixels(2, 32, 335, 8));
     m_infoLabel->setTextFormat(Qt::PlainText);
     m_infoLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_infoLabel->installEventFilter(this);
 }
 
-QString CDataProcessDlg::InfoText() const { return m_infoLabel ? m_infoLabel->text() : QString(); }
+QString CDataProcessDlg::InfoText() const { return m_infoText; }
 
-void CDataProcessDlg::SetInfo(const QString& text)
+void CDataProcessDlg::SetInfo(const QString& text, const QString& shrinkable)
+{
+    m_infoText = text;
+    m_infoShrinkable = shrinkable;
+    FitInfoText();
+}
+
+void CDataProcessDlg::FitInfoText()
 {
     if (!m_infoLabel) return;
-    m_infoLabel->setText(text);
-    m_infoLabel->setToolTip(text);
+    // One line the width of the page: the path or name in it loses its middle first, so the
+    // counts and the advice stay readable; the tooltip has it all.
+    const QFontMetrics fm = m_infoLabel->fontMetrics();
+    const int width = m_infoLabel->width();
+    QString shown = m_infoText;
+    const int at = m_infoShrinkable.isEmpty() ? -1 : static_cast<int>(shown.indexOf(m_infoShrinkable));
+    if (fm.horizontalAdvance(shown) > width && at >= 0) {
+        const int rest = fm.horizontalAdvance(shown) - fm.horizontalAdvance(m_infoShrinkable);
+        shown.replace(at, m_infoShrinkable.size(), fm.elidedText(m_infoShrinkable, Qt::ElideMiddle, std::max(width - rest, 0)));
+    }
+    m_infoLabel->setText(fm.elidedText(shown, Qt::ElideRight, width));
+    m_infoLabel->setToolTip(m_infoText);
 }
 
 void CDataProcessDlg::ShowLoadSummary()
@@ -53,7 +73,8 @@ void CDataProcessDlg::ShowLoadSummary()
     }
     const double f = m_settings.fps;
     const int64_t shown = m_series.Count();
-    QString text = FormatTexts(kLoadedText, {QFileInfo(QString::fromStdString(m_loadPath)).fileName(),
+    const QString name = QFileInfo(QString::fromStdString(m_loadPath)).fileName();
+    QString text = FormatTexts(kLoadedText, {name,
                                              QString::number(static_cast<qlonglong>(m_loadRecords)),
                                              Duration(static_cast<double>(m_loadRecords) / f)});
     if (m_loadRecords > shown) {
@@ -66,7 +87,7 @@ void CDataProcessDlg::ShowLoadSummary()
         else
             text += FormatTexts(kShownPartExportText, {part, Duration(static_cast<double>(shown) / f)});
     }
-    SetInfo(text);
+    SetInfo(text, name);
 }
 
 void CDataProcessDlg::ShowRecordingStopped()
@@ -74,7 +95,7 @@ void CDataProcessDlg::ShowRecordingStopped()
     const std::vector<std::string> files = RecordedFiles();
     const QString folder = QString::fromStdString(m_settings.savePath);
     const QString last = files.empty() ? QString() : QFileInfo(QString::fromStdString(files.back())).fileName();
-    SetInfo(FormatTexts(kLinkLostText, {QString::number(static_cast<qlonglong>(files.size())), folder, last}));
+    SetInfo(FormatTexts(kLinkLostText, {QString::number(static_cast<qlonglong>(files.size())), folder, last}), folder);
 }
 
 void CDataProcessDlg::DismissMouseHelp()

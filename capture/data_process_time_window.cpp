@@ -3,6 +3,7 @@
 
 #include "charts/wave_wnd.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -15,6 +16,7 @@ int CDataProcessDlg::ChartIndexOf(QObject* o) const
 
 bool CDataProcessDlg::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == static_cast<QObject*>(m_infoLabel) && e->type() == QEvent::Resize) FitInfoText();  // sized by the resize tool
     const int index = ChartIndexOf(watched);
     if (index < 0) return QWidget::eventFilter(watched, e);
     CWaveWnd* w = m_charts[index];

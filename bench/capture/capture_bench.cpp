@@ -1,13 +1,20 @@
-// One 604 800-record capture (a day's slice at 7 reports a second of the simulator's room: a
-// person walking in, standing, leaving, and the noise of every gate), read side by side by:
+// Two 604 800-record captures (a day's slice at 7 reports a second): the simulator's room (a
+// person walking in, standing, leaving, and the noise of every gate; small energies that hit
+// the dB table and repeat) and random energies (every value its own), read side by side by:
 //   PythonReader        the realtime bench's plain Python reader (skipped when the script or
 //                       python3 is missing); manual time = the script's own decode time
 //   ReplayCounters      `halvex8k replay FILE` (the capture reader, no record limit, counters)
 //   ReplayDecodeDb      the same with every report decoded into its CSV row (32 dB values and
 //                       the strongest gate), the work the Python reader does
-//   ReplayCsv           `halvex8k replay FILE --csv OUT`
-//   ReplayCsvNoDisk     the same rows written to the null device (formatting without the disk)
-//   PythonCsv           a plain Python reader writing the same CSV (py_capture_csv.py)
+//   ReplayCsv/k         `halvex8k replay FILE --csv OUT` (k: 0 scene, 1 random energies)
+//   ReplayCsvNoDisk/k   the rows of one formatter on one thread to the null device
+//   ReferenceCsvNoDisk/k  the same with the writer as it was before (to_chars per real)
+//   PythonCsv/k         a plain Python reader writing the same CSV (py_capture_csv.py)
+//   PythonCsvNumpy/k    a vectorised numpy reader writing it (py_capture_csv_numpy.py;
+//                       skipped without numpy)
+//   CsvSideBySide/k     5 alternating rounds of the four CSV writers above, each to a file:
+//                       minimum and median of the ratios of their times to replay --csv, and
+//                       whether every output is byte for byte the same
 //   PageLoader          the capture page's Load Data into its 33 series (worker thread, end
 //                       message, charts filled); reports rss_over_series = the page's resident
 //                       memory growth (page created and loaded) over the 33 series' bytes
@@ -18,6 +25,7 @@
 #include "capture/core/capture_reader.h"
 #include "capture/core/capture_row.h"
 #include "capture/data_process_dlg.h"
+#include "reference_csv_writer.h"
 #include "realtime/core/realtime_record.h"
 #include "controls/scripted_ui_services.h"
 #include "sim/sim_scene.h"
@@ -29,12 +37,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #if defined(__linux__)
 #include <unistd.h>
@@ -45,7 +58,15 @@ namespace {
 constexpr int kRecords = 604800;
 const double kTrigger30[CAPTURE_GATES] = {30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};
 
-std::string CapturePath()
+enum DataKind { kScene = 0, kRandom = 1 };
+
+void WriteRecord(std::ofstream& out, const RealtimeRecord& r)
+{
+    const std::vector<uint8_t> f = BuildReportFrame(EncodeRealtimeRecord(r));
+    out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+}
+
+std::string SceneCapture()
 {
     static const std::string path = [] {
         const std::filesystem::path p = std::filesystem::temp_directory_path() / "hx_capture_bench_604800_scene.dat";
@@ -61,13 +82,39 @@ std::string CapturePath()
                 r.moving[g] = e.moving[static_cast<size_t>(g)];
                 r.motionless[g] = e.still[static_cast<size_t>(g)];
             }
-            const std::vector<uint8_t> f = BuildReportFrame(EncodeRealtimeRecord(r));
-            out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+            WriteRecord(out, r);
         }
         return p.string();
     }();
     return path;
 }
+
+// Energies uniform over 0 ... 2^31 - 1: nearly every dB value occurs once, 16 or 17 digits.
+std::string RandomCapture()
+{
+    static const std::string path = [] {
+        const std::filesystem::path p = std::filesystem::temp_directory_path() / "hx_capture_bench_604800_random.dat";
+        std::ofstream out(p, std::ios::binary);
+        std::mt19937 rng(20261221);
+        for (int i = 0; i < kRecords; ++i) {
+            RealtimeRecord r;
+            r.targetState = static_cast<uint8_t>(rng() % 4);
+            r.targetRange = static_cast<uint16_t>(rng() % 1100);
+            for (int g = 0; g < kRealtimeGates; ++g) {
+                r.moving[g] = static_cast<int32_t>(rng() & 0x7FFFFFFF);
+                r.motionless[g] = static_cast<int32_t>(rng() & 0x7FFFFFFF);
+            }
+            WriteRecord(out, r);
+        }
+        return p.string();
+    }();
+    return path;
+}
+
+std::string CapturePath(int kind = kScene) { return kind == kRandom ? RandomCapture() : SceneCapture(); }
+const char* KindName(int kind) { return kind == kRandom ? "random energies" : "scene"; }
+
+std::string TempPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
 uint64_t ResidentBytes()
 {
@@ -81,26 +128,51 @@ uint64_t ResidentBytes()
 #endif
 }
 
-// Runs a Python script that prints a JSON object with "seconds"; that is the iteration time.
-void RunPythonTimed(benchmark::State& state, const std::string& script, const std::string& args)
+// The interpreter that has numpy (python3 on the path, else the system's), or empty.
+const std::string& NumpyPython()
 {
-    if (!std::filesystem::exists(script) || std::system("python3 -c pass >/dev/null 2>&1") != 0) {
-        state.SkipWithError("python3 or the Python script is missing");
-        return;
+    static const std::string python = [] {
+        for (const char* p : {"python3", "/usr/bin/python3"})
+            if (std::system((std::string(p) + " -c 'import numpy' >/dev/null 2>&1").c_str()) == 0) return std::string(p);
+        return std::string();
+    }();
+    return python;
+}
+
+// Runs a Python script that prints a JSON object with "seconds"; returns them, or < 0 with
+// *why set when it cannot run.
+double RunPythonOnce(const std::string& python, const std::string& script, const std::string& args, std::string* why)
+{
+    if (!std::filesystem::exists(script) || std::system((python + " -c pass >/dev/null 2>&1").c_str()) != 0) {
+        *why = "python3 or the Python script is missing";
+        return -1.0;
     }
-    const std::string command = "python3 " + script + " " + args;
+    const std::string command = python + " " + script + " " + args;
+    std::FILE* p = popen(command.c_str(), "r");
+    char text[1024] = {};
+    const size_t n = p ? std::fread(text, 1, sizeof text - 1, p) : 0;
+    if (p) pclose(p);
+    const std::string json(text, n);
+    const size_t at = json.find("\"seconds\": ");
+    if (at == std::string::npos) {
+        *why = "no result from the Python script";
+        return -1.0;
+    }
+    return std::strtod(json.c_str() + at + 11, nullptr);
+}
+
+// The iteration time is the script's own.
+void RunPythonTimed(benchmark::State& state, const std::string& script, const std::string& args,
+                    const std::string& python = "python3")
+{
     for (auto _ : state) {
-        std::FILE* p = popen(command.c_str(), "r");
-        char text[1024] = {};
-        const size_t n = p ? std::fread(text, 1, sizeof text - 1, p) : 0;
-        if (p) pclose(p);
-        const std::string json(text, n);
-        const size_t at = json.find("\"seconds\": ");
-        if (at == std::string::npos) {
-            state.SkipWithError("no result from the Python script");
+        std::string why;
+        const double seconds = python.empty() ? -1.0 : RunPythonOnce(python, script, args, &why);
+        if (seconds < 0) {
+            state.SkipWithError(python.empty() ? "numpy is not installed" : why.c_str());
             return;
         }
-        state.SetIterationTime(std::strtod(json.c_str() + at + 11, nullptr));
+        state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
@@ -139,8 +211,8 @@ BENCHMARK(ReplayDecodeDb)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void ReplayCsv(benchmark::State& state)
 {
-    const std::string path = CapturePath();
-    const std::string out = (std::filesystem::temp_directory_path() / "hx_capture_bench.csv").string();
+    const std::string path = CapturePath(static_cast<int>(state.range(0)));
+    const std::string out = TempPath("hx_capture_bench.csv");
     for (auto _ : state) {
         const CaptureCsvExport r = ExportCaptureCsv({path}, out, 7.0, kTrigger30);
         if (!r.ok || r.rows != kRecords) state.SkipWithError("export failed");
@@ -150,12 +222,14 @@ void ReplayCsv(benchmark::State& state)
     state.counters["csv_MB"] = static_cast<double>(std::filesystem::file_size(out, ec)) / 1e6;
     std::filesystem::remove(out, ec);
 }
-BENCHMARK(ReplayCsv)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ReplayCsv)->Arg(kScene)->Arg(kRandom)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The CSV rows written to the null device: the formatting without the disk's share.
-void ReplayCsvNoDisk(benchmark::State& state)
+// The rows of one writer (one formatter, one thread) to the null device: the formatting
+// without the disk's share.
+template <class Writer>
+void CsvNoDisk(benchmark::State& state)
 {
-    const std::string path = CapturePath();
+    const std::string path = CapturePath(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::FILE* f = std::fopen("/dev/null", "wb");
         if (!f) {
@@ -163,7 +237,7 @@ void ReplayCsvNoDisk(benchmark::State& state)
             return;
         }
         {
-            CCaptureCsvWriter writer(f, 7.0);
+            Writer writer(f, 7.0);
             writer.WriteHeader();
             CaptureRow row;
             int64_t index = 0;
@@ -177,17 +251,123 @@ void ReplayCsvNoDisk(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(ReplayCsvNoDisk)->Unit(benchmark::kMillisecond)->Iterations(3);
+void ReplayCsvNoDisk(benchmark::State& state) { CsvNoDisk<CCaptureCsvWriter>(state); }
+void ReferenceCsvNoDisk(benchmark::State& state) { CsvNoDisk<CReferenceCsvWriter>(state); }
+BENCHMARK(ReplayCsvNoDisk)->Arg(kScene)->Arg(kRandom)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReferenceCsvNoDisk)->Arg(kScene)->Arg(kRandom)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same plain Python reader writing the same CSV (shortest round-trip reals).
 void PythonCsv(benchmark::State& state)
 {
-    const std::string out = (std::filesystem::temp_directory_path() / "hx_capture_bench_py.csv").string();
-    RunPythonTimed(state, HX_PY_CSV, CapturePath() + " " + out);
+    const std::string out = TempPath("hx_capture_bench_py.csv");
+    RunPythonTimed(state, HX_PY_CSV, CapturePath(static_cast<int>(state.range(0))) + " " + out);
     std::error_code ec;
     std::filesystem::remove(out, ec);
 }
-BENCHMARK(PythonCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PythonCsv)->Arg(kScene)->Arg(kRandom)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void PythonCsvNumpy(benchmark::State& state)
+{
+    const std::string out = TempPath("hx_capture_bench_np.csv");
+    RunPythonTimed(state, HX_PY_CSV_NUMPY, CapturePath(static_cast<int>(state.range(0))) + " " + out, NumpyPython());
+    std::error_code ec;
+    std::filesystem::remove(out, ec);
+}
+BENCHMARK(PythonCsvNumpy)->Arg(kScene)->Arg(kRandom)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+double Seconds(const std::function<void()>& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The writer as it was, reading and writing as replay --csv did, to a file.
+void ReferenceExport(const std::string& input, const std::string& out)
+{
+    std::FILE* f = std::fopen(out.c_str(), "wb");
+    if (!f) return;
+    {
+        CReferenceCsvWriter writer(f, 7.0);
+        writer.WriteHeader();
+        CaptureRow row;
+        int64_t index = 0;
+        ReadCaptureFile(input, [&](const RealtimeRecord& rec) {
+            DecodeCaptureRow(rec, kTrigger30, &row);
+            return writer.WriteRow(index++, row);
+        });
+    }
+    std::fclose(f);
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::vector<char> p(1 << 20), q(1 << 20);
+    for (;;) {
+        x.read(p.data(), static_cast<std::streamsize>(p.size()));
+        y.read(q.data(), static_cast<std::streamsize>(q.size()));
+        if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
+        if (x.gcount() == 0) return true;
+    }
+}
+
+void AddMinMedian(benchmark::State& state, const std::string& name, std::vector<double> v)
+{
+    if (v.empty()) return;
+    std::sort(v.begin(), v.end());
+    state.counters[name + "_min"] = v.front();
+    state.counters[name + "_median"] = v[v.size() / 2];
+}
+
+// The four CSV writers on one capture. First every output to a file, to check they are byte
+// for byte the same; then five rounds, each running the four one after another (the order
+// turning each round) into the null device, so the disk's share does not hide the formatting:
+// ratios of their times to replay --csv's in the same round.
+void CsvSideBySide(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const std::string input = CapturePath(kind);
+    const bool numpy = !NumpyPython().empty();
+    auto runAll = [&](int round, const std::string& outNew, const std::string& outRef, const std::string& outPy,
+                      const std::string& outNp, double t[4]) {
+        std::string why;
+        for (int k = 0; k < 4; ++k) {
+            switch ((k + round) % 4) {
+            case 0: t[0] = Seconds([&] { ExportCaptureCsv({input}, outNew, 7.0, kTrigger30); }); break;
+            case 1: t[1] = Seconds([&] { ReferenceExport(input, outRef); }); break;
+            case 2: t[2] = RunPythonOnce("python3", HX_PY_CSV, input + " " + outPy, &why); break;
+            case 3: t[3] = numpy ? RunPythonOnce(NumpyPython(), HX_PY_CSV_NUMPY, input + " " + outNp, &why) : -1.0; break;
+            }
+        }
+    };
+    std::vector<double> refRatio, pyRatio, npRatio, newMs;
+    bool identical = true;
+    for (auto _ : state) {
+        const std::string files[4] = {TempPath("hx_side_new.csv"), TempPath("hx_side_ref.csv"), TempPath("hx_side_py.csv"),
+                                      TempPath("hx_side_np.csv")};
+        double t[4] = {0, 0, -1, -1};
+        runAll(0, files[0], files[1], files[2], files[3], t);
+        identical = SameFile(files[0], files[1]) && (t[2] < 0 || SameFile(files[0], files[2])) &&
+                    (t[3] < 0 || SameFile(files[0], files[3]));
+        std::error_code ec;
+        for (const std::string& f : files) std::filesystem::remove(f, ec);
+        for (int round = 0; round < 5; ++round) {
+            runAll(round, "/dev/null", "/dev/null", "/dev/null", "/dev/null", t);
+            newMs.push_back(t[0] * 1000.0);
+            refRatio.push_back(t[1] / t[0]);
+            if (t[2] > 0) pyRatio.push_back(t[2] / t[0]);
+            if (t[3] > 0) npRatio.push_back(t[3] / t[0]);
+        }
+    }
+    AddMinMedian(state, "replay_csv_ms", newMs);
+    AddMinMedian(state, "old_writer_over_new", refRatio);
+    AddMinMedian(state, "python_over_new", pyRatio);
+    AddMinMedian(state, "numpy_over_new", npRatio);
+    state.counters["byte_identical"] = identical ? 1 : 0;
+    state.SetLabel(KindName(kind));
+}
+BENCHMARK(CsvSideBySide)->Arg(kScene)->Arg(kRandom)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The page with the capture loaded, shared by the page benchmarks.
 struct LoadedPage {

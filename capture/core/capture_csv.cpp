@@ -86,6 +86,11 @@ bool CCaptureCsvWriter::WriteRow(int64_t index, const CaptureRow& row)
 
 bool CCaptureCsvWriter::WriteText(const char* text, size_t len)
 {
+    if (m_used == 0 && len >= kBlock) {
+        // A large text goes out as it is, not through the buffer.
+        if (!m_failed && (!m_out || std::fwrite(text, 1, len, m_out) != len)) m_failed = true;
+        return !m_failed;
+    }
     while (len > 0) {
         const size_t n = std::min(len, kBlock + kSlack - m_used);
         std::memcpy(m_buffer.get() + m_used, text, n);

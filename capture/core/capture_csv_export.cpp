@@ -61,7 +61,6 @@ CaptureCsvExport ExportCaptureCsv(const std::vector<std::string>& inputs, const 
                 result.rows += batches.WriteTo(writer, result.rows);
                 return !writer.Failed();
             });
-            result.rows += batches.WriteTo(writer, result.rows);
             result.counters += r.counters;
             if (!r.opened || r.readError) {
                 result.inputFailed = true;
@@ -70,6 +69,9 @@ CaptureCsvExport ExportCaptureCsv(const std::vector<std::string>& inputs, const 
             }
             if (writer.Failed()) break;
         }
+        // A batch may span files; the last one and the text still held go out here.
+        result.rows += batches.WriteTo(writer, result.rows);
+        batches.Finish(writer);
         writeOk = writer.Flush();
     }
     if (!toStdout) writeOk = std::fclose(f) == 0 && writeOk;

@@ -6,7 +6,7 @@
 
 namespace {
 
-using u128 = unsigned __int128;
+__extension__ typedef unsigned __int128 u128;
 
 constexpr uint64_t kPow10[20] = {1ull,
                                  10ull,

@@ -33,11 +33,6 @@ namespace {
 
 QString Str(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
 
-void WriteBytes(const std::string& path, const Bytes& b)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
 // Whether the screen is kept on, from the last calls.
 class CCountingKeepAwake : public IKeepAwake {
 public:
@@ -281,10 +276,10 @@ TEST_F(CapturePageTest, AfterALoadTheLineAboveTheChartsSaysWhatIsShown)
     } cases[] = {
         {100, "20", QStringLiteral("short.dat: 100 records, 14.3 s.")},
         // Longer than the slice: the first 140 records are shown, and how to see the rest.
-        {200, "20", QStringLiteral("short.dat: 200 records, 28.6 s. Shown: the first 140 (20.0 s); set the slice duration to "
-                                   "29 s and load again to see all.")},
-        {2000, "100", QStringLiteral("short.dat: 2000 records, 0:04:46. Shown: the first 700 (0:01:40); set the slice duration "
-                                     "to 286 s and load again to see all.")},
+        {200, "20", QStringLiteral("short.dat: 200 records, 28.6 s. Shown: the first 140 (20.0 s); a slice of 29 s and Load "
+                                   "Data again shows all.")},
+        {2000, "100", QStringLiteral("short.dat: 2000 records, 0:04:46. Shown: the first 700 (0:01:40); a slice of 286 s and "
+                                     "Load Data again shows all.")},
     };
     for (const auto& c : cases) {
         page->findChild<QLineEdit*>(QStringLiteral("4003"))->setText(QString::fromLatin1(c.slice));
@@ -334,8 +329,7 @@ TEST_F(CapturePageTest, ALostLinkStopsTheRecordingAndThePageSaysWhereTheFilesAre
     const std::vector<std::string> files = page->RecordedFiles();
     ASSERT_EQ(files.size(), 1u);
     const QString name = QString::fromStdString(std::filesystem::path(files[0]).filename().string());
-    EXPECT_EQ(page->InfoText(), QStringLiteral("Recording stopped: the link to the module was lost. 1 files kept in %1 (last: %2).")
-                                    .arg(folder, name));
+    EXPECT_EQ(page->InfoText(), QStringLiteral("Link lost, recording stopped: 1 files kept in %1 (last %2).").arg(folder, name));
     EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(10200));
 }
 

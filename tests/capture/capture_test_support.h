@@ -11,12 +11,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
+
+inline const double kTrigger30[CAPTURE_GATES] = {30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};
+
+inline void WriteBytes(const std::string& path, const Bytes& b)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
 
 // A report whose moving energy of every gate is 10^(db/10) (so its dB is db), marked by range.
 inline RealtimeRecord MakeRecord(uint16_t rangeCm, uint8_t state = 1, int32_t energy = 100)

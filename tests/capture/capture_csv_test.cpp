@@ -1,0 +1,254 @@
+// The CSV export: rows whose reals read back, the shortest texts byte for byte to_chars's,
+// batches formatted on several threads in order, outputs that are written through rather than
+// replaced, and failures that leave an earlier file alone.
+#include "capture/core/capture_csv.h"
+#include "capture/core/capture_csv_batches.h"
+#include "capture/core/capture_csv_export.h"
+#include "capture/core/capture_csv_number.h"
+#include "capture/core/capture_reader.h"
+#include "capture_test_support.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---- CSV -------------------------------------------------------------------------------------
+
+TEST(CaptureCsv, OneRowPerRecordWithDigitsThatReadBack)
+{
+    TempFolder dir;
+    RealtimeRecord a = MakeRecord(321, 0x12, 7);
+    a.moving[5] = 123457;  // 50.915... dB
+    RealtimeRecord b = MakeRecord(5, 0, -4);
+    WriteBytes(dir / "1.dat", Concat({Bytes(17, 0xEE), Frame(a)}));
+    WriteBytes(dir / "2.dat", Frame(b));
+    const CaptureCsvExport r = ExportCaptureCsv({dir / "1.dat", dir / "2.dat"}, dir / "out.csv", 7.0, kTrigger30);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.rows, 2);
+    EXPECT_EQ(r.counters.bytesSkipped, 17u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.csv.part"));
+
+    std::istringstream in(ReadAll(dir / "out.csv"));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line + "\n", CCaptureCsvWriter::Header());
+    EXPECT_EQ(line.substr(0, 40), "index,time_s,state,range_m,moving_db_0,m");
+    std::vector<std::vector<std::string>> rows;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::stringstream ss(line);
+        std::string cell;
+        while (std::getline(ss, cell, ',')) cells.push_back(cell);
+        rows.push_back(cells);
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[0].size(), 4u + 32u + 1u);
+    EXPECT_EQ(rows[0][0], "0");
+    EXPECT_EQ(rows[1][0], "1");
+    EXPECT_EQ(std::strtod(rows[1][1].c_str(), nullptr), 1.0 / 7.0);
+    EXPECT_EQ(rows[0][2], "18");
+    EXPECT_EQ(std::strtod(rows[0][3].c_str(), nullptr), 3.21);
+    CaptureRow expected;
+    DecodeCaptureRow(a, kTrigger30, &expected);
+    for (int g = 0; g < 16; ++g) {
+        EXPECT_EQ(std::strtod(rows[0][4 + static_cast<size_t>(g)].c_str(), nullptr), expected.movingDb[g]) << g;
+        EXPECT_EQ(std::strtod(rows[0][20 + static_cast<size_t>(g)].c_str(), nullptr), expected.motionlessDb[g]) << g;
+    }
+    EXPECT_EQ(std::strtod(rows[0][36].c_str(), nullptr), 0.7 * 5);
+    EXPECT_EQ(rows[1][4], "0");
+}
+
+TEST(CaptureCsv, EveryCellReadsBackOverManyDistinctAndRepeatedValues)
+{
+    // More distinct values than the writer keeps texts for, repeated and interleaved, over
+    // several output blocks: each cell must still read back as its own double.
+    TempFolder dir;
+    const std::filesystem::path path = dir / "many.csv";
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const int rows = 30000;
+    auto value = [](int r, int g) { return EnergyToDb((r * 7919 + g * 104729) % 200003) * (g % 2 ? 1.0 : -1.0); };
+    {
+        CCaptureCsvWriter writer(f, 7.0);
+        writer.WriteHeader();
+        CaptureRow row;
+        for (int r = 0; r < rows; ++r) {
+            for (int g = 0; g < CAPTURE_GATES; ++g) {
+                row.movingDb[g] = value(r, g);
+                row.motionlessDb[g] = value(r % 97, g);
+            }
+            row.strongestRangeM = 0.7 * (r % 16);
+            ASSERT_TRUE(writer.WriteRow(r, row));
+        }
+        ASSERT_TRUE(writer.Flush());
+    }
+    std::fclose(f);
+    std::istringstream in(ReadAll(path));
+    std::string line;
+    std::getline(in, line);
+    int r = 0;
+    for (; std::getline(in, line); ++r) {
+        std::vector<double> cells;
+        for (const char* p = line.c_str(); *p;) {
+            char* end = nullptr;
+            cells.push_back(std::strtod(p, &end));
+            p = *end == ',' ? end + 1 : end;
+        }
+        ASSERT_EQ(cells.size(), 37u) << r;
+        ASSERT_EQ(cells[1], r / 7.0) << r;
+        for (int g = 0; g < CAPTURE_GATES; ++g) {
+            ASSERT_EQ(cells[4 + static_cast<size_t>(g)], value(r, g)) << r << " " << g;
+            ASSERT_EQ(cells[20 + static_cast<size_t>(g)], value(r % 97, g)) << r << " " << g;
+        }
+        ASSERT_EQ(cells[36], 0.7 * (r % 16)) << r;
+    }
+    EXPECT_EQ(r, rows);
+}
+
+TEST(CaptureCsv, AFifoOrASymlinkNamedAsTheOutputIsWrittenThroughNeverReplaced)
+{
+    TempFolder dir;
+    WriteBytes(dir / "a.dat", Frames(3, 1));
+    auto exportTo = [&](const std::string& out) { return ExportCaptureCsv({dir / "a.dat"}, out, 7.0, kTrigger30); };
+    ASSERT_TRUE(exportTo(dir / "expected.csv").ok);
+    const std::string expected = ReadAll(dir / "expected.csv");
+    namespace fs = std::filesystem;
+
+    // A regular file is replaced and keeps its permissions.
+    dir.Write("plain.csv", "old");
+    fs::permissions(dir / "plain.csv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(exportTo(dir / "plain.csv").ok);
+    EXPECT_EQ(ReadAll(dir / "plain.csv"), expected);
+    EXPECT_EQ(fs::status(dir / "plain.csv").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // Symlinks are followed: to a regular file, and dangling (the file it names is made).
+    dir.Write("real.csv", "old");
+    fs::create_symlink(dir / "real.csv", dir / "link.csv");
+    fs::create_symlink(dir / "made.csv", dir / "dangling.csv");
+    for (const char* link : {"link.csv", "dangling.csv"}) {
+        ASSERT_TRUE(exportTo(dir / link).ok) << link;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / link))) << link;
+    }
+    EXPECT_EQ(ReadAll(dir / "real.csv"), expected);
+    EXPECT_EQ(ReadAll(dir / "made.csv"), expected);
+
+    // A FIFO is written into (its reader is open first; the rows fit the pipe's buffer).
+    ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
+    const int reader = ::open((dir / "fifo.csv").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(exportTo(dir / "fifo.csv").ok);
+    std::string piped;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;) piped.append(chunk, static_cast<size_t>(n));
+    ::close(reader);
+    EXPECT_EQ(piped, expected);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo.csv")));
+
+    // A symlink planted where the temporary file goes is never followed.
+    dir.Write("victim.txt", "keep");
+    fs::create_symlink(dir / "victim.txt", dir / "x.csv.part");
+    EXPECT_FALSE(exportTo(dir / "x.csv").ok);
+    EXPECT_EQ(ReadAll(dir / "victim.txt"), "keep");
+    for (const char* left : {"plain.csv.part", "real.csv.part", "made.csv.part", "fifo.csv.part"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / left))) << left;
+}
+
+TEST(CaptureCsv, TheShortestTextOfEveryKindOfDoubleIsToCharsOwn)
+{
+    // The fast path covers positive values from 2^-17 to 2^53; the rest goes to to_chars.
+    // Random doubles of every kind, the capture's own values (dB of energies, times, ranges)
+    // and the edges: powers of ten and two and their neighbours, halves, ties.
+    std::mt19937_64 rng(20261221);
+    std::vector<double> values = {0.0, -0.0, 1.0, 0.5, 1e-5, 7.62939453125e-06, 9007199254740991.0, 9007199254740992.0,
+                                  1e15, 1e16, 123456789012345680.0, std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::infinity(), 5e-324, 0.1, 0.7 * 15, 100000.0, 86400.0};
+    for (int k = -30; k <= 30; ++k) {
+        const double p = std::pow(10.0, k);
+        values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), std::ldexp(1.0, k * 3)});
+    }
+    for (int i = 0; i < 200000; ++i) {
+        values.push_back(EnergyToDb(static_cast<int32_t>(rng() & 0x7FFFFFFF)));
+        values.push_back(static_cast<double>(i) / 7.0);
+        values.push_back(static_cast<double>(rng() % 65536) / 100.0);
+        values.push_back(std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 130) - 110));
+        uint64_t bits = rng();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any)) values.push_back(any);
+    }
+    int differ = 0;
+    for (double v : values) {
+        char expected[32], got[32];
+        const size_t n = static_cast<size_t>(std::to_chars(expected, expected + sizeof expected, v).ptr - expected);
+        const size_t m = FormatShortestDouble(v, got);
+        if (std::string(expected, n) != std::string(got, m) && ++differ <= 5)
+            ADD_FAILURE() << std::string(expected, n) << " written as " << std::string(got, m);
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+TEST(CaptureCsv, TheExportOfManyBatchesHasTheRowsOfOneWriterInOrder)
+{
+    TempFolder dir;
+    // Random energies, more reports than two batches, so several threads format parts.
+    std::mt19937 rng(5);
+    Bytes frames;
+    for (size_t i = 0; i < 2 * CCaptureCsvRowBatches::kBatch + 123; ++i) {
+        RealtimeRecord r = MakeRecord(static_cast<uint16_t>(i), static_cast<uint8_t>(i % 3));
+        for (int g = 0; g < kRealtimeGates; ++g) {
+            r.moving[g] = static_cast<int32_t>(rng() & 0x7FFFFFFF);
+            r.motionless[g] = static_cast<int32_t>(rng() % 70000);
+        }
+        const Bytes f = Frame(r);
+        frames.insert(frames.end(), f.begin(), f.end());
+    }
+    WriteBytes(dir / "a.dat", frames);
+    const CaptureCsvExport r = ExportCaptureCsv({dir / "a.dat", dir / "a.dat"}, dir / "a.csv", 7.0, kTrigger30);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.rows, 2 * static_cast<int64_t>(2 * CCaptureCsvRowBatches::kBatch + 123));
+    // The same rows one by one through a single writer.
+    std::FILE* f = std::fopen((dir / "b.csv").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    {
+        CCaptureCsvWriter writer(f, 7.0);
+        writer.WriteHeader();
+        int64_t index = 0;
+        CaptureRow row;
+        for (int pass = 0; pass < 2; ++pass)
+            ReadCaptureFile(dir / "a.dat", [&](const RealtimeRecord& rec) {
+                DecodeCaptureRow(rec, kTrigger30, &row);
+                return writer.WriteRow(index++, row);
+            });
+        ASSERT_TRUE(writer.Flush());
+    }
+    std::fclose(f);
+    EXPECT_TRUE(ReadAll(dir / "a.csv") == ReadAll(dir / "b.csv"));
+}
+
+TEST(CaptureCsv, AFailedExportLeavesAnEarlierFileAlone)
+{
+    TempFolder dir;
+    dir.Write("old.csv", "earlier");
+    const CaptureCsvExport r = ExportCaptureCsv({dir / "missing.dat"}, dir / "old.csv", 7.0, kTrigger30);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.inputFailed);
+    EXPECT_EQ(r.failedPath, dir / "missing.dat");
+    EXPECT_EQ(ReadAll(dir / "old.csv"), "earlier");
+    EXPECT_FALSE(std::filesystem::exists(dir / "old.csv.part"));
+
+    const CaptureCsvExport w = ExportCaptureCsv({}, dir / "no/such/folder/x.csv", 7.0, kTrigger30);
+    EXPECT_FALSE(w.ok);
+    EXPECT_FALSE(w.inputFailed);
+}
