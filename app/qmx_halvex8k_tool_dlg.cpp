@@ -2,6 +2,7 @@
 
 #include "device/appdata/app_settings.h"
 #include "capture_picture_action.h"
+#include "report_action.h"
 #include "charts/chart_picture_menu.h"
 #include "controls/dialog_builder.h"
 #include "device/common/file_utils.h"
@@ -87,6 +88,7 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     // Every chart of every page: "Save picture..." and "Copy picture" on its context menu.
     for (CWaveWnd* chart : findChildren<CWaveWnd*>()) CChartPictureMenu::Attach(chart);
     AttachCapturePictureAction(m_capturePage);
+    AttachReportAction(*this);
 
     // 7. The firmware page's copy of the serial settings; the baud edit.
     CopySerialToFirmwarePage();
@@ -154,6 +156,7 @@ void CQMX_Halvex8K_ToolDlg::DestroyWindowSequence()
 {
     if (!m_created || m_destroyed) return;
     m_destroyed = true;
+    AbortReportAction(*this);
     m_portTimer.stop();
     m_deviceEventDelay.stop();
     m_lostKey.clear();

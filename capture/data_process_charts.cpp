@@ -2,6 +2,7 @@
 #include "data_process_dlg.h"
 
 #include "data_process_texts.h"
+#include "suggest_thresholds_dlg.h"
 #include "imaging/bitmap.h"
 #include "charts/wave_wnd.h"
 
@@ -125,6 +126,7 @@ void CDataProcessDlg::SetupCharts()
     m_hookCalls.Note("SetupCharts");
     if (!m_created) return;
     for (int i = 0; i < 3; ++i) SetupChart(i);
+    RedrawSuggestedCurves(this);
 }
 
 namespace {
@@ -170,6 +172,7 @@ void CDataProcessDlg::RefreshCharts()
         ShowOrAppend(w, sources[i] + v.start, n, IsCapturing());
         if (i < 2) w->WaveBuffer(1).ShowConstant(i == 0 ? trigger : hold);
     }
+    RedrawSuggestedCurves(this);
 }
 
 void CDataProcessDlg::AppendViewToCharts()

@@ -3,6 +3,7 @@
 #include "data_process_dlg.h"
 
 #include "data_process_texts.h"
+#include "suggest_thresholds_dlg.h"
 #include "device/appdata/app_settings.h"
 #include "controls/dialog_builder.h"
 #include "controls/dialog_library.h"
@@ -63,6 +64,7 @@ bool CDataProcessDlg::Create(QWidget* parent)
     m_exportButton = DlgItemAs<QPushButton>(this, kExportButton);
     for (int i = 0; i < 3; ++i) m_charts[i] = DlgItemAs<CWaveWnd>(this, kChartIds[i]);
     CreateInfoLabel();
+    AttachSuggestThresholds(this);
 
     if (m_sliceEdit) {
         m_sliceEdit->SetValueType(EDIT_VALUE_INT32);

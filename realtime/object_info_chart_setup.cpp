@@ -1,5 +1,6 @@
 #include "object_info_dlg.h"
 #include "object_info_page_helpers.h"
+#include "saved_suggestion_curve.h"
 
 using namespace object_info_page;
 
@@ -32,6 +33,7 @@ void CObjectInfoDlg::SetupCharts()
     // the page holds, in step with the shading.
     RefillCharts();
     PlaceFreezeButton();
+    RedrawSavedSuggestion(*this);
 }
 
 void CObjectInfoDlg::ConfigureGateChart(CWaveWnd* w, int context)

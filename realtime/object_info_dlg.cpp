@@ -1,4 +1,5 @@
 #include "object_info_dlg.h"
+#include "saved_suggestion_curve.h"
 #include "object_info_page_helpers.h"
 
 #include "saturate_calibration_dlg.h"
@@ -106,6 +107,7 @@ bool CObjectInfoDlg::Create(QWidget* parent)
     m_created = true;
     // 4. Charts.
     SetupCharts();
+    AttachSavedSuggestion(*this);
     // 5. The saturation detection dialog, hidden; the page listens to the range text's painting.
     m_saturationDlg = new CSaturateCalibrationDlg(this);
     m_saturationDlg->Create(m_device);
@@ -174,4 +176,5 @@ void CObjectInfoDlg::RestoreThresholds()
     m_charts[1]->WaveBuffer(1).Append(m_motionlessHold, RADAR_GATE_COUNT);
     InvalidateIfIdle(m_charts[1]);
     m_charts[2]->ClearWaves();
+    RedrawSavedSuggestion(*this);
 }
