@@ -175,9 +175,21 @@ bool CResultsStore::Open(const ResultsDbTarget& target, std::string* error)
         q.exec("SET client_min_messages = warning");
     } else {
         // WAL lets readers and one writer go on at once; the switch itself is kept in the file.
-        QSqlQuery q(db);
-        if (!q.exec("PRAGMA journal_mode=WAL") || !q.next()) {
-            *error = "cannot switch " + target.Describe() + " to WAL: " + SqlError(q.lastError());
+        // It needs the file to itself and does not wait on the busy timeout, so runs that open
+        // a new file at the same moment take turns (bounded).
+        bool wal = false;
+        std::string why;
+        for (int attempt = 0; attempt < 600 && !wal; ++attempt) {
+            QSqlQuery q(db);
+            wal = q.exec("PRAGMA journal_mode=WAL") && q.next() &&
+                  q.value(0).toString().compare("wal", Qt::CaseInsensitive) == 0;
+            if (!wal) {
+                why = SqlError(q.lastError());
+                QThread::msleep(50);
+            }
+        }
+        if (!wal) {
+            *error = "cannot switch " + target.Describe() + " to WAL: " + why;
             return false;
         }
     }
