@@ -3,6 +3,7 @@
 #include "cli_files.h"
 
 #include "capture/core/capture_csv.h"
+#include "capture/core/capture_csv_batches.h"
 #include "capture/core/capture_reader.h"
 #include "capture/core/capture_row.h"
 #include "params/core/param_file.h"
@@ -95,16 +96,24 @@ int RunReplay(const CliArgs& args, std::ostream& out, std::ostream& err)
         writer = std::make_unique<CCaptureCsvWriter>(output.File(), fps);
         writer->WriteHeader();
     }
+    // Rows are decoded and formatted a batch at a time on a few threads while the batch before
+    // is written (the capture core's batches, as Export CSV writes them).
     int64_t rows = 0;
-    CaptureRow row;
+    CCaptureCsvRowBatches batches(fps, config.TriggerGateThreshold);
     ReplayRun run = ReadInputs(args.positionals, [&](const RealtimeRecord& record) {
-        if (!writer) return true;
-        DecodeCaptureRow(record, config.TriggerGateThreshold, &row);
-        if (!writer->WriteRow(rows, row)) return false;
-        ++rows;
-        return true;
+        if (!writer || batches.Add(record)) return true;
+        rows += batches.WriteTo(*writer, rows);
+        return !writer->Failed();
     });
-    if (writer && !writer->Flush()) run.outputFailed = true;
+    if (writer) {
+        // A batch may span files; the last one and the text still held go out here (not after
+        // Ctrl+C: the file is abandoned then).
+        if (!CliInterrupted()) {
+            rows += batches.WriteTo(*writer, rows);
+            batches.Finish(*writer);
+        }
+        if (writer->Failed() || !writer->Flush()) run.outputFailed = true;
+    }
     writer.reset();
 
     // With the CSV on standard output the counters go to the error stream.

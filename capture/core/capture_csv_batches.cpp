@@ -6,7 +6,7 @@
 CCaptureCsvRowBatches::CCaptureCsvRowBatches(double fps, const double triggerDb[CAPTURE_GATES], unsigned threads)
 {
     std::copy(triggerDb, triggerDb + CAPTURE_GATES, m_trigger);
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     for (unsigned i = 0; i < threads; ++i) m_formatters.push_back(std::make_unique<CCaptureCsvFormatter>(fps));
     m_text[0].resize(threads);
     m_text[1].resize(threads);

@@ -14,7 +14,7 @@ class CCaptureCsvRowBatches {
 public:
     static constexpr size_t kBatch = 16384;
 
-    // threads 0: as many as the machine has, at most 4.
+    // threads 0: as many as the machine has, at most 8.
     CCaptureCsvRowBatches(double fps, const double triggerDb[CAPTURE_GATES], unsigned threads = 0);
 
     // Keeps the report; false when the batch is full (it was kept, WriteTo is due).
