@@ -2,79 +2,31 @@
 //   Scan          the capture reader decoding every report, nothing else (the floor)
 //   Stats         `halvex8k stats`: per gate max, mean, three quantiles, counts, presence
 //   PythonReader  the realtime bench's plain Python reader (find, unpack, 32 dB a record)
-// on two files: the simulator's room (small energies, most from the dB table) and random
-// energies over the whole 32-bit range. Run with --benchmark_repetitions=5 for the minimum
+// on the capture bench's two files: the simulator's room (small energies, most from the dB
+// table) and random energies over the whole 32-bit range. Run with --benchmark_repetitions=5 for the minimum
 // and median.
 #include "analysis/capture_stats_files.h"
 #include "capture/core/capture_reader.h"
 #include "realtime/core/realtime_record.h"
-#include "sim/sim_scene.h"
+#include "bench/support/bench_captures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 namespace {
 
-constexpr int kRecords = 604800;
+constexpr int kRecords = hxbench::kCaptureRecords;
 
-void WriteRecord(std::ofstream& out, const RealtimeRecord& r)
+// The capture bench's two captures.
+const std::string& PathOf(int which)
 {
-    const std::vector<uint8_t> f = BuildReportFrame(EncodeRealtimeRecord(r));
-    out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+    static const std::string scene = hxbench::SceneCapture(), random = hxbench::RandomCapture();
+    return which == 0 ? scene : random;
 }
-
-const std::string& ScenePath()
-{
-    static const std::string path = [] {
-        const auto p = std::filesystem::temp_directory_path() / "hx_analysis_bench_scene.dat";
-        std::ofstream out(p, std::ios::binary);
-        hxsim::RadarScene scene(12345);
-        for (int i = 0; i < kRecords; ++i) {
-            const uint64_t t = static_cast<uint64_t>(i) * 1000u / 7u;
-            const hxsim::SceneEnergies e = scene.Sample(t);
-            RealtimeRecord r;
-            r.targetState = static_cast<uint8_t>(scene.PhaseAt(t) == hxsim::RadarScene::Phase::Empty ? 0 : 1);
-            r.targetRange = static_cast<uint16_t>(scene.PersonRangeAt(t) * 100.0);
-            for (int g = 0; g < kRealtimeGates; ++g) {
-                r.moving[g] = e.moving[static_cast<size_t>(g)];
-                r.motionless[g] = e.still[static_cast<size_t>(g)];
-            }
-            WriteRecord(out, r);
-        }
-        return p.string();
-    }();
-    return path;
-}
-
-const std::string& RandomPath()
-{
-    static const std::string path = [] {
-        const auto p = std::filesystem::temp_directory_path() / "hx_analysis_bench_random.dat";
-        std::ofstream out(p, std::ios::binary);
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<int32_t> energy(0, 0x7FFFFFFF);
-        for (int i = 0; i < kRecords; ++i) {
-            RealtimeRecord r;
-            r.targetState = static_cast<uint8_t>(rng() % 4);
-            r.targetRange = static_cast<uint16_t>(rng() % 1200);
-            for (int g = 0; g < kRealtimeGates; ++g) {
-                r.moving[g] = energy(rng);
-                r.motionless[g] = energy(rng);
-            }
-            WriteRecord(out, r);
-        }
-        return p.string();
-    }();
-    return path;
-}
-
-const std::string& PathOf(int which) { return which == 0 ? ScenePath() : RandomPath(); }
 
 void Scan(benchmark::State& state)
 {
