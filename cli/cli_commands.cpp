@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -139,4 +140,28 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     case CliParseResult::Ok: break;
     }
     return best->run(parsed, out, err);
+}
+
+std::string CliLastErrorLine(const std::string& errText)
+{
+    std::string t = errText;
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    const size_t nl = t.rfind('\n');
+    std::string line = nl == std::string::npos ? t : t.substr(nl + 1);
+    const std::string prefix = "halvex8k: ";
+    if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+    return line;
+}
+
+CliStepResult RunCliStep(const CliArgs& args, std::vector<std::string> words)
+{
+    words.insert(words.end(), {"--port", args.port, "--baud", std::to_string(args.baud)});
+    if (args.verbose) words.push_back("--verbose");
+    std::ostringstream out, err;
+    CliStepResult r;
+    r.code = RunCli(words, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    if (r.code != CLI_OK) r.error = CliLastErrorLine(r.err);
+    return r;
 }

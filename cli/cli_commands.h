@@ -28,3 +28,14 @@ const std::vector<CliCommand>& CliCommandTable();
 
 // args excludes the program name. Results go to out, errors (one line each) to err.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// A sub-command run as one step of another on the same port (provision, report): args' --port,
+// --baud and --verbose are added to words. out gets the step's results; error (optional) its
+// last error line without the "halvex8k: " prefix.
+struct CliStepResult {
+    int code = 0;
+    std::string out, err, error;
+};
+CliStepResult RunCliStep(const CliArgs& args, std::vector<std::string> words);
+// The last line of a sub-command's error text, without the "halvex8k: " prefix.
+std::string CliLastErrorLine(const std::string& errText);

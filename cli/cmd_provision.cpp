@@ -19,17 +19,6 @@
 
 namespace {
 
-std::string LastLine(const std::string& text)
-{
-    std::string t = text;
-    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
-    const size_t nl = t.rfind('\n');
-    std::string line = nl == std::string::npos ? t : t.substr(nl + 1);
-    const std::string prefix = "halvex8k: ";
-    if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
-    return line;
-}
-
 // Qt SQL loads its drivers through the application object.
 std::unique_ptr<QCoreApplication> EnsureQtApp()
 {
@@ -68,20 +57,16 @@ public:
         }
         code = s.Finish(code);
         if (m_args.verbose) m_err << err.str();
-        if (code != CLI_OK) *error = LastLine(err.str());
+        if (code != CLI_OK) *error = CliLastErrorLine(err.str());
         return code;
     }
 
     int Run(const std::vector<std::string>& words, std::string* error) override
     {
-        std::vector<std::string> args = words;
-        args.insert(args.end(), {"--port", m_args.port, "--baud", std::to_string(m_args.baud)});
-        if (m_args.verbose) args.push_back("--verbose");
-        std::ostringstream out, err;
-        const int code = RunCli(args, out, err);
-        if (m_args.verbose) m_err << out.str() << err.str();
-        if (code != CLI_OK) *error = LastLine(err.str());
-        return code;
+        const CliStepResult r = RunCliStep(m_args, words);
+        if (m_args.verbose) m_err << r.out << r.err;
+        if (r.code != CLI_OK) *error = r.error;
+        return r.code;
     }
 
     bool Interrupted() override { return CliInterrupted(); }

@@ -62,24 +62,14 @@ bool ChineseReport(const CliArgs& args, bool* chinese, std::ostream& err)
     return true;
 }
 
-std::string LastLine(const std::string& text)
-{
-    std::string t = text;
-    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
-    const size_t nl = t.rfind('\n');
-    return nl == std::string::npos ? t : t.substr(nl + 1);
-}
-
-// A sub-command of the same port, in-process; its error line goes on to err.
+// A sub-command of the same port; its error line (everything with --verbose) goes on to err.
 int Sub(const CliArgs& args, std::vector<std::string> words, std::string* out, std::ostream& err)
 {
-    words.insert(words.end(), {"--port", args.port, "--baud", std::to_string(args.baud)});
-    if (args.verbose) words.push_back("--verbose");
-    std::ostringstream o, e;
-    const int code = RunCli(words, o, e);
-    *out = o.str();
-    if (code != CLI_OK || args.verbose) err << (args.verbose ? e.str() : LastLine(e.str()) + "\n");
-    return code;
+    const CliStepResult r = RunCliStep(args, std::move(words));
+    *out = r.out;
+    if (args.verbose) err << r.err;
+    else if (r.code != CLI_OK) err << "halvex8k: " << r.error << "\n";
+    return r.code;
 }
 
 int Measure(const CliArgs& args, double seconds, const std::string& captureDir, CommissioningReport* r,
