@@ -12,9 +12,10 @@
 //   PythonCsv/k         a plain Python reader writing the same CSV (py_capture_csv.py)
 //   PythonCsvNumpy/k    a vectorised numpy reader writing it (py_capture_csv_numpy.py;
 //                       skipped without numpy)
-//   CsvSideBySide/k     5 alternating rounds of the four CSV writers above, each to a file:
-//                       minimum and median of the ratios of their times to replay --csv, and
-//                       whether every output is byte for byte the same
+//   CsvSideBySide/k     5 alternating rounds of the CSV writers above and of today's writer on
+//                       one thread, into the null device: minimum and median of the ratios of
+//                       their times to replay --csv (and of the old writer's to today's on one
+//                       thread), and whether every output, to a file, is byte for byte the same
 //   PageLoader          the capture page's Load Data into its 33 series (worker thread, end
 //                       message, charts filled); reports rss_over_series = the page's resident
 //                       memory growth (page created and loaded) over the 33 series' bytes
@@ -177,6 +178,18 @@ void ReplayCsv(benchmark::State& state)
 }
 BENCHMARK(ReplayCsv)->Arg(kScene)->Arg(kRandom)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A row as each writer takes it: the old one from the decoded row, the new one from the report.
+bool WriteOneRow(CReferenceCsvWriter& writer, int64_t index, const RealtimeRecord& rec)
+{
+    CaptureRow row;
+    DecodeCaptureRow(rec, kTrigger30, &row);
+    return writer.WriteRow(index, row);
+}
+bool WriteOneRow(CCaptureCsvWriter& writer, int64_t index, const RealtimeRecord& rec)
+{
+    return writer.WriteRow(index, rec, kTrigger30);
+}
+
 // The rows of one writer (one formatter, one thread) to the null device: the formatting
 // without the disk's share.
 template <class Writer>
@@ -192,12 +205,8 @@ void CsvNoDisk(benchmark::State& state)
         {
             Writer writer(f, 7.0);
             writer.WriteHeader();
-            CaptureRow row;
             int64_t index = 0;
-            ReadCaptureFile(path, [&](const RealtimeRecord& rec) {
-                DecodeCaptureRow(rec, kTrigger30, &row);
-                return writer.WriteRow(index++, row);
-            });
+            ReadCaptureFile(path, [&](const RealtimeRecord& rec) { return WriteOneRow(writer, index++, rec); });
             if (!writer.Flush() || index != kRecords) state.SkipWithError("export failed");
         }
         std::fclose(f);
@@ -235,20 +244,18 @@ double Seconds(const std::function<void()>& run)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The writer as it was, reading and writing as replay --csv did, to a file.
-void ReferenceExport(const std::string& input, const std::string& out)
+// One writer on one thread, reading and writing as replay --csv did, to a file: the writer as
+// it was, or today's formatter without the batches' threads.
+template <class Writer>
+void OneThreadExport(const std::string& input, const std::string& out)
 {
     std::FILE* f = std::fopen(out.c_str(), "wb");
     if (!f) return;
     {
-        CReferenceCsvWriter writer(f, 7.0);
+        Writer writer(f, 7.0);
         writer.WriteHeader();
-        CaptureRow row;
         int64_t index = 0;
-        ReadCaptureFile(input, [&](const RealtimeRecord& rec) {
-            DecodeCaptureRow(rec, kTrigger30, &row);
-            return writer.WriteRow(index++, row);
-        });
+        ReadCaptureFile(input, [&](const RealtimeRecord& rec) { return WriteOneRow(writer, index++, rec); });
     }
     std::fclose(f);
 }
@@ -273,48 +280,54 @@ void AddMinMedian(benchmark::State& state, const std::string& name, std::vector<
     state.counters[name + "_median"] = v[v.size() / 2];
 }
 
-// The four CSV writers on one capture. First every output to a file, to check they are byte
-// for byte the same; then five rounds, each running the four one after another (the order
+// The five CSV writers on one capture. First every output to a file, to check they are byte
+// for byte the same; then five rounds, each running the five one after another (the order
 // turning each round) into the null device, so the disk's share does not hide the formatting:
-// ratios of their times to replay --csv's in the same round.
+// ratios of their times to replay --csv's in the same round, and the old writer's to today's
+// on one thread (what a machine of one core would see).
 void CsvSideBySide(benchmark::State& state)
 {
     const int kind = static_cast<int>(state.range(0));
     const std::string input = CapturePath(kind);
     const bool numpy = !NumpyPython().empty();
-    auto runAll = [&](int round, const std::string& outNew, const std::string& outRef, const std::string& outPy,
-                      const std::string& outNp, double t[4]) {
+    constexpr int kWriters = 5;
+    auto runAll = [&](int round, const std::string (&out)[kWriters], double t[kWriters]) {
         std::string why;
-        for (int k = 0; k < 4; ++k) {
-            switch ((k + round) % 4) {
-            case 0: t[0] = Seconds([&] { ExportCaptureCsv({input}, outNew, 7.0, kTrigger30); }); break;
-            case 1: t[1] = Seconds([&] { ReferenceExport(input, outRef); }); break;
-            case 2: t[2] = RunPythonOnce("python3", HX_PY_CSV, input + " " + outPy, &why); break;
-            case 3: t[3] = numpy ? RunPythonOnce(NumpyPython(), HX_PY_CSV_NUMPY, input + " " + outNp, &why) : -1.0; break;
+        for (int k = 0; k < kWriters; ++k) {
+            switch ((k + round) % kWriters) {
+            case 0: t[0] = Seconds([&] { ExportCaptureCsv({input}, out[0], 7.0, kTrigger30); }); break;
+            case 1: t[1] = Seconds([&] { OneThreadExport<CReferenceCsvWriter>(input, out[1]); }); break;
+            case 2: t[2] = RunPythonOnce("python3", HX_PY_CSV, input + " " + out[2], &why); break;
+            case 3: t[3] = numpy ? RunPythonOnce(NumpyPython(), HX_PY_CSV_NUMPY, input + " " + out[3], &why) : -1.0; break;
+            case 4: t[4] = Seconds([&] { OneThreadExport<CCaptureCsvWriter>(input, out[4]); }); break;
             }
         }
     };
-    std::vector<double> refRatio, pyRatio, npRatio, newMs;
+    std::vector<double> refRatio, pyRatio, npRatio, oneThreadRatio, newMs;
     bool identical = true;
     for (auto _ : state) {
-        const std::string files[4] = {TempPath("hx_side_new.csv"), TempPath("hx_side_ref.csv"), TempPath("hx_side_py.csv"),
-                                      TempPath("hx_side_np.csv")};
-        double t[4] = {0, 0, -1, -1};
-        runAll(0, files[0], files[1], files[2], files[3], t);
-        identical = SameFile(files[0], files[1]) && (t[2] < 0 || SameFile(files[0], files[2])) &&
-                    (t[3] < 0 || SameFile(files[0], files[3]));
+        const std::string files[kWriters] = {TempPath("hx_side_new.csv"), TempPath("hx_side_ref.csv"),
+                                             TempPath("hx_side_py.csv"), TempPath("hx_side_np.csv"),
+                                             TempPath("hx_side_one.csv")};
+        double t[kWriters] = {0, 0, -1, -1, 0};
+        runAll(0, files, t);
+        identical = SameFile(files[0], files[1]) && SameFile(files[0], files[4]) &&
+                    (t[2] < 0 || SameFile(files[0], files[2])) && (t[3] < 0 || SameFile(files[0], files[3]));
         std::error_code ec;
         for (const std::string& f : files) std::filesystem::remove(f, ec);
+        const std::string null[kWriters] = {"/dev/null", "/dev/null", "/dev/null", "/dev/null", "/dev/null"};
         for (int round = 0; round < 5; ++round) {
-            runAll(round, "/dev/null", "/dev/null", "/dev/null", "/dev/null", t);
+            runAll(round, null, t);
             newMs.push_back(t[0] * 1000.0);
             refRatio.push_back(t[1] / t[0]);
+            oneThreadRatio.push_back(t[1] / t[4]);
             if (t[2] > 0) pyRatio.push_back(t[2] / t[0]);
             if (t[3] > 0) npRatio.push_back(t[3] / t[0]);
         }
     }
     AddMinMedian(state, "replay_csv_ms", newMs);
     AddMinMedian(state, "old_writer_over_new", refRatio);
+    AddMinMedian(state, "old_over_new_one_thread", oneThreadRatio);
     AddMinMedian(state, "python_over_new", pyRatio);
     AddMinMedian(state, "numpy_over_new", npRatio);
     state.counters["byte_identical"] = identical ? 1 : 0;

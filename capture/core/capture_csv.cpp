@@ -10,6 +10,35 @@ namespace {
 // One fwrite per block; a row always fits the slack.
 constexpr size_t kBlock = 1 << 20;
 constexpr size_t kSlack = CCaptureCsvFormatter::kMaxRow + 64;
+constexpr size_t kDirect = 64 * 1024;
+
+// The cell of each energy below 2^16 (nearly all of a capture's), comma first: made once, then
+// shared read-only by every formatter, so a cell costs a copy, no conversion and no hashing.
+struct alignas(32) EnergyCellText {
+    char text[23];
+    uint8_t length;
+    double db;  // beside its text: the strongest gate's search reads the same line
+};
+static_assert(sizeof(EnergyCellText) == 32);
+
+const EnergyCellText* EnergyCells()
+{
+    static const std::unique_ptr<EnergyCellText[]> cells = [] {
+        auto t = std::make_unique<EnergyCellText[]>(CAPTURE_DB_TABLE_SIZE);
+        const double* db = CaptureDbTable();
+        for (int32_t e = 0; e < CAPTURE_DB_TABLE_SIZE; ++e) {
+            char text[32];
+            const size_t n = FormatShortestDouble(db[e], text);  // at most 18 characters below 49 dB
+            EnergyCellText& cell = t[static_cast<size_t>(e)];
+            cell.text[0] = ',';
+            std::memcpy(cell.text + 1, text, n);
+            cell.length = static_cast<uint8_t>(n + 1);
+            cell.db = db[e];
+        }
+        return t;
+    }();
+    return cells.get();
+}
 }  // namespace
 
 CCaptureCsvFormatter::CCaptureCsvFormatter(double fps)
@@ -31,16 +60,47 @@ char* CCaptureCsvFormatter::Cached(double v, char* at)
     return at + slot.length;
 }
 
-size_t CCaptureCsvFormatter::Row(int64_t index, const CaptureRow& row, char* out)
+char* CCaptureCsvFormatter::Lead(int64_t index, uint8_t state, uint16_t rangeCm, char* at)
 {
-    char* at = std::to_chars(out, out + 24, index).ptr;
+    at = std::to_chars(at, at + 24, index).ptr;
     *at++ = ',';
     // Every row has a time of its own: formatted directly, never cached.
     at += FormatShortestDouble(m_fps > 0.0 ? static_cast<double>(index) / m_fps : 0.0, at);
     *at++ = ',';
-    at = std::to_chars(at, at + 4, static_cast<int>(row.state)).ptr;
+    at = std::to_chars(at, at + 4, static_cast<int>(state)).ptr;
     *at++ = ',';
-    at = Cached(row.rangeCm / 100.0, at);
+    return Cached(rangeCm / 100.0, at);
+}
+
+size_t CCaptureCsvFormatter::Row(int64_t index, const RealtimeRecord& record, const double triggerDb[CAPTURE_GATES],
+                                 char* out)
+{
+    const EnergyCellText* cells = EnergyCells();
+    const auto put = [&](int32_t energy, char* at, double* db) {
+        if (energy >= 0 && energy < CAPTURE_DB_TABLE_SIZE) {
+            const EnergyCellText& cell = cells[energy];
+            std::memcpy(at, cell.text, sizeof cell.text + 1);  // the length byte lands in the room
+            if (db) *db = cell.db;
+            return at + cell.length;
+        }
+        const double v = EnergyToDb(energy);
+        if (db) *db = v;
+        *at++ = ',';
+        return Cached(v, at);
+    };
+    double movingDb[CAPTURE_GATES];
+    char* at = Lead(index, record.targetState, record.targetRange, out);
+    for (int g = 0; g < CAPTURE_GATES; ++g) at = put(record.moving[g], at, &movingDb[g]);
+    for (int32_t e : record.motionless) at = put(e, at, nullptr);
+    *at++ = ',';
+    at = Cached(StrongestGateRange(movingDb, triggerDb), at);
+    *at++ = '\n';
+    return static_cast<size_t>(at - out);
+}
+
+size_t CCaptureCsvFormatter::Row(int64_t index, const CaptureRow& row, char* out)
+{
+    char* at = Lead(index, row.state, row.rangeCm, out);
     for (double v : row.movingDb) {
         *at++ = ',';
         at = Cached(v, at);
@@ -84,10 +144,18 @@ bool CCaptureCsvWriter::WriteRow(int64_t index, const CaptureRow& row)
     return !m_failed;
 }
 
+bool CCaptureCsvWriter::WriteRow(int64_t index, const RealtimeRecord& record, const double triggerDb[CAPTURE_GATES])
+{
+    m_used += m_formatter.Row(index, record, triggerDb, m_buffer.get() + m_used);
+    if (m_used >= kBlock) WriteBlock();
+    return !m_failed;
+}
+
 bool CCaptureCsvWriter::WriteText(const char* text, size_t len)
 {
-    if (m_used == 0 && len >= kBlock) {
-        // A large text goes out as it is, not through the buffer.
+    if (len >= kDirect) {
+        // A large text (a thread's part of a batch) goes out as it is, after what is buffered.
+        WriteBlock();
         if (!m_failed && (!m_out || std::fwrite(text, 1, len, m_out) != len)) m_failed = true;
         return !m_failed;
     }

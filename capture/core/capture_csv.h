@@ -4,6 +4,7 @@
 #pragma once
 
 #include "capture_row.h"
+#include "realtime/core/realtime_record.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,10 +20,13 @@ public:
     explicit CCaptureCsvFormatter(double fps);
     // Writes the row at out (room for kMaxRow) and returns its length.
     size_t Row(int64_t index, const CaptureRow& row, char* out);
+    // The same text as Row of the report's decoded row, made from the energies themselves.
+    size_t Row(int64_t index, const RealtimeRecord& record, const double triggerDb[CAPTURE_GATES], char* out);
 
 private:
-    // A capture holds few distinct dB values (they come from 16-bit energies), so the text of
-    // each is formatted once and copied after: a direct-mapped cache keyed by the double's bits.
+    // Reals that repeat (ranges, the strongest gate's range, dB values of decoded rows and of
+    // energies beyond the shared table) are formatted once and copied after: a direct-mapped
+    // cache keyed by the double's bits.
     struct CachedText {
         uint64_t bits = 0;
         uint8_t length = 0;  // 0: empty slot
@@ -31,6 +35,7 @@ private:
     static constexpr int kCacheBits = 13;
 
     char* Cached(double v, char* at);
+    char* Lead(int64_t index, uint8_t state, uint16_t rangeCm, char* at);
 
     double m_fps;
     std::unique_ptr<CachedText[]> m_cache;
@@ -44,6 +49,7 @@ public:
 
     bool WriteHeader();
     bool WriteRow(int64_t index, const CaptureRow& row);
+    bool WriteRow(int64_t index, const RealtimeRecord& record, const double triggerDb[CAPTURE_GATES]);
     // Text made elsewhere (rows of other formatters), written in order with the rest.
     bool WriteText(const char* text, size_t len);
     // Writes what is buffered and flushes the stream; false when any write failed.

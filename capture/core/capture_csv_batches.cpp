@@ -1,59 +1,72 @@
 #include "capture_csv_batches.h"
 
 #include <algorithm>
-#include <thread>
 
 CCaptureCsvRowBatches::CCaptureCsvRowBatches(double fps, const double triggerDb[CAPTURE_GATES], unsigned threads)
 {
     std::copy(triggerDb, triggerDb + CAPTURE_GATES, m_trigger);
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     for (unsigned i = 0; i < threads; ++i) m_formatters.push_back(std::make_unique<CCaptureCsvFormatter>(fps));
-    m_text[0].resize(threads);
-    m_text[1].resize(threads);
     m_partSize = (kBatch + threads - 1) / threads;
-    m_records.reserve(kBatch);
+    for (Batch& b : m_batches) {
+        b.records.reserve(kBatch);
+        b.text.resize(threads);
+        b.used.resize(threads);
+    }
 }
+
+CCaptureCsvRowBatches::~CCaptureCsvRowBatches() { Wait(); }
 
 bool CCaptureCsvRowBatches::Add(const RealtimeRecord& record)
 {
-    m_records.push_back(record);
-    return m_records.size() < kBatch;
+    std::vector<RealtimeRecord>& records = m_batches[m_filling].records;
+    records.push_back(record);
+    return records.size() < kBatch;
 }
 
-void CCaptureCsvRowBatches::FormatPart(size_t part, int64_t firstIndex)
+void CCaptureCsvRowBatches::FormatPart(Batch& batch, size_t part, int64_t firstIndex)
 {
-    const size_t begin = std::min(part * m_partSize, m_records.size());
-    const size_t end = std::min(begin + m_partSize, m_records.size());
-    std::vector<char>& text = m_text[m_current][part];
-    text.resize((end - begin) * CCaptureCsvFormatter::kMaxRow);
+    const size_t begin = std::min(part * m_partSize, batch.records.size());
+    const size_t end = std::min(begin + m_partSize, batch.records.size());
+    // Allocated once at its largest and never cleared: only what the rows write is touched.
+    if (!batch.text[part]) batch.text[part] = std::make_unique_for_overwrite<char[]>(m_partSize * CCaptureCsvFormatter::kMaxRow);
+    char* text = batch.text[part].get();
     CCaptureCsvFormatter& formatter = *m_formatters[part];
-    CaptureRow row;
     size_t used = 0;
-    for (size_t i = begin; i < end; ++i) {
-        DecodeCaptureRow(m_records[i], m_trigger, &row);
-        used += formatter.Row(firstIndex + static_cast<int64_t>(i), row, text.data() + used);
-    }
-    text.resize(used);
+    for (size_t i = begin; i < end; ++i)
+        used += formatter.Row(firstIndex + static_cast<int64_t>(i), batch.records[i], m_trigger, text + used);
+    batch.used[part] = used;
+}
+
+void CCaptureCsvRowBatches::Wait()
+{
+    for (std::thread& t : m_helpers) t.join();
+    m_helpers.clear();
 }
 
 int64_t CCaptureCsvRowBatches::WriteTo(CCaptureCsvWriter& writer, int64_t firstIndex)
 {
-    const size_t count = m_records.size();
+    Batch& batch = m_batches[m_filling];
+    const size_t count = batch.records.size();
     if (count == 0) return 0;
-    const size_t parts = std::min(m_formatters.size(), (count + m_partSize - 1) / m_partSize);
+    Wait();  // the batch before is formatted; its formatters are free
+    batch.parts = std::min(m_formatters.size(), (count + m_partSize - 1) / m_partSize);
     std::vector<std::thread> helpers;
-    for (size_t part = 0; part < parts; ++part) helpers.emplace_back([this, part, firstIndex] { FormatPart(part, firstIndex); });
+    for (size_t part = 0; part < batch.parts; ++part)
+        helpers.emplace_back([this, &batch, part, firstIndex] { FormatPart(batch, part, firstIndex); });
     Finish(writer);  // the batch before, while this one is formatted
-    for (std::thread& t : helpers) t.join();
-    m_heldParts = parts;
-    m_current ^= 1;
-    m_records.clear();
+    m_helpers = std::move(helpers);
+    m_inFlight = true;
+    m_filling ^= 1;
     return static_cast<int64_t>(count);
 }
 
 void CCaptureCsvRowBatches::Finish(CCaptureCsvWriter& writer)
 {
-    std::vector<std::vector<char>>& held = m_text[m_current ^ 1];
-    for (size_t part = 0; part < m_heldParts; ++part) writer.WriteText(held[part].data(), held[part].size());
-    m_heldParts = 0;
+    if (!m_inFlight) return;
+    Batch& held = m_batches[m_filling ^ 1];
+    Wait();
+    for (size_t part = 0; part < held.parts; ++part) writer.WriteText(held.text[part].get(), held.used[part]);
+    held.records.clear();
+    m_inFlight = false;
 }

@@ -1,6 +1,6 @@
-// Reports decoded and formatted as CSV rows a batch at a time, the batch shared out among a
-// few threads (each with a formatter of its own), while the rows of the batch before are
-// written; the rows reach the writer in their order.
+// Reports formatted as CSV rows a batch at a time, the batch shared out among a few threads
+// (each with a formatter of its own). While a batch is formatted the caller reads the next
+// one and the text of the batch before is written; the rows reach the writer in their order.
 #pragma once
 
 #include "capture_csv.h"
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class CCaptureCsvRowBatches {
@@ -16,24 +17,36 @@ public:
 
     // threads 0: as many as the machine has, at most 8.
     CCaptureCsvRowBatches(double fps, const double triggerDb[CAPTURE_GATES], unsigned threads = 0);
+    ~CCaptureCsvRowBatches();  // waits for a batch still being formatted
+    CCaptureCsvRowBatches(const CCaptureCsvRowBatches&) = delete;
+    CCaptureCsvRowBatches& operator=(const CCaptureCsvRowBatches&) = delete;
 
     // Keeps the report; false when the batch is full (it was kept, WriteTo is due).
     bool Add(const RealtimeRecord& record);
-    // Decodes and formats the batch's reports as rows firstIndex, firstIndex + 1, ..., and
-    // meanwhile hands the text of the batch before to writer; returns the number of rows. The
-    // batch is empty afterwards.
+    // Starts formatting the batch's reports as rows firstIndex, firstIndex + 1, ... and hands
+    // the text of the batch before to writer meanwhile; returns the number of rows. The next
+    // batch can be added at once.
     int64_t WriteTo(CCaptureCsvWriter& writer, int64_t firstIndex);
-    // Hands the text still held to writer.
+    // Waits for the batch being formatted and hands its text to writer.
     void Finish(CCaptureCsvWriter& writer);
 
 private:
-    void FormatPart(size_t part, int64_t firstIndex);
+    // A batch's reports and, once formatted, the text of each of its parts.
+    struct Batch {
+        std::vector<RealtimeRecord> records;
+        std::vector<std::unique_ptr<char[]>> text;  // per part, room for its rows (not zeroed)
+        std::vector<size_t> used;
+        size_t parts = 0;
+    };
+
+    void FormatPart(Batch& batch, size_t part, int64_t firstIndex);
+    void Wait();
 
     double m_trigger[CAPTURE_GATES];
-    std::vector<RealtimeRecord> m_records;
     std::vector<std::unique_ptr<CCaptureCsvFormatter>> m_formatters;
-    std::vector<std::vector<char>> m_text[2];  // per part, of the batch formatted and the one before
-    int m_current = 0;                          // m_text[m_current ^ 1] holds text not written yet
-    size_t m_heldParts = 0;
     size_t m_partSize = kBatch;
+    Batch m_batches[2];
+    int m_filling = 0;        // m_batches[m_filling] takes Add's reports
+    bool m_inFlight = false;  // m_batches[m_filling ^ 1] is formatted, or formatting, not written
+    std::vector<std::thread> m_helpers;
 };

@@ -199,6 +199,35 @@ TEST(CaptureCsv, TheShortestTextOfEveryKindOfDoubleIsToCharsOwn)
     EXPECT_EQ(differ, 0);
 }
 
+TEST(CaptureCsv, ARowMadeFromTheEnergiesIsTheRowOfTheirDecodedValues)
+{
+    // Every energy of the shared table once, its ends and what lies outside it, on both gate
+    // kinds and at every gate, so the strongest gate moves too.
+    std::vector<int32_t> energies;
+    for (int32_t e = 0; e < CAPTURE_DB_TABLE_SIZE; ++e) energies.push_back(e);
+    for (int32_t e : {-1, -65536, std::numeric_limits<int32_t>::min(), 65536, 65537, 1000000,
+                      std::numeric_limits<int32_t>::max()})
+        energies.push_back(e);
+    const double trigger[CAPTURE_GATES] = {0, 3, 10, 20, 30, 40, 45, 48, 48.2, 50, 60, 70, 80, 90, 93, 100};
+    CCaptureCsvFormatter fromEnergies(7.0), fromRow(7.0);
+    char a[CCaptureCsvFormatter::kMaxRow], b[CCaptureCsvFormatter::kMaxRow];
+    int differ = 0;
+    for (size_t k = 0; k < energies.size(); ++k) {
+        RealtimeRecord r = MakeRecord(static_cast<uint16_t>(k * 7), static_cast<uint8_t>(k % 5));
+        for (int g = 0; g < kRealtimeGates; ++g) {
+            r.moving[g] = energies[(k + static_cast<size_t>(g) * 977) % energies.size()];
+            r.motionless[g] = energies[(k * 3 + static_cast<size_t>(g)) % energies.size()];
+        }
+        CaptureRow row;
+        DecodeCaptureRow(r, trigger, &row);
+        const auto index = static_cast<int64_t>(k);
+        const std::string got(a, fromEnergies.Row(index, r, trigger, a));
+        const std::string expected(b, fromRow.Row(index, row, b));
+        if (got != expected && ++differ <= 3) ADD_FAILURE() << got << "\nexpected\n" << expected;
+    }
+    EXPECT_EQ(differ, 0);
+}
+
 TEST(CaptureCsv, TheExportOfManyBatchesHasTheRowsOfOneWriterInOrder)
 {
     TempFolder dir;

@@ -53,7 +53,9 @@ TEST(CliPorts, DeniedPortsAreMarkedAndTheFixIsSaidOnce)
         SCOPED_TRACE(text);
         EXPECT_EQ(c.marks, Count(text, "(no access)"));
         EXPECT_EQ(c.fix.empty() ? 0 : 1, Count(text, "You may not open this port"));
-        if (!c.fix.empty()) EXPECT_NE(std::string::npos, text.find(c.fix));
+        if (!c.fix.empty()) {
+            EXPECT_NE(std::string::npos, text.find(c.fix));
+        }
     }
     std::remove(rule);
 }
