@@ -24,9 +24,9 @@ static_assert(sizeof(EnergyCellText) == 32);
 const EnergyCellText* EnergyCells()
 {
     static const std::unique_ptr<EnergyCellText[]> cells = [] {
-        auto t = std::make_unique<EnergyCellText[]>(CAPTURE_DB_TABLE_SIZE);
-        const double* db = CaptureDbTable();
-        for (int32_t e = 0; e < CAPTURE_DB_TABLE_SIZE; ++e) {
+        auto t = std::make_unique<EnergyCellText[]>(kEnergyDbTableSize);
+        const double* db = EnergyDbTable();
+        for (int32_t e = 0; e < kEnergyDbTableSize; ++e) {
             char text[32];
             const size_t n = FormatShortestDouble(db[e], text);  // at most 18 characters below 49 dB
             EnergyCellText& cell = t[static_cast<size_t>(e)];
@@ -77,7 +77,7 @@ size_t CCaptureCsvFormatter::Row(int64_t index, const RealtimeRecord& record, co
 {
     const EnergyCellText* cells = EnergyCells();
     const auto put = [&](int32_t energy, char* at, double* db) {
-        if (energy >= 0 && energy < CAPTURE_DB_TABLE_SIZE) {
+        if (energy >= 0 && energy < kEnergyDbTableSize) {
             const EnergyCellText& cell = cells[energy];
             std::memcpy(at, cell.text, sizeof cell.text + 1);  // the length byte lands in the room
             if (db) *db = cell.db;

@@ -22,14 +22,5 @@ struct CaptureRow {
 // gate of equals) times 0.7 m; 0.0 when none qualifies.
 double StrongestGateRange(const double movingDb[CAPTURE_GATES], const double triggerDb[CAPTURE_GATES]);
 
-// dB of the energies 0 ... 2^16 - 1 (where a module's noise and most targets lie), from a table
-// made once with the stream core's own conversion, so every value is exactly EnergyToDb's.
-constexpr int32_t CAPTURE_DB_TABLE_SIZE = 1 << 16;
-const double* CaptureDbTable();
-inline double CaptureEnergyDb(const double* table, int32_t v)
-{
-    return v >= 0 && v < CAPTURE_DB_TABLE_SIZE ? table[v] : EnergyToDb(v);
-}
-
 // The row of a decoded report. triggerDb: the 16 trigger thresholds in dB.
 void DecodeCaptureRow(const RealtimeRecord& record, const double triggerDb[CAPTURE_GATES], CaptureRow* row);

@@ -40,18 +40,31 @@ uint8_t PresenceHistory::At(size_t i) const
     return m_ring[(m_next + i) % m_ring.size()];
 }
 
+// The ring's entries n - count ... n - 1 of the view, oldest first: at most two contiguous
+// pieces (the page takes this under its stream lock for every frame it draws, 39 240 entries
+// at 654 frames a second, so no division per entry).
+template <class T>
+std::vector<T> ViewTail(const std::vector<T>& ring, size_t next, size_t count)
+{
+    const size_t n = ring.size();
+    std::vector<T> out;
+    out.reserve(count);
+    const size_t first = (next + n - count) % n;  // ring slot of the oldest entry wanted
+    const size_t head = std::min(count, n - first);
+    out.insert(out.end(), ring.begin() + static_cast<std::ptrdiff_t>(first),
+               ring.begin() + static_cast<std::ptrdiff_t>(first + head));
+    out.insert(out.end(), ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(count - head));
+    return out;
+}
+
 std::vector<uint8_t> PresenceHistory::Snapshot() const
 {
-    std::vector<uint8_t> out(m_ring.size());
-    for (size_t i = 0; i < m_ring.size(); ++i) out[i] = At(i);
-    return out;
+    if (m_ring.empty()) return {};
+    return ViewTail(m_ring, m_next, m_ring.size());
 }
 
 std::vector<double> PresenceHistory::Ranges() const
 {
-    std::vector<double> out;
-    out.reserve(m_count);
-    const size_t n = m_ring.size();
-    for (size_t i = n - m_count; i < n; ++i) out.push_back(m_ranges[(m_next + i) % n]);
-    return out;
+    if (m_ranges.empty()) return {};
+    return ViewTail(m_ranges, m_next, m_count);
 }

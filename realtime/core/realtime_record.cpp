@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -23,9 +24,20 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v)
 
 double EnergyToDb(int32_t v) { return v > 1 ? 10.0 * std::log10(static_cast<double>(v)) : 0.0; }
 
+const double* EnergyDbTable()
+{
+    static const std::unique_ptr<double[]> table = [] {
+        auto t = std::make_unique<double[]>(kEnergyDbTableSize);
+        for (int32_t v = 0; v < kEnergyDbTableSize; ++v) t[static_cast<size_t>(v)] = EnergyToDb(v);
+        return t;
+    }();
+    return table.get();
+}
+
 void EnergiesToDb(const int32_t (&energies)[kRealtimeGates], double (&db)[kRealtimeGates])
 {
-    for (int g = 0; g < kRealtimeGates; ++g) db[g] = EnergyToDb(energies[g]);
+    const double* table = EnergyDbTable();
+    for (int g = 0; g < kRealtimeGates; ++g) db[g] = EnergyToDb(table, energies[g]);
 }
 
 bool DecodeRealtimeRecord(const uint8_t* payload, size_t len, RealtimeRecord* out)

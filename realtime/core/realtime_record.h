@@ -41,7 +41,15 @@ inline double RangeMetres(const RealtimeRecord& r) { return r.targetRange / 100.
 
 // 10 log10(v) for v > 1, else 0 dB (1, 0 and negative energies all show 0).
 double EnergyToDb(int32_t v);
-// The 16 energies of one kind in dB, gate 0 first.
+// EnergyToDb of 0 ... kEnergyDbTableSize - 1 (where a module's noise and most targets lie),
+// made once on first use; the same values, without a logarithm each.
+inline constexpr int32_t kEnergyDbTableSize = 1 << 16;
+const double* EnergyDbTable();
+inline double EnergyToDb(const double* table, int32_t v)
+{
+    return v >= 0 && v < kEnergyDbTableSize ? table[v] : EnergyToDb(v);
+}
+// The 16 energies of one kind in dB, gate 0 first (through the table).
 void EnergiesToDb(const int32_t (&energies)[kRealtimeGates], double (&db)[kRealtimeGates]);
 
 // Decodes a 131-byte payload. False (out untouched) when len is not 131.

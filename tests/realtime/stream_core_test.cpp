@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -335,6 +337,21 @@ TEST(PresenceHistory, KeepsTheLastMinute)
     EXPECT_EQ(0, h.At(0));
     EXPECT_EQ(2, h.At(419));
     EXPECT_EQ(1u, h.Count());
+}
+
+TEST(PresenceHistory, SnapshotAndRangesAreTheViewAtEveryFillAndWrap)
+{
+    for (int pushes : {0, 1, 5, 6, 7, 8, 13, 14, 20}) {
+        SCOPED_TRACE(pushes);
+        PresenceHistory h(7);
+        for (int i = 0; i < pushes; ++i) h.Push(static_cast<uint8_t>(1 + i % 2), 0.5 * i);
+        std::vector<uint8_t> view;
+        for (size_t i = 0; i < h.Capacity(); ++i) view.push_back(h.At(i));
+        EXPECT_EQ(h.Snapshot(), view);
+        std::vector<double> ranges;
+        for (int i = std::max(0, pushes - 7); i < pushes; ++i) ranges.push_back(0.5 * i);
+        EXPECT_EQ(h.Ranges(), ranges);
+    }
 }
 
 TEST(PresenceHistory, RateIsCorrected)
