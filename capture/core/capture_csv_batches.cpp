@@ -1,5 +1,7 @@
 #include "capture_csv_batches.h"
 
+#include "device/common/vector_state.h"
+
 #include <algorithm>
 
 CCaptureCsvRowBatches::CCaptureCsvRowBatches(double fps, const double triggerDb[CAPTURE_GATES], unsigned threads)
@@ -26,6 +28,7 @@ bool CCaptureCsvRowBatches::Add(const RealtimeRecord& record)
 
 void CCaptureCsvRowBatches::FormatPart(Batch& batch, size_t part, int64_t firstIndex)
 {
+    ClearUpperVectorState();  // log10 per value beyond the table; see vector_state.h
     const size_t begin = std::min(part * m_partSize, batch.records.size());
     const size_t end = std::min(begin + m_partSize, batch.records.size());
     // Allocated once at its largest and never cleared: only what the rows write is touched.

@@ -1,6 +1,7 @@
 #include "capture_reader.h"
 
 #include "capture_file_platform.h"
+#include "device/common/vector_state.h"
 
 #include <cstdio>
 
@@ -30,6 +31,9 @@ CaptureReadResult ReadCaptureFile(const std::string& path, const std::function<b
 CaptureReadResult ReadCaptureStream(std::FILE* f, const std::function<bool(const RealtimeRecord& record)>& onRecord,
                                     const std::atomic<int>* stop)
 {
+    // A page's worker thread may have inherited the vector state Qt's drawing leaves; the
+    // dB conversion of large energies calls log10 per value.
+    ClearUpperVectorState();
     CaptureReadResult result;
     result.opened = true;
     std::atomic<int> halt{0};
