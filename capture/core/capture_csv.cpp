@@ -76,22 +76,29 @@ size_t CCaptureCsvFormatter::Row(int64_t index, const RealtimeRecord& record, co
                                  char* out)
 {
     const EnergyCellText* cells = EnergyCells();
-    const auto put = [&](int32_t energy, char* at, double* db) {
+    // The logarithms first, in a loop of their own: independent of each other, they overlap,
+    // where one between two cells' formatting would stall the row each time.
+    double movingDb[CAPTURE_GATES], motionlessDb[CAPTURE_GATES];
+    for (int g = 0; g < CAPTURE_GATES; ++g) {
+        const int32_t e = record.moving[g];
+        movingDb[g] = e >= 0 && e < kEnergyDbTableSize ? cells[e].db : EnergyToDb(e);
+    }
+    for (int g = 0; g < CAPTURE_GATES; ++g) {
+        const int32_t e = record.motionless[g];
+        motionlessDb[g] = e >= 0 && e < kEnergyDbTableSize ? cells[e].db : EnergyToDb(e);
+    }
+    const auto put = [&](int32_t energy, double db, char* at) {
         if (energy >= 0 && energy < kEnergyDbTableSize) {
             const EnergyCellText& cell = cells[energy];
             std::memcpy(at, cell.text, sizeof cell.text + 1);  // the length byte lands in the room
-            if (db) *db = cell.db;
             return at + cell.length;
         }
-        const double v = EnergyToDb(energy);
-        if (db) *db = v;
         *at++ = ',';
-        return Cached(v, at);
+        return at + FormatShortestDouble(db, at);
     };
-    double movingDb[CAPTURE_GATES];
     char* at = Lead(index, record.targetState, record.targetRange, out);
-    for (int g = 0; g < CAPTURE_GATES; ++g) at = put(record.moving[g], at, &movingDb[g]);
-    for (int32_t e : record.motionless) at = put(e, at, nullptr);
+    for (int g = 0; g < CAPTURE_GATES; ++g) at = put(record.moving[g], movingDb[g], at);
+    for (int g = 0; g < CAPTURE_GATES; ++g) at = put(record.motionless[g], motionlessDb[g], at);
     *at++ = ',';
     at = Cached(StrongestGateRange(movingDb, triggerDb), at);
     *at++ = '\n';

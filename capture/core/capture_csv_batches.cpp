@@ -17,7 +17,11 @@ CCaptureCsvRowBatches::CCaptureCsvRowBatches(double fps, const double triggerDb[
     }
 }
 
-CCaptureCsvRowBatches::~CCaptureCsvRowBatches() { Wait(); }
+CCaptureCsvRowBatches::~CCaptureCsvRowBatches()
+{
+    Wait();
+    StopHelpers();
+}
 
 bool CCaptureCsvRowBatches::Add(const RealtimeRecord& record)
 {
@@ -41,10 +45,34 @@ void CCaptureCsvRowBatches::FormatPart(Batch& batch, size_t part, int64_t firstI
     batch.used[part] = used;
 }
 
+void CCaptureCsvRowBatches::Helper(size_t part)
+{
+    uint64_t seen = 0;
+    for (;;) {
+        Batch* batch = nullptr;
+        int64_t first = 0;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_started.wait(lock, [&] { return m_quit || m_round != seen; });
+            if (m_quit) return;
+            seen = m_round;
+            batch = m_job;
+            first = m_jobFirst;
+        }
+        if (part < batch->parts) FormatPart(*batch, part, first);
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            last = --m_pending == 0;
+        }
+        if (last) m_done.notify_one();
+    }
+}
+
 void CCaptureCsvRowBatches::Wait()
 {
-    for (std::thread& t : m_helpers) t.join();
-    m_helpers.clear();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [&] { return m_pending == 0; });
 }
 
 int64_t CCaptureCsvRowBatches::WriteTo(CCaptureCsvWriter& writer, int64_t firstIndex)
@@ -54,22 +82,55 @@ int64_t CCaptureCsvRowBatches::WriteTo(CCaptureCsvWriter& writer, int64_t firstI
     if (count == 0) return 0;
     Wait();  // the batch before is formatted; its formatters are free
     batch.parts = std::min(m_formatters.size(), (count + m_partSize - 1) / m_partSize);
-    std::vector<std::thread> helpers;
-    for (size_t part = 0; part < batch.parts; ++part)
-        helpers.emplace_back([this, &batch, part, firstIndex] { FormatPart(batch, part, firstIndex); });
-    Finish(writer);  // the batch before, while this one is formatted
-    m_helpers = std::move(helpers);
+    StartHelpers();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_job = &batch;
+        m_jobFirst = firstIndex;
+        m_pending = m_helpers.size();  // every helper answers, with a part or without
+        ++m_round;
+    }
+    m_started.notify_all();
+    WriteHeld(writer);  // the batch before, while this one is formatted
     m_inFlight = true;
     m_filling ^= 1;
     return static_cast<int64_t>(count);
 }
 
-void CCaptureCsvRowBatches::Finish(CCaptureCsvWriter& writer)
+void CCaptureCsvRowBatches::StartHelpers()
+{
+    if (!m_helpers.empty()) return;
+    try {
+        for (size_t part = 0; part < m_formatters.size(); ++part) m_helpers.emplace_back([this, part] { Helper(part); });
+    } catch (...) {
+        // No thread to spare: those started end, and the caller hears why.
+        StopHelpers();
+        throw;
+    }
+}
+
+void CCaptureCsvRowBatches::StopHelpers()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+    }
+    m_started.notify_all();
+    for (std::thread& t : m_helpers) t.join();
+    m_helpers.clear();
+}
+
+void CCaptureCsvRowBatches::WriteHeld(CCaptureCsvWriter& writer)
 {
     if (!m_inFlight) return;
     Batch& held = m_batches[m_filling ^ 1];
-    Wait();
     for (size_t part = 0; part < held.parts; ++part) writer.WriteText(held.text[part].get(), held.used[part]);
     held.records.clear();
     m_inFlight = false;
+}
+
+void CCaptureCsvRowBatches::Finish(CCaptureCsvWriter& writer)
+{
+    Wait();
+    WriteHeld(writer);
 }

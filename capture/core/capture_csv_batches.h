@@ -1,13 +1,15 @@
 // Reports formatted as CSV rows a batch at a time, the batch shared out among a few threads
-// (each with a formatter of its own). While a batch is formatted the caller reads the next
+// (each with a formatter of its own, started with the first batch and kept to the last). While a batch is formatted the caller reads the next
 // one and the text of the batch before is written; the rows reach the writer in their order.
 #pragma once
 
 #include "capture_csv.h"
 #include "realtime/core/realtime_record.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -40,7 +42,11 @@ private:
     };
 
     void FormatPart(Batch& batch, size_t part, int64_t firstIndex);
+    void Helper(size_t part);
+    void StartHelpers();
+    void StopHelpers();
     void Wait();
+    void WriteHeld(CCaptureCsvWriter& writer);  // the formatted batch before, if any
 
     double m_trigger[CAPTURE_GATES];
     std::vector<std::unique_ptr<CCaptureCsvFormatter>> m_formatters;
@@ -48,5 +54,13 @@ private:
     Batch m_batches[2];
     int m_filling = 0;        // m_batches[m_filling] takes Add's reports
     bool m_inFlight = false;  // m_batches[m_filling ^ 1] is formatted, or formatting, not written
+    // The helpers take a batch by its round; each formats its own part of it.
+    std::mutex m_mutex;
+    std::condition_variable m_started, m_done;
+    uint64_t m_round = 0;  // batches handed out
+    Batch* m_job = nullptr;
+    int64_t m_jobFirst = 0;
+    size_t m_pending = 0;  // parts of the current round not yet formatted
+    bool m_quit = false;
     std::vector<std::thread> m_helpers;
 };
