@@ -28,6 +28,7 @@ size_t CWaveBuffer::HistoryBytesFor(int32_t type, int32_t n, int32_t screens) co
 void CWaveBuffer::SetFormat(int32_t type, int32_t samplesPerScreen)
 {
     CAutoBaseLock guard(m_lock);
+    ++m_version;
     if (type != m_sampleType && m_shownCount > 0) OwnHistory();  // kept bytes are read as the new type
     m_sampleType = type;
     m_samplesPerScreen = std::max(samplesPerScreen, 0);
@@ -78,6 +79,7 @@ CWaveBuffer::ShownRun CWaveBuffer::Shown() const
 void CWaveBuffer::ShowSamples(const void* samples, int64_t count)
 {
     CAutoBaseLock guard(m_lock);
+    ++m_version;
     m_history.reset();
     m_shown = static_cast<const uint8_t*>(samples);
     m_shownCount = samples ? std::max<int64_t>(count, 0) : 0;
@@ -90,12 +92,14 @@ void CWaveBuffer::ShowSamples(const void* samples, int64_t count)
 void CWaveBuffer::KeepOwnCopy()
 {
     CAutoBaseLock guard(m_lock);
+    ++m_version;
     OwnHistory();
 }
 
 void CWaveBuffer::ShowConstant(double value)
 {
     CAutoBaseLock guard(m_lock);
+    ++m_version;
     std::memset(m_constant, 0, sizeof m_constant);
     switch (m_sampleType) {
     case WAVE_SAMPLE_INT32: { const auto v = static_cast<int32_t>(value); std::memcpy(m_constant, &v, sizeof v); break; }
@@ -114,6 +118,7 @@ void CWaveBuffer::ShowConstant(double value)
 void CWaveBuffer::SetScreens(int32_t extra)
 {
     CAutoBaseLock guard(m_lock);
+    ++m_version;
     const int32_t screens = std::max(extra, 0) + 1;
     if (screens == m_screens) return;
     m_screens = screens;
@@ -143,6 +148,7 @@ void CWaveBuffer::SetScreens(int32_t extra)
 void CWaveBuffer::SetWholeFrames(int32_t flag)
 {
     CAutoBaseLock guard(m_lock);
+    ++m_version;
     m_wholeFrames = flag;
 }
 
@@ -166,6 +172,7 @@ void CWaveBuffer::Append(const void* samples, int32_t n)
 {
     if (n <= 0 || !samples) return;
     CAutoBaseLock guard(m_lock);  // N is read under the lock: SetFormat may run on another thread
+    ++m_version;
     const int32_t frame = m_samplesPerScreen;
     OwnHistory();
     if (!m_history || frame <= 0) return;
@@ -197,6 +204,7 @@ void CWaveBuffer::Append(const void* samples, int32_t n)
 void CWaveBuffer::Clear()
 {
     CAutoBaseLock guard(m_lock);
+    ++m_version;
     m_leftover = 0;
     if (m_history && m_historyBytes > 0) std::memset(m_history.get(), 0, m_historyBytes);
     m_shown = nullptr;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 enum eWaveSampleType : int32_t {
     WAVE_SAMPLE_INT16 = 0,
@@ -135,4 +136,18 @@ private:
     CWaveSummary m_summary;
     bool m_summaryStale = true;
     int32_t m_paintsSinceForget = 0;
+    // Counts the calls that may change what the history shows. The polyline last built and
+    // what it was built from: a repaint with nothing changed (an expose, a tooltip, a repaint
+    // of another wave) copies its points instead of reading the samples again.
+    uint64_t m_version = 0;
+    struct PolylineMemo {
+        bool valid = false;
+        uint64_t version = 0;
+        int variant = 0;
+        ChartRect plot;
+        double vmin = 0.0, vmax = 0.0, zoom = 0.0;
+        int32_t shift = 0;
+        std::vector<void*> points;
+        double minimum = 0.0, maximum = 0.0;
+    } m_memo;
 };

@@ -15,10 +15,45 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 using namespace wave_detail;
 
 namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HX_FOLD_AVX 1
+// Four accumulators of four lanes for each extreme: the comparisons of one step never wait on
+// those of the step before, and three-operand instructions keep them without copies. A scan
+// runs at the memory's speed (SSE2 with one pair ran at half of it). vminpd and vmaxpd keep the
+// running value when a sample is NaN, as the scalar comparisons do. Returns the samples folded.
+__attribute__((target("avx"))) int64_t FoldDoublesAvx(const double* q, int64_t n, double* lo, double* hi)
+{
+    __m256d lv[4], uv[4];
+    for (int j = 0; j < 4; ++j) {
+        lv[j] = _mm256_set1_pd(*lo);
+        uv[j] = _mm256_set1_pd(*hi);
+    }
+    int64_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        for (int j = 0; j < 4; ++j) {
+            const __m256d a = _mm256_loadu_pd(q + k + 4 * j);
+            lv[j] = _mm256_min_pd(a, lv[j]);
+            uv[j] = _mm256_max_pd(a, uv[j]);
+        }
+    }
+    const __m256d lm = _mm256_min_pd(_mm256_min_pd(lv[0], lv[1]), _mm256_min_pd(lv[2], lv[3]));
+    const __m256d um = _mm256_max_pd(_mm256_max_pd(uv[0], uv[1]), _mm256_max_pd(uv[2], uv[3]));
+    double lanes[8];
+    _mm256_storeu_pd(lanes, lm);
+    _mm256_storeu_pd(lanes + 4, um);
+    *lo = std::min({*lo, lanes[0], lanes[1], lanes[2], lanes[3]});
+    *hi = std::max({*hi, lanes[4], lanes[5], lanes[6], lanes[7]});
+    return k;  // the compiler's vzeroupper on return leaves the caller's SSE code unslowed
+}
+#endif
 
 // Extremes of n samples at p into *lo and *hi; NaN samples are left out.
 template <typename T>
@@ -28,9 +63,12 @@ void FoldRun(const uint8_t* p, int64_t n, double* lo, double* hi)
     double u = *hi;
     if constexpr (std::is_same_v<T, double>) {
         int64_t k = 0;
+#if defined(HX_FOLD_AVX)
+        static const bool avx = __builtin_cpu_supports("avx");
+        if (avx && n >= 16) k = FoldDoublesAvx(reinterpret_cast<const double*>(p), n, &l, &u);
+#endif
 #if defined(__SSE2__)
-        // Two lanes of two: minpd and maxpd keep the running value when a sample is NaN, as the
-        // scalar comparisons below do.
+        // Two lanes of two: minpd and maxpd keep the running value when a sample is NaN.
         __m128d l0 = _mm_set1_pd(l);
         __m128d l1 = l0;
         __m128d u0 = _mm_set1_pd(u);
@@ -96,6 +134,16 @@ void CWaveBuffer::BuildPolylineT(const ChartRect& plot, double vmin, double vmax
         if (maxOut) *maxOut = 0.0;
         return;
     }
+    constexpr int kVariant = static_cast<int>(sizeof(T)) * 4 + (kFoldChosen ? 2 : 0) + (kIntProduct ? 1 : 0);
+    if (m_memo.valid && m_memo.version == m_version && m_memo.variant == kVariant && m_memo.plot == plot &&
+        m_memo.vmin == vmin && m_memo.vmax == vmax && m_memo.shift == shift && m_memo.zoom == zoom) {
+        points.Reserve(points.GetCount() + static_cast<int>(m_memo.points.size()));
+        for (void* p : m_memo.points) points.Add(p, -1);
+        if (minOut) *minOut = m_memo.minimum;
+        if (maxOut) *maxOut = m_memo.maximum;
+        return;
+    }
+    const int firstPoint = points.GetCount();
     double minimum = DBL_MAX;
     double maximum = -DBL_MAX;
     const int32_t w = plot.Width();
@@ -203,6 +251,18 @@ void CWaveBuffer::BuildPolylineT(const ChartRect& plot, double vmin, double vmax
     if (px >= 0) points.Add(PackPoint(plot.left + px, plot.top + py), -1);
     if (minOut) *minOut = minimum;
     if (maxOut) *maxOut = maximum;
+    m_memo.valid = true;
+    m_memo.version = m_version;
+    m_memo.variant = kVariant;
+    m_memo.plot = plot;
+    m_memo.vmin = vmin;
+    m_memo.vmax = vmax;
+    m_memo.shift = shift;
+    m_memo.zoom = zoom;
+    m_memo.minimum = minimum;
+    m_memo.maximum = maximum;
+    m_memo.points.clear();
+    for (int k = firstPoint; k < points.GetCount(); ++k) m_memo.points.push_back(points.GetAt(k));
 }
 
 void CWaveBuffer::BuildPolylineInt16(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom,
