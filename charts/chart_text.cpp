@@ -6,6 +6,22 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+namespace {
+// True when text is printable ASCII whose characters' advances, with room to spare for
+// kerning, add up to no more than width: elidedText would return it unchanged, and asking it
+// costs a second shaping of every axis label each time the labels change.
+bool SurelyFits(const QFontMetrics& metrics, const QString& text, int width)
+{
+    int sum = 2;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
+        sum += metrics.horizontalAdvance(c) + 1;
+        if (sum > width) return false;
+    }
+    return true;
+}
+}  // namespace
+
 void ChartDrawText(QPainter* dc, const ChartRect& r, const QString& text, int32_t flags)
 {
     if (!dc || r.IsEmpty() || text.isEmpty()) return;
@@ -16,7 +32,8 @@ void ChartDrawText(QPainter* dc, const ChartRect& r, const QString& text, int32_
     QString shown = text;
     shown.remove(QLatin1Char('\r'));
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (flags & DT_END_ELLIPSIS) shown = dc->fontMetrics().elidedText(shown, Qt::ElideRight, rect.width());
+    if ((flags & DT_END_ELLIPSIS) && !SurelyFits(dc->fontMetrics(), shown, rect.width()))
+        shown = dc->fontMetrics().elidedText(shown, Qt::ElideRight, rect.width());
     dc->drawText(rect, align, shown);
 }
 

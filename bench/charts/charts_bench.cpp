@@ -260,6 +260,7 @@ void BM_DragPaint(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     PaintChart c(n, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    for (auto& axis : c.w.m_axes) axis.coord.labelCount = 5;  // as the capture page labels its charts
     QImage target(c.w.size(), QImage::Format_RGB32);
     size_t at = 0;
     for (auto _ : state) {

@@ -1,11 +1,13 @@
 // Text items: the size a chart fits to a box is measured in the face it draws with.
 #include "charts/chart_text.h"
+#include "charts/text_flags.h"
 #include "charts/wave_wnd.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -85,4 +87,37 @@ TEST(ChartFont, InterfaceFaceFallsBackToAnInstalledCjkFace)
     ASSERT_TRUE(w.GetTextItem(1, &item));
     EXPECT_GT(item.pointSize, 0);
     EXPECT_TRUE(cjk.contains(QFontInfo(item.font).family())) << QFontInfo(item.font).family().toStdString();
+}
+
+// An axis label that fits is drawn without asking for its elided form; whatever the width,
+// the pixels are those of the elided text drawn as before.
+TEST(ChartText, LabelsArePaintedAsTheirElidedTextAtEveryWidth)
+{
+    const QFont font = ChartFont(QStringLiteral("黑体"), 8.0);
+    const char* texts[] = {"0", "302717", "-12.5", "11.2 m", "WWWWWW", "ffi fl", "运动", "a\tb"};
+    for (const char* t : texts) {
+        const QString text = QString::fromUtf8(t);
+        for (int width = 1; width <= 64; ++width) {
+            const ChartRect r{3, 2, 3 + width, 22};
+            QImage ours(80, 24, QImage::Format_RGB32);
+            QImage before(80, 24, QImage::Format_RGB32);
+            ours.fill(0x102030);
+            before.fill(0x102030);
+            {
+                QPainter p(&ours);
+                p.setFont(font);
+                p.setPen(Qt::white);
+                ChartDrawText(&p, r, text, DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
+            }
+            {
+                QPainter p(&before);
+                p.setFont(font);
+                p.setPen(Qt::white);
+                const QRect rect(r.left, r.top, r.Width(), r.Height());
+                p.drawText(rect, Qt::TextSingleLine | Qt::AlignHCenter | Qt::AlignVCenter,
+                           p.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
+            }
+            ASSERT_TRUE(ours == before) << t << " at width " << width;
+        }
+    }
 }
