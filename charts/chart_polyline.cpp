@@ -45,6 +45,16 @@ bool ChartFillColumnPolyline(QImage& image, QPainter& painter, const std::vector
     if (colour.alpha() != 255 || image.depth() != 32) return false;
     if (points.empty()) return true;
     const double dpr = image.devicePixelRatio();
+    // Device pixel of a coordinate: the points lie on whole logical pixels, so at a whole scale
+    // the product is already whole and the library's rounding call is skipped.
+    const auto device = [dpr](double v) {
+        const double s = v * dpr;
+        if (s > -1e9 && s < 1e9) {
+            const int i = static_cast<int>(s);
+            if (i == s) return i;
+        }
+        return static_cast<int>(std::lround(s));
+    };
     const int width = std::max(1, static_cast<int>(std::lround(std::max(pen.width(), 1) * dpr)));
     const int half = width / 2;
     const int cx0 = std::max(0, static_cast<int>(std::lround(clip.left() * dpr)));
@@ -55,10 +65,10 @@ bool ChartFillColumnPolyline(QImage& image, QPainter& painter, const std::vector
     uchar* bits = image.bits();  // detaches once, not once a row
     const qsizetype stride = image.bytesPerLine();
     auto fill = [&](double xa, double ya, double xb, double yb) {
-        const int x0 = std::max(cx0, static_cast<int>(std::lround(std::min(xa, xb) * dpr)) - half);
-        const int x1 = std::min(cx1, static_cast<int>(std::lround(std::max(xa, xb) * dpr)) - half + width);
-        const int y0 = std::max(cy0, static_cast<int>(std::lround(std::min(ya, yb) * dpr)) - half);
-        const int y1 = std::min(cy1, static_cast<int>(std::lround(std::max(ya, yb) * dpr)) - half + width);
+        const int x0 = std::max(cx0, device(std::min(xa, xb)) - half);
+        const int x1 = std::min(cx1, device(std::max(xa, xb)) - half + width);
+        const int y0 = std::max(cy0, device(std::min(ya, yb)) - half);
+        const int y1 = std::min(cy1, device(std::max(ya, yb)) - half + width);
         for (int y = y0; y < y1; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
             std::fill(row + x0, row + std::max(x0, x1), pixel);

@@ -256,14 +256,17 @@ void CWaveWnd::DrawAxes()
     for (auto& axis : m_axes) {
         if (!axis.dirty) continue;
         const ChartRect& a = axis.area;
-        if (!a.IsEmpty())
-            painter.fillRect(QRect(a.left, a.top, a.Width(), a.Height()), QColor::fromRgb(OpaquePixel(m_windowBackgroundPixel)));
+        if (a.IsEmpty()) {  // a hidden axis: its labels have no room, nothing to draw
+            axis.dirty = 0;
+            continue;
+        }
+        painter.fillRect(QRect(a.left, a.top, a.Width(), a.Height()), QColor::fromRgb(OpaquePixel(m_windowBackgroundPixel)));
         painter.setFont(ChartFont(axis.coord.font));
         painter.setPen(ColorRefToQColor(axis.coord.textColorRef));
         if (axis.coord.vertical) axis.coord.DrawVertical(&painter);
         else axis.coord.DrawHorizontal(&painter);
         axis.dirty = 0;
         const QRect area(a.left, a.top, a.Width(), a.Height());
-        if (!a.IsEmpty() && !m_composeRect.contains(area)) update(area);  // not on the screen yet
+        if (!m_composeRect.contains(area)) update(area);  // not on the screen yet
     }
 }
