@@ -187,7 +187,10 @@ void CWaveBuffer::BuildPolylineT(const ChartRect& plot, double vmin, double vmax
         // series on every drag step) the columns read the samples directly: one pass, as a
         // summary would cost. A second paint of the same history builds the summary, which
         // later appends only extend.
-        const bool direct = m_summaryStale && m_paintsSinceForget++ == 0;
+        // Up to about a thousand samples a column a plain scan (at the memory's speed) is cheaper
+        // than the summary's blocks and the loose samples around them.
+        constexpr int64_t kDirectSpan = 1024;
+        const bool direct = win.count / w <= kDirectSpan || (m_summaryStale && m_paintsSinceForget++ == 0);
         if (m_summaryStale && !direct) {
             m_summary.Reset(length);
             m_summaryStale = false;

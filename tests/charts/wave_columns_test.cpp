@@ -130,6 +130,9 @@ TEST(WaveColumns, EachColumnSpansItsSamplesExtremes)
         {"half filled", 5000, 400, 0, 1.0, 3000},  // the older part reads as 0
         {"shifted and zoomed", 20000, 500, 700, 2.0, 40000},
         {"one column more than samples", 301, 300, 0, 1.0, 602},
+        // Beyond about a thousand samples a column the extremes come from the summary.
+        {"many samples a column", 200000, 150, 0, 1.0, 400000},
+        {"many samples a column, half filled and shifted", 400000, 120, 5000, 1.0, 300000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,50 +156,54 @@ TEST(WaveColumns, EachColumnSpansItsSamplesExtremes)
 
 TEST(WaveColumns, ShownSamplesConstantsAndClearsAreSummarisedAfresh)
 {
-    const ChartRect plot{0, 0, 200, 100};
-    CWaveBuffer b;
-    b.SetFormat(WAVE_SAMPLE_DOUBLE, 40000);
-    b.SetScreens(1);
-    std::vector<double> series = Swing(40000, 1);
-    b.ShowSamples(series.data(), 40000);
-    ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
-    // The owner rewrote its series and shows it again at the same place.
-    std::vector<double> other = Swing(40000, 2);
-    std::copy(other.begin(), other.end(), series.begin());
-    b.ShowSamples(series.data(), 40000);
-    ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
-    // Copied in, then the owner's series is gone; appends go on from the copy.
-    b.KeepOwnCopy();
-    series.assign(40000, -1.0);
-    series.clear();
-    series.shrink_to_fit();
-    const std::vector<double> more = Swing(15000, 3);
-    b.Append(more.data(), 15000);
-    ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
-    b.ShowConstant(42.0);
-    ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
-    b.Clear();
-    b.Append(more.data(), 7000);
-    ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
-    b.SetScreens(2);  // a longer history repeats the old one
-    ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+    // 200 samples a column are scanned, 2 000 read from the summary.
+    for (const ChartRect plot : {ChartRect{0, 0, 200, 100}, ChartRect{0, 0, 20, 100}}) {
+        SCOPED_TRACE(plot.Width());
+        CWaveBuffer b;
+        b.SetFormat(WAVE_SAMPLE_DOUBLE, 40000);
+        b.SetScreens(1);
+        std::vector<double> series = Swing(40000, 1);
+        b.ShowSamples(series.data(), 40000);
+        ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+        // The owner rewrote its series and shows it again at the same place.
+        std::vector<double> other = Swing(40000, 2);
+        std::copy(other.begin(), other.end(), series.begin());
+        b.ShowSamples(series.data(), 40000);
+        ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+        // Copied in, then the owner's series is gone; appends go on from the copy.
+        b.KeepOwnCopy();
+        series.assign(40000, -1.0);
+        series.clear();
+        series.shrink_to_fit();
+        const std::vector<double> more = Swing(15000, 3);
+        b.Append(more.data(), 15000);
+        ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+        b.ShowConstant(42.0);
+        ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+        b.Clear();
+        b.Append(more.data(), 7000);
+        ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+        b.SetScreens(2);  // a longer history repeats the old one
+        ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+    }
 }
 
 TEST(WaveColumns, IntegerSamples)
 {
-    const ChartRect plot{0, 0, 150, 120};
-    for (int32_t type : {WAVE_SAMPLE_INT16, WAVE_SAMPLE_INT32}) {
-        CWaveBuffer b;
-        b.SetFormat(type, 3000);
-        const std::vector<double> v = Noise(6000, 9);
-        std::vector<int16_t> s16(v.begin(), v.end());
-        std::vector<int32_t> s32(v.begin(), v.end());
-        if (type == WAVE_SAMPLE_INT16) b.Append(s16.data(), 6000);
-        else b.Append(s32.data(), 6000);
-        CPtrArrayCtrl points;
-        b.BuildPolyline(plot, 0, 100, 0, 1.0, points, nullptr, nullptr);
-        if (type == WAVE_SAMPLE_INT32) ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
-        else EXPECT_GT(points.GetCount(), plot.Width());  // 16-bit rows use their 32-bit product
+    for (const ChartRect plot : {ChartRect{0, 0, 150, 120}, ChartRect{0, 0, 2, 120}}) {
+        for (int32_t type : {WAVE_SAMPLE_INT16, WAVE_SAMPLE_INT32}) {
+            CWaveBuffer b;
+            b.SetFormat(type, 3000);
+            const std::vector<double> v = Noise(6000, 9);
+            std::vector<int16_t> s16(v.begin(), v.end());
+            std::vector<int32_t> s32(v.begin(), v.end());
+            if (type == WAVE_SAMPLE_INT16) b.Append(s16.data(), 6000);
+            else b.Append(s32.data(), 6000);
+            CPtrArrayCtrl points;
+            b.BuildPolyline(plot, 0, 100, 0, 1.0, points, nullptr, nullptr);
+            if (type == WAVE_SAMPLE_INT32) ExpectColumnsShowExtremes(b, plot, 0, 100, 0, 1.0);
+            else EXPECT_GT(points.GetCount(), plot.Width());  // 16-bit rows use their 32-bit product
+        }
     }
 }
 
