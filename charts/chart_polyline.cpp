@@ -69,10 +69,11 @@ bool ChartFillColumnPolyline(QImage& image, QPainter& painter, const std::vector
         const int x1 = std::min(cx1, device(std::max(xa, xb)) - half + width);
         const int y0 = std::max(cy0, device(std::min(ya, yb)) - half);
         const int y1 = std::min(cy1, device(std::max(ya, yb)) - half + width);
-        for (int y = y0; y < y1; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
-            std::fill(row + x0, row + std::max(x0, x1), pixel);
-        }
+        if (x1 <= x0) return;
+        // Strokes are a few pixels wide: a plain loop beats a fill's set-up on every row.
+        auto* row = reinterpret_cast<uint32_t*>(bits + y0 * stride);
+        for (int y = y0; y < y1; ++y, row = reinterpret_cast<uint32_t*>(reinterpret_cast<uchar*>(row) + stride))
+            for (int x = x0; x < x1; ++x) row[x] = pixel;
     };
     std::vector<QPointF> rest;  // slanted segments longer than one column step
     fill(points[0].x(), points[0].y(), points[0].x(), points[0].y());
