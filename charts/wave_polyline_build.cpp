@@ -5,6 +5,7 @@
 
 #include "chart_math.h"
 #include "wave_sample_math.h"
+#include "device/common/vector_state.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -64,8 +65,7 @@ void FoldRun(const uint8_t* p, int64_t n, double* lo, double* hi)
     if constexpr (std::is_same_v<T, double>) {
         int64_t k = 0;
 #if defined(HX_FOLD_AVX)
-        static const bool avx = __builtin_cpu_supports("avx");
-        if (avx && n >= 16) k = FoldDoublesAvx(reinterpret_cast<const double*>(p), n, &l, &u);
+        if (n >= 16 && ProcessorHasAvx()) k = FoldDoublesAvx(reinterpret_cast<const double*>(p), n, &l, &u);
 #endif
 #if defined(__SSE2__)
         // Two lanes of two: minpd and maxpd keep the running value when a sample is NaN.

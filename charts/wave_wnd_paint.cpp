@@ -260,13 +260,13 @@ void CWaveWnd::DrawAxes()
             axis.dirty = 0;
             continue;
         }
-        painter.fillRect(QRect(a.left, a.top, a.Width(), a.Height()), QColor::fromRgb(OpaquePixel(m_windowBackgroundPixel)));
+        const QRect area(a.left, a.top, a.Width(), a.Height());
+        painter.fillRect(area, QColor::fromRgb(OpaquePixel(m_windowBackgroundPixel)));
         painter.setFont(ChartFont(axis.coord.font));
         painter.setPen(ColorRefToQColor(axis.coord.textColorRef));
         if (axis.coord.vertical) axis.coord.DrawVertical(&painter);
         else axis.coord.DrawHorizontal(&painter);
         axis.dirty = 0;
-        const QRect area(a.left, a.top, a.Width(), a.Height());
         if (!m_composeRect.contains(area)) update(area);  // not on the screen yet
     }
 }

@@ -78,14 +78,12 @@ size_t CCaptureCsvFormatter::Row(int64_t index, const RealtimeRecord& record, co
     const EnergyCellText* cells = EnergyCells();
     // The logarithms first, in a loop of their own: independent of each other, they overlap,
     // where one between two cells' formatting would stall the row each time.
+    // EnergyToDb(table, e) with the cell's own copy of the value, on the line its text is read from.
+    const auto dbOf = [cells](int32_t e) { return e >= 0 && e < kEnergyDbTableSize ? cells[e].db : EnergyToDb(e); };
     double movingDb[CAPTURE_GATES], motionlessDb[CAPTURE_GATES];
     for (int g = 0; g < CAPTURE_GATES; ++g) {
-        const int32_t e = record.moving[g];
-        movingDb[g] = e >= 0 && e < kEnergyDbTableSize ? cells[e].db : EnergyToDb(e);
-    }
-    for (int g = 0; g < CAPTURE_GATES; ++g) {
-        const int32_t e = record.motionless[g];
-        motionlessDb[g] = e >= 0 && e < kEnergyDbTableSize ? cells[e].db : EnergyToDb(e);
+        movingDb[g] = dbOf(record.moving[g]);
+        motionlessDb[g] = dbOf(record.motionless[g]);
     }
     const auto put = [&](int32_t energy, double db, char* at) {
         if (energy >= 0 && energy < kEnergyDbTableSize) {

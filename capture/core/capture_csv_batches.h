@@ -1,6 +1,7 @@
 // Reports formatted as CSV rows a batch at a time, the batch shared out among a few threads
-// (each with a formatter of its own, started with the first batch and kept to the last). While a batch is formatted the caller reads the next
-// one and the text of the batch before is written; the rows reach the writer in their order.
+// (each with a formatter of its own, started with the first batch and kept to the last). While
+// a batch is formatted the caller reads the next one and the text of the batch before is
+// written; the rows reach the writer in their order.
 #pragma once
 
 #include "capture_csv.h"
@@ -60,7 +61,7 @@ private:
     uint64_t m_round = 0;  // batches handed out
     Batch* m_job = nullptr;
     int64_t m_jobFirst = 0;
-    size_t m_pending = 0;  // parts of the current round not yet formatted
+    size_t m_pending = 0;  // helpers that have not yet finished the current round
     bool m_quit = false;
     std::vector<std::thread> m_helpers;
 };

@@ -5,11 +5,17 @@ namespace {
 __attribute__((target("avx"))) void ZeroUpper() { __builtin_ia32_vzeroupper(); }
 }  // namespace
 
-void ClearUpperVectorState()
+bool ProcessorHasAvx()
 {
     static const bool avx = __builtin_cpu_supports("avx");
-    if (avx) ZeroUpper();
+    return avx;
+}
+
+void ClearUpperVectorState()
+{
+    if (ProcessorHasAvx()) ZeroUpper();
 }
 #else
+bool ProcessorHasAvx() { return false; }
 void ClearUpperVectorState() {}
 #endif

@@ -4,5 +4,7 @@
 // went from 10 ns to 170 ns a call. Loops of such calls start by clearing it.
 #pragma once
 
+// True when the processor (and the system) offer AVX, checked once.
+bool ProcessorHasAvx();
 // vzeroupper where the processor has AVX; nothing elsewhere.
 void ClearUpperVectorState();
