@@ -28,6 +28,9 @@ size_t CWaveBuffer::HistoryBytesFor(int32_t type, int32_t n, int32_t screens) co
 void CWaveBuffer::SetFormat(int32_t type, int32_t samplesPerScreen)
 {
     CAutoBaseLock guard(m_lock);
+    // The same format again (the capture page sets it on every drag step) changes nothing:
+    // the history, its summary and the last polyline stay valid.
+    if (type == m_sampleType && std::max(samplesPerScreen, 0) == m_samplesPerScreen && m_pending.GetAvailSize() == 0) return;
     ++m_version;
     if (type != m_sampleType && m_shownCount > 0) OwnHistory();  // kept bytes are read as the new type
     m_sampleType = type;
@@ -99,13 +102,18 @@ void CWaveBuffer::KeepOwnCopy()
 void CWaveBuffer::ShowConstant(double value)
 {
     CAutoBaseLock guard(m_lock);
-    ++m_version;
-    std::memset(m_constant, 0, sizeof m_constant);
+    uint8_t constant[sizeof m_constant] = {};
     switch (m_sampleType) {
-    case WAVE_SAMPLE_INT32: { const auto v = static_cast<int32_t>(value); std::memcpy(m_constant, &v, sizeof v); break; }
-    case WAVE_SAMPLE_DOUBLE: std::memcpy(m_constant, &value, sizeof value); break;
-    default: { const auto v = static_cast<int16_t>(value); std::memcpy(m_constant, &v, sizeof v); break; }
+    case WAVE_SAMPLE_INT32: { const auto v = static_cast<int32_t>(value); std::memcpy(constant, &v, sizeof v); break; }
+    case WAVE_SAMPLE_DOUBLE: std::memcpy(constant, &value, sizeof value); break;
+    default: { const auto v = static_cast<int16_t>(value); std::memcpy(constant, &v, sizeof v); break; }
     }
+    const bool same = !m_history && m_shown == m_constant && m_shownStride == 0 && m_shownCount == INT64_MAX &&
+                      m_pending.GetAvailSize() == 0 &&
+                      std::memcmp(constant, m_constant, sizeof constant) == 0;
+    if (same) return;  // a threshold line shown again on every drag step keeps its polyline
+    ++m_version;
+    std::memcpy(m_constant, constant, sizeof m_constant);
     m_history.reset();
     m_shown = m_constant;
     m_shownCount = INT64_MAX;
@@ -118,9 +126,9 @@ void CWaveBuffer::ShowConstant(double value)
 void CWaveBuffer::SetScreens(int32_t extra)
 {
     CAutoBaseLock guard(m_lock);
-    ++m_version;
     const int32_t screens = std::max(extra, 0) + 1;
     if (screens == m_screens) return;
+    ++m_version;
     m_screens = screens;
     ForgetSummary();
     const size_t bytes = HistoryBytesFor(m_sampleType, m_samplesPerScreen, m_screens);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <numeric>
 #include <thread>
@@ -453,4 +454,65 @@ TEST(WaveBuffer, KeptCopyOutlivesChangesToTheShownSamples)
     EXPECT_EQ(History(b), Ramp(1, 4));
     b.SetFormat(WAVE_SAMPLE_DOUBLE, 2);  // new size: zeroes
     EXPECT_EQ(History(b), std::vector<double>(2, 0.0));
+}
+
+// A wave reuses its last polyline until a call changes what it shows; calls that repeat the
+// state (the capture page repeats its format and threshold on every drag step) keep it.
+TEST(WaveBuffer, ThePolylineFollowsEveryChangeAndSurvivesRepeats)
+{
+    const auto ramp = Ramp(1, 12);
+    const auto more = Ramp(40, 3);
+    auto all = [](double v, int n = 12) { return std::vector<double>(static_cast<size_t>(n), v); };
+    auto then = [](std::vector<double> a, const std::vector<double>& b) {
+        a.erase(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(b.size()));
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Step {
+        const char* name;
+        std::function<void(CWaveBuffer&)> run;
+        std::vector<double> history;
+        int pending;
+    };
+    const Step steps[] = {
+        {"constant", [](CWaveBuffer& b) { b.ShowConstant(7.5); }, all(7.5), 0},
+        {"same constant", [](CWaveBuffer& b) { b.ShowConstant(7.5); }, all(7.5), 0},
+        {"same format", [](CWaveBuffer& b) { b.SetFormat(WAVE_SAMPLE_DOUBLE, 4); }, all(7.5), 0},
+        {"same screens", [](CWaveBuffer& b) { b.SetScreens(2); }, all(7.5), 0},
+        {"other constant", [](CWaveBuffer& b) { b.ShowConstant(3.0); }, all(3.0), 0},
+        {"shown samples", [&](CWaveBuffer& b) { b.ShowSamples(ramp.data(), 12); }, ramp, 0},
+        {"same format again", [](CWaveBuffer& b) { b.SetFormat(WAVE_SAMPLE_DOUBLE, 4); }, ramp, 0},
+        {"constant after samples", [](CWaveBuffer& b) { b.ShowConstant(3.0); }, all(3.0), 0},
+        {"appended", [&](CWaveBuffer& b) { b.Append(more.data(), 3); }, then(all(3.0), more), 0},
+        {"constant after append", [](CWaveBuffer& b) { b.ShowConstant(3.0); }, all(3.0), 0},
+        {"part of a whole frame", [&](CWaveBuffer& b) { b.SetWholeFrames(1); b.Append(more.data(), 3); }, all(3.0), 3},
+        {"same format drops it", [](CWaveBuffer& b) { b.SetFormat(WAVE_SAMPLE_DOUBLE, 4); }, all(3.0), 0},
+        {"other format", [](CWaveBuffer& b) { b.SetFormat(WAVE_SAMPLE_DOUBLE, 6); }, all(0.0, 18), 0},
+        {"samples again", [&](CWaveBuffer& b) { b.ShowSamples(ramp.data(), 12); }, then(all(0.0, 18), ramp), 0},
+        {"fewer screens", [](CWaveBuffer& b) { b.SetScreens(1); }, then(all(0.0, 12), Ramp(1, 6)), 0},
+    };
+    for (const ChartRect plot : {ChartRect{0, 0, 31, 11}, ChartRect{0, 0, 3, 11}}) {  // a column a sample; shared columns
+        CWaveBuffer b;
+        b.SetFormat(WAVE_SAMPLE_DOUBLE, 4);
+        b.SetScreens(2);  // 12 samples
+        for (const Step& step : steps) {
+            step.run(b);
+            SCOPED_TRACE(std::string(step.name) + ", plot " + std::to_string(plot.Width()));
+            ASSERT_EQ(History(b), step.history);
+            EXPECT_EQ(b.GetPendingSamples(), step.pending);
+            CWaveBuffer fresh;  // the same history, built without a polyline before
+            const int32_t screens = b.GetScreens();
+            fresh.SetFormat(WAVE_SAMPLE_DOUBLE, static_cast<int32_t>(step.history.size()) / screens);
+            fresh.SetScreens(screens - 1);
+            fresh.Append(step.history.data(), static_cast<int32_t>(step.history.size()));
+            CPtrArrayCtrl pb, pf;
+            double minb = 0, maxb = 0, minf = 0, maxf = 0;
+            // Zoomed out the view reaches the history's end.
+            b.BuildPolylineDouble(plot, 0, 50, 0, 0.5, pb, &minb, &maxb);
+            fresh.BuildPolylineDouble(plot, 0, 50, 0, 0.5, pf, &minf, &maxf);
+            EXPECT_EQ(Points(pb), Points(pf));
+            EXPECT_EQ(minb, minf);
+            EXPECT_EQ(maxb, maxf);
+        }
+    }
 }
