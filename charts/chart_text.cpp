@@ -1,5 +1,6 @@
 #include "chart_text.h"
 
+#include "chart_label_glyphs.h"
 #include "text_flags.h"
 
 #include <QFontDatabase>
@@ -22,7 +23,8 @@ bool SurelyFits(const QFontMetrics& metrics, const QString& text, int width)
 }
 }  // namespace
 
-void ChartDrawText(QPainter* dc, const ChartRect& r, const QString& text, int32_t flags)
+namespace {
+void DrawText(QPainter* dc, const ChartRect& r, const QString& text, int32_t flags, CChartLabelGlyphs* glyphs, uint32_t fill)
 {
     if (!dc || r.IsEmpty() || text.isEmpty()) return;
     int align = Qt::TextSingleLine;
@@ -32,9 +34,18 @@ void ChartDrawText(QPainter* dc, const ChartRect& r, const QString& text, int32_
     QString shown = text;
     shown.remove(QLatin1Char('\r'));
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if ((flags & DT_END_ELLIPSIS) && !SurelyFits(dc->fontMetrics(), shown, rect.width()))
-        shown = dc->fontMetrics().elidedText(shown, Qt::ElideRight, rect.width());
+    const bool fits = SurelyFits(dc->fontMetrics(), shown, rect.width());
+    if ((flags & DT_END_ELLIPSIS) && !fits) shown = dc->fontMetrics().elidedText(shown, Qt::ElideRight, rect.width());
+    else if (glyphs && fits && glyphs->Draw(*dc, rect, align, shown, fill)) return;
     dc->drawText(rect, align, shown);
+}
+}  // namespace
+
+void ChartDrawText(QPainter* dc, const ChartRect& r, const QString& text, int32_t flags) { DrawText(dc, r, text, flags, nullptr, 0); }
+
+void ChartDrawTextOnFill(QPainter* dc, const ChartRect& r, const QString& text, int32_t flags, CChartLabelGlyphs& glyphs, uint32_t fill)
+{
+    DrawText(dc, r, text, flags, &glyphs, fill);
 }
 
 void ChartInstallFaceFallback()

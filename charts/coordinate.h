@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class CChartLabelGlyphs;
 class QPainter;
 
 // A point font: size in tenths of a point and a face name.
@@ -53,6 +54,8 @@ public:
 
     void DrawHorizontal(QPainter* dc) const;
     void DrawVertical(QPainter* dc) const;
+    // The labels onto an area the caller has just filled with the fill pixel.
+    void DrawOnFill(QPainter* dc, CChartLabelGlyphs& glyphs, uint32_t fill) const;
 
     int32_t vertical = 0;
     int32_t alignment = 0;  // 0 near edge, 1 centred, 2 far edge

@@ -261,11 +261,11 @@ void CWaveWnd::DrawAxes()
             continue;
         }
         const QRect area(a.left, a.top, a.Width(), a.Height());
-        painter.fillRect(area, QColor::fromRgb(OpaquePixel(m_windowBackgroundPixel)));
+        const uint32_t fill = OpaquePixel(m_windowBackgroundPixel);
+        painter.fillRect(area, QColor::fromRgb(fill));
         painter.setFont(ChartFont(axis.coord.font));
         painter.setPen(ColorRefToQColor(axis.coord.textColorRef));
-        if (axis.coord.vertical) axis.coord.DrawVertical(&painter);
-        else axis.coord.DrawHorizontal(&painter);
+        axis.coord.DrawOnFill(&painter, m_labelGlyphs[&axis - m_axes], fill);
         axis.dirty = 0;
         if (!m_composeRect.contains(area)) update(area);  // not on the screen yet
     }
