@@ -34,9 +34,10 @@ void DrawText(QPainter* dc, const ChartRect& r, const QString& text, int32_t fla
     QString shown = text;
     shown.remove(QLatin1Char('\r'));
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const bool fits = SurelyFits(dc->fontMetrics(), shown, rect.width());
-    if ((flags & DT_END_ELLIPSIS) && !fits) shown = dc->fontMetrics().elidedText(shown, Qt::ElideRight, rect.width());
-    else if (glyphs && fits && glyphs->Draw(*dc, rect, align, shown, fill)) return;
+    if ((flags & DT_END_ELLIPSIS) && !SurelyFits(dc->fontMetrics(), shown, rect.width()))
+        shown = dc->fontMetrics().elidedText(shown, Qt::ElideRight, rect.width());
+    else if (glyphs && glyphs->Draw(*dc, rect, align, shown, fill))  // text that is not elided
+        return;
     dc->drawText(rect, align, shown);
 }
 }  // namespace
