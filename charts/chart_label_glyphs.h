@@ -33,9 +33,6 @@ public:
     // text that are not the fill (another label's glyphs).
     bool Draw(QPainter& painter, const QRect& r, int align, const QString& text, QRgb fill);
 
-    // Glyph pictures kept (for tests).
-    size_t PictureCount() const { return m_pictures.size(); }
-
     struct Picture {
         bool usable = false;  // false: the glyphs reached the edge of the scratch image
         QRect box;            // the changed pixels, from the first glyph's whole-pixel origin
