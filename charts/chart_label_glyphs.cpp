@@ -279,6 +279,7 @@ bool CChartLabelGlyphs::Draw(QPainter& painter, const QRect& r, int align, const
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
     // Only what Qt draws as plain glyphs at whole device pixels from the origin.
     if (!painter.deviceTransform().isIdentity() || painter.hasClipping() || painter.opacity() != 1.0 ||
+        painter.backgroundMode() != Qt::TransparentMode ||
         painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.layoutDirection() == Qt::RightToLeft)
         return false;
     const QPen& pen = painter.pen();

@@ -91,4 +91,27 @@ TEST(ChartLabelGlyphs, LabelsArePaintedAsDrawTextPaintsThem)
     }
     // The pictures drew most numbers, not drawText.
     EXPECT_GT(drawn, labels * 3 / 4) << drawn << " of " << labels;
+
+    // An opaque background mode fills the text's box first: that stays drawText's.
+    const Look opaque = looks[0];
+    std::vector<std::pair<QRect, int>> cells = {{QRect(4, 4, 50, 20), Qt::AlignCenter | Qt::TextSingleLine}};
+    CChartLabelGlyphs glyphs;
+    QImage qt(120, 40, opaque.format);
+    QImage ours(120, 40, opaque.format);
+    qt.fill(opaque.fill);
+    ours.fill(opaque.fill);
+    QPainter q(&qt);
+    QPainter o(&ours);
+    for (QPainter* p : {&q, &o}) {
+        p->setFont(faces[0]);
+        p->setPen(QColor::fromRgba(opaque.pen));
+        p->setBackgroundMode(Qt::OpaqueMode);
+        p->setBackground(QColor(Qt::red));
+    }
+    q.drawText(cells[0].first, cells[0].second, QStringLiteral("123"));
+    if (!glyphs.Draw(o, cells[0].first, cells[0].second, QStringLiteral("123"), opaque.fill))
+        o.drawText(cells[0].first, cells[0].second, QStringLiteral("123"));
+    q.end();
+    o.end();
+    EXPECT_TRUE(qt == ours);
 }
