@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 
 // What shaping gives the characters labels are made of, in one font on one kind of device.
@@ -24,7 +25,6 @@ namespace {
 using Picture = CChartLabelGlyphs::Picture;
 
 constexpr char kCharacters[] = "0123456789.-";
-constexpr uint32_t kNoGlyph = 0xFFFFFFFFu;
 
 // Qt places glyphs in 64ths of a pixel, converting a real coordinate by truncation.
 int64_t Fixed(double v) { return static_cast<int64_t>(static_cast<int>(v * 64.0)); }
@@ -68,8 +68,8 @@ Picture Render(const QRawFont& font, QPainter::RenderHints hints, const QPen& pe
     // Qt draws the glyphs alone on the fill, whole pixels from the scratch edges, at the
     // fractions of a pixel they have in the label: their pixels then are those of the label.
     const int em = static_cast<int>(std::ceil(font.pixelSize()));
-    const int spanX = second == kNoGlyph ? 0 : std::abs(dx) / 64 + 1;
-    const int spanY = second == kNoGlyph ? 0 : std::abs(dy) / 64 + 1;
+    const int spanX = second == CChartLabelGlyphs::kNone ? 0 : std::abs(dx) / 64 + 1;
+    const int spanY = second == CChartLabelGlyphs::kNone ? 0 : std::abs(dy) / 64 + 1;
     const int width = em * 3 + 16 + 2 * spanX;
     const int height = em * 3 + 16 + 2 * spanY;
     const int originX = em + 8 + spanX;
@@ -83,7 +83,7 @@ Picture Render(const QRawFont& font, QPainter::RenderHints hints, const QPen& pe
         QGlyphRun run;
         run.setRawFont(font);
         const QPointF at(originX + fractionX / 64.0, originY + fractionY / 64.0);
-        if (second == kNoGlyph) {
+        if (second == CChartLabelGlyphs::kNone) {
             run.setGlyphIndexes({first});
             run.setPositions({at});
         } else {
@@ -132,7 +132,7 @@ void FindPhases(ChartLabelFont& f, QPainter::RenderHints hints)
             map[k] = static_cast<uint8_t>(k);
             for (const uint32_t g : probes)
                 seen[static_cast<size_t>(k)].push_back(
-                    Render(f.font, hints, white, 0xFF000000u, QImage::Format_RGB32, g, kNoGlyph, vertical ? 0 : k, vertical ? k : 0, 0, 0));
+                    Render(f.font, hints, white, 0xFF000000u, QImage::Format_RGB32, g, CChartLabelGlyphs::kNone, vertical ? 0 : k, vertical ? k : 0, 0, 0));
             for (int e = 0; e < k; ++e) {
                 if (map[e] != e) continue;
                 bool same = true;

@@ -33,6 +33,7 @@ public:
     // text that are not the fill (another label's glyphs).
     bool Draw(QPainter& painter, const QRect& r, int align, const QString& text, QRgb fill);
 
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;  // no second glyph
     struct Picture {
         bool usable = false;  // false: the glyphs reached the edge of the scratch image
         QRect box;            // the changed pixels, from the first glyph's whole-pixel origin
@@ -49,7 +50,6 @@ private:
     struct KeyHash {
         size_t operator()(const Key& k) const;
     };
-    static constexpr uint32_t kNone = 0xFFFFFFFFu;
     struct Placed {
         uint32_t glyph;
         int64_t x, y;  // 64ths of a device pixel

@@ -1,6 +1,6 @@
 // One axis of a waveform window: label values, decimals, folding into a wrap-around range,
 // custom labels, label rectangles and placement flags. The window clears the axis area and
-// decides when to redraw; drawing (DrawHorizontal/DrawVertical) lives in the widget library.
+// decides when to redraw; drawing (DrawOnFill) lives in the widget library.
 #pragma once
 
 #include "chart_rect.h"
@@ -52,9 +52,7 @@ public:
     ChartRect LabelRect(int32_t i) const { return LabelRect(i, vertical != 0); }
     int32_t LabelFlags(int32_t i) const { return LabelFlags(i, vertical != 0); }
 
-    void DrawHorizontal(QPainter* dc) const;
-    void DrawVertical(QPainter* dc) const;
-    // The labels onto an area the caller has just filled with the fill pixel.
+    // The labels onto the area, which the caller has just filled with the fill pixel.
     void DrawOnFill(QPainter* dc, CChartLabelGlyphs& glyphs, uint32_t fill) const;
 
     int32_t vertical = 0;
@@ -79,5 +77,4 @@ public:
 private:
     double Step() const;
     const CCoordinateLabel* FindLabel(int32_t i) const;
-    void Draw(QPainter* dc, bool verticalAxis) const;
 };
