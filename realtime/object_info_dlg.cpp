@@ -150,7 +150,6 @@ void CObjectInfoDlg::FormatHintText()
 
 void CObjectInfoDlg::ApplyRecord()
 {
-    NoteHook("ApplyRecord");
     // After a connect the link is there again.
     if (QMX_Interface_RadarDevice_IsConnected(m_device)) m_linkLost.store(0);
     if (m_config) m_applied = *m_config;
