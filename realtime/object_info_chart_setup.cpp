@@ -24,7 +24,6 @@ void ShowValueAndTimeAxes(CWaveWnd* w, double s, int xDecimals)
 
 void CObjectInfoDlg::SetupCharts()
 {
-    NoteHook("SetupCharts");
     if (!m_created) return;
     ConfigureGateChart(m_charts[0], 0);
     ConfigureGateChart(m_charts[1], 1);

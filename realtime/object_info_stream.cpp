@@ -43,7 +43,6 @@ void CObjectInfoDlg::StartRealtime()
         UiServices().ShowMessage(this, Text(10552), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return;
     }
-    NoteHook("StartRealtime");
     DbgOutputA(2, "Start Realtime data show.\r\n");
     m_running.store(1);
     m_linkLost.store(0);
@@ -85,7 +84,6 @@ void CObjectInfoDlg::ShowStorageBalloon()
 
 void CObjectInfoDlg::StopRealtime()
 {
-    NoteHook("StopRealtime");
     const bool wasRunning = IsRunning();
     m_stop.store(1);
     m_thread.StopThread();
@@ -179,12 +177,6 @@ size_t CObjectInfoDlg::HistoryCount() const
 {
     std::lock_guard<std::mutex> guard(m_streamMutex);
     return m_history.Count();
-}
-
-std::vector<uint8_t> CObjectInfoDlg::HistorySnapshot() const
-{
-    std::lock_guard<std::mutex> guard(m_streamMutex);
-    return m_history.Snapshot();
 }
 
 std::vector<double> CObjectInfoDlg::HistoryRanges() const

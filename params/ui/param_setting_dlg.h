@@ -77,7 +77,6 @@ public:
 
     // The marked fields' attribute names, in the file's order (hidden hold fields included).
     std::vector<std::string> MarkedAttributes() const;
-    bool HasModuleValues() const { return m_module.has_value(); }
     // Null until the first comparison.
     CParamCompareWnd* CompareWindow() const { return m_compare; }
 

@@ -195,15 +195,15 @@ TEST_F(BenchReadyTest, AHungUpPseudoTerminalThatReturnsBehindTheSamePathIsReconn
 TEST_F(ReconnectTest, TheRealtimePageStreamsAgainAfterTheReconnect)
 {
     StartConnected(true, false);
-    m_dlg->RealtimePage().ClearHookCalls();
     m_dlg->RealtimePage().StartRealtime();
     ASSERT_TRUE(m_dlg->RealtimePage().IsRunning());
     HangUp();
     EXPECT_FALSE(m_dlg->RealtimePage().IsRunning());
     UnplugAndReplug();
     ASSERT_TRUE(PumpUntil([&] { return m_dlg->RealtimePage().IsRunning(); })) << LogText();
-    const auto& calls = m_dlg->RealtimePage().HookCalls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "StartRealtime"), 2);
+    // The second module got the stream's own switch into report mode, and reports arrive.
+    const uint64_t before = m_dlg->RealtimePage().RecordsDecoded();
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->RealtimePage().RecordsDecoded() > before; }));
     EXPECT_NE(LogText().find("resuming the realtime stream"), std::string::npos);
     m_dlg->RealtimePage().StopRealtime();
 }
