@@ -94,8 +94,8 @@ public:
     void NoteModeChanged() { m_modeChanged = true; }
 
     // Closing sequence, then code, or (when code is 0) the closing sequence's failure with its
-    // line: exit 2 when the link went before or during it, 3 when the module did not answer it
-    // (for both it may still stream), 4 when it refused its function mode.
+    // line: exit 2 when the link went before or during it, 3 when the module did not answer its
+    // function mode or the last leave of command mode, 4 when it refused either.
     int Finish(int code);
     // Closing sequence; true when the module took its function mode (or was not asked).
     bool Close();
@@ -137,9 +137,9 @@ private:
     bool m_modeChanged = false;
     bool m_closed = false;
     bool m_functionModeOk = true;
-    // How the closing sequence ended: the function-mode write refused (its status), not
-    // answered, or the link gone before or while it ran.
-    enum class CloseOutcome { Done, Refused, NoAnswer, LinkLost };
+    // How the closing sequence ended: the function-mode write or the last leave refused (its
+    // status) or not answered, or the link gone before or while it ran.
+    enum class CloseOutcome { Done, Refused, NoAnswer, LinkLost, LeaveNoAnswer, LeaveRefused };
     CloseOutcome m_closing = CloseOutcome::Done;
     uint16_t m_closingStatus = 0;
     std::mutex m_logMutex;
