@@ -45,8 +45,6 @@ constexpr const char* kPdfFilter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*|
 constexpr int kTickMs = 200;
 // As the command line reports: the quantiles of the report's statistics; the module's nominal
 // reports a second.
-const std::vector<double> kReportQuantiles = {0.5, 0.9, 0.99};
-constexpr double kNominalFps = 7.0;
 
 // The capture page's text helpers: Text(id), FormatTexts(id, {args for "%s" in order}).
 using capture_page::FormatTexts;
@@ -227,8 +225,8 @@ bool CReportAction::WriteReport(QString* message)
     // nothing was counted).
     const double seconds = static_cast<double>(m_recordMs) / 1000.0;
     const uint64_t counted = m_records.load();
-    const double fps = counted > 0 && seconds > 0 ? static_cast<double>(counted) / seconds : kNominalFps;
-    const CaptureStatsRun run = StatsOfCaptureFiles({m_file.Path()}, m_params, kReportQuantiles, fps);
+    const double fps = counted > 0 && seconds > 0 ? static_cast<double>(counted) / seconds : kNominalReportsPerSecond;
+    const CaptureStatsRun run = StatsOfCaptureFiles({m_file.Path()}, m_params, kDefaultQuantileLevels, fps);
     if (!run.ok || run.stats.records == 0) {
         *message = Text(kNoReportsText);
         return false;

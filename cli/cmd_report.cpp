@@ -172,7 +172,7 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
             return CLI_FILE_ERROR;
         }
     }
-    const CaptureStatsRun run = StatsOfCaptureFiles(files, r.params, {0.5, 0.9, 0.99}, 7.0);
+    const CaptureStatsRun run = StatsOfCaptureFiles(files, r.params, kDefaultQuantileLevels, kNominalReportsPerSecond);
     if (!run.ok) {
         err << "halvex8k: cannot read " << run.failedPath << "\n";
         return CLI_FILE_ERROR;

@@ -317,8 +317,8 @@ bool WriteCommissioningReportPdf(const CommissioningReport& r, const std::string
         QString ranges;
         for (int b = 0; b < kStatsRangeBins; ++b) {
             if (!r.stats.presence.rangeHistogram[b]) continue;
-            ranges += QString("%1%2 m: %3   ").arg(Num(b * 0.7, 1))
-                          .arg(b + 1 < kStatsRangeBins ? "-" + Num((b + 1) * 0.7, 1) : QString("+"))
+            ranges += QString("%1%2 m: %3   ").arg(Num(b * kNominalGateMetres, 1))
+                          .arg(b + 1 < kStatsRangeBins ? "-" + Num((b + 1) * kNominalGateMetres, 1) : QString("+"))
                           .arg(r.stats.presence.rangeHistogram[b]);
         }
         pages.Pair(T(ReportText::RangeHistogram, zh), ranges.isEmpty() ? "-" : ranges.trimmed());
