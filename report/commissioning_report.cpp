@@ -17,7 +17,9 @@ void CompleteCommissioningReport(CommissioningReport* r)
         m.motionlessMean = r->stats.motionless.gates[g].mean;
         m.triggerMargin = m.trigger - m.movingMax;
         m.motionlessMargin = m.motionless - m.motionlessMax;
-        m.low = m.triggerMargin < kReportLowMarginDb || m.motionlessMargin < kReportLowMarginDb;
+        m.lowMoving = m.triggerMargin < kReportLowMarginDb;
+        m.lowMotionless = m.motionlessMargin < kReportLowMarginDb;
+        m.low = m.lowMoving || m.lowMotionless;
         r->lowMarginGates += m.low;
     }
     r->differences.clear();

@@ -1,9 +1,10 @@
 #include "report_pdf.h"
 
+#include "report_output.h"
 #include "report_texts.h"
 #include "charts/coordinate.h"
 
-#include <QFileInfo>
+#include <QBuffer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -162,8 +162,21 @@ private:
     int m_page = 1;
 };
 
+QString IdentityText(const ReportIdentityValue& v, bool zh)
+{
+    if (v.source == ReportValueSource::NotKnown || v.text.empty()) return T(ReportText::NotKnown, zh);
+    const QString text = QString::fromStdString(v.text);
+    return v.source == ReportValueSource::Given ? text + " (" + T(ReportText::GivenNotRead, zh) + ")" : text;
+}
+
+QString TimeText(const std::string& moment, bool zh)
+{
+    return moment.empty() ? T(ReportText::NotKnown, zh) : QString::fromStdString(moment);
+}
+
 QString PowerText(const CommissioningReport& r, bool zh)
 {
+    if (!r.powerMeasured) return T(ReportText::PowerNotMeasured, zh);
     switch (r.params.PowerInterferenceState) {
     case 0: return T(ReportText::PowerNotInit, zh);
     case 1: return T(ReportText::PowerNone, zh);
@@ -256,32 +269,22 @@ void Chart(Pages& pages, const QString& title, const double (&threshold)[RADAR_G
 
 }  // namespace
 
-bool WriteCommissioningReportPdf(const CommissioningReport& r, const std::string& path, std::string* error)
+bool RenderCommissioningReportPdf(const CommissioningReport& r, std::string* out, std::string* error)
 {
-    const QString target = QString::fromStdString(path);
-    const QFileInfo info(target);
-    if (info.exists() && !info.isFile()) {
-        *error = path + " is not a regular file; it is not replaced";
-        return false;
-    }
-    // Written whole or not at all; the saver replaces the file only once it is complete.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString().toStdString();
-        return false;
-    }
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
     const bool zh = r.chinese;
     {
         QPdfWriter writer(&file);
         writer.setResolution(kDpi);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                                          QPageLayout::Millimeter));
-        writer.setTitle(T(ReportText::Title, zh) + " " + QString::fromStdString(r.serialNumber));
-        writer.setCreator(QString("halvex8k %1").arg(QString::fromStdString(r.toolVersion)));
+        writer.setTitle(T(ReportText::Title, zh) + " " + IdentityText(r.serialNumber, zh));
+        // The marker that tells a report of ours from any other PDF (report_output.h).
+        writer.setCreator(QString("%1 %2").arg(QLatin1String(kReportPdfCreator), QString::fromStdString(r.toolVersion)));
         QPainter painter;
         if (!painter.begin(&writer)) {
             *error = "cannot draw the PDF";
-            file.cancelWriting();
             return false;
         }
         Pages pages(writer, painter, zh);
@@ -292,17 +295,25 @@ bool WriteCommissioningReportPdf(const CommissioningReport& r, const std::string
         pages.Pair(T(ReportText::ToolVersion, zh), QString::fromStdString(r.toolVersion));
         pages.Pair(T(ReportText::Source, zh), T(r.live ? ReportText::SourceModule : ReportText::SourceCaptures, zh));
         if (r.live) pages.Pair(T(ReportText::Port, zh), QString::fromStdString(r.port));
-        pages.Pair(T(ReportText::Firmware, zh), QString::fromStdString(r.firmwareVersion));
-        pages.Pair(T(ReportText::Partition, zh), QString::fromStdString(r.runningPartition));
-        pages.Pair(T(ReportText::Serial, zh), QString::fromStdString(r.serialNumber));
+        pages.Pair(T(ReportText::Firmware, zh), IdentityText(r.firmwareVersion, zh));
+        pages.Pair(T(ReportText::Partition, zh), IdentityText(r.runningPartition, zh));
+        pages.Pair(T(ReportText::Serial, zh), IdentityText(r.serialNumber, zh));
         pages.Pair(T(ReportText::Power, zh), PowerText(r, zh),
-                   r.params.PowerInterferenceState == 2 ? QColor(200, 30, 30) : QColor(Qt::black));
+                   r.powerMeasured && r.params.PowerInterferenceState == 2 ? QColor(200, 30, 30) : QColor(Qt::black));
+        const std::pair<ReportText, const std::string*> customer[] = {{ReportText::Site, &r.customer.site},
+                                                                      {ReportText::Customer, &r.customer.customer},
+                                                                      {ReportText::Technician, &r.customer.technician},
+                                                                      {ReportText::ReportId, &r.customer.id}};
+        for (const auto& [label, value] : customer)
+            if (!value->empty()) pages.Pair(T(label, zh), QString::fromStdString(*value));
 
         pages.Heading(T(ReportText::Recording, zh));
+        pages.Pair(T(ReportText::RecordingStarted, zh), TimeText(r.recordingStarted, zh));
+        pages.Pair(T(ReportText::RecordingEnded, zh), TimeText(r.recordingEnded, zh));
         pages.Pair(T(ReportText::RecordedReports, zh),
                    QString("%1 (%2 s)").arg(r.stats.records).arg(Num(r.recordedSeconds, 1)));
         for (const ReportCaptureFile& c : r.captures) {
-            pages.Pair(T(ReportText::CaptureFile, zh), QString::fromStdString(c.name) + QString(" (%1 bytes)").arg(c.bytes));
+            pages.Pair(T(ReportText::CaptureFile, zh), QString::fromStdString(c.name) + QString(" (%1 %2)").arg(c.bytes).arg(T(ReportText::Bytes, zh)));
             pages.Pair("SHA-256", QString::fromStdString(c.sha256));
         }
 
@@ -359,8 +370,8 @@ bool WriteCommissioningReportPdf(const CommissioningReport& r, const std::string
             const ReportGateMargin& m = r.margins[g];
             trig[g] = m.trigger, mmax[g] = m.movingMax, mmean[g] = m.movingMean;
             sthr[g] = m.motionless, smax[g] = m.motionlessMax, smean[g] = m.motionlessMean;
-            lowMoving[g] = m.triggerMargin < kReportLowMarginDb;
-            lowStill[g] = m.motionlessMargin < kReportLowMarginDb;
+            lowMoving[g] = m.lowMoving;
+            lowStill[g] = m.lowMotionless;
         }
         Chart(pages, T(ReportText::MovingChart, zh), trig, mmax, mmean, lowMoving, zh);
         pages.Space(0.5);
@@ -386,9 +397,6 @@ bool WriteCommissioningReportPdf(const CommissioningReport& r, const std::string
                         r.lowMarginGates ? QColor(200, 30, 30) : QColor(Qt::black));
         painter.end();
     }
-    if (!file.commit()) {
-        *error = file.errorString().toStdString();
-        return false;
-    }
+    *out = file.data().toStdString();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "report_texts.h"
 
+#include <cstddef>
+
 namespace {
 
 struct Pair {
@@ -56,7 +58,19 @@ const Pair kTexts[] = {
     {"Every gate has at least 3 dB between its thresholds and the recorded maximum.",
      "所有距离门的门限均高于录制最大值至少 3 dB。"},
     {"Page", "页"},
+    {"not known", "未知"},
+    {"given, not read from the module", "手动输入,未从模块读取"},
+    {"not measured", "未测量"},
+    {"Recording started", "录制开始"},
+    {"Recording ended", "录制结束"},
+    {"Site", "现场"},
+    {"Customer", "客户"},
+    {"Technician", "技术人员"},
+    {"Report ID", "报告编号"},
+    {"bytes", "字节"},
 };
+
+static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<size_t>(ReportText::Count_), "one pair per text");
 
 }  // namespace
 

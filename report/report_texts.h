@@ -48,6 +48,17 @@ enum class ReportText {
     LowMarginNote,
     LowMarginNone,
     Page,
+    NotKnown,
+    GivenNotRead,
+    PowerNotMeasured,
+    RecordingStarted,
+    RecordingEnded,
+    Site,
+    Customer,
+    Technician,
+    ReportId,
+    Bytes,
+    Count_  // not a text
 };
 
 const char* ReportTextOf(ReportText id, bool chinese);
