@@ -16,7 +16,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
@@ -28,6 +32,8 @@ namespace {
 std::string U8(const std::u8string& s) { return std::string(s.begin(), s.end()); }
 
 constexpr double kDefaultSeconds = 60.0;
+// The longest wait for the technician between the two recordings.
+constexpr int kWalkPromptSeconds = 900;
 
 // The PDF writer lays text out with Qt Gui's fonts; no window is opened, so any display will do.
 std::unique_ptr<QGuiApplication> EnsureGuiApp(bool verbose)
@@ -93,7 +99,32 @@ std::vector<std::string> CaptureFilesIn(const std::string& folder)
 
 // Reads the module into the record folder (its parameters, then the recording) and names the
 // folder after its serial.
-int Measure(const CliArgs& args, double seconds, CReportRecord& record, ReportInputs* in, std::ostream& err)
+// Between the empty room and the walk-through: on a terminal, the technician says when the
+// walk starts (Enter); otherwise it follows at once.
+int WaitForTheWalk(double walkSeconds, std::ostream& err)
+{
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) return CLI_OK;
+    err << "The empty room is recorded. Walk through the detection range for " << CliSecondsText(walkSeconds)
+        << " s: press Enter to start the walk-through recording.\n";
+    err.flush();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWalkPromptSeconds);
+    while (!CliInterrupted()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            err << "halvex8k: no answer at the prompt for " << kWalkPromptSeconds << " s\n";
+            return CLI_NO_ANSWER;
+        }
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, 200) > 0) {
+            char c = 0;
+            const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+            if (n <= 0 || c == '\n') return CLI_OK;
+        }
+    }
+    return CLI_INTERRUPTED;
+}
+
+int Measure(const CliArgs& args, double seconds, double walkSeconds, CReportRecord& record, ReportInputs* in,
+            std::ostream& err)
 {
     in->live = true;
     in->port = args.port;
@@ -134,6 +165,19 @@ int Measure(const CliArgs& args, double seconds, CReportRecord& record, ReportIn
         err << "halvex8k: the recording left no capture file in " << captureDir << "\n";
         return CLI_FILE_ERROR;
     }
+    if (walkSeconds <= 0) return CLI_OK;
+    if (int code = WaitForTheWalk(walkSeconds, err)) return code;
+    std::snprintf(secs, sizeof secs, "%g", walkSeconds);
+    std::snprintf(slice, sizeof slice, "%g", std::max(std::ceil(walkSeconds), 10.0));
+    const std::string walkDir = record.PathOf(kRecordWalkFolder);
+    if (int code = Sub(args, {"capture", "--seconds", secs, "--slice", slice, "--out", walkDir}, &out, err)) return code;
+    in->recordingEnded = ReportTimeText(QDateTime::currentDateTime());
+    in->walkFiles = CaptureFilesIn(walkDir);
+    in->walkSeconds = walkSeconds;
+    if (in->walkFiles.empty()) {
+        err << "halvex8k: the walk-through left no capture file in " << walkDir << "\n";
+        return CLI_FILE_ERROR;
+    }
     return CLI_OK;
 }
 
@@ -145,20 +189,22 @@ int CopyInputs(CReportRecord& record, ReportInputs* in, std::ostream& err)
         err << "halvex8k: " << error << "\n";
         return CLI_FILE_ERROR;
     }
-    std::vector<std::string> copies;
-    for (size_t i = 0; i < in->emptyFiles.size(); ++i) {
-        // Numbered, so two files of one name from two folders both stay.
-        char name[32];
-        std::snprintf(name, sizeof name, "%03zu_", i + 1);
-        const std::string rel = std::string(kRecordEmptyFolder) + "/" + name +
-                                U8(std::filesystem::u8path(in->emptyFiles[i]).filename().u8string());
-        if (!record.AddCopy(in->emptyFiles[i], rel, &error)) {
-            err << "halvex8k: " << error << "\n";
-            return CLI_FILE_ERROR;
+    for (auto [files, folder] : {std::pair{&in->emptyFiles, kRecordEmptyFolder}, std::pair{&in->walkFiles, kRecordWalkFolder}}) {
+        std::vector<std::string> copies;
+        for (size_t i = 0; i < files->size(); ++i) {
+            // Numbered, so two files of one name from two folders both stay, in their order.
+            char name[32];
+            std::snprintf(name, sizeof name, "%03zu_", i + 1);
+            const std::string rel = std::string(folder) + "/" + name +
+                                    U8(std::filesystem::u8path((*files)[i]).filename().u8string());
+            if (!record.AddCopy((*files)[i], rel, &error)) {
+                err << "halvex8k: " << error << "\n";
+                return CLI_FILE_ERROR;
+            }
+            copies.push_back(record.PathOf(rel));
         }
-        copies.push_back(record.PathOf(rel));
+        *files = copies;
     }
-    in->emptyFiles = copies;
     return CLI_OK;
 }
 
@@ -209,9 +255,14 @@ int FromRecord(const std::string& folder, ReportInputs* in, std::ostream& err)
     if (QFileInfo::exists(QString::fromStdString(folder + "/" + kRecordReference)))
         in->referencePath = folder + "/" + kRecordReference;
     in->emptyFiles = CaptureFilesIn(folder + "/" + kRecordEmptyFolder);
-    // The stretch's measured length as the record holds it; capture files made elsewhere were
-    // read at the nominal rate.
-    if (in->live) in->emptySeconds = j.value("recorded_seconds").toDouble();
+    in->walkFiles = CaptureFilesIn(folder + "/" + kRecordWalkFolder);
+    // The stretches' measured lengths as the record holds them; capture files made elsewhere
+    // were read at the nominal rate.
+    if (in->live) {
+        in->emptySeconds = j.value("recorded_seconds").toDouble();
+        in->walkSeconds = j.value("walk").toObject().value("recorded_seconds").toDouble();
+    }
+    in->marginDb = j.value("verdict").toObject().value("margin_db").toDouble(kReportLowMarginDb);
     return CLI_OK;
 }
 
@@ -238,13 +289,23 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         err << "halvex8k: --baud needs a baud rate\n";
         return CLI_USAGE;
     }
-    const bool live = args.Has("--port"), offline = args.Has("--from-capture"), again = args.Has("--from-record");
-    if (live + offline + again != 1) {
-        err << "halvex8k: report takes either --port P, --from-capture FILE... or --from-record DIR\n";
+    const bool live = args.Has("--port"), again = args.Has("--from-record");
+    const bool offline = args.Has("--from-capture") || args.Has("--empty");
+    if (live + offline + again != 1 || (args.Has("--from-capture") && args.Has("--empty"))) {
+        err << "halvex8k: report takes either --port P, --empty FILE... (or --from-capture FILE...) or --from-record DIR\n";
         return CLI_USAGE;
     }
     if (offline && !args.Has("--params")) {
-        err << "halvex8k: report --from-capture needs --params P.xml (the module's parameters)\n";
+        err << "halvex8k: report --empty/--from-capture needs --params P.xml (the module's parameters)\n";
+        return CLI_USAGE;
+    }
+    if (args.Has("--walk") && !offline) {
+        err << "halvex8k: --walk FILE... goes with --empty FILE... (with --port: --walk-seconds S)\n";
+        return CLI_USAGE;
+    }
+    double marginDb = kReportLowMarginDb;
+    if (args.Has("--margin") && (again || !ParseCliNumber(args.Value("--margin"), &marginDb) || !(marginDb >= 0 && marginDb <= 96))) {
+        err << "halvex8k: --margin must be 0 to 96 dB (a record keeps its own)\n";
         return CLI_USAGE;
     }
     for (const char* given : {"--serial", "--firmware"})
@@ -256,10 +317,18 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         err << "halvex8k: --from-record takes its parameters from the record\n";
         return CLI_USAGE;
     }
-    double seconds = kDefaultSeconds;
-    if (args.Has("--seconds") &&
-        (!live || !ParseCliNumber(args.Value("--seconds"), &seconds) || !(seconds >= 1 && seconds <= 3600))) {
-        err << "halvex8k: --seconds (with --port) must be from 1 to 3600\n";
+    double seconds = kDefaultSeconds, walkSeconds = 0;
+    for (const char* option : {"--seconds", "--empty-seconds", "--walk-seconds"}) {
+        double value = 0;
+        if (args.Has(option) &&
+            (!live || !ParseCliNumber(args.Value(option), &value) || !(value >= 1 && value <= 3600))) {
+            err << "halvex8k: " << option << " (with --port) must be from 1 to 3600\n";
+            return CLI_USAGE;
+        }
+        if (args.Has(option)) (std::string(option) == "--walk-seconds" ? walkSeconds : seconds) = value;
+    }
+    if (args.Has("--seconds") && args.Has("--empty-seconds")) {
+        err << "halvex8k: --seconds and --empty-seconds are one option; give one\n";
         return CLI_USAGE;
     }
     // --out: the PDF (its record folder beside it) or a folder to make the record folder in.
@@ -274,6 +343,7 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
     in.toolVersion = HX_PROJECT_VERSION;
     in.customer = {args.Value("--site"), args.Value("--customer"), args.Value("--technician"), args.Value("--id")};
     in.stop = &CliInterruptFlag();
+    in.marginDb = marginDb;
 
     // Both outputs are checked before anything is measured or written.
     const bool force = args.Has("--force");
@@ -286,7 +356,8 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
     }
     if (offline) {
         in.paramsSource = args.Value("--params");
-        in.emptyFiles = args.Values("--from-capture");
+        in.emptyFiles = args.Values(args.Has("--empty") ? "--empty" : "--from-capture");
+        in.walkFiles = args.Values("--walk");
         if (LoadParamFile(Utf8ToWide(in.paramsSource).c_str(), in.params) != ParamFileResult::Ok) {
             err << "halvex8k: cannot load the parameter file " << in.paramsSource << "\n";
             return CLI_FILE_ERROR;
@@ -295,7 +366,14 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         if (args.Has("--firmware")) in.firmwareVersion = {args.Value("--firmware"), ReportValueSource::Given};
     }
     // With --port the parameter file is the reference to compare with.
-    if (live && args.Has("--params")) in.referencePath = args.Value("--params");
+    if (live && args.Has("--params")) {
+        in.referencePath = args.Value("--params");
+        RadarOperatorConfig reference;
+        if (LoadParamFile(Utf8ToWide(in.referencePath).c_str(), reference) != ParamFileResult::Ok) {
+            err << "halvex8k: cannot load the reference file " << in.referencePath << "\n";
+            return CLI_FILE_ERROR;
+        }
+    }
 
     const auto app = EnsureGuiApp(args.verbose);
     // A record folder for every measured report, and for an offline one asked into a folder.
@@ -319,7 +397,7 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         return failed(CLI_FILE_ERROR, error);
     }
     if (live) {
-        if (int code = Measure(args, seconds, record, &in, err))
+        if (int code = Measure(args, seconds, walkSeconds, record, &in, err))
             return failed(code, code == CLI_INTERRUPTED ? "interrupted" : "the measurement failed");
     } else if (offline && recorded) {
         if (int code = CopyInputs(record, &in, err)) return failed(code, "its files could not be copied");
@@ -353,7 +431,8 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         return failed(CLI_FILE_ERROR, error);
     }
     out << "Report: " << (pdfOut ? outArg : record.PathOf(kRecordPdf)) << " (" << r.stats.records << " reports, "
-        << r.lowMarginGates << " gates with less than 3 dB margin)\n";
+        << r.lowMarginGates << " gates with less than " << CliSecondsText(r.marginDb) << " dB margin): "
+        << (r.pass ? "PASS" : "FAIL") << "\n";
     if (recorded) out << "Record: " << record.Folder() << "\n";
     return CLI_OK;
 }
@@ -369,8 +448,13 @@ std::vector<CliCommand> ReportCliCommands()
     report.options = {
         {"--port", "P", "measure the connected module on this port"},
         {"--baud", "B", "baud rate (default 115200)"},
-        {"--seconds", "S", "how long to record with --port (default 60)"},
-        {"--from-capture", "FILE...", "report on capture files instead (needs --params)", false, true},
+        {"--seconds", "S", "how long to record the empty room with --port (default 60; also --empty-seconds)"},
+        {"--empty-seconds", "S", "the same as --seconds"},
+        {"--walk-seconds", "S", "with --port: then record a walk-through this long (a prompt on a terminal between)"},
+        {"--empty", "FILE...", "report on capture files of the empty room instead (needs --params)", false, true},
+        {"--walk", "FILE...", "with --empty: capture files of a walk-through", false, true},
+        {"--from-capture", "FILE...", "the same as --empty", false, true},
+        {"--margin", "DB", "the margin over the empty room's maximum each threshold must keep (default 3)"},
         {"--from-record", "DIR", "render a record folder's report again (its manifest checked first)"},
         {"--params", "P.xml", "with --port: a reference to compare the module's values with; with --from-capture: "
                               "the module's parameter file"},

@@ -1,5 +1,7 @@
 #include "commissioning_report.h"
 
+#include "analysis/threshold_suggest.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,8 @@
 void CompleteCommissioningReport(CommissioningReport* r)
 {
     r->lowMarginGates = 0;
+    r->failedGates = 0;
+    const double gateMetres = r->params.RangeResolution > 0 ? r->params.RangeResolution : kNominalGateMetres;
     for (int g = 0; g < RADAR_GATE_COUNT; ++g) {
         ReportGateMargin& m = r->margins[g];
         m.trigger = r->params.TriggerGateThreshold[g];
@@ -17,11 +21,22 @@ void CompleteCommissioningReport(CommissioningReport* r)
         m.motionlessMean = r->stats.motionless.gates[g].mean;
         m.triggerMargin = m.trigger - m.movingMax;
         m.motionlessMargin = m.motionless - m.motionlessMax;
-        m.lowMoving = m.triggerMargin < kReportLowMarginDb;
-        m.lowMotionless = m.motionlessMargin < kReportLowMarginDb;
+        m.lowMoving = !ThresholdKeepsMargin(m.trigger, m.movingMax, r->marginDb);
+        m.lowMotionless = !ThresholdKeepsMargin(m.motionless, m.motionlessMax, r->marginDb);
         m.low = m.lowMoving || m.lowMotionless;
         r->lowMarginGates += m.low;
+        m.fromMetres = g * gateMetres;
+        m.toMetres = (g + 1) * gateMetres;
+        m.inDetectionRange = m.fromMetres < r->params.DetectRangeMax;
+        m.falseTriggers = r->stats.moving.gates[g].above;
+        m.walkTriggers = r->haveWalk ? r->walkStats.moving.gates[g].above : 0;
+        m.walkDetected = m.walkTriggers > 0;
+        // Quiet in the empty room by the margin asked, and with a walk-through, seen in every
+        // gate of the detection range.
+        m.pass = !m.low && (!r->haveWalk || !m.inDetectionRange || m.walkDetected);
+        r->failedGates += !m.pass;
     }
+    r->pass = r->failedGates == 0;
     r->differences.clear();
     if (!r->referencePath.empty()) r->differences = DiffParams(r->reference, r->params);
 }

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-// Gates whose threshold is less than this over the recorded maximum are marked.
+// The margin asked for when none is given: a gate whose threshold keeps less than it over the
+// empty room's maximum is marked and fails.
 constexpr double kReportLowMarginDb = 3.0;
 
 struct ReportCaptureFile {
@@ -24,8 +25,16 @@ struct ReportCaptureFile {
 struct ReportGateMargin {
     double trigger = 0, movingMax = 0, movingMean = 0, triggerMargin = 0;
     double motionless = 0, motionlessMax = 0, motionlessMean = 0, motionlessMargin = 0;
-    bool lowMoving = false, lowMotionless = false;  // that margin below kReportLowMarginDb
+    // That threshold keeps less than the margin asked over the maximum (the suggestion's check,
+    // ThresholdKeepsMargin).
+    bool lowMoving = false, lowMotionless = false;
     bool low = false;  // either margin low
+    double fromMetres = 0, toMetres = 0;  // the gate's stretch of range
+    bool inDetectionRange = false;        // it starts before DetectRangeMax
+    uint64_t falseTriggers = 0;           // empty-room reports over the trigger threshold
+    uint64_t walkTriggers = 0;            // walk-through reports over it
+    bool walkDetected = false;            // the walk exceeded the trigger threshold at least once
+    bool pass = false;                    // the verdict (ReportVerdictHolds)
 };
 
 // Where an identity value came from: read from the module, given on the command line for an
@@ -60,14 +69,26 @@ struct CommissioningReport {
     RadarOperatorConfig reference;
     std::vector<ParamDifference> differences;  // file = the reference, module = the report's value
     double recordedSeconds = 0;
-    CaptureStatsResult stats;
+    CaptureStatsResult stats;  // the empty room
     std::vector<ReportCaptureFile> captures;
+    // The walk-through (haveWalk): its statistics against the same thresholds, its files, and
+    // the range of the target over it (one point per report, at most kReportWalkPoints).
+    bool haveWalk = false;
+    double walkSeconds = 0;
+    CaptureStatsResult walkStats;
+    std::vector<ReportCaptureFile> walkCaptures;
+    std::vector<float> walkRangeMetres;  // NaN where no target
+    double marginDb = kReportLowMarginDb;  // the margin asked for
     ReportGateMargin margins[RADAR_GATE_COUNT];
     int lowMarginGates = 0;
+    int failedGates = 0;
+    bool pass = false;  // every gate passes
 };
 
-// Fills the margins (thresholds of params against stats) and the differences against the
-// reference (when referencePath is set).
+constexpr size_t kReportWalkPoints = 2000;
+
+// Fills the margins (thresholds of params against stats), the walk's detections, the verdict
+// and the differences against the reference (when referencePath is set).
 void CompleteCommissioningReport(CommissioningReport* report);
 // SHA-256 and size of a file; false when it cannot be read.
 bool HashReportCapture(const std::string& path, ReportCaptureFile* out);

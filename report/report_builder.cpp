@@ -1,14 +1,17 @@
 #include "report_builder.h"
 
 #include "analysis/capture_stats_files.h"
+#include "capture/core/capture_reader.h"
 #include "params/core/param_file.h"
 #include "device/common/base_string.h"
 
 #include <QDateTime>
 
-namespace {
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
-const std::vector<double> kReportQuantiles = {0.5, 0.9, 0.99};
+namespace {
 
 bool Stopped(const ReportInputs& in) { return in.stop && in.stop->load(); }
 
@@ -51,26 +54,49 @@ ReportBuildResult BuildCommissioningReport(const ReportInputs& in, Commissioning
         return fail(ReportBuildStatus::FileError, "cannot load the reference file " + r.referencePath);
     if (in.emptyFiles.empty()) return fail(ReportBuildStatus::NoReports, "the recording holds no reports");
 
-    // The statistics first at the nominal rate; the measured one replaces it below.
-    const CaptureStatsRun run = StatsOfCaptureFiles(in.emptyFiles, r.params, kReportQuantiles, kReportNominalFps);
-    if (Stopped(in)) return fail(ReportBuildStatus::Interrupted, "interrupted");
-    if (!run.ok) return fail(ReportBuildStatus::FileError, "cannot read " + run.failedPath);
-    if (run.stats.records == 0) return fail(ReportBuildStatus::NoReports, "the recording holds no reports");
-    r.stats = run.stats;
-    if (in.emptySeconds > 0) {
-        r.recordedSeconds = in.emptySeconds;
-        r.stats.framesPerSecond = static_cast<double>(run.stats.records) / in.emptySeconds;
-    } else {
-        r.stats.framesPerSecond = kReportNominalFps;
-        r.recordedSeconds = static_cast<double>(run.stats.records) / kReportNominalFps;
-    }
-    for (size_t i = 0; i < r.stats.presence.reports.size(); ++i)
-        r.stats.presence.seconds[i] = static_cast<double>(r.stats.presence.reports[i]) / r.stats.framesPerSecond;
-
-    for (const std::string& f : in.emptyFiles) {
-        ReportCaptureFile c;
-        if (!HashReportCapture(f, &c)) return fail(ReportBuildStatus::FileError, "cannot read " + f);
-        r.captures.push_back(c);
+    r.marginDb = in.marginDb;
+    auto measure = [&](const std::vector<std::string>& files, double seconds, const char* what, CaptureStatsResult* stats,
+                       double* recorded, std::vector<ReportCaptureFile>* captures) {
+        const CaptureStatsRun run = StatsOfCaptureFiles(files, r.params, kDefaultQuantileLevels, kReportNominalFps, in.stop);
+        if (run.interrupted || Stopped(in)) return fail(ReportBuildStatus::Interrupted, "interrupted");
+        if (!run.ok) return fail(ReportBuildStatus::FileError, "cannot read " + run.failedPath);
+        if (run.stats.records == 0) return fail(ReportBuildStatus::NoReports, std::string("the ") + what + " holds no reports");
+        *stats = run.stats;
+        // The rate over a measured stretch (to the hundredth of a second, as the record keeps it).
+        const double measured = std::round(seconds * 100.0) / 100.0;
+        stats->framesPerSecond = measured > 0 ? static_cast<double>(run.stats.records) / measured : kReportNominalFps;
+        *recorded = measured > 0 ? measured : static_cast<double>(run.stats.records) / kReportNominalFps;
+        for (size_t i = 0; i < stats->presence.reports.size(); ++i)
+            stats->presence.seconds[i] = static_cast<double>(stats->presence.reports[i]) / stats->framesPerSecond;
+        for (const std::string& f : files) {
+            ReportCaptureFile c;
+            if (!HashReportCapture(f, &c)) return fail(ReportBuildStatus::FileError, "cannot read " + f);
+            captures->push_back(c);
+        }
+        return result;
+    };
+    if (measure(in.emptyFiles, in.emptySeconds, "recording", &r.stats, &r.recordedSeconds, &r.captures).status !=
+        ReportBuildStatus::Ok)
+        return result;
+    if (!in.walkFiles.empty()) {
+        r.haveWalk = true;
+        if (measure(in.walkFiles, in.walkSeconds, "walk-through", &r.walkStats, &r.walkSeconds, &r.walkCaptures).status !=
+            ReportBuildStatus::Ok)
+            return result;
+        // The target's range over the walk, one point per stride of reports.
+        const uint64_t stride = std::max<uint64_t>(1, (r.walkStats.records + kReportWalkPoints - 1) / kReportWalkPoints);
+        uint64_t n = 0;
+        for (const std::string& f : in.walkFiles)
+            ReadCaptureFile(
+                f,
+                [&](const RealtimeRecord& rec) {
+                    if (n++ % stride == 0)
+                        r.walkRangeMetres.push_back(PresenceState(rec.targetState) ? static_cast<float>(RangeMetres(rec))
+                                                                                   : std::numeric_limits<float>::quiet_NaN());
+                    return true;
+                },
+                in.stop);
+        if (Stopped(in)) return fail(ReportBuildStatus::Interrupted, "interrupted");
     }
     CompleteCommissioningReport(&r);
     *out = std::move(r);

@@ -22,7 +22,7 @@
 #include <vector>
 
 // The module's nominal reports a second, for recordings of unknown length.
-constexpr double kReportNominalFps = 7.0;
+constexpr double kReportNominalFps = kNominalReportsPerSecond;
 
 struct ReportInputs {
     bool chinese = false;
@@ -37,8 +37,11 @@ struct ReportInputs {
     bool powerMeasured = false;
     std::string paramsSource;    // "module" or a parameter file's path
     std::string referencePath;   // a parameter file to compare with; loaded here
-    std::vector<std::string> emptyFiles;  // the recording's capture files
+    std::vector<std::string> emptyFiles;  // the empty room's capture files
     double emptySeconds = 0;     // its measured length; 0: not known
+    std::vector<std::string> walkFiles;   // a walk-through's (optional)
+    double walkSeconds = 0;
+    double marginDb = kReportLowMarginDb;  // the margin the verdict asks for
     const std::atomic<int>* stop = nullptr;  // raised: the build ends as Interrupted
 };
 

@@ -73,16 +73,31 @@ std::string CommissioningReportJson(const CommissioningReport& r)
                    ",\"trigger_margin\":" + N(m.triggerMargin) + ",\"motionless\":" + N(m.motionless) +
                    ",\"motionless_max\":" + N(m.motionlessMax) + ",\"motionless_mean\":" + N(m.motionlessMean) +
                    ",\"motionless_margin\":" + N(m.motionlessMargin) + ",\"low_moving\":" + (m.lowMoving ? "true" : "false") +
-                   ",\"low_motionless\":" + (m.lowMotionless ? "true" : "false") + ",\"low\":" + (m.low ? "true" : "false") + "}";
+                   ",\"low_motionless\":" + (m.lowMotionless ? "true" : "false") + ",\"low\":" + (m.low ? "true" : "false") +
+                   ",\"from_m\":" + N(m.fromMetres) + ",\"to_m\":" + N(m.toMetres) +
+                   ",\"in_detection_range\":" + (m.inDetectionRange ? "true" : "false") +
+                   ",\"false_triggers\":" + std::to_string(m.falseTriggers) +
+                   ",\"walk_triggers\":" + (r.haveWalk ? std::to_string(m.walkTriggers) : std::string("null")) +
+                   ",\"walk_detected\":" + (r.haveWalk ? (m.walkDetected ? "true" : "false") : "null") +
+                   ",\"pass\":" + (m.pass ? "true" : "false") + "}";
     }
     margins += "]";
-    std::string captures = "[";
-    for (size_t i = 0; i < r.captures.size(); ++i) {
-        const ReportCaptureFile& c = r.captures[i];
-        captures += std::string(i ? "," : "") + "{\"file\":" + Quote(c.name) + ",\"path\":" + Quote(c.path) +
-                    ",\"sha256\":" + Quote(c.sha256) + ",\"bytes\":" + std::to_string(c.bytes) + "}";
-    }
-    captures += "]";
+    auto files = [](const std::vector<ReportCaptureFile>& list) {
+        std::string j = "[";
+        for (size_t i = 0; i < list.size(); ++i) {
+            const ReportCaptureFile& c = list[i];
+            j += std::string(i ? "," : "") + "{\"file\":" + Quote(c.name) + ",\"path\":" + Quote(c.path) +
+                 ",\"sha256\":" + Quote(c.sha256) + ",\"bytes\":" + std::to_string(c.bytes) + "}";
+        }
+        return j + "]";
+    };
+    const std::string captures = files(r.captures);
+    const std::string walk = !r.haveWalk ? std::string("null")
+                                         : "{\"recorded_seconds\":" + N(r.walkSeconds) + ",\"captures\":" +
+                                               files(r.walkCaptures) + ",\"statistics\":" + CaptureStatsJson(r.walkStats) + "}";
+    const std::string verdict = std::string("{\"pass\":") + (r.pass ? "true" : "false") +
+                                ",\"failed_gates\":" + std::to_string(r.failedGates) + ",\"margin_db\":" +
+                                N(r.marginDb) + ",\"walk_checked\":" + (r.haveWalk ? "true" : "false") + "}";
     const ReportCustomer& c = r.customer;
     return std::string("{\"format\":") + Quote(kReportJsonFormat) + ",\"created\":" + Quote(r.created) + ",\"tool_version\":" + Quote(r.toolVersion) +
            ",\"language\":" + Quote(r.chinese ? "zh" : "en") + ",\"source\":" + Quote(r.live ? "module" : "captures") +
@@ -98,6 +113,6 @@ std::string CommissioningReportJson(const CommissioningReport& r)
                                   ",\"frequency_khz\":" + std::to_string(r.params.PowerInterferenceFrequency) + "}"
                             : std::string("null")) +
            ",\"recorded_seconds\":" + N(r.recordedSeconds) + ",\"captures\":" + captures +
-           ",\"low_margin_db\":" + N(kReportLowMarginDb) + ",\"low_margin_gates\":" + std::to_string(r.lowMarginGates) +
-           ",\"margins\":" + margins + ",\"statistics\":" + CaptureStatsJson(r.stats) + "}";
+           ",\"verdict\":" + verdict + ",\"low_margin_db\":" + N(r.marginDb) + ",\"low_margin_gates\":" + std::to_string(r.lowMarginGates) +
+           ",\"margins\":" + margins + ",\"statistics\":" + CaptureStatsJson(r.stats) + ",\"walk\":" + walk + "}";
 }

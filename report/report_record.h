@@ -5,7 +5,8 @@
 //       report.pdf, report.json     the documents
 //       parameters.xml              the module's parameters (read, or the file given)
 //       reference.xml               the reference compared with (when one was given)
-//       empty/RadarData_*.dat       the recording
+//       empty/*.dat                 the empty room's recording
+//       walk/*.dat                  the walk-through's (when there was one)
 //       manifest.sha256             "<sha256>  <file>" per file above (sha256sum -c reads it)
 //       INCOMPLETE                  while the run goes on, and kept when it fails (with why)
 //
@@ -24,6 +25,7 @@ constexpr const char* kRecordJson = "report.json";
 constexpr const char* kRecordParams = "parameters.xml";
 constexpr const char* kRecordReference = "reference.xml";
 constexpr const char* kRecordEmptyFolder = "empty";
+constexpr const char* kRecordWalkFolder = "walk";
 constexpr const char* kRecordManifest = "manifest.sha256";
 constexpr const char* kRecordIncomplete = "INCOMPLETE";
 
