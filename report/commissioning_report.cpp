@@ -3,6 +3,7 @@
 #include "analysis/threshold_suggest.h"
 
 #include <QCryptographicHash>
+#include <cmath>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,7 +28,8 @@ void CompleteCommissioningReport(CommissioningReport* r)
         r->lowMarginGates += m.low;
         m.fromMetres = g * gateMetres;
         m.toMetres = (g + 1) * gateMetres;
-        m.inDetectionRange = m.fromMetres < r->params.DetectRangeMax;
+        // In centimetres, so 7 gates of 0.7 m end at 4.9 m and not a float's breadth below it.
+        m.inDetectionRange = std::lround(m.fromMetres * 100.0) < std::lround(r->params.DetectRangeMax * 100.0);
         m.falseTriggers = r->stats.moving.gates[g].above;
         m.walkTriggers = r->haveWalk ? r->walkStats.moving.gates[g].above : 0;
         m.walkDetected = m.walkTriggers > 0;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +114,7 @@ public:
     QRectF Measure(const QString& text, double points, bool bold, double width, bool anywhere = false) const
     {
         const QFontMetricsF fm(Font(points, bold), &m_writer);
-        return fm.boundingRect(QRectF(0, 0, width, 1e7), Flags(anywhere, false), text);
+        return fm.boundingRect(QRectF(0, 0, width, 1e7), Flags(anywhere || WordWiderThan(fm, text, width), false), text);
     }
     double NaturalWidth(const QString& text, double points, bool bold) const
     {
@@ -127,7 +128,8 @@ public:
     {
         m_p.setFont(Font(points, bold));
         m_p.setPen(colour);
-        m_p.drawText(box, Flags(anywhere, right), text);
+        const QFontMetricsF fm(Font(points, bold), &m_writer);
+        m_p.drawText(box, Flags(anywhere || WordWiderThan(fm, text, box.width()), right), text);
         m_p.setPen(Qt::black);
     }
 
@@ -255,6 +257,13 @@ public:
     static constexpr double kFooterPt = 7.5;
 
 private:
+    // A word that no line can hold (a long path) is broken where it must be.
+    static bool WordWiderThan(const QFontMetricsF& fm, const QString& text, double width)
+    {
+        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            if (fm.horizontalAdvance(word) > width) return true;
+        return false;
+    }
     static int Flags(bool anywhere, bool right)
     {
         return (anywhere ? Qt::TextWrapAnywhere : Qt::TextWordWrap) | (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
@@ -322,7 +331,7 @@ QString ReadableName(const std::string& attribute, const CommissioningReport& r,
             std::sscanf(attribute.c_str() + std::strlen(k.prefix), "%d%15s", &gate, tail) == 2 &&
             std::string(tail) == "Threshold" && gate >= 0 && gate < RADAR_GATE_COUNT) {
             const ReportGateMargin& m = r.margins[gate];
-            return QString("%1, %2 %3 (%4)").arg(T(k.name, zh), T(ReportText::Gate, zh)).arg(gate).arg(Metres(m.fromMetres, m.toMetres));
+            return QString(zh ? "%1,%2 %3(%4)" : "%1, %2 %3 (%4)").arg(T(k.name, zh), T(ReportText::GateWord, zh)).arg(gate).arg(Metres(m.fromMetres, m.toMetres));
         }
     }
     return QString();
@@ -344,8 +353,9 @@ QRectF PlotFrame(Pages& pages, double height, const Axis& y, const Axis& x, cons
     double labelW = 0;
     for (double v = y.min; v <= y.max + 1e-9; v += y.step) labelW = std::max(labelW, pages.NaturalWidth(Num(v, y.decimals), 7.5, false));
     const double titleH = pages.Measure(yTitle, 7.5, false, w).height();
-    const double top = pages.Y() + titleH + lh * 0.3;
-    const QRectF plot(labelW + w * 0.015, top, w - labelW - w * 0.03, height - titleH - lh * 3.2);
+    // The top value's label reaches half a line above the plot: room for it under the title.
+    const double top = pages.Y() + titleH + lh * 0.9;
+    const QRectF plot(labelW + w * 0.015, top, w - labelW - w * 0.03, height - titleH - lh * 3.8);
     auto yOf = [&](double v) { return plot.bottom() - plot.height() * (std::clamp(v, y.min, y.max) - y.min) / (y.max - y.min); };
     auto xOf = [&](double v) { return plot.left() + plot.width() * (std::clamp(v, x.min, x.max) - x.min) / (x.max - x.min); };
     pages.Draw(QRectF(0, pages.Y(), w, titleH), yTitle, 7.5, false, Qt::black, false);

@@ -113,6 +113,7 @@ const Pair kTexts[] = {
     {"Result", "结果"},
     {"The walk-through covers the range from 0 m to %1 m without a gap (detection range: %2 m).",
      "走动测试连续覆盖 0 m 至 %1 m(检测范围:%2 m)。"},
+    {"gate", "距离门"},
 };
 
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<size_t>(ReportText::Count_), "one pair per text");

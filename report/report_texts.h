@@ -96,6 +96,7 @@ enum class ReportText {
     WalkDetected,
     Result,
     Coverage,
+    GateWord,
     Count_  // not a text
 };
 
