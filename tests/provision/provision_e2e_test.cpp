@@ -154,7 +154,7 @@ protected:
             }
             EXPECT_EQ(row["outcome"].toString(), "ok");
             EXPECT_EQ(row["exit_code"].toInt(), 0);
-            EXPECT_EQ(row["steps"].toArray().size(), 5);
+            EXPECT_EQ(row["steps"].toArray().size(), 6);
             // What the module holds now.
             const Result now = RunProgram(HX_CLI_EXE, {"params", "read", "--port", ports[i], "--json"});
             ASSERT_EQ(now.code, 0) << now.err;
