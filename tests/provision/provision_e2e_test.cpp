@@ -10,11 +10,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -203,7 +206,8 @@ TEST_F(LineFixture, ASecondRunOnTheSamePortIsRefused)
 
 TEST_F(LineFixture, AKilledRunLeavesARowThatSaysItDidNotFinish)
 {
-    SimModule sim("HX-" + Unique(), {"--fw-packet", "64"});
+    const std::string serial = "HX-" + Unique();
+    SimModule sim(serial, {"--fw-packet", "64"});
     const std::string db = t / "line/k.sqlite";
     QProcess p;
     p.start(HX_CLI_EXE, {"provision", "--port", QString::fromStdString(sim.Path()), "--recipe",
@@ -229,6 +233,119 @@ TEST_F(LineFixture, AKilledRunLeavesARowThatSaysItDidNotFinish)
     EXPECT_EQ(runs[0].outcome, "unfinished");
     EXPECT_TRUE(runs[0].finished.empty());
     EXPECT_NE(runs[0].exitCode, 0);
+    // It already names its module.
+    EXPECT_EQ(runs[0].serial, serial);
+    EXPECT_EQ(runs[0].versionBefore, "v1.2.0");
     const Result list = RunProgram(HX_CLI_EXE, {"results", "--db", QString::fromStdString(db)});
     EXPECT_NE(list.out.find("unfinished"), std::string::npos) << list.out;
+}
+
+namespace {
+
+QJsonObject JsonLine(const std::string& text)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text).trimmed().split('\n').last()).object();
+}
+
+Result Provision(const std::string& port, const std::string& recipe, const std::string& db, QStringList extra = {})
+{
+    return RunProgram(HX_CLI_EXE, QStringList{"provision", "--port", QString::fromStdString(port), "--recipe",
+                                              QString::fromStdString(recipe), "--db", QString::fromStdString(db),
+                                              "--json"} +
+                                      extra);
+}
+
+}  // namespace
+
+TEST_F(LineFixture, AReportStepWritesItsPdfIntoTheRunsRecordFolder)
+{
+    t.Write("line/report.json", R"({"name": "hall-report", "parameters": "hall.xml", "report": {"seconds": 2},
+        "output": "records"})");
+    const std::string serial = "HX-" + Unique();
+    SimModule sim(serial);
+    const Result r = Provision(sim.Path(), t / "line/report.json", t / "line/r.sqlite");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QJsonObject row = JsonLine(r.out);
+    const std::string pdf = row["report"].toString().toStdString();
+    const std::string folder = (t.Path() / "line/records").string() + "/hall-report_" + serial + "_";
+    EXPECT_EQ(pdf.rfind(folder, 0), 0u) << pdf;
+    EXPECT_EQ(pdf.substr(pdf.size() - 11), "/report.pdf");
+    EXPECT_TRUE(std::filesystem::is_regular_file(pdf.substr(0, pdf.size() - 4) + ".json"));
+    // The PDF's text layer names the module and what it holds.
+    const Result text = RunProgram("pdftotext", {QString::fromStdString(pdf), "-"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_NE(text.out.find(serial), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("v1.2.0"), std::string::npos);
+    EXPECT_NE(text.out.find("DetectRangeMax"), std::string::npos);
+}
+
+TEST_F(LineFixture, AModuleWaitingInItsBootLoaderIsFlashedAndRecordedUnderItsSerial)
+{
+    const std::string serial = "HX-" + Unique();
+    SimModule sim(serial, {"--boot-loader"});
+    const std::string db = t / "line/b.sqlite";
+    const Result r = Provision(sim.Path(), recipe, db);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QJsonObject row = JsonLine(r.out);
+    EXPECT_EQ(row["serial"].toString().toStdString(), serial);
+    EXPECT_EQ(row["version_before"].toString(), "");
+    EXPECT_EQ(row["version_after"].toString(), "v1.3.0");
+    EXPECT_EQ(row["steps"].toArray()[1].toObject()["name"].toString(), "flash");
+    const Result list = RunProgram(HX_CLI_EXE, {"results", "--db", QString::fromStdString(db), "--serial",
+                                                QString::fromStdString(serial), "--json"});
+    EXPECT_EQ(JsonLine(list.out)["outcome"].toString(), "ok") << list.out;
+}
+
+TEST_F(LineFixture, AReRunThatSkipsItsFlashWithADatabaseThatFailsIsExit5)
+{
+    const std::string serial = "HX-" + Unique();
+    SimModule sim(serial);
+    const std::string db = t / "line/f.sqlite";
+    ASSERT_EQ(Provision(sim.Path(), recipe, db).code, 0);
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "plant");
+        d.setDatabaseName(QString::fromStdString(db));
+        ASSERT_TRUE(d.open());
+        QSqlQuery q(d);
+        ASSERT_TRUE(q.exec("CREATE TRIGGER full BEFORE INSERT ON hx_steps WHEN NEW.name = 'flash'"
+                           " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    }
+    QSqlDatabase::removeDatabase("plant");
+    const Result again = Provision(sim.Path(), recipe, db);
+    EXPECT_EQ(again.code, 5) << again.err;
+    const QJsonObject row = JsonLine(again.out);
+    EXPECT_EQ(row["outcome"].toString(), "record");
+    EXPECT_EQ(row["exit_code"].toInt(), 5);
+    EXPECT_NE(row["record_error"].toString().indexOf("full"), -1) << again.out;
+    EXPECT_NE(again.err.find("database or disk is full"), std::string::npos) << again.err;
+    const Result list = RunProgram(HX_CLI_EXE, {"results", "--db", QString::fromStdString(db), "--json"});
+    const QList<QByteArray> lines = QByteArray::fromStdString(list.out).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object()["outcome"].toString(), "unfinished");
+}
+
+TEST_F(LineFixture, CheckLooksAtTheRecipeAndItsFilesOnly)
+{
+    t.Write("line/no-params.json", R"({"name": "n", "parameters": "missing.xml"})");
+    t.Write("line/text-image.json", R"({"name": "n", "firmware": {"image": "hall.xml", "version": "v1.3.0"}})");
+    const struct {
+        std::string recipe;
+        int code;
+        const char* text;
+    } cases[] = {
+        {recipe, 0, "Recipe hall: ok"},
+        {std::string(HX_SOURCE_DIR) + "/examples/provision/hall.json", 0, "Recipe hall-ceiling-2026: ok"},
+        {t / "line/no-params.json", 5, "missing.xml: no such file"},
+        {t / "line/text-image.json", 5, "XML text, not an image"},
+        {t / "line/none.json", 5, "no such file"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunProgram(HX_CLI_EXE, {"provision", "--check", "--recipe", QString::fromStdString(c.recipe)});
+        EXPECT_EQ(r.code, c.code) << c.recipe << ": " << r.err;
+        EXPECT_NE((r.out + r.err).find(c.text), std::string::npos) << c.recipe << ": " << r.out << r.err;
+    }
+    // A run checks the same before it opens the port or the database.
+    const Result run = Provision("/dev/null", t / "line/no-params.json", t / "line/c.sqlite");
+    EXPECT_EQ(run.code, 5);
+    EXPECT_FALSE(std::filesystem::exists(t / "line/c.sqlite"));
 }
