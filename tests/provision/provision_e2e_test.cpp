@@ -21,6 +21,8 @@
 #include <memory>
 #include <set>
 
+#include <algorithm>
+
 namespace {
 
 struct Result {
@@ -348,4 +350,179 @@ TEST_F(LineFixture, CheckLooksAtTheRecipeAndItsFilesOnly)
     const Result run = Provision("/dev/null", t / "line/no-params.json", t / "line/c.sqlite");
     EXPECT_EQ(run.code, 5);
     EXPECT_FALSE(std::filesystem::exists(t / "line/c.sqlite"));
+}
+
+namespace {
+
+// Rows as provision would leave them, written straight into a results file.
+void AddRun(CResultsStore& store, const std::string& serial, const std::string& recipe, const std::string& station,
+            const std::string& started, const std::string& outcome, const std::vector<ProvisionStepResult>& steps = {})
+{
+    ProvisionRunResult run;
+    run.serial = serial;
+    run.port = "/dev/pts/1";
+    run.recipe = recipe;
+    run.station = station;
+    run.started = started;
+    std::string error;
+    ASSERT_TRUE(store.BeginRun(&run, &error)) << error;
+    for (const auto& s : steps) ASSERT_TRUE(store.AddStep(run.id, s, &error)) << error;
+    if (outcome == "unfinished") return;
+    run.outcome = outcome;
+    run.exitCode = outcome == "ok" ? 0 : 4;
+    run.finished = started;
+    ASSERT_TRUE(store.FinishRun(run, &error)) << error;
+}
+
+Result Results(const std::string& db, const QStringList& extra)
+{
+    return RunProgram(HX_CLI_EXE, QStringList{"results", "--db", QString::fromStdString(db)} + extra);
+}
+
+}  // namespace
+
+TEST(Results, CsvCellsASpreadsheetWouldTakeForAFormulaStayText)
+{
+    TempFolder t;
+    const std::string db = t / "r.sqlite";
+    const struct {
+        std::string serial;
+        std::string cell;  // as the CSV must hold it
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"+1", "\"'+1\""},
+        {"-2", "\"'-2\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tx", "\"'\tx\""},
+        {"\rx", "\"'\rx\""},
+        {"HX-1", "HX-1"},
+        {"a,b", "\"a,b\""},
+        {"a=b", "a=b"},
+    };
+    {
+        CResultsStore store;
+        ResultsDbTarget target;
+        target.path = db;
+        std::string error;
+        ASSERT_TRUE(store.Open(target, &error)) << error;
+        for (const auto& c : cases) AddRun(store, c.serial, "hall", "", "2027-01-04T08:00:00.000Z", "ok");
+    }
+    const Result r = Results(db, {"--csv"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    int id = 1;
+    for (const auto& c : cases) {
+        const std::string row = "\n" + std::to_string(id++) + "," + c.cell + ",";
+        EXPECT_NE(r.out.find(row), std::string::npos) << c.cell << " in\n" << r.out;
+    }
+}
+
+TEST(Results, SummaryLatestAndSteps)
+{
+    TempFolder t;
+    const std::string db = t / "r.sqlite";
+    {
+        CResultsStore store;
+        ResultsDbTarget target;
+        target.path = db;
+        std::string error;
+        ASSERT_TRUE(store.Open(target, &error)) << error;
+        AddRun(store, "A", "hall", "B1", "2027-01-04T08:00:00.000Z", "ok",
+               {{"identify", "ok", 0, 300, "firmware v1.2.0"}, {"flash", "skipped", 0, 0, "=not older"}});
+        AddRun(store, "B", "hall", "B1", "2027-01-04T08:01:00.000Z", "parameters");
+        AddRun(store, "B", "hall", "B1", "2027-01-04T08:02:00.000Z", "ok");
+        AddRun(store, "C", "hall", "B1", "2027-01-04T08:03:00.000Z", "unfinished");
+        AddRun(store, "D", "hall", "B2", "2027-01-04T08:04:00.000Z", "flash");
+        AddRun(store, "A", "hall", "B1", "2027-01-05T07:00:00.000Z", "parameters");
+    }
+    // Per recipe, station and day (counted by hand from the rows above).
+    const Result summary = Results(db, {"--summary", "--json"});
+    ASSERT_EQ(summary.code, 0) << summary.err;
+    const QList<QByteArray> groups = QByteArray::fromStdString(summary.out).trimmed().split('\n');
+    ASSERT_EQ(groups.size(), 3) << summary.out;
+    const QJsonObject b1 = QJsonDocument::fromJson(groups[0]).object();
+    EXPECT_EQ(b1["station"].toString(), "B1");
+    EXPECT_EQ(b1["day"].toString(), "2027-01-04");
+    EXPECT_EQ(b1["runs"].toInt(), 4);
+    EXPECT_EQ(b1["ok"].toInt(), 2);
+    EXPECT_EQ(b1["unfinished"].toInt(), 1);
+    EXPECT_EQ(b1["failed"].toObject()["parameters"].toInt(), 1);
+    EXPECT_DOUBLE_EQ(b1["yield_percent"].toDouble(), 50.0);
+    EXPECT_EQ(QJsonDocument::fromJson(groups[1]).object()["day"].toString(), "2027-01-05");
+    const QJsonObject b2 = QJsonDocument::fromJson(groups[2]).object();
+    EXPECT_EQ(b2["station"].toString(), "B2");
+    EXPECT_EQ(b2["failed"].toObject()["flash"].toInt(), 1);
+    EXPECT_DOUBLE_EQ(b2["yield_percent"].toDouble(), 0.0);
+
+    // One row per serial, its last run: A's second day, B's retry, C, D.
+    const Result latest = Results(db, {"--latest", "--json"});
+    std::vector<std::pair<std::string, int>> seen;
+    for (const QByteArray& line : QByteArray::fromStdString(latest.out).trimmed().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        seen.emplace_back(o["serial"].toString().toStdString(), o["id"].toInt());
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"B", 3}, {"C", 4}, {"D", 5}, {"A", 6}}));
+    const Result okOnB1 = Results(db, {"--station", "B1", "--outcome", "ok", "--csv"});
+    EXPECT_EQ(std::count(okOnB1.out.begin(), okOnB1.out.end(), '\n'), 3) << okOnB1.out;
+
+    // Steps, one row each, for a manufacturing system.
+    const Result steps = Results(db, {"--steps", "--csv", "--serial", "A"});
+    ASSERT_EQ(steps.code, 0) << steps.err;
+    EXPECT_EQ(steps.out, "run,seq,serial,recipe,station,lot,step,outcome,exit_code,duration_ms,detail\n"
+                         "1,0,A,hall,B1,,identify,ok,0,300,firmware v1.2.0\n"
+                         "1,1,A,hall,B1,,flash,skipped,0,0,\"'=not older\"\n");
+    const Result stepsJson = Results(db, {"--steps", "--json", "--serial", "A"});
+    const QJsonObject first = JsonLine(stepsJson.out.substr(0, stepsJson.out.find('\n')));
+    EXPECT_EQ(first["run"].toInt(), 1);
+    EXPECT_EQ(first["name"].toString(), "identify");
+    EXPECT_EQ(first["duration_ms"].toInt(), 300);
+}
+
+TEST_F(LineFixture, TheOnDoneHookGetsEachRunsJsonAndItsFailureIsRecordedOnly)
+{
+    const std::string serial = "HX-" + Unique();
+    SimModule sim(serial);
+    const std::string db = t / "line/h.sqlite";
+    const std::string got = t / "line/got dir/run.json";
+    std::filesystem::create_directories(t.Path() / "line/got dir");
+    const Result r = Provision(sim.Path(), recipe, db,
+                               {"--on-done", QString::fromStdString("cp /dev/stdin '" + got + "'"), "--station", "B4"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QJsonObject hooked = JsonLine(ReadText(got));
+    EXPECT_EQ(hooked["serial"].toString().toStdString(), serial);
+    EXPECT_EQ(hooked["outcome"].toString(), "ok");
+    EXPECT_EQ(hooked["station"].toString(), "B4");
+    // A failing hook: recorded, the run stays what the module did.
+    const Result failing = Provision(sim.Path(), recipe, db, {"--on-done", "false"});
+    EXPECT_EQ(failing.code, 0) << failing.err;
+    EXPECT_NE(failing.err.find("on-done: failed"), std::string::npos) << failing.err;
+    const Result list = Results(db, {"--serial", QString::fromStdString(serial), "--json"});
+    const QJsonArray steps = JsonLine(list.out)["steps"].toArray();
+    EXPECT_EQ(steps.last().toObject()["name"].toString(), "on-done");
+    EXPECT_EQ(steps.last().toObject()["outcome"].toString(), "failed");
+    EXPECT_EQ(JsonLine(list.out)["outcome"].toString(), "ok");
+}
+
+TEST_F(LineFixture, RetriesAreRowsOfTheirOwnLinkedToTheEarlierAttempt)
+{
+    const std::string serial = "HX-" + Unique();
+    SimModule sim(serial, {"--refuse-write", "0"});
+    const std::string db = t / "line/t.sqlite";
+    const Result r = Provision(sim.Path(), recipe, db, {"--retries", "2", "--lot", "L7"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const Result list = Results(db, {"--serial", QString::fromStdString(serial), "--json"});
+    const QList<QByteArray> lines = QByteArray::fromStdString(list.out).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << list.out;  // the second attempt passed: no third
+    const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
+    const QJsonObject second = QJsonDocument::fromJson(lines[1]).object();
+    EXPECT_EQ(first["outcome"].toString(), "parameters");
+    EXPECT_EQ(first["attempt"].toInt(), 1);
+    EXPECT_TRUE(first["previous_run"].isNull());
+    EXPECT_EQ(second["outcome"].toString(), "ok");
+    EXPECT_EQ(second["attempt"].toInt(), 2);
+    EXPECT_EQ(second["previous_run"].toInt(), first["id"].toInt());
+    EXPECT_EQ(second["lot"].toString(), "L7");
+    for (const char* bad : {"11", "-1", "x"}) {
+        const Result usage = Provision(sim.Path(), recipe, db, {"--retries", bad});
+        EXPECT_EQ(usage.code, 1) << bad;
+    }
 }
