@@ -2,6 +2,7 @@
 
 #include "cli_application.h"
 #include "cmd_fw.h"
+#include "provision_watch.h"
 #include "provision/done_hook.h"
 #include "provision/provision_run.h"
 #include "provision/recipe.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kMaxRetries = 10;
 constexpr int kHookBoundMs = 60000;
+constexpr const char* kDefaultWatchMatch = "/dev/serial/by-id/*";
 
 // The device node to lock for a --port text: a path as it is, a listed port by its system path.
 std::string LockPathFor(const std::string& port)
@@ -209,12 +211,21 @@ int ProvisionPort(const CliArgs& args, const ProvisionJob& job, CResultsStore& s
 int RunProvision(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     const bool check = args.Has("--check");
-    if (check && (args.Has("--port") || args.Has("--watch"))) {
+    const bool watch = args.Has("--watch");
+    if (check && (args.Has("--port") || watch)) {
         err << "halvex8k: --check takes only --recipe: it checks the recipe and its files without a module\n";
         return CLI_USAGE;
     }
-    if (!check && !args.Has("--port")) {
-        err << "halvex8k: --port is required (or --check)\n";
+    if (watch && args.Has("--port")) {
+        err << "halvex8k: --watch finds the ports itself (--match GLOB chooses them), not with --port\n";
+        return CLI_USAGE;
+    }
+    if (args.Has("--match") && !watch) {
+        err << "halvex8k: --match goes with --watch\n";
+        return CLI_USAGE;
+    }
+    if (!check && !watch && !args.Has("--port")) {
+        err << "halvex8k: --port is required (or --check, or --watch)\n";
         return CLI_USAGE;
     }
     ProvisionJob job;
@@ -265,6 +276,18 @@ int RunProvision(const CliArgs& args, std::ostream& out, std::ostream& err)
     std::string where;
     if (!OpenResultsStore(args, &store, false, &where, err)) return CLI_FILE_ERROR;
 
+    if (watch) {
+        store.Close();
+        // Each run is a provision of its own port with the same options.
+        std::vector<std::string> childArgs;
+        for (const auto& [option, value] : args.values) {
+            if (option == "--watch" || option == "--match" || option == "--verbose") continue;
+            childArgs.push_back(option);
+            if (option != "--force-flash" && option != "--json") childArgs.push_back(value);
+        }
+        if (args.verbose) childArgs.push_back("--verbose");
+        return RunProvisionWatch(args.Value("--match", kDefaultWatchMatch), childArgs, out, err);
+    }
     job.options.forceFlash = args.Has("--force-flash");
     job.options.outDir = args.Has("--out") ? args.Value("--out") : job.recipe.output;
     job.options.host = QSysInfo::machineHostName().toStdString();
@@ -295,6 +318,8 @@ std::vector<CliCommand> ProvisionCliCommands()
         {"--lot", "LOT", "the production lot, stored with the run (over the recipe's \"lot\")"},
         {"--retries", "N", "run a failed module again up to N times (0-10), each attempt its own row"},
         {"--on-done", "CMD", "after each run, run CMD (no shell) with the run's JSON on stdin"},
+        {"--watch", "", "provision every module that appears, one run per port, until Ctrl+C"},
+        {"--match", "GLOB", "with --watch: the ports to watch (default /dev/serial/by-id/*)"},
         {"--json", "", "each run as one JSON object on stdout"},
     };
     // Each step keeps its own bound (a flash takes minutes at low rates): no bound of the whole run.

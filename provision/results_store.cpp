@@ -229,9 +229,10 @@ bool CResultsStore::OpenConnection(const ResultsDbTarget& target, bool readOnly,
         return false;
     }
     if (target.postgres) {
-        // The schema's "already exists, skipping" notices are no news to the user.
+        // The schema's "already exists, skipping" notices and a stopping server's warning are
+        // no news to the user (libpq prints them on stderr); what fails is said once, as an error.
         QSqlQuery q(db);
-        q.exec("SET client_min_messages = warning");
+        q.exec("SET client_min_messages = error");
     } else if (!readOnly) {
         // WAL lets readers and one writer go on at once; the switch itself is kept in the file.
         // It needs the file to itself and does not wait on the busy timeout, so runs that open

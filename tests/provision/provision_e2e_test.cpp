@@ -21,6 +21,8 @@
 #include <memory>
 #include <set>
 
+#include <csignal>
+
 #include <algorithm>
 
 namespace {
@@ -525,4 +527,126 @@ TEST_F(LineFixture, RetriesAreRowsOfTheirOwnLinkedToTheEarlierAttempt)
         const Result usage = Provision(sim.Path(), recipe, db, {"--retries", bad});
         EXPECT_EQ(usage.code, 1) << bad;
     }
+}
+
+TEST_F(LineFixture, WatchProvisionsModulesAsTheyAppearAndCtrlCEndsTheRunsInFlight)
+{
+    const std::filesystem::path bus = t.Path() / "bus";
+    std::filesystem::create_directories(bus);
+    const std::string db = t / "line/w.sqlite";
+    QProcess watch;
+    watch.start(HX_CLI_EXE, {"provision", "--watch", "--match", QString::fromStdString((bus / "m-*").string()), "--recipe",
+                             QString::fromStdString(recipe), "--db", QString::fromStdString(db)});
+    ASSERT_TRUE(watch.waitForStarted(10000));
+    QByteArray err;
+    ASSERT_TRUE(hxtest::WaitUntil(
+        [&] {
+            watch.waitForReadyRead(50);
+            err += watch.readAllStandardError();
+            return err.contains("watching");
+        },
+        std::chrono::seconds(20)))
+        << err.toStdString();
+
+    CResultsStore store;
+    ResultsDbTarget target;
+    target.path = db;
+    auto rowsOf = [&](const std::string& serial) {
+        std::vector<ProvisionRunResult> runs;
+        std::string e;
+        ResultsFilter f;
+        f.serial = serial;
+        if (!store.Open(target, &e) || !store.ListRuns(f, &runs, &e)) runs.clear();
+        return runs;
+    };
+    auto done = [&](const std::string& serial) {
+        return hxtest::WaitUntil(
+            [&] {
+                watch.waitForReadyRead(50);
+                const auto runs = rowsOf(serial);
+                return !runs.empty() && !runs.back().finished.empty();
+            },
+            std::chrono::seconds(90));
+    };
+    const std::string prefix = "HX-" + Unique() + "-";
+    SimModule one(prefix + "1");
+    std::filesystem::create_symlink(one.Path(), bus / "m-1");
+    ASSERT_TRUE(done(prefix + "1"));
+    // More appear while it runs; the first goes away meanwhile. The third is caught in its flash.
+    SimModule two(prefix + "2");
+    std::filesystem::create_symlink(two.Path(), bus / "m-2");
+    std::filesystem::remove(bus / "m-1");
+    ASSERT_TRUE(done(prefix + "2"));
+    SimModule three(prefix + "3", {"--fw-packet", "64"});
+    std::filesystem::create_symlink(three.Path(), bus / "m-3");
+    ASSERT_TRUE(hxtest::WaitUntil(
+        [&] {
+            watch.waitForReadyRead(20);
+            const auto runs = rowsOf(prefix + "3");
+            return !runs.empty() && runs[0].steps.size() == 1;  // identified, flashing
+        },
+        std::chrono::seconds(60)));
+    ::kill(static_cast<pid_t>(watch.processId()), SIGINT);
+    ASSERT_TRUE(watch.waitForFinished(60000));
+    EXPECT_EQ(watch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(watch.exitCode(), 130);
+    const QList<QByteArray> lines = watch.readAllStandardOutput().trimmed().split('\n');
+    EXPECT_EQ(lines.size(), 3) << lines.join('\n').toStdString();  // one line per module
+
+    for (const char* n : {"1", "2"}) {
+        const auto runs = rowsOf(prefix + n);
+        ASSERT_EQ(runs.size(), 1u) << n;  // once per plugging
+        EXPECT_EQ(runs[0].outcome, "ok") << n;
+    }
+    // The run in flight ended with its closing sequence and says so; its module waits in its
+    // boot loader, and the next run completes it.
+    auto runs = rowsOf(prefix + "3");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].outcome, "interrupted");
+    EXPECT_EQ(runs[0].exitCode, 130);
+    EXPECT_FALSE(runs[0].finished.empty());
+    const Result again = Provision(three.Path(), recipe, db);
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(JsonLine(again.out)["serial"].toString().toStdString(), prefix + "3");
+}
+
+TEST_F(LineFixture, APostgresServerThatStopsMidRunIsOneErrorLineAndExit5)
+{
+    if (!std::getenv("HX_TEST_PG_URL")) {
+        if (std::getenv("CI")) FAIL() << "HX_TEST_PG_URL is not set (tools/test starts the server)";
+        GTEST_SKIP() << "no HX_TEST_PG_URL (no PostgreSQL server here)";
+    }
+    // A server of its own, stopped while the module flashes.
+    const QString server = QString::fromStdString(std::string(HX_SOURCE_DIR) + "/tools/pg_server");
+    const QString dir = QString::fromStdString(t / "pg");
+    const Result started = RunProgram("bash", {server, "start", dir});
+    ASSERT_EQ(started.code, 0) << started.err;
+    const std::string url = QByteArray::fromStdString(started.out).trimmed().toStdString();
+    SimModule sim("HX-" + Unique());
+    QProcess p;
+    p.start(HX_CLI_EXE, {"provision", "--port", QString::fromStdString(sim.Path()), "--recipe",
+                         QString::fromStdString(recipe), "--db", QString::fromStdString(url)});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    CResultsStore store;
+    ResultsDbTarget target;
+    std::string error;
+    ASSERT_TRUE(ParseResultsDb(url, &target, &error)) << error;
+    ASSERT_TRUE(hxtest::WaitUntil(
+        [&] {
+            std::vector<ProvisionRunResult> runs;
+            std::string e;
+            return store.Open(target, &e) && store.ListRuns({}, &runs, &e) && runs.size() == 1 &&
+                   runs[0].steps.size() == 1;
+        },
+        std::chrono::seconds(60)));
+    store.Close();
+    EXPECT_EQ(RunProgram("bash", {server, "stop", dir}).code, 0);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 5);
+    EXPECT_NE(p.readAllStandardOutput().indexOf("failed at record"), -1);
+    // Nothing but the step lines and the one error line.
+    const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+    for (const QByteArray& line : lines)
+        EXPECT_TRUE(line.startsWith("provision: ") || line.startsWith("halvex8k: results database ")) << line.toStdString();
+    EXPECT_TRUE(lines.last().startsWith("halvex8k: results database ")) << lines.last().toStdString();
 }

@@ -298,3 +298,43 @@ TEST(ResultsStore, ADatabaseOnReadOnlyMediaCanBeRead)
     EXPECT_FALSE(reader.OpenForReading(missing, &error));
     EXPECT_FALSE(std::filesystem::exists(missing.path));  // reading creates nothing
 }
+
+TEST(ResultsStore, AFileOfTheFirstSchemaIsBroughtUpToDateWithItsRowsKept)
+{
+    TempFolder t;
+    ResultsDbTarget target;
+    target.path = t / "v1.sqlite";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "v1");
+        db.setDatabaseName(QString::fromStdString(target.path));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql : {
+                 "CREATE TABLE hx_schema (version INTEGER NOT NULL)", "INSERT INTO hx_schema VALUES (1)",
+                 "CREATE TABLE hx_runs (id BIGINT PRIMARY KEY, serial TEXT NOT NULL, port TEXT NOT NULL,"
+                 " recipe TEXT NOT NULL, recipe_sha256 TEXT NOT NULL, host TEXT NOT NULL, started TEXT NOT NULL,"
+                 " finished TEXT, outcome TEXT NOT NULL, exit_code INTEGER NOT NULL, version_before TEXT NOT NULL,"
+                 " version_after TEXT NOT NULL, report_path TEXT NOT NULL)",
+                 "CREATE TABLE hx_steps (run_id BIGINT NOT NULL REFERENCES hx_runs(id), seq INTEGER NOT NULL,"
+                 " name TEXT NOT NULL, outcome TEXT NOT NULL, exit_code INTEGER NOT NULL, duration_ms BIGINT NOT NULL,"
+                 " detail TEXT NOT NULL, PRIMARY KEY (run_id, seq))",
+                 "INSERT INTO hx_runs VALUES (1, 'HX-OLD', 'p', 'hall', 'ab', 'h', '2026-12-21T08:00:00.000Z',"
+                 " '2026-12-21T08:01:00.000Z', 'ok', 0, 'v1.2.0', 'v1.3.0', '')"})
+            ASSERT_TRUE(q.exec(sql)) << sql;
+    }
+    QSqlDatabase::removeDatabase("v1");
+    std::string error;
+    CResultsStore reader;
+    EXPECT_FALSE(reader.OpenForReading(target, &error));
+    EXPECT_NE(error.find("schema version 1"), std::string::npos) << error;
+    CResultsStore store;
+    ASSERT_TRUE(store.Open(target, &error)) << error;
+    std::vector<ProvisionRunResult> runs;
+    ASSERT_TRUE(store.ListRuns({}, &runs, &error)) << error;
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].serial, "HX-OLD");
+    EXPECT_EQ(runs[0].versionAfter, "v1.3.0");
+    EXPECT_EQ(runs[0].attempt, 1);
+    EXPECT_EQ(runs[0].station, "");
+    ASSERT_TRUE(reader.OpenForReading(target, &error)) << error;
+}
