@@ -60,6 +60,7 @@ const CliCommandSource kSources[] = {
     CatalogueCliCommands,
 
     ProvisionCliCommands,
+    ResultsCliCommands,
 
     StatsCliCommands,
 

@@ -1,5 +1,7 @@
 #include "cmd_catalogue.h"
 
+#include "cli_application.h"
+
 #include "cli_json.h"
 #include "cli_progress.h"
 
@@ -42,17 +44,6 @@ std::string TerminalText(const std::string& text)
 }
 constexpr double kFetchTimeoutS = 600.0;
 
-// The network layer needs an application object; the command line has none of its own.
-// Held for the sub-command's run only, so it goes before Qt's own statics do.
-std::unique_ptr<QCoreApplication> EnsureCoreApplication()
-{
-    static int argc = 1;
-    static char name[] = "halvex8k";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance()) return nullptr;
-    return std::make_unique<QCoreApplication>(argc, argv);
-}
-
 // --url, else CatalogueUrl of the program folder's settings (--home chooses that folder).
 bool CatalogueUrl(const CliArgs& args, std::string* url, std::ostream& err)
 {
@@ -76,7 +67,7 @@ int RunList(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     std::string url;
     if (!CatalogueUrl(args, &url, err)) return CLI_USAGE;
-    const auto app = EnsureCoreApplication();
+    const auto app = MakeCliApplication(CliAppKind::Core, args.verbose);  // for the network layer
     CUpgradeClient client;
     client.SetIndexUrl(url);
     if (!client.Logon()) {
@@ -132,7 +123,7 @@ int RunFetch(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     std::string url;
     if (!CatalogueUrl(args, &url, err)) return CLI_USAGE;
-    const auto app = EnsureCoreApplication();
+    const auto app = MakeCliApplication(CliAppKind::Core, args.verbose);  // for the network layer
     const std::string version = args.positionals.at(0);
     CBaseStringA home;
     if (!GetProgramPathA(0, home)) {

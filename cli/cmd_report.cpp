@@ -1,5 +1,7 @@
 #include "cmd_report.h"
 
+#include "cli_application.h"
+
 #include "params/core/param_file.h"
 #include "report/report_builder.h"
 #include "report/report_output.h"
@@ -11,7 +13,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,21 +35,6 @@ std::string U8(const std::u8string& s) { return std::string(s.begin(), s.end());
 constexpr double kDefaultSeconds = 60.0;
 // The longest wait for the technician between the two recordings.
 constexpr int kWalkPromptSeconds = 900;
-
-// The PDF writer lays text out with Qt Gui's fonts; no window is opened, so any display will do.
-std::unique_ptr<QGuiApplication> EnsureGuiApp(bool verbose)
-{
-    if (QCoreApplication::instance()) return nullptr;
-    // Qt's own notes (a missing runtime folder, ...) are no news on a command line.
-    if (!verbose) qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "halvex8k: %s\n", qPrintable(text));
-    });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "halvex8k";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
 
 bool ChineseReport(const CliArgs& args, bool* chinese, std::ostream& err)
 {
@@ -375,7 +361,12 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         }
     }
 
-    const auto app = EnsureGuiApp(args.verbose);
+    // The PDF writer lays text out with Qt Gui's fonts.
+    const auto app = MakeCliApplication(CliAppKind::Gui, args.verbose);
+    if (!CliHasGuiApplication()) {
+        err << "halvex8k: the report needs a GUI application object, and this run has another kind\n";
+        return CLI_FILE_ERROR;
+    }
     // A record folder for every measured report, and for an offline one asked into a folder.
     CReportRecord record;
     const bool recorded = live || (offline && !pdfOut);
