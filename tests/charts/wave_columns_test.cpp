@@ -122,22 +122,32 @@ TEST(WaveColumns, EachColumnSpansItsSamplesExtremes)
         int32_t shift;
         double zoom;
         size_t appended;
+        int spike;  // +1: the sample right after the window stands out, -1: the one before it
     };
     const Case cases[] = {
-        {"a few samples a column", 1000, 300, 0, 1.0, 2000},
-        {"long history", 600000, 1600, 0, 1.0, 1200000},
-        {"half filled", 5000, 400, 0, 1.0, 3000},  // the older part reads as 0
-        {"shifted and zoomed", 20000, 500, 700, 2.0, 40000},
-        {"one column more than samples", 301, 300, 0, 1.0, 602},
-        {"many samples a column", 200000, 150, 0, 1.0, 400000},
-        {"many samples a column, half filled and shifted", 400000, 120, 5000, 1.0, 300000},
+        {"a few samples a column", 1000, 300, 0, 1.0, 2000, 0},
+        {"long history", 600000, 1600, 0, 1.0, 1200000, 0},
+        {"half filled", 5000, 400, 0, 1.0, 3000, 0},  // the older part reads as 0
+        {"shifted and zoomed", 20000, 500, 700, 2.0, 40000, 0},
+        {"one column more than samples", 301, 300, 0, 1.0, 602, 0},
+        {"many samples a column", 200000, 150, 0, 1.0, 400000, 0},
+        {"many samples a column, half filled and shifted", 400000, 120, 5000, 1.0, 300000, 0},
+        // No column reaches a sample outside the window, many samples a column or a few.
+        {"a peak right after the window", 40000, 100, 3000, 1.0, 80000, +1},
+        {"a peak right after the window, a few samples a column", 3000, 1000, 50, 1.0, 6000, +1},
+        {"a peak right before the window", 40000, 100, 3000, 1.0, 80000, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CWaveBuffer b;
         b.SetFormat(WAVE_SAMPLE_DOUBLE, c.n);
-        b.SetScreens(c.zoom < 1.0 ? 1 : 1);
-        const std::vector<double> s = Noise(c.appended, 7);
+        b.SetScreens(1);
+        std::vector<double> s = Noise(c.appended, 7);
+        if (c.spike != 0) {
+            // The history holds the last 2n samples; the window is history [n - shift, 2n - shift).
+            const size_t first = s.size() - 2 * static_cast<size_t>(c.n) + static_cast<size_t>(c.n - c.shift);
+            s[c.spike > 0 ? first + static_cast<size_t>(c.n) : first - 1] = c.spike > 0 ? 1000.0 : -1000.0;
+        }
         // Appended in uneven pieces, painting between them.
         const ChartRect plot{20, 5, 20 + c.width, 205};
         size_t done = 0;
