@@ -17,7 +17,8 @@
 //   PageLoader          the capture page's Load Data into its 33 series (worker thread, end
 //                       message, charts filled); reports rss_over_series = the page's resident
 //                       memory growth (page created and loaded) over the 33 series' bytes
-//   DragRefresh         one drag step of the time window over that capture: RefreshCharts
+//   DragFrame           one drag step of the time window over that capture: RefreshCharts
+//                       and the paint of the three charts it causes, against a 60 Hz frame
 //   ChartPaint/i        composing chart i's back buffer after a drag step (what a repaint costs)
 #include "capture/core/capture_reader.h"
 #include "capture/core/capture_row.h"
@@ -300,13 +301,19 @@ void DragStep(LoadedPage& p, int32_t* start)
     p.page.RefreshCharts();
 }
 
-void DragRefresh(benchmark::State& state)
+// A drag step as the user sees it: the new view into the three charts (RefreshCharts only
+// marks them for painting) and the paint of all three, against a 60 Hz frame.
+void DragFrame(benchmark::State& state)
 {
     LoadedPage& p = Page();
     int32_t start = 0;
-    for (auto _ : state) DragStep(p, &start);
+    for (auto _ : state) {
+        DragStep(p, &start);
+        for (int i = 0; i < 3; ++i) p.page.Chart(i)->ComposeWindowImage();
+    }
+    state.counters["frame_budget_ms"] = 1000.0 / 60.0;
 }
-BENCHMARK(DragRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(DragFrame)->Unit(benchmark::kMillisecond);
 
 void ChartPaint(benchmark::State& state)
 {
