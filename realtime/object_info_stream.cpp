@@ -8,7 +8,6 @@
 #include "device/common/dbg_output.h"
 #include "device/common/file_utils.h"
 #include "device/common/value_text.h"
-#include "device/common/vector_state.h"
 #include "device/radar_device.h"
 #include "realtime/core/module_procedure_link.h"
 #include "realtime/core/raw_capture_file.h"
@@ -116,7 +115,6 @@ void CObjectInfoDlg::StopRealtime()
 
 unsigned int CObjectInfoDlg::ThreadRun(CBaseThread*, intptr_t)
 {
-    ClearUpperVectorState();  // started by the interface thread after it drew; see vector_state.h
     RawCaptureFile file;
     if (m_settings.SaveRadarData) {
         CBaseStringA program, folder;
