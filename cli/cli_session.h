@@ -88,7 +88,6 @@ public:
     // A page operation's bracket: enter command mode (0 or exit code) ... leave it.
     int EnterCommandMode();
     void LeaveCommandMode();
-    bool MayBeInCommandMode() const { return m_inCommandMode; }
     // For sub-commands that switch the module's mode themselves (ABD report stream, ...): the
     // closing sequence then runs even if the module has not answered before.
     void NoteModeChanged() { m_modeChanged = true; }

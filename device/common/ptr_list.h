@@ -18,10 +18,6 @@ public:
     {
         return (index >= 0 && static_cast<size_t>(index) < m_items.size()) ? m_items[static_cast<size_t>(index)] : nullptr;
     }
-    void RemoveAt(int index)
-    {
-        if (index >= 0 && static_cast<size_t>(index) < m_items.size()) m_items.erase(m_items.begin() + index);
-    }
     void RemoveAll() { m_items.clear(); }
     void Reserve(int n) { if (n > 0) m_items.reserve(static_cast<size_t>(n)); }
 
