@@ -245,6 +245,12 @@ void CQMX_Halvex8K_ToolDlg::resizeEvent(QResizeEvent* e)
 
 void CQMX_Halvex8K_ToolDlg::closeEvent(QCloseEvent* e)
 {
+    // The user's close asks before the parameter page's unwritten values go; a termination
+    // does not (they stay in the settings).
+    if (!property("hxShuttingDown").toBool() && !m_paramPage.ConfirmClose()) {
+        e->ignore();
+        return;
+    }
     done(QDialog::Rejected);
     e->accept();
 }

@@ -342,6 +342,18 @@ constexpr StringTableEntry kStrings[] = {
     {10762, "PNG pictures (*.png)", "PNG 图片 (*.png)"},
     {10763, "Failed to save the picture %s", "图片保存失败：%s"},
     {10764, "Save the three charts...", "保存三个图表..."},
+
+    // The parameter page's questions before its own values are dropped, and its two marks.
+    {10850, "The page holds %d values of its own that are neither written to the module nor saved.\r\nReplace them with the file's values?",
+     "页面中有 %d 个自己的值，既未写入模块也未保存。\r\n是否用文件中的值替换？"},
+    {10851, "Replace", "替换"},
+    {10852, "Cancel", "取消"},
+    {10853, "The parameter page holds %d values that were not written to the module.\r\nWrite them to the module before closing?",
+     "参数页面中有 %d 个值尚未写入模块。\r\n关闭前是否写入模块？"},
+    {10854, "Write", "写入"},
+    {10855, "Discard", "放弃"},
+    {10856, "; from a file, not written: %d", "；来自文件、尚未写入：%d"},
+    {10857, "Differences only", "仅显示差异"},
 };
 
 constexpr bool StrictlyAscending() {
