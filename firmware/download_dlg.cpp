@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
@@ -82,6 +83,8 @@ bool CDownloadDlg::Create(QWidget* parent)
         LoadImagePath();
         SetCatalogueControlsEnabled(false);
         Control("DownloadingInfoLable")->setVisible(false);
+        for (const char* name : {"FileSize", "FileVerifyNum", "DownloadProgressText"})
+            if (auto* label = qobject_cast<QLabel*>(Control(name))) m_imageFigureTexts.emplace_back(name, label->text());
     } else {
         m_skinErrorLabel = new QLabel(m_skinError, this);
         m_skinErrorLabel->setObjectName(QStringLiteral("SkinError"));
@@ -152,6 +155,14 @@ void CDownloadDlg::SetImagePath(const QString& path, bool store)
     }
 }
 
+void CDownloadDlg::ClearImageFigures()
+{
+    // A refused file must not stand beside the size, checksum and progress of the image before.
+    for (const auto& [name, text] : m_imageFigureTexts)
+        if (auto* label = qobject_cast<QLabel*>(Control(name))) label->setText(text);
+    if (auto* bar = qobject_cast<QProgressBar*>(Control("DownloadProgress"))) bar->setValue(bar->minimum());
+}
+
 void CDownloadDlg::ShowBox(int textId, int captionId, uint32_t style)
 {
     UiServices().ShowMessage(this, Text(textId), captionId, style);
@@ -176,7 +187,16 @@ void CDownloadDlg::Notify(const QString& type, const QString& sender)
                 ShowBox(10402, HX_CAPTION_NOTE, HX_MB_TOPMOST | HX_MB_ICONERROR);
                 return;
             }
-            if (!PlausibleImage(m_imagePath.toStdString(), *m_reporter)) return;
+            if (!PlausibleImage(m_imagePath.toStdString(), *m_reporter)) {
+                ClearImageFigures();
+                return;
+            }
+            // Refused before any exchange: a download without a partition would talk to the
+            // module only to refuse.
+            if (SelectedPartition() == -1) {
+                ShowBox(10411, HX_CAPTION_NOTE, kBoxStyle);
+                return;
+            }
             m_taskImage = m_imagePath.toStdString();
             StartTask(kTaskDownload, "Download");
         } else if (sender == QLatin1String("CheckVersionButton")) {

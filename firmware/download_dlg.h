@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -84,6 +86,8 @@ private:
     void StartTask(Task task, const char* threadName);
     void SetTaskWindowsEnabled(bool enabled);
     void ShowBox(int textId, int captionId, uint32_t style);
+    // The image's size, checksum and progress back to the skin's texts.
+    void ClearImageFigures();
     void SetCatalogueControlsEnabled(bool enabled);
     bool Stopping() const { return m_closing || (m_downloader && m_downloader->StopRequested()); }
     // Worker side of the tasks.
@@ -113,4 +117,5 @@ private:
     uint32_t m_bootWaitMs = 10000;
     std::atomic<bool> m_closing{false};
     CBaseThread m_thread;
+    std::vector<std::pair<const char*, QString>> m_imageFigureTexts;  // as the skin has them
 };
