@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
@@ -49,6 +50,8 @@ CDownloadDlg::CDownloadDlg() : QWidget(nullptr)
 
 CDownloadDlg::~CDownloadDlg()
 {
+    delete m_catalogueWait;
+    m_catalogueWait = nullptr;
     // Nothing may be shown from here on: a box the worker asks for is answered at once (no
     // box outlives the window), and every wait of the worker ends on the stop request.
     m_closing = true;
@@ -249,9 +252,45 @@ void CDownloadDlg::ChooseImageFile()
     download.SetAttribute("ImageFolder", QFileInfo(*chosen).absolutePath().toUtf8().constData());
 }
 
+void CDownloadDlg::ShowCatalogueWait(bool show)
+{
+    if (!show) {
+        if (m_catalogueWait) m_catalogueWait->hide();
+        return;
+    }
+    if (!m_catalogueWait) {
+        // Parentless: the windows it would belong to are disabled while the task runs.
+        m_catalogueWait = new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        m_catalogueWait->setObjectName(QStringLiteral("CatalogueWait"));
+        m_catalogueWait->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* layout = new QVBoxLayout(m_catalogueWait);
+        auto* label = new QLabel(Text(10858), m_catalogueWait);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+        auto* cancel = new QPushButton(Text(10852), m_catalogueWait);
+        cancel->setObjectName(QStringLiteral("CatalogueCancel"));
+        layout->addWidget(cancel, 0, Qt::AlignRight);
+        connect(cancel, &QPushButton::clicked, this, &CDownloadDlg::CancelCatalogueWait);
+    }
+    m_catalogueWait->setWindowTitle(window() ? window()->windowTitle() : QString());
+    m_catalogueWait->setFont(font());
+    m_catalogueWait->adjustSize();
+    if (QWidget* main = window()) m_catalogueWait->move(main->geometry().center() - m_catalogueWait->rect().center());
+    m_catalogueWait->show();
+    m_catalogueWait->raise();
+}
+
+void CDownloadDlg::CancelCatalogueWait()
+{
+    if (TaskRunning()) m_cancelled = true;
+    if (m_catalogueWait) m_catalogueWait->hide();
+}
+
 void CDownloadDlg::StartTask(Task task, const char* threadName)
 {
     if (!m_thread.IsThreadExit() || m_closing) return;
+    m_cancelled = false;
+    ShowCatalogueWait(task == kTaskListVersions || task == kTaskFetch || task == kTaskFetchAndDownload);
     // What the worker needs of the settings and the page is taken here, on the UI thread.
     m_programFolder = ProgramFolder().toStdString();
     m_catalogue.SetIndexUrl(CatalogueUrl().toStdString());
@@ -277,7 +316,12 @@ unsigned int CDownloadDlg::ThreadRun(CBaseThread*, intptr_t value)
     case kTaskFetch: RunFetch(); break;
     default: break;
     }
-    QMetaObject::invokeMethod(this, [this] { if (!m_closing) SetTaskWindowsEnabled(true); }, Qt::QueuedConnection);
+    if (m_cancelled && !m_closing) m_reporter->AppendInfo(FwText(10859));
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_closing) return;
+        ShowCatalogueWait(false);
+        SetTaskWindowsEnabled(true);
+    }, Qt::QueuedConnection);
     return 0;
 }
 

@@ -354,6 +354,10 @@ constexpr StringTableEntry kStrings[] = {
     {10855, "Discard", "放弃"},
     {10856, "; from a file, not written: %d", "；来自文件、尚未写入：%d"},
     {10857, "Differences only", "仅显示差异"},
+
+    // The firmware page's wait for the catalogue.
+    {10858, "Waiting for the firmware catalogue...", "正在等待固件目录……"},
+    {10859, "Cancelled: the catalogue was not waited for any longer.\r\n", "已取消：不再等待固件目录。\r\n"},
 };
 
 constexpr bool StrictlyAscending() {

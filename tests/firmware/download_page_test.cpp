@@ -469,6 +469,37 @@ TEST_F(FirmwarePage, TheBaudEditWaitsWhileADownloadRuns)
 // Catalogue work runs on the worker like every long task: the windows are disabled, a second
 // task cannot start meanwhile, and closing the window for a termination signal ends a stalled
 // transfer at once with no box left behind.
+// The wait for a catalogue that does not answer has a Cancel of its own (the windows are
+// disabled meanwhile): it ends the task without a box, says so, and gives the windows back.
+TEST_F(FirmwarePage, TheCatalogueWaitCanBeCancelled)
+{
+    LoopbackHttpServer server(QString::fromStdString(Home().string()));
+    server.Stall(QStringLiteral("index.json"));
+    auto dlg = MakeWindow();
+    CDownloadDlg& page = OpenPage(*dlg);
+    page.SetDefaultCatalogueUrl(server.Url(QStringLiteral("index.json")));
+    EXPECT_EQ(page.CatalogueWait(), nullptr);
+    Click(page, "CheckVersionButton");
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests() == 1; }));
+    QWidget* wait = page.CatalogueWait();
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->isVisible());
+    auto* cancel = wait->findChild<QAbstractButton*>(QStringLiteral("CatalogueCancel"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(cancel->isEnabled()) << "usable while the windows are disabled";
+    EXPECT_FALSE(dlg->isEnabled());
+    cancel->click();
+    ASSERT_TRUE(WaitTask(*dlg, page));
+    EXPECT_FALSE(wait->isVisible());
+    EXPECT_TRUE(Info(page).contains(QString::fromUtf8(LoadStringUtf8(10859)).trimmed())) << Info(page).toStdString();
+    EXPECT_TRUE(Messages().empty());
+    // The next task waits again, uncancelled.
+    Click(page, "UpdateFWInfoButton");
+    ASSERT_TRUE(WaitTask(*dlg, page));
+    EXPECT_EQ(LabelText(page, "RunningMode"), QStringLiteral("Current Firmware: App0"));
+    EXPECT_FALSE(wait->isVisible()) << "only catalogue work shows it";
+}
+
 TEST_F(FirmwarePage, CatalogueWorkRunsOnTheWorkerAndEndsWithTheWindow)
 {
     LoopbackHttpServer server(QString::fromStdString(Home().string()));
