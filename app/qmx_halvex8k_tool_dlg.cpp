@@ -129,7 +129,7 @@ bool CQMX_Halvex8K_ToolDlg::Create()
 
     InstallShortcuts();
     CreateStatusLine();
-    WidenPortControls();
+    LayOutLeftColumn();
 
     // 11. The resize tool takes the design size and every child's rectangle.
     m_resizeTool.Reset();

@@ -358,6 +358,9 @@ constexpr StringTableEntry kStrings[] = {
     // The firmware page's wait for the catalogue.
     {10858, "Waiting for the firmware catalogue...", "正在等待固件目录……"},
     {10859, "Cancelled: the catalogue was not waited for any longer.\r\n", "已取消：不再等待固件目录。\r\n"},
+
+    // The main window's port box.
+    {10860, "A port the list does not show can be typed as a path (/dev/pts/3, a link).", "列表中没有的串口可以输入其路径（如 /dev/pts/3 或链接）。"},
 };
 
 constexpr bool StrictlyAscending() {

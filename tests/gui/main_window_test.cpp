@@ -103,9 +103,9 @@ TEST_F(ShellTest, ConnectOpensReadsParametersAndLeavesTheModuleInDataTransferMod
     EXPECT_EQ(ConnectText(*dlg), Str(10100)) << "not before the queued report ran";
     Pump();
     EXPECT_EQ(ConnectText(*dlg), Str(10101));
-    auto* label = qobject_cast<QLabel*>(dlg->Item(Dlg::kVersionLabel));
-    EXPECT_FALSE(label->isHidden());
-    EXPECT_EQ(label->text(), QStringLiteral("Ver: v1.2.0\r\nSN: HX8K-000123"));
+    // Version and serial number once, in the status panel (the template's label stays hidden).
+    EXPECT_TRUE(dlg->Item(Dlg::kVersionLabel)->isHidden());
+    EXPECT_TRUE(dlg->StatusText().endsWith(QStringLiteral("\nv1.2.0, SN HX8K-000123"))) << dlg->StatusText().toStdString();
 }
 
 TEST_F(ShellTest, FailedParameterReadOnConnectIsOnlyLoggedAndKeepsTheRecord)
