@@ -348,6 +348,25 @@ constexpr StringTableEntry kStrings[] = {
             "blind the module where the target was.",
      "不是空房间：有目标的记录 %s 条，共 %s 条（%s%），超过 %s%。据此设定的门限会使模块在目标所在处失明。"},
     {10801, "Save the suggested thresholds anyway?", "仍要保存建议门限吗？"},
+
+    // The parameter page's questions before its own values are dropped, and its two marks.
+    {10850, "The page holds %d values of its own that are neither written to the module nor saved.\r\nReplace them with the file's values?",
+     "页面中有 %d 个自己的值，既未写入模块也未保存。\r\n是否用文件中的值替换？"},
+    {10851, "Replace", "替换"},
+    {10852, "Cancel", "取消"},
+    {10853, "The parameter page holds %d values that were not written to the module.\r\nWrite them to the module before closing?",
+     "参数页面中有 %d 个值尚未写入模块。\r\n关闭前是否写入模块？"},
+    {10854, "Write", "写入"},
+    {10855, "Discard", "放弃"},
+    {10856, "; from a file, not written: %d", "；来自文件、尚未写入：%d"},
+    {10857, "Differences only", "仅显示差异"},
+
+    // The firmware page's wait for the catalogue.
+    {10858, "Waiting for the firmware catalogue...", "正在等待固件目录……"},
+    {10859, "Cancelled: the catalogue was not waited for any longer.\r\n", "已取消：不再等待固件目录。\r\n"},
+
+    // The main window's port box.
+    {10860, "A port the list does not show can be typed as a path (/dev/pts/3, a link).", "列表中没有的串口可以输入其路径（如 /dev/pts/3 或链接）。"},
 };
 
 constexpr bool StrictlyAscending() {

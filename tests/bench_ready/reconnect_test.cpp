@@ -82,9 +82,9 @@ TEST_F(ReconnectTest, WhenTheSamePortReturnsTheConnectSequenceRunsAgainAndThePag
     HangUp();
     EXPECT_TRUE(m_dlg->AwaitingReconnect());
     EXPECT_GE(m_page.asked.load(), 1);
-    auto* label = qobject_cast<QLabel*>(m_dlg->Item(Dlg::kVersionLabel));
-    EXPECT_TRUE(label->isVisibleTo(m_dlg.get()));
-    EXPECT_EQ(label->text(), Str(10754).replace(QStringLiteral("%s"), QString::fromStdString(m_portName)));
+    // The status panel says what is awaited, once.
+    EXPECT_EQ(m_dlg->StatusText().split(QLatin1Char('\n')).front(), Str(10516).replace(QStringLiteral("%s"), QString::fromStdString(m_portName)));
+    EXPECT_TRUE(m_dlg->Item(Dlg::kVersionLabel)->isHidden());
 
     ClearCommands();
     UnplugAndReplug();
@@ -97,7 +97,7 @@ TEST_F(ReconnectTest, WhenTheSamePortReturnsTheConnectSequenceRunsAgainAndThePag
     WithSim([](hxsim::ModuleSimulator& sim) { EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_DATA_TRANSFER)); });
     EXPECT_EQ(m_page.resumed, 1);
     EXPECT_FALSE(m_dlg->AwaitingReconnect());
-    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Ver: ")));
+    EXPECT_EQ(m_dlg->StatusText().split(QLatin1Char('\n')).front(), Str(10513));
     const std::string log = LogText();
     EXPECT_NE(log.find("reconnecting when it returns"), std::string::npos) << log;
     EXPECT_NE(log.find("Reconnected to " + m_portName + "; resuming the realtime stream."), std::string::npos) << log;

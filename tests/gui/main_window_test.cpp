@@ -103,9 +103,9 @@ TEST_F(ShellTest, ConnectOpensReadsParametersAndLeavesTheModuleInDataTransferMod
     EXPECT_EQ(ConnectText(*dlg), Str(10100)) << "not before the queued report ran";
     Pump();
     EXPECT_EQ(ConnectText(*dlg), Str(10101));
-    auto* label = qobject_cast<QLabel*>(dlg->Item(Dlg::kVersionLabel));
-    EXPECT_FALSE(label->isHidden());
-    EXPECT_EQ(label->text(), QStringLiteral("Ver: v1.2.0\r\nSN: HX8K-000123"));
+    // Version and serial number once, in the status panel (the template's label stays hidden).
+    EXPECT_TRUE(dlg->Item(Dlg::kVersionLabel)->isHidden());
+    EXPECT_TRUE(dlg->StatusText().endsWith(QStringLiteral("\nv1.2.0, SN HX8K-000123"))) << dlg->StatusText().toStdString();
 }
 
 TEST_F(ShellTest, FailedParameterReadOnConnectIsOnlyLoggedAndKeepsTheRecord)
@@ -447,6 +447,7 @@ TEST_F(ShellTest, DestructionReturnsTheModuleToFunctionModeAndSavesEveryPage)
         qobject_cast<QLineEdit*>(dlg->Item(Dlg::kBaudEdit))->setText(refuse ? QStringLiteral("9600") : QStringLiteral("115200"));
         ClearCommands();
         WithSim([refuse](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = refuse; });
+        if (refuse) m_ui.QueueMessageAnswer(1);  // Discard the unwritten 8.5 m (10.5 is the module's)
         dlg->close();  // the window's close button: the dialog ends
         dlg->DestroyWindowSequence();
         const std::vector<uint16_t> codes = CommandCodes();
@@ -468,7 +469,10 @@ TEST_F(ShellTest, DestructionReturnsTheModuleToFunctionModeAndSavesEveryPage)
         const size_t read = log.find("ReadSetting_RadarOperatorConfig, result: Success\r\n");
         EXPECT_NE(read, std::string::npos) << log;
         EXPECT_NE(log.find(" closed.", read), std::string::npos) << "the port closed before the log " << log;
-        EXPECT_TRUE(Messages().empty()) << "a refused write at destruction is not reported";
+        // Only the question before the unwritten value goes: a refused write at destruction is
+        // not reported.
+        ASSERT_EQ(Messages().size(), refuse ? 1u : 0u);
+        if (refuse) EXPECT_EQ(Messages()[0].buttons.size(), 3);
     }
     WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = false; });
 }
