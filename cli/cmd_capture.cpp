@@ -125,6 +125,7 @@ int RunCapture(const CliArgs& args, std::ostream& out, std::ostream& err)
         << "bad tailers: " << c.badTailers << "\n"
         << "false lengths: " << c.badLengths << "\n"
         << "bytes skipped: " << c.bytesSkipped << "\n"
+        << "bytes dropped: " << QMX_Interface_RadarDevice_GetDroppedBytes(s.Device()) << "\n"
         << "files: " << recorder.Files().size() << "\n";
     if (failure != CaptureFailure::None)
         return s.Finish(s.Fail(CLI_FILE_ERROR, std::string("recording stopped: ") + FailureText(failure) + recorder.FailurePath() +

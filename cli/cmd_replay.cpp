@@ -90,7 +90,7 @@ int RunReplay(const CliArgs& args, std::ostream& out, std::ostream& err)
     if (toCsv) {
         std::string why;
         if (!output.Open(csv, &why)) {
-            err << "halvex8k: cannot write " << csv << ": " << why << "\n";
+            err << "halvex8k: " << why << "\n";
             return CLI_FILE_ERROR;
         }
         writer = std::make_unique<CCaptureCsvWriter>(output.File(), fps);
@@ -134,7 +134,7 @@ int RunReplay(const CliArgs& args, std::ostream& out, std::ostream& err)
     }
     if (toCsv) {
         std::string why;
-        if (!output.Commit(&why)) return fail("cannot write " + csv + ": " + why, CLI_FILE_ERROR);
+        if (!output.Commit(&why)) return fail(why, CLI_FILE_ERROR);
     }
     PrintCounters(counters, run.counters);
     return CLI_OK;

@@ -22,17 +22,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string CountersText(const ReportScanCounters& c, const std::string& file, bool json)
+std::string CountersText(const ReportScanCounters& c, uint64_t droppedBytes, const std::string& file, bool json)
 {
     if (json)
         return "{\"records_decoded\":" + std::to_string(c.recordsDecoded) +
                ",\"other_length_frames\":" + std::to_string(c.otherLengthFrames) +
                ",\"bad_tailers\":" + std::to_string(c.badTailers) +
                ",\"false_lengths\":" + std::to_string(c.badLengths) + ",\"bytes_skipped\":" + std::to_string(c.bytesSkipped) +
-               (file.empty() ? "" : ",\"file\":" + JsonQuote(file)) + "}\n";
+               ",\"bytes_dropped\":" + std::to_string(droppedBytes) + (file.empty() ? "" : ",\"file\":" + JsonQuote(file)) + "}\n";
     return "records decoded: " + std::to_string(c.recordsDecoded) + ", frames of other lengths: " +
            std::to_string(c.otherLengthFrames) + ", bad tailers: " + std::to_string(c.badTailers) +
-           ", false lengths: " + std::to_string(c.badLengths) + ", bytes skipped: " + std::to_string(c.bytesSkipped) + (file.empty() ? "" : ", file: " + file) + "\n";
+           ", false lengths: " + std::to_string(c.badLengths) + ", bytes skipped: " + std::to_string(c.bytesSkipped) +
+           ", bytes dropped: " + std::to_string(droppedBytes) + (file.empty() ? "" : ", file: " + file) + "\n";
 }
 
 int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)
@@ -135,7 +136,7 @@ int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)
     watchCv.notify_all();
     watcher.join();
     const ReportScanCounters counters = scanner.Counters();
-    if (!outputClosed.load()) out << CountersText(counters, path, json) << std::flush;
+    if (!outputClosed.load()) out << CountersText(counters, QMX_Interface_RadarDevice_GetDroppedBytes(s.Device()), path, json) << std::flush;
     if (end == ReportStreamEnd::LinkLost) return s.Finish(s.Fail(CLI_PORT_ERROR, "the link to the module was lost"));
     if (file.HasFailed())
         return s.Finish(s.Fail(CLI_FILE_ERROR, "writing " + path + " failed (disk full?); the file holds the stream "

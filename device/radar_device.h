@@ -189,6 +189,10 @@ int QMX_Interface_RadarDevice_BeginRawCapture(IRadarDevice* device);
 // arrival order), 0 after the time-out or when the link is down.
 int QMX_Interface_RadarDevice_FetchDataBuffer(IRadarDevice* device, RadarDataBlock* block, int timeoutMs);
 int QMX_Interface_RadarDevice_CommitDataBuffer(IRadarDevice* device, RadarDataBlock* block);
+// Received bytes the queue dropped since collection last started: the oldest go once more
+// than 8 MiB wait unfetched (a reader that fell behind). Shown beside the report scanner's
+// counters, as bytes that never reached it.
+uint64_t QMX_Interface_RadarDevice_GetDroppedBytes(IRadarDevice* device);
 
 // Texts cached by the last open (empty when not read).
 int QMX_Interface_RadarDevice_GetVersion(IRadarDevice* device, CBaseStringA& out);

@@ -139,6 +139,11 @@ int QMX_Interface_RadarDevice_CommitDataBuffer(IRadarDevice* device, RadarDataBl
     return device ? Dev(device)->Commit(block) : 0;
 }
 
+uint64_t QMX_Interface_RadarDevice_GetDroppedBytes(IRadarDevice* device)
+{
+    return device ? Dev(device)->DroppedBytes() : 0;
+}
+
 int QMX_Interface_RadarDevice_GetVersion(IRadarDevice* device, CBaseStringA& out)
 {
     out.Set(device ? Dev(device)->Version().c_str() : "");

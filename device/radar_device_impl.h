@@ -66,6 +66,7 @@ public:
     int Stop();
     int Fetch(RadarDataBlock* block, int timeoutMs);
     int Commit(RadarDataBlock* block);
+    uint64_t DroppedBytes();
 
     std::string Version();
     std::string SerialNumber();
@@ -120,6 +121,7 @@ private:
     std::vector<uint8_t> m_ack;
     bool m_collecting = false;
     bool m_dropLogged = false;
+    uint64_t m_droppedBytes = 0;  // since collection last started
     RadarBlockQueue m_queue;
     std::deque<std::shared_ptr<WriteRequest>> m_writes;
     std::string m_version;

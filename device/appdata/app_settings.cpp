@@ -4,6 +4,7 @@
 #include "device/common/dbg_output.h"
 #include "device/common/file_utils.h"
 #include "device/common/path_utf8.h"
+#include "device/common/regular_file.h"
 #include "resources/ui_language.h"
 
 #include <cstdio>
@@ -90,7 +91,7 @@ std::string ApplyLanguageSetting(const XMLNode& appConfig)
 std::filesystem::path KeepBadSettingsCopy(const std::filesystem::path& file, int* number, std::string* error)
 {
     namespace fs = std::filesystem;
-    std::FILE* in = OpenPath(file, "rb");
+    std::FILE* in = OpenRegularFileForReading(file);
     if (!in) {
         if (error) *error = "cannot read " + hxpath::ToUtf8(file) + " to keep a copy";
         return {};

@@ -44,6 +44,15 @@ std::string FileText(const fs::path& p)
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
+// Files named after out beside it: what a write left behind (a temporary file).
+int LeftBeside(const fs::path& out)
+{
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(out.parent_path()))
+        n += e.path().filename().string().rfind(out.filename().string() + ".", 0) == 0;
+    return n;
+}
+
 class CliReplay : public ::testing::Test {
 protected:
     void SetUp() override { SetCliInterrupted(false); }
@@ -66,7 +75,7 @@ TEST_F(CliReplay, OnlyRegularInputsAreRead)
         EXPECT_EQ(r.code, CLI_FILE_ERROR) << r.err;
         EXPECT_TRUE(Has(r.err, "not a regular file")) << r.err;
         EXPECT_FALSE(fs::exists(dir / "out.csv"));
-        EXPECT_FALSE(fs::exists(dir / "out.csv.part"));
+        EXPECT_EQ(LeftBeside(dir / "out.csv"), 0);
     }
 }
 
@@ -79,7 +88,7 @@ TEST_F(CliReplay, InterruptStopsAtOnceAndLeavesTheEarlierCsv)
     EXPECT_EQ(r.code, CLI_INTERRUPTED) << r.err;
     EXPECT_TRUE(Has(r.err, "interrupted")) << r.err;
     EXPECT_EQ(FileText(dir / "out.csv"), "earlier\n");
-    EXPECT_FALSE(fs::exists(dir / "out.csv.part"));
+    EXPECT_EQ(LeftBeside(dir / "out.csv"), 0);
 }
 
 TEST_F(CliReplay, ACaptureWithoutRecordsSaysSo)
@@ -131,12 +140,12 @@ TEST_F(CliReplay, CsvIsWrittenThroughDevicesFifosAndLinks)
     struct stat st {};
     ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_FALSE(fs::exists(fifo + ".part"));
+    EXPECT_EQ(LeftBeside(fifo), 0);
 
     // Without a reader: refused at once, not a hang.
     r = Cli({"replay", in, "--csv", fifo});
     EXPECT_EQ(r.code, CLI_FILE_ERROR);
-    EXPECT_TRUE(Has(r.err, "a FIFO that nobody reads")) << r.err;
+    EXPECT_TRUE(Has(r.err, "nothing reads from it")) << r.err;
 }
 
 TEST_F(CliReplay, ReplacedCsvKeepsItsModeAndANewOneFollowsTheUmask)
