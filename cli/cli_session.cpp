@@ -196,6 +196,19 @@ int CliSession::Open()
     return CLI_OK;
 }
 
+int CliSession::OpenAnswered()
+{
+    if (int code = Open()) return code;
+    if (QMX_Interface_RadarDevice_HasAnswered(m_device)) return CLI_OK;
+    return NoAnswerToCommandMode();
+}
+
+int CliSession::NoAnswerToCommandMode()
+{
+    return Fail(CLI_NO_ANSWER, "no answer from the module on " + m_port + " to command mode (check the port and the "
+                               "baud rate " + std::to_string(m_baud) + ")");
+}
+
 std::string CliSession::Version() const
 {
     CBaseStringA text;
@@ -233,8 +246,7 @@ int CliSession::EnterCommandMode()
     if (!QMX_Interface_RadarDevice_IsConnected(m_device))
         return Fail(CLI_PORT_ERROR, "the link to " + m_port + " was lost");
     if (Interrupted()) return StopCode("entering command mode");
-    return Fail(CLI_NO_ANSWER, "no answer from the module on " + m_port + " to command mode (check the port and the "
-                               "baud rate " + std::to_string(m_baud) + ")");
+    return NoAnswerToCommandMode();
 }
 
 void CliSession::LeaveCommandMode()

@@ -76,6 +76,9 @@ public:
     // Opens the port as the main window's connect does (command mode entered, version and
     // serial number read). 0, or the exit code with its line printed.
     int Open();
+    // Open, and exit 3 at once (with its line) when the module answered nothing: for commands
+    // that would otherwise wait for reports from a module that cannot be switched to send them.
+    int OpenAnswered();
     IRadarDevice* Device() const { return m_device; }
     const std::string& Port() const { return m_port; }
     uint32_t Baud() const { return m_baud; }
@@ -120,6 +123,7 @@ public:
     const CliArgs& Args() const { return m_args; }
 
 private:
+    int NoAnswerToCommandMode();
     static void OnLogLine(void* context, const char* data, int len);
     void FlushLog();
     // Ends the request that is waiting when Ctrl+C comes, so the operation stops at once.

@@ -91,7 +91,7 @@ int RunCapture(const CliArgs& args, std::ostream& out, std::ostream& err)
     }
     const std::string folder = args.Value("--out");
     CliSession s(args, err);
-    int code = s.Open();
+    int code = s.OpenAnswered();
     if (code) return s.Finish(code);
     RadarOperatorConfig config;  // the page's range series use the module's trigger thresholds
     ReadSetting_RadarOperatorConfig(s.Device(), &config);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -187,7 +188,19 @@ TEST_F(CliOutcomes, NoReportsIsNoAnswerForStreamAndCapture)
 
 TEST_F(CliOutcomes, StreamTextHasAHeaderAndStateNames)
 {
-    const CliRun r = Cli({"stream", "--port", Port(), "--seconds", "3"});
+    const CliRun compact = Cli({"stream", "--port", Port(), "--seconds", "2"});
+    ASSERT_EQ(compact.code, CLI_OK) << compact.err;
+    {
+        std::istringstream in(compact.out);
+        std::string header, first;
+        std::getline(in, header);
+        std::getline(in, first);
+        EXPECT_EQ(header, "   time_s  state       range_m  strongest  margin_db") << header;
+        EXPECT_EQ(header.size(), first.size()) << header << "\n" << first;
+        EXPECT_TRUE(Has(first, "  none ") || Has(first, "  moving ") || Has(first, "  motionless ")) << first;
+        EXPECT_TRUE(Has(first, "  mov") || Has(first, "  mtl")) << first;
+    }
+    const CliRun r = Cli({"stream", "--port", Port(), "--seconds", "3", "--wide"});
     ASSERT_EQ(r.code, CLI_OK) << r.err;
     std::istringstream in(r.out);
     std::string header, first;
@@ -201,6 +214,56 @@ TEST_F(CliOutcomes, StreamTextHasAHeaderAndStateNames)
     EXPECT_EQ(header.find('|'), first.find('|')) << header << "\n" << first;
     // One header only.
     EXPECT_EQ(r.out.find("time_s", header.size()), std::string::npos);
+}
+
+// A module that answers every command but sends no report: the stream ends once --timeout has
+// passed without one, and says which bound ended it.
+TEST_F(CliOutcomes, AStreamFromASilentModuleEndsAtItsTimeout)
+{
+    for (const char* timeout : {"2", "3.5"}) {
+        SCOPED_TRACE(timeout);
+        Serve();
+        const std::string port = ProxyPort();
+        proxy->SetRewrite(hxtest::ToModule, [](std::vector<uint8_t>& chunk) {
+            const size_t at = Find(chunk, ModeWrite(RADAR_FUNCTION_MODE_ABD_REPORT));
+            if (at != std::string::npos) chunk[at + 10] = RADAR_FUNCTION_MODE_FUNCTION;
+            return true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const CliRun r = Cli({"stream", "--port", port, "--timeout", timeout});
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.code, CLI_NO_ANSWER) << r.err;
+        EXPECT_TRUE(Has(r.err, "no report from the module on " + port + " for " + timeout + " s (--timeout)")) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_GE(took, std::stod(timeout)) << "never before the bound it names";
+        ExpectReleased();
+        proxy->Stop();
+    }
+}
+
+// A port where nothing answers: stream and capture give up once command mode went unanswered
+// (within their own run's length), and ask nothing more.
+TEST_F(CliOutcomes, NothingAnswersOnThePort)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"stream", "--seconds", "3"}, {"capture", "--seconds", "3", "--out", dir.str()}}) {
+        SCOPED_TRACE(args[0]);
+        Serve();
+        const std::string port = ProxyPort();
+        hxtest::ProxyFaults deaf;
+        deaf.dropRate = 1.0;
+        proxy->SetFaults(hxtest::ToTool, deaf);
+        std::vector<std::string> a = args;
+        a.insert(a.begin() + 1, {"--port", port});
+        const CliRun r = Cli(a);
+        EXPECT_EQ(r.code, CLI_NO_ANSWER) << r.err;
+        EXPECT_TRUE(Has(r.err, "no answer from the module on " + port + " to command mode")) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        // The command-mode request and its one retry (14 bytes each), nothing else.
+        EXPECT_TRUE(hxtest::WaitUntil([&] { return proxy->Passed(hxtest::ToModule) >= 28; }));
+        EXPECT_EQ(proxy->Passed(hxtest::ToModule), 28u);
+        proxy->Stop();
+    }
 }
 
 TEST_F(CliOutcomes, RunLengthsOutOfRangeAreUsageErrors)
@@ -262,7 +325,8 @@ TEST_F(CliOutcomes, AFullDiskIsAFileErrorAndTheFilesHoldWhatIsSaid)
     {
         // A real limit: the buffered writes fail late, at a flush, as on a real disk.
         FileSizeLimit limit(6000);
-        s = Cli({"stream", "--port", Port(), "--seconds", "6", "--save", streamDir.string()});
+        // Far longer than the limit takes: the stream ends at the write that fails.
+        s = Cli({"stream", "--port", Port(), "--seconds", "60", "--save", streamDir.string()});
         c = Cli({"capture", "--port", Port(), "--seconds", "6", "--out", captureDir.string()});
     }
     EXPECT_EQ(s.code, CLI_FILE_ERROR) << s.err;
@@ -270,7 +334,12 @@ TEST_F(CliOutcomes, AFullDiskIsAFileErrorAndTheFilesHoldWhatIsSaid)
     EXPECT_EQ(Lines(s.err), 1) << s.err;
     const auto saved = FilesIn(streamDir);
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_GT(RecordsIn(saved), 0u) << "the file reads back up to the failure";
+    const uint64_t held = RecordsIn(saved);
+    EXPECT_GT(held, 0u) << "the file reads back up to the failure";
+    // Printed (header and counters aside): what the file holds, and at most the second of
+    // records that were on their way to it when the write failed (20 a second).
+    const int printed = Lines(s.out) - 2;
+    EXPECT_LE(static_cast<uint64_t>(printed), held + 25) << s.out;
 
     EXPECT_EQ(c.code, CLI_FILE_ERROR) << c.err;
     const auto files = FilesIn(captureDir);
