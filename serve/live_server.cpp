@@ -75,6 +75,9 @@ void LiveServer::Respond(const QHttpServerRequest& request, QTcpSocket* socket, 
 bool LiveServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     const std::string path = request.url().path(QUrl::FullyEncoded).toStdString();
+    // Taken without an answer: Qt's server then upgrades it to the live socket (the gate let
+    // only allowed upgrades of /live through).
+    if (path == "/live" && request.value("upgrade").toLower() == "websocket") return true;
     if (path == "/api/modules") {
         Respond(request, socket, 200, "application/json", QByteArray::fromStdString(LiveModulesJson(m_hub.Modules())));
         return true;
