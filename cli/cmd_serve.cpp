@@ -12,6 +12,7 @@
 
 #include "device/appdata/app_settings.h"
 #include "device/common/data_folder.h"
+#include "device/common/serial_ports.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -83,10 +84,16 @@ std::string FirstLine(const std::string& text)
     return line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line;
 }
 
+// A port the system lists now, or a path (a pty, a by-id link) that exists now.
 bool PortPresent(const std::string& port)
 {
-    std::string error;
-    return ResolveCliPort(port, &error) != 0;
+    if (port.find('/') != std::string::npos || port.find('\\') != std::string::npos) {
+        std::error_code ec;
+        return std::filesystem::exists(port, ec);
+    }
+    for (const auto& p : EnumerateSerialPorts())
+        if (p.name == port || p.systemPath == port) return true;
+    return false;
 }
 
 // Serials name the modules on the page and in the topics, so each must be one module's only.
@@ -169,7 +176,9 @@ void RunModule(const CliArgs& base, const std::string& port, int module, LiveHub
         ReportStreamHooks hooks;
         hooks.fetchTimeoutMs = 200;
         const ReportStreamEnd end = RunReportStream(s.Device(), stop.Flag(), scanner, nullptr, hooks);
-        if (!s.Close()) log.Line(port + ": the module did not take its function mode back; it may still be streaming");
+        const bool closed = s.Close();
+        if (!closed && end != ReportStreamEnd::LinkLost)
+            log.Line(port + ": the module did not take its function mode back; it may still be streaming");
         if (end == ReportStreamEnd::LinkLost) {
             hub.SetLink(module, LiveLink::Lost);
             log.Line(port + ": the link to module " + serial + " was lost; reopening it when the port comes back");

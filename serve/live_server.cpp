@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr qint64 kSocketBacklogBytes = 64 * 1024;  // written to a socket before the queue holds back
+constexpr qint64 kSocketBacklogBytes = 16 * 1024;  // written to a socket before the queue holds back
 constexpr qint64 kMaxStaticFile = 4 * 1024 * 1024;
 
 int64_t SteadyMs()

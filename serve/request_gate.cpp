@@ -68,13 +68,13 @@ void RequestGate::OnHeadBytes(QTcpSocket* socket)
     case HeadParse::Malformed: Refuse(socket, 400, "malformed request"); return;
     case HeadParse::Complete: break;
     }
-    if (static_cast<size_t>(bytes.size()) > headLength) {
-        Refuse(socket, 400, "one request a connection, without a body");
-        return;
-    }
     const AccessDecision d = CheckHttpAccess(head, m_policy);
     if (d.status != 200) {
         Refuse(socket, d.status, d.reason);
+        return;
+    }
+    if (static_cast<size_t>(bytes.size()) > headLength) {
+        Refuse(socket, 400, "one request a connection");
         return;
     }
     if (d.webSocket && m_admit && !m_admit()) {
@@ -109,6 +109,9 @@ void RequestGate::HandOver(QTcpSocket* socket, bool webSocket)
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->setParent(nullptr);
+    // A live socket keeps little in the system's buffers, so a slow reader falls behind by
+    // frames it loses (counted), not by seconds of frames still on their way.
+    if (webSocket) socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 32 * 1024);
     addPendingConnection(socket);
     emit newConnection();
     // The head is already buffered: let the HTTP server read it now.
