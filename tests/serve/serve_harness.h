@@ -313,7 +313,9 @@ public:
     {
         if (!m_dir.empty()) Script("stop");
     }
-    bool Restart() { return !m_dir.empty() && (Script("restart"), true); }
+    // The broker goes away (retained messages lost with it) and comes back on the same port.
+    void Halt() { Script("halt"); }
+    void Resume() { Script("resume"); }
     int Port() const { return m_port; }
     std::string Url(const std::string& prefix) const { return m_url + "/" + prefix; }
 
