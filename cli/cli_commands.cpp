@@ -27,6 +27,8 @@
 
 #include "cmd_report.h"
 
+#include "cmd_serve.h"
+
 #include "cli_version.h"
 
 #include <algorithm>
@@ -65,6 +67,8 @@ const CliCommandSource kSources[] = {
     StatsCliCommands,
 
     ReportCliCommands,
+
+    ServeCliCommands,
 };
 
 std::vector<CliCommandSyntax> Syntaxes(const std::vector<CliCommand>& table)

@@ -50,6 +50,10 @@ void InstallCliInterruptHandlers()
     if (g_handlersInstalled.exchange(true)) return;
     std::signal(SIGINT, OnInterruptSignal);
     std::signal(SIGTERM, OnInterruptSignal);
+#if defined(SIGHUP)
+    // A closed terminal: the closing sequence still runs.
+    std::signal(SIGHUP, OnInterruptSignal);
+#endif
 }
 
 bool CliInterrupted() { return g_interrupted.load() != 0; }

@@ -47,7 +47,7 @@ constexpr int CLI_FILE_ERROR = 5;   // file missing, malformed, not writable, wo
 constexpr int CLI_INTERRUPTED = 130;  // SIGINT/SIGTERM (after the closing sequence)
 constexpr int CLI_WRITE_REFUSED = CLI_REFUSED;
 
-// SIGINT and SIGTERM set a flag instead of ending the process (a second one ends it at once).
+// SIGINT, SIGTERM and SIGHUP set a flag instead of ending the process (a second one ends it at once).
 // Installed by CliSession and by main; harmless to call again.
 void InstallCliInterruptHandlers();
 bool CliInterrupted();
