@@ -249,6 +249,7 @@ TEST_F(SuggestThresholdsPageTest, ARecordingWithTargetsIsNoEmptyRoomAndSavingAsk
             for (const QString& a : {QString::number(c.targets), QString::number(kRecords),
                                      QString::number(100.0 * c.targets / kRecords, 'f', 1), QStringLiteral("5")})
                 want.replace(want.indexOf(QStringLiteral("%s")), 2, a);
+            want.replace(QStringLiteral("%%"), QStringLiteral("%"));
             EXPECT_EQ(s->WarningText(), want);
         }
         s->close();
