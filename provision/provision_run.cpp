@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint64_t kParamFileMaxBytes = 4u * 1024u * 1024u;
-
 std::string Number(double v)
 {
     char buf[32];

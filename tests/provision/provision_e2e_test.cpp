@@ -23,6 +23,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace {
@@ -649,4 +651,29 @@ TEST_F(LineFixture, APostgresServerThatStopsMidRunIsOneErrorLineAndExit5)
     for (const QByteArray& line : lines)
         EXPECT_TRUE(line.startsWith("provision: ") || line.startsWith("halvex8k: results database ")) << line.toStdString();
     EXPECT_TRUE(lines.last().startsWith("halvex8k: results database ")) << lines.last().toStdString();
+}
+
+TEST_F(LineFixture, APortThatIsNoCharacterDeviceIsRefusedBeforeAnythingIsSent)
+{
+    t.Write("line/plain-file", "x");
+    std::filesystem::create_directories(t.Path() / "line/folder");
+    ASSERT_EQ(::mkfifo((t / "line/fifo").c_str(), 0600), 0);
+    const std::string db = t / "line/l.sqlite";
+    const struct {
+        std::string port;
+        const char* error;
+    } cases[] = {
+        {t / "line/plain-file", "is not a serial device"},
+        {t / "line/folder", "is not a serial device"},
+        {t / "line/fifo", "is not a serial device"},
+        {t / "line/none", "No such file"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Provision(c.port, recipe, db);
+        EXPECT_EQ(r.code, 2) << c.port << ": " << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << c.port << ": " << r.err;
+    }
+    EXPECT_EQ(ReadText(t / "line/plain-file"), "x");
+    const Result list = Results(db, {"--csv"});
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 1) << list.out;  // no run started
 }
