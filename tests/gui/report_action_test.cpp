@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <filesystem>
@@ -114,6 +115,11 @@ TEST_F(ReportActionTest, TheConnectedModulesReportIsWrittenWithItsRecordingAndTh
     EXPECT_EQ(j.value("firmware_version").toString().toStdString(), id.version);
     EXPECT_EQ(j.value("source").toString(), QStringLiteral("module"));
     EXPECT_EQ(j.value("port").toString().toStdString(), m_portName);
+    // The recording's start and end with the UTC offset, as the command line gives them.
+    const QRegularExpression moment(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d\d:\d\d$)"));
+    for (const char* key : {"created", "recording_started", "recording_ended"})
+        EXPECT_TRUE(moment.match(j.value(key).toString()).hasMatch()) << key << " " << j.value(key).toString().toStdString();
+    EXPECT_LT(j.value("recording_started").toString(), j.value("recording_ended").toString());
     // The module's thresholds, not the window's record: read for the report.
     const QJsonArray margins = j.value("margins").toArray();
     ASSERT_EQ(margins.size(), 16);
