@@ -1,6 +1,6 @@
 // "Report..." of the main window: the commissioning report of the connected module, as
 // `halvex8k report --port` makes it: its parameters (read from it), firmware version and serial,
-// a recorded stretch of its reports (kept beside the report as the raw capture file), their
+// a recorded stretch of its reports (kept in the run's record folder beside the report), their
 // statistics and the margins per gate, written as a PDF with its JSON beside it.
 //
 // The recording runs on a worker thread while a progress window (modal to the main window, so
@@ -11,6 +11,7 @@
 
 #include "params/core/radar_operator_config.h"
 #include "realtime/core/raw_capture_file.h"
+#include "report/report_record.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -69,9 +70,11 @@ private:
     bool m_cancelled = false;
     bool m_resumeRealtime = false;
     RawCaptureFile m_file;
-    std::string m_pdfPath, m_jsonPath, m_captureFolder;
+    std::string m_pdfPath, m_jsonPath;
+    CReportRecord m_record;
+    std::string m_started, m_ended;  // the recording's, as the report writes them
     RadarOperatorConfig m_params;
-    std::string m_version, m_serial;
+    ReportIdentityValue m_version, m_serial;
 };
 
 // The button under Refresh and Connect, and the action behind it.

@@ -3,8 +3,6 @@
 #include "firmware/catalogue/version_compare.h"
 #include "firmware/core/firmware_image_check.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,18 +18,6 @@ std::string Number(double v)
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
-}
-
-// A name part for the record folder: letters, digits, '-', '_' and '.' only.
-std::string FilePart(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
-                        c == '_' || c == '.';
-        out += ok ? c : '_';
-    }
-    return out.empty() || out == "." || out == ".." ? "module" : out;
 }
 
 // "Disturbed gates: 0 (0.0 m), 3 (2.1 m)" of thresholds generate -> "0,3"; "none" -> "".
@@ -62,11 +48,6 @@ std::string SerialProblem(const std::string& serial)
         if (c < 0x20 || c > 0x7E) return "the module's serial number holds a character that is not printable";
     if (serial.front() == ' ' || serial.back() == ' ') return "the module's serial number begins or ends with a space";
     return {};
-}
-
-std::string RunFolderName(const ProvisionRunResult& run, const std::string& utcStamp)
-{
-    return FilePart(run.recipe) + "_" + FilePart(run.serial) + "_" + utcStamp + "_run" + std::to_string(run.id);
 }
 
 CProvisionRun::CProvisionRun(const ProvisionRecipe& recipe, const RecipeFileSums& sums, const ProvisionOptions& options,
@@ -265,25 +246,29 @@ int CProvisionRun::Report(std::string* detail)
         *detail = "this tool cannot make reports";
         return 1;
     }
-    const QString base = QString::fromStdString(m_options.outDir.empty() ? "." : m_options.outDir);
-    const std::string stamp = QDateTime::currentDateTimeUtc().toString("yyyyMMdd-HHmmss").toStdString();
-    const std::string folder = QDir(base).filePath(QString::fromStdString(RunFolderName(m_run, stamp))).toStdString();
-    if (!QDir().mkpath(QString::fromStdString(folder))) {
-        *detail = "cannot create " + folder;
-        return kProvisionFileError;
-    }
-    const std::string pdf = folder + "/report.pdf";
-    std::vector<std::string> words = {"report", "--seconds", Number(m_recipe.reportSeconds), "--out", pdf,
-                                      "--json", folder + "/report.json"};
+    // The report makes the run's record folder under the output folder and says where.
+    std::vector<std::string> words = {"report", "--seconds", Number(m_recipe.reportSeconds), "--out",
+                                      m_options.outDir.empty() ? "." : m_options.outDir};
     if (!m_recipe.parameters.empty()) {
         words.push_back("--params");
         words.push_back(m_recipe.parameters);
     }
     std::string out, error;
     const int code = m_module.Run(words, &out, &error);
-    if (code == 0) m_run.reportPath = pdf;
-    *detail = code == 0 ? pdf : error;
-    return code;
+    if (code != 0) {
+        *detail = error;
+        return code;
+    }
+    std::string folder;
+    for (const QString& line : QString::fromStdString(out).split('\n'))
+        if (line.startsWith("Record: ")) folder = line.mid(8).toStdString();
+    if (folder.empty()) {
+        *detail = "the report did not name its record folder";
+        return kProvisionFileError;
+    }
+    m_run.reportPath = folder + "/report.pdf";
+    *detail = m_run.reportPath;
+    return 0;
 }
 
 ProvisionRunResult CProvisionRun::Run()

@@ -33,7 +33,7 @@ public:
 struct ProvisionOptions {
     std::string port;
     bool forceFlash = false;
-    std::string outDir;   // where the run's record folder goes; empty: the current folder
+    std::string outDir;   // where the report's record folder goes; empty: the current folder
     std::string host;     // the bench PC, for the row
     std::string station, operatorName, lot;  // for the row (the command line's, else the recipe's)
     int attempt = 1;
@@ -90,7 +90,3 @@ private:
     ProvisionRunResult m_run;
     std::string m_dbError;
 };
-
-// The record folder's name for a run: recipe, serial, UTC time and run id, in characters any
-// file system keeps.
-std::string RunFolderName(const ProvisionRunResult& run, const std::string& utcStamp);

@@ -342,6 +342,12 @@ constexpr StringTableEntry kStrings[] = {
     {10762, "PNG pictures (*.png)", "PNG 图片 (*.png)"},
     {10763, "Failed to save the picture %s", "图片保存失败：%s"},
     {10764, "Save the three charts...", "保存三个图表..."},
+
+    // Suggest Thresholds: a recording that is not an empty room.
+    {10800, "Not an empty room: %s of its %s reports (%s %) have a target, more than %s %. Thresholds over it would "
+            "blind the module where the target was.",
+     "不是空房间：有目标的记录 %s 条，共 %s 条（%s%），超过 %s%。据此设定的门限会使模块在目标所在处失明。"},
+    {10801, "Save the suggested thresholds anyway?", "仍要保存建议门限吗？"},
 };
 
 constexpr bool StrictlyAscending() {

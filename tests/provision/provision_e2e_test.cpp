@@ -273,10 +273,15 @@ TEST_F(LineFixture, AReportStepWritesItsPdfIntoTheRunsRecordFolder)
     ASSERT_EQ(r.code, 0) << r.err;
     const QJsonObject row = JsonLine(r.out);
     const std::string pdf = row["report"].toString().toStdString();
-    const std::string folder = (t.Path() / "line/records").string() + "/hall-report_" + serial + "_";
+    const std::string folder = (t.Path() / "line/records").string() + "/" + serial + "_";
     EXPECT_EQ(pdf.rfind(folder, 0), 0u) << pdf;
+    ASSERT_GT(pdf.size(), 11u);
     EXPECT_EQ(pdf.substr(pdf.size() - 11), "/report.pdf");
-    EXPECT_TRUE(std::filesystem::is_regular_file(pdf.substr(0, pdf.size() - 4) + ".json"));
+    // A complete record folder: the documents, a manifest, no mark of a run that broke off.
+    const std::filesystem::path record = std::filesystem::path(pdf).parent_path();
+    EXPECT_TRUE(std::filesystem::is_regular_file(record / "report.json"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(record / "manifest.sha256"));
+    EXPECT_FALSE(std::filesystem::exists(record / "INCOMPLETE"));
     // The PDF's text layer names the module and what it holds.
     const Result text = RunProgram("pdftotext", {QString::fromStdString(pdf), "-"});
     ASSERT_EQ(text.code, 0) << text.err;

@@ -386,14 +386,3 @@ TEST(ProvisionRun, ARunWhoseRecordFailsIsExit5WhateverTheStepsDid)
         EXPECT_EQ(runs[0].outcome, "unfinished") << c.label;
     }
 }
-
-TEST(ProvisionRun, RecordFolderNames)
-{
-    ProvisionRunResult r;
-    r.recipe = "hall 2026/a";
-    r.serial = "../HX 7";
-    r.id = 12;
-    EXPECT_EQ(RunFolderName(r, "20270104-101500"), "hall_2026_a_.._HX_7_20270104-101500_run12");
-    r.serial = "";
-    EXPECT_EQ(RunFolderName(r, "s"), "hall_2026_a_module_s_run12");
-}
