@@ -130,9 +130,11 @@ void PrintSummary(const std::vector<SummaryRow>& rows, const CliArgs& args, cons
     for (const auto& g : rows) {
         char line[512];
         const std::string name = g.recipe + (g.station.empty() ? "" : " / " + g.station);
-        std::snprintf(line, sizeof line, "%-10s  %-26s %5d  %5d  %10d  %5s%%  %s\n", g.day.c_str(), name.c_str(), g.runs,
+        std::snprintf(line, sizeof line, "%-10s  %-26s %5d  %5d  %10d  %5s%%  %s", g.day.c_str(), name.c_str(), g.runs,
                       g.ok, g.unfinished, Percent(g.ok, g.runs).c_str(), FailedText(g).c_str());
-        out << line;
+        std::string text = line;
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out << text << "\n";
     }
     out << rows.size() << (rows.size() == 1 ? " group" : " groups") << " in " << where << "\n";
 }

@@ -38,6 +38,16 @@ std::string DisturbedGates(const std::string& out)
 
 }  // namespace
 
+std::string WithoutOptionHints(std::string line)
+{
+    for (size_t at; (at = line.find(" (--")) != std::string::npos;) {
+        const size_t end = line.find(')', at);
+        if (end == std::string::npos) break;
+        line.erase(at, end - at + 1);
+    }
+    return line;
+}
+
 std::string SerialProblem(const std::string& serial)
 {
     if (serial.empty() || serial == "Unknown") return "the module gave no serial number";
@@ -92,7 +102,7 @@ bool CProvisionRun::Step(const std::string& name, const std::function<int(std::s
     step.exitCode = code;
     step.durationMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    step.detail = detail;
+    step.detail = code == 0 ? detail : WithoutOptionHints(detail);
     if (code != 0) {
         m_run.exitCode = code;
         m_run.outcome = code == kProvisionInterrupted ? "interrupted" : name;

@@ -51,6 +51,10 @@ constexpr size_t kSerialMaxChars = 64;
 // Empty when serial can name a module in the results; else why not.
 std::string SerialProblem(const std::string& serial);
 
+// A failed step's line as the run gives it: a sub-command's hints at options of its own
+// ("(--force replaces it)", "(--timeout)") are dropped, since provision takes none of them.
+std::string WithoutOptionHints(std::string line);
+
 class CProvisionRun {
 public:
     using StepLine = std::function<void(const ProvisionStepResult&)>;

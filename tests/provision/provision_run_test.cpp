@@ -386,3 +386,34 @@ TEST(ProvisionRun, ARunWhoseRecordFailsIsExit5WhateverTheStepsDid)
         EXPECT_EQ(runs[0].outcome, "unfinished") << c.label;
     }
 }
+
+TEST(ProvisionRun, AFailedStepNeverSuggestsAnOptionProvisionLacks)
+{
+    const struct {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"Bin file error! a.bin: the file is text, not an image; nothing was sent (--force flashes it anyway)",
+         "Bin file error! a.bin: the file is text, not an image; nothing was sent"},
+        {"no answer within the time-out of 900 s (--timeout); the module waits in its boot loader",
+         "no answer within the time-out of 900 s; the module waits in its boot loader"},
+        {"p.xml: outside the limits (a) (--force sends them)", "p.xml: outside the limits (a)"},
+        {"refused with status 3", "refused with status 3"},
+        {"odd (--open", "odd (--open"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithoutOptionHints(c.line), c.shown) << c.line;
+    Fixture f;
+    class Hinting : public ScriptedModule {
+    public:
+        int Run(const std::vector<std::string>& words, std::string* out, std::string* error) override
+        {
+            const int code = ScriptedModule::Run(words, out, error);
+            if (code) *error += " (--force writes it anyway)";
+            return code;
+        }
+    } hinting;
+    hinting.codes["params"] = 5;
+    CProvisionRun run(f.recipe, f.sums, {}, hinting, nullptr, nullptr);
+    const ProvisionRunResult r = run.Run();
+    EXPECT_EQ(r.steps.back().detail, "params failed");
+}
