@@ -6,6 +6,7 @@
 #include "device/common/base_string.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +100,15 @@ ReportBuildResult BuildCommissioningReport(const ReportInputs& in, Commissioning
         if (Stopped(in)) return fail(ReportBuildStatus::Interrupted, "interrupted");
     }
     CompleteCommissioningReport(&r);
+    if (!in.comparePath.empty()) {
+        QFile f(QString::fromStdString(in.comparePath));
+        std::string error;
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(ReportBuildStatus::FileError, "cannot read " + in.comparePath);
+        if (!CompareWithEarlierReport(in.comparePath, f.readAll().toStdString(), r, &r.comparison, &error))
+            return fail(ReportBuildStatus::FileError, error);
+        r.haveComparison = true;
+    }
     *out = std::move(r);
     return result;
 }

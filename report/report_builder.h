@@ -42,6 +42,7 @@ struct ReportInputs {
     std::vector<std::string> walkFiles;   // a walk-through's (optional)
     double walkSeconds = 0;
     double marginDb = kReportLowMarginDb;  // the margin the verdict asks for
+    std::string comparePath;     // an earlier report's JSON to compare with (optional)
     const std::atomic<int>* stop = nullptr;  // raised: the build ends as Interrupted
 };
 
