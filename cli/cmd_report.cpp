@@ -252,10 +252,14 @@ int FromRecord(const std::string& folder, ReportInputs* in, std::ostream& err)
     in->powerMeasured = power.isObject();
     in->params.PowerInterferenceState = static_cast<uint16_t>(power.toObject().value("state").toInt());
     in->params.PowerInterferenceFrequency = static_cast<uint16_t>(power.toObject().value("frequency_khz").toInt());
-    if (QFileInfo::exists(QString::fromStdString(folder + "/" + kRecordReference)))
+    if (QFileInfo::exists(QString::fromStdString(folder + "/" + kRecordReference))) {
         in->referencePath = folder + "/" + kRecordReference;
-    if (QFileInfo::exists(QString::fromStdString(folder + "/" + kRecordCompared)))
+        in->referenceShown = j.value("reference").toObject().value("path").toString().toStdString();
+    }
+    if (QFileInfo::exists(QString::fromStdString(folder + "/" + kRecordCompared))) {
         in->comparePath = folder + "/" + kRecordCompared;
+        in->compareShown = j.value("comparison").toObject().value("path").toString().toStdString();
+    }
     in->emptyFiles = CaptureFilesIn(folder + "/" + kRecordEmptyFolder);
     in->walkFiles = CaptureFilesIn(folder + "/" + kRecordWalkFolder);
     // The stretches' measured lengths as the record holds them; capture files made elsewhere

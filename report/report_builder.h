@@ -43,6 +43,9 @@ struct ReportInputs {
     double walkSeconds = 0;
     double marginDb = kReportLowMarginDb;  // the margin the verdict asks for
     std::string comparePath;     // an earlier report's JSON to compare with (optional)
+    // How the report names the reference and the earlier report (a record's copies keep the
+    // names they were given); empty: their paths.
+    std::string referenceShown, compareShown;
     const std::atomic<int>* stop = nullptr;  // raised: the build ends as Interrupted
 };
 
