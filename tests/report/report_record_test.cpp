@@ -346,10 +346,37 @@ TEST_F(Records, AReferenceIsComparedWithTheModulesValuesNeverTheOtherWayRound)
                                       QString::number(row.reference, 'f', 2).replace(".", "\\."));
         EXPECT_TRUE(text.contains(QRegularExpression(line))) << line.toStdString();
     }
-    // The record keeps the reference it was compared with.
+    // The record keeps the reference it was compared with, and renders the same JSON again.
     const std::vector<fs::path> records = Folders(out.Path(), "r_");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(ReadText(records[0] / "reference.xml"), ReadText(ref));
+    ASSERT_EQ(Cli({"report", "--from-record", records[0].string(), "--out", out / "again.pdf", "--json", out / "again.json",
+                   "--language", "en"})
+                  .code,
+              0);
+    EXPECT_EQ(ReadText(out / "again.json"), ReadText(records[0] / "report.json"));
+}
+
+TEST_F(Records, AWalkThroughFollowsTheEmptyRoomWithoutATerminal)
+{
+    TempFolder out;
+    const CliRun r = Cli({"report", "--port", first->DevicePath(), "--empty-seconds", "1", "--walk-seconds", "1", "--out",
+                          out.str(), "--compare", "", "--language", "en"});
+    EXPECT_EQ(r.code, 5) << "an empty --compare names no report";
+    const CliRun ok = Cli({"report", "--port", first->DevicePath(), "--empty-seconds", "1", "--walk-seconds", "1", "--out",
+                           out.str(), "--language", "en"});
+    ASSERT_EQ(ok.code, 0) << ok.err;
+    const std::vector<fs::path> records = Folders(out.Path(), "HX8K-000123_");
+    ASSERT_EQ(records.size(), 1u);
+    const std::vector<std::string> files = FilesUnder(records[0]);
+    ASSERT_EQ(files.size(), 6u) << ::testing::PrintToString(files);
+    EXPECT_EQ(files[5].rfind("walk/RadarData_", 0), 0u);
+    const QJsonObject j = Json(records[0] / "report.json");
+    const QJsonObject walk = j["walk"].toObject();
+    EXPECT_EQ(walk["captures"].toArray()[0].toObject()["sha256"].toString().toStdString(), Sha256Sum(records[0] / files[5]));
+    EXPECT_EQ(walk["recorded_seconds"].toDouble(), 1);
+    EXPECT_EQ(j["recorded_seconds"].toDouble(), 1);
+    EXPECT_TRUE(j["verdict"].toObject()["walk_checked"].toBool());
 }
 
 TEST_F(Records, CtrlCStopsAnOfflineReportWithNothingWritten)
