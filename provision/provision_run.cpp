@@ -73,7 +73,8 @@ bool CProvisionRun::Record(const ProvisionStepResult& step)
     if (!m_dbError.empty()) return false;
     if (!m_store) return true;
     std::string error;
-    if (!m_store->AddStep(m_run.id, step, &error) || !m_store->UpdateRun(m_run, &error)) {
+    // The run's fields first: a run killed once its step's row is in already names its module.
+    if (!m_store->UpdateRun(m_run, &error) || !m_store->AddStep(m_run.id, step, &error)) {
         m_dbError = error.empty() ? "the write failed" : error;
         return false;
     }
