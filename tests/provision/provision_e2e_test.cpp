@@ -682,3 +682,45 @@ TEST_F(LineFixture, APortThatIsNoCharacterDeviceIsRefusedBeforeAnythingIsSent)
     const Result list = Results(db, {"--csv"});
     EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 1) << list.out;  // no run started
 }
+
+TEST_F(LineFixture, CtrlCOnTheReadmesParallelCommandEndsEveryRunWithItsRow)
+{
+    // GNU parallel's --termseq as the README gives it: one signal each, time to end the step.
+    const std::string prefix = "HX-" + Unique() + "-";
+    std::vector<std::unique_ptr<SimModule>> sims;
+    QStringList ports;
+    for (int i = 0; i < 2; ++i) {
+        sims.push_back(std::make_unique<SimModule>(prefix + std::to_string(i), QStringList{"--fw-packet", "64"}));
+        ports << QString::fromStdString(sims.back()->Path());
+    }
+    const std::string db = t / "line/par.sqlite";
+    QProcess par;
+    par.start("parallel", QStringList{"--will-cite", "-j0", "--termseq", "INT,30000,KILL,25", HX_CLI_EXE, "provision",
+                                      "--port", "{}", "--recipe", QString::fromStdString(recipe), "--db",
+                                      QString::fromStdString(db), ":::"} +
+                              ports);
+    ASSERT_TRUE(par.waitForStarted(10000));
+    CResultsStore store;
+    ResultsDbTarget target;
+    target.path = db;
+    // Both identified and flashing.
+    ASSERT_TRUE(hxtest::WaitUntil(
+        [&] {
+            std::vector<ProvisionRunResult> runs;
+            std::string e;
+            if (!store.Open(target, &e) || !store.ListRuns({}, &runs, &e) || runs.size() != 2) return false;
+            return runs[0].steps.size() == 1 && runs[1].steps.size() == 1;
+        },
+        std::chrono::seconds(60)));
+    ::kill(static_cast<pid_t>(par.processId()), SIGINT);
+    ASSERT_TRUE(par.waitForFinished(60000));
+    std::vector<ProvisionRunResult> runs;
+    std::string error;
+    ASSERT_TRUE(store.ListRuns({}, &runs, &error)) << error;
+    ASSERT_EQ(runs.size(), 2u);
+    for (const auto& r : runs) {
+        EXPECT_EQ(r.outcome, "interrupted") << r.serial;
+        EXPECT_EQ(r.exitCode, 130) << r.serial;
+        EXPECT_FALSE(r.finished.empty()) << r.serial;
+    }
+}
