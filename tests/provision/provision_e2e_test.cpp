@@ -3,6 +3,7 @@
 #include "provision/results_store.h"
 #include "device/common/port_lock.h"
 
+#include "tests/support/cli_run.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
 
@@ -723,4 +724,18 @@ TEST_F(LineFixture, CtrlCOnTheReadmesParallelCommandEndsEveryRunWithItsRow)
         EXPECT_EQ(r.exitCode, 130) << r.serial;
         EXPECT_FALSE(r.finished.empty()) << r.serial;
     }
+}
+
+TEST_F(LineFixture, FlashAfterCtrlCSendsNothingAndTheModuleKeepsItsApplication)
+{
+    SimModule sim("HX-" + Unique());
+    SetCliInterrupted(true);
+    const hxtest::CliRun flash =
+        hxtest::Cli({"flash", "--port", sim.Path(), "--partition", "0", t / "line/fw/HX8K_v1.3.0.bin"});
+    SetCliInterrupted(false);
+    EXPECT_EQ(flash.code, 130) << flash.err;
+    // Still the old application, not a boot loader waiting for an image.
+    const hxtest::CliRun read = hxtest::Cli({"params", "read", "--port", sim.Path(), "--json"});
+    ASSERT_EQ(read.code, 0) << read.err;
+    EXPECT_EQ(JsonLine(read.out)["version"].toString(), "v1.2.0");
 }
