@@ -199,7 +199,9 @@ int RunResults(const CliArgs& args, std::ostream& out, std::ostream& err)
     }
     ResultsFilter filter;
     filter.serial = args.Value("--serial");
-    filter.outcome = args.Value("--outcome");
+    const std::string outcome = args.Value("--outcome");
+    // With --latest the outcome is that of each module's last run, not of any run.
+    if (!args.Has("--latest")) filter.outcome = outcome;
     filter.recipe = args.Value("--recipe");
     filter.station = args.Value("--station");
     filter.lot = args.Value("--lot");
@@ -217,7 +219,13 @@ int RunResults(const CliArgs& args, std::ostream& out, std::ostream& err)
         err << "halvex8k: results database " << where << ": " << error << "\n";
         return CLI_FILE_ERROR;
     }
-    if (args.Has("--latest")) runs = Latest(runs);
+    if (args.Has("--latest")) {
+        runs = Latest(runs);
+        // The outcome of each module's last run: "which modules ended failed" is the question.
+        if (!outcome.empty())
+            runs.erase(std::remove_if(runs.begin(), runs.end(), [&](const auto& r) { return r.outcome != outcome; }),
+                       runs.end());
+    }
     if (args.Has("--summary")) {
         PrintSummary(Summary(runs), args, where, out);
     } else if (args.Has("--steps")) {
@@ -248,7 +256,7 @@ std::vector<CliCommand> ResultsCliCommands()
         {"--recipe", "NAME", "only runs of this recipe"},
         {"--station", "NAME", "only runs of this station"},
         {"--lot", "LOT", "only runs of this lot"},
-        {"--latest", "", "one run per serial: its last"},
+        {"--latest", "", "one run per serial: its last (with --outcome: modules whose last run had it)"},
         {"--summary", "", "per recipe, station and day: runs, ok, unfinished, failed by step, yield"},
         {"--steps", "", "one row per step (with --json or --csv), for a manufacturing system"},
         {"--json", "", "one JSON object per line"},

@@ -471,6 +471,10 @@ TEST(Results, SummaryLatestAndSteps)
         seen.emplace_back(o["serial"].toString().toStdString(), o["id"].toInt());
     }
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"B", 3}, {"C", 4}, {"D", 5}, {"A", 6}}));
+    // Modules whose last run failed at its parameters: A (its second day), not B (retried).
+    const Result lastFailed = Results(db, {"--latest", "--outcome", "parameters", "--json"});
+    EXPECT_EQ(JsonLine(lastFailed.out)["serial"].toString(), "A");
+    EXPECT_EQ(std::count(lastFailed.out.begin(), lastFailed.out.end(), '\n'), 1) << lastFailed.out;
     const Result okOnB1 = Results(db, {"--station", "B1", "--outcome", "ok", "--csv"});
     EXPECT_EQ(std::count(okOnB1.out.begin(), okOnB1.out.end(), '\n'), 3) << okOnB1.out;
 
