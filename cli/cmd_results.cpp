@@ -205,6 +205,7 @@ int RunResults(const CliArgs& args, std::ostream& out, std::ostream& err)
     filter.recipe = args.Value("--recipe");
     filter.station = args.Value("--station");
     filter.lot = args.Value("--lot");
+    filter.operatorName = args.Value("--operator");
     if (args.Has("--since") && !SinceText(args.Value("--since"), &filter.since)) {
         err << "halvex8k: --since needs a date (2026-12-21) or a date-time (2026-12-21T08:00:00Z), not "
             << args.Value("--since") << "\n";
@@ -256,6 +257,7 @@ std::vector<CliCommand> ResultsCliCommands()
         {"--recipe", "NAME", "only runs of this recipe"},
         {"--station", "NAME", "only runs of this station"},
         {"--lot", "LOT", "only runs of this lot"},
+        {"--operator", "NAME", "only runs of this operator"},
         {"--latest", "", "one run per serial: its last (with --outcome: modules whose last run had it)"},
         {"--summary", "", "per recipe, station and day: runs, ok, unfinished, failed by step, yield"},
         {"--steps", "", "one row per step (with --json or --csv), for a manufacturing system"},

@@ -439,7 +439,8 @@ bool CResultsStore::ListRuns(const ResultsFilter& filter, std::vector<ProvisionR
                                                                 {" AND outcome = ?", &filter.outcome},
                                                                 {" AND recipe = ?", &filter.recipe},
                                                                 {" AND station = ?", &filter.station},
-                                                                {" AND lot = ?", &filter.lot}};
+                                                                {" AND lot = ?", &filter.lot},
+                                                                {" AND operator = ?", &filter.operatorName}};
     for (const auto& [clause, value] : equal) {
         if (value->empty()) continue;
         sql += clause;

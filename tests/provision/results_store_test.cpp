@@ -154,7 +154,8 @@ void RoundTrip(const ResultsDbTarget& target)
     } filters[] = {{&ResultsFilter::outcome, "parameters", 1}, {&ResultsFilter::outcome, "ok", 0},
                    {&ResultsFilter::recipe, "hall", 1},        {&ResultsFilter::recipe, "hall' OR '1'='1", 0},
                    {&ResultsFilter::station, "B2", 1},         {&ResultsFilter::station, "B3", 0},
-                   {&ResultsFilter::lot, "L7", 1},             {&ResultsFilter::lot, "L8", 0}};
+                   {&ResultsFilter::lot, "L7", 1},             {&ResultsFilter::lot, "L8", 0},
+                   {&ResultsFilter::operatorName, "li", 1},    {&ResultsFilter::operatorName, "wang", 0}};
     for (const auto& f : filters) {
         ResultsFilter filter = Filter(serial, "");
         filter.*f.field = f.value;
