@@ -1,6 +1,7 @@
 #include "report_action.h"
 
 #include "qmx_halvex8k_tool_dlg.h"
+#include "report_setup_dialog.h"
 #include "capture/data_process_texts.h"
 #include "controls/ui_seam.h"
 #include "device/common/base_string.h"
@@ -37,6 +38,8 @@ enum : int {
     kWriteFailedText = 10732,
     kDoneText = 10733,
     kCaptureBusyText = 10734,
+    kWalkNowText = 10829,
+    kWalkProgressText = 10830,
 };
 
 constexpr int kButtonId = 1110;
@@ -88,6 +91,23 @@ void CReportAction::Start()
         UiServices().ShowMessage(&m_window, Text(kCaptureBusyText), HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
         return;
     }
+    if (!m_setup) {
+        m_setup = new CReportSetupDialog(&m_window);
+        connect(m_setup, &QDialog::accepted, this, &CReportAction::Begin);
+    }
+    m_setup->Prepare(m_seconds, m_walkSeconds);
+    m_setup->open();
+}
+
+void CReportAction::Begin()
+{
+    IRadarDevice* device = m_window.Device();
+    if (IsBusy() || !device || !QMX_Interface_RadarDevice_IsConnected(device) || m_window.CapturePage().IsCapturing()) return;
+    m_setup->Remember();
+    m_seconds = m_setup->EmptySeconds();
+    m_walkSeconds = m_setup->WalkSeconds();
+    m_customer = m_setup->Customer();
+    m_walking = false;
     FileDialogRequest request;
     request.owner = &m_window;
     request.filter = QString::fromLatin1(kPdfFilter);
@@ -158,19 +178,27 @@ void CReportAction::Start()
         m_timer->setInterval(kTickMs);
         connect(m_timer, &QTimer::timeout, this, &CReportAction::OnTick);
     }
-    const int total = static_cast<int>(std::ceil(m_seconds));
+    m_started = ReportTimeText(QDateTime::currentDateTime());
+    StartWorker(&m_file);
+}
+
+void CReportAction::StartWorker(RawCaptureFile* file)
+{
+    const int total = static_cast<int>(std::ceil(PhaseSeconds()));
     m_progress->setRange(0, total);
     m_progress->setValue(0);
-    m_progress->setLabelText(FormatTexts(kProgressText, {QStringLiteral("0"), QString::number(total), QStringLiteral("0")}));
+    m_progress->setLabelText(FormatTexts(m_walking ? kWalkProgressText : kProgressText,
+                                         {QStringLiteral("0"), QString::number(total), QStringLiteral("0")}));
     m_progress->show();
-    m_started = ReportTimeText(QDateTime::currentDateTime());
+    m_stop.store(0);
+    m_records.store(0);
     m_clock.start();
     m_timer->start();
-
-    m_worker = std::thread([this, device] {
+    IRadarDevice* device = m_window.Device();
+    m_worker = std::thread([this, device, file] {
         ReportFrameScanner scanner;
         scanner.SetRecordSink([this](const RealtimeRecord&) { m_records.fetch_add(1); });
-        if (RunReportStream(device, m_stop, scanner, &m_file) == ReportStreamEnd::LinkLost) m_linkLost.store(1);
+        if (RunReportStream(device, m_stop, scanner, file) == ReportStreamEnd::LinkLost) m_linkLost.store(1);
         QMetaObject::invokeMethod(this, &CReportAction::OnStreamEnded, Qt::QueuedConnection);
     });
 }
@@ -179,12 +207,13 @@ void CReportAction::OnTick()
 {
     if (!IsBusy() || m_stop.load()) return;
     const double elapsed = static_cast<double>(m_clock.elapsed()) / 1000.0;
-    const int total = static_cast<int>(std::ceil(m_seconds));
+    const int total = static_cast<int>(std::ceil(PhaseSeconds()));
     const int shown = std::min(total, static_cast<int>(elapsed));
     m_progress->setValue(shown);
-    m_progress->setLabelText(FormatTexts(kProgressText, {QString::number(shown), QString::number(total),
-                                                    QString::number(static_cast<qulonglong>(m_records.load()))}));
-    if (elapsed >= m_seconds) {
+    m_progress->setLabelText(FormatTexts(m_walking ? kWalkProgressText : kProgressText,
+                                         {QString::number(shown), QString::number(total),
+                                          QString::number(static_cast<qulonglong>(m_records.load()))}));
+    if (elapsed >= PhaseSeconds()) {
         m_recordMs = m_clock.elapsed();
         m_ended = ReportTimeText(QDateTime::currentDateTime());
         m_stop.store(1);
@@ -211,7 +240,26 @@ void CReportAction::OnStreamEnded()
     m_worker.join();
     m_timer->stop();
     m_progress->hide();
-    m_file.Close();
+    (m_walking ? m_walkFile : m_file).Close();
+    if (!m_cancelled && !m_linkLost.load() && !m_walking && m_walkSeconds > 0) {
+        // The empty room is done: the technician walks once the note is closed.
+        m_emptyMs = m_recordMs;
+        UiServices().ShowMessage(&m_window, FormatTexts(kWalkNowText, {QString::number(m_walkSeconds, 'f', 0)}),
+                                 HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
+        if (!QMX_Interface_RadarDevice_IsConnected(m_window.Device())) {
+            m_linkLost.store(1);
+        } else if (m_walkFile.Create(m_record.PathOf(kRecordWalkFolder))) {
+            m_walking = true;
+            StartWorker(&m_walkFile);
+            return;
+        } else {
+            m_record.MarkIncomplete("the walk-through's recording could not be created");
+            UiServices().ShowMessage(&m_window, FormatTexts(kFolderFailedText, {QString::fromStdString(m_record.Folder())}),
+                                     HX_CAPTION_ERROR, HX_MB_ICONERROR);
+            End(false);
+            return;
+        }
+    }
     if (m_cancelled) {
         // As an interrupted run on the command line: the folder stays, marked, without a report.
         m_record.MarkIncomplete("cancelled");
@@ -248,8 +296,13 @@ bool CReportAction::WriteReport(QString* message)
     in.paramsSource = "module";
     in.recordingStarted = m_started;
     in.recordingEnded = m_ended;
+    in.customer = m_customer;
     in.emptyFiles = {m_file.Path()};
-    in.emptySeconds = static_cast<double>(m_recordMs) / 1000.0;
+    in.emptySeconds = static_cast<double>(m_walking ? m_emptyMs : m_recordMs) / 1000.0;
+    if (m_walking) {
+        in.walkFiles = {m_walkFile.Path()};
+        in.walkSeconds = static_cast<double>(m_recordMs) / 1000.0;
+    }
     CommissioningReport r;
     const ReportBuildResult built = BuildCommissioningReport(in, &r);
     if (built.status != ReportBuildStatus::Ok) {

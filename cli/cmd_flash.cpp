@@ -93,6 +93,11 @@ int RunFlash(const CliArgs& args, std::ostream& out, std::ostream& err)
     }
     out << "Running: " << RunningModeName(info.runningMode) << "\n";
     if (!before.empty()) out << "Version before: " << before << "\n";
+    // A Ctrl+C that came before the download: the module is not sent into its boot loader.
+    if (CliInterrupted()) {
+        err << "halvex8k: interrupted\n";
+        return CLI_INTERRUPTED;
+    }
     const bool ok = fw.DownloadImage(static_cast<int>(partition), file);
     reporter.FinishProgress();
     const FirmwareDownloadStats& st = fw.LastDownload();

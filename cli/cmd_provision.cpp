@@ -311,7 +311,7 @@ std::vector<CliCommand> ProvisionCliCommands()
         {"--check", "", "only check the recipe and the files it names (no port, no database)"},
         {"--db", "DB", "results database: a SQLite file (default provision.sqlite in the per-user data folder) "
                        "or postgresql://user@host[:port]/database"},
-        {"--out", "DIR", "folder for the runs' record folders (default: the recipe's \"output\", else the current folder)"},
+        {"--out", "DIR", "folder for the reports' record folders (default: the recipe's \"output\", else the current folder)"},
         {"--force-flash", "", "flash the recipe's image even when the module's version is not older"},
         {"--station", "NAME", "the bench or station, stored with the run (over the recipe's \"station\")"},
         {"--operator", "NAME", "who runs it, stored with the run (over the recipe's \"operator\")"},

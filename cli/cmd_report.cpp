@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -238,8 +239,14 @@ int FromRecord(const std::string& folder, ReportInputs* in, std::ostream& err)
     in->powerMeasured = power.isObject();
     in->params.PowerInterferenceState = static_cast<uint16_t>(power.toObject().value("state").toInt());
     in->params.PowerInterferenceFrequency = static_cast<uint16_t>(power.toObject().value("frequency_khz").toInt());
-    if (QFileInfo::exists(QString::fromStdString(folder + "/" + kRecordReference)))
+    if (QFileInfo::exists(QString::fromStdString(folder + "/" + kRecordReference))) {
         in->referencePath = folder + "/" + kRecordReference;
+        in->referenceShown = j.value("reference").toObject().value("path").toString().toStdString();
+    }
+    if (QFileInfo::exists(QString::fromStdString(folder + "/" + kRecordCompared))) {
+        in->comparePath = folder + "/" + kRecordCompared;
+        in->compareShown = j.value("comparison").toObject().value("path").toString().toStdString();
+    }
     in->emptyFiles = CaptureFilesIn(folder + "/" + kRecordEmptyFolder);
     in->walkFiles = CaptureFilesIn(folder + "/" + kRecordWalkFolder);
     // The stretches' measured lengths as the record holds them; capture files made elsewhere
@@ -361,6 +368,14 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         }
     }
 
+    if (args.Has("--compare")) {
+        in.comparePath = args.Value("--compare");
+        QFile f(QString::fromStdString(in.comparePath));
+        if (!f.open(QIODevice::ReadOnly) || !IsOurReport(f.read(64LL * 1024 * 1024).toStdString(), ReportFileKind::Json)) {
+            err << "halvex8k: " << in.comparePath << " is not a JSON report of this tool (--compare)\n";
+            return CLI_FILE_ERROR;
+        }
+    }
     // The PDF writer lays text out with Qt Gui's fonts.
     const auto app = MakeCliApplication(CliAppKind::Gui, args.verbose);
     if (!CliHasGuiApplication()) {
@@ -385,6 +400,10 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
     };
     if (!in.referencePath.empty() && recorded && !record.AddCopy(in.referencePath, kRecordReference, &error)) {
         err << "halvex8k: cannot load the reference file " << in.referencePath << "\n";
+        return failed(CLI_FILE_ERROR, error);
+    }
+    if (!in.comparePath.empty() && recorded && !record.AddCopy(in.comparePath, kRecordCompared, &error)) {
+        err << "halvex8k: " << error << "\n";
         return failed(CLI_FILE_ERROR, error);
     }
     if (live) {
@@ -459,6 +478,7 @@ std::vector<CliCommand> ReportCliCommands()
         {"--out", "REPORT.pdf|DIR", "the PDF to write (its record folder beside it), or a folder for the record folder",
          true},
         {"--json", "R.json", "the same numbers as JSON"},
+        {"--compare", "OLD.json", "an earlier report of the module (its JSON): what changed since, as a section of its own"},
         {"--force", "", "replace files at --out and --json that are not reports of this tool"},
     };
     // Its steps are sub-commands with bounds of their own, and the recording lasts --seconds.

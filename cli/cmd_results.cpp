@@ -130,9 +130,11 @@ void PrintSummary(const std::vector<SummaryRow>& rows, const CliArgs& args, cons
     for (const auto& g : rows) {
         char line[512];
         const std::string name = g.recipe + (g.station.empty() ? "" : " / " + g.station);
-        std::snprintf(line, sizeof line, "%-10s  %-26s %5d  %5d  %10d  %5s%%  %s\n", g.day.c_str(), name.c_str(), g.runs,
+        std::snprintf(line, sizeof line, "%-10s  %-26s %5d  %5d  %10d  %5s%%  %s", g.day.c_str(), name.c_str(), g.runs,
                       g.ok, g.unfinished, Percent(g.ok, g.runs).c_str(), FailedText(g).c_str());
-        out << line;
+        std::string text = line;
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out << text << "\n";
     }
     out << rows.size() << (rows.size() == 1 ? " group" : " groups") << " in " << where << "\n";
 }
@@ -197,10 +199,13 @@ int RunResults(const CliArgs& args, std::ostream& out, std::ostream& err)
     }
     ResultsFilter filter;
     filter.serial = args.Value("--serial");
-    filter.outcome = args.Value("--outcome");
+    const std::string outcome = args.Value("--outcome");
+    // With --latest the outcome is that of each module's last run, not of any run.
+    if (!args.Has("--latest")) filter.outcome = outcome;
     filter.recipe = args.Value("--recipe");
     filter.station = args.Value("--station");
     filter.lot = args.Value("--lot");
+    filter.operatorName = args.Value("--operator");
     if (args.Has("--since") && !SinceText(args.Value("--since"), &filter.since)) {
         err << "halvex8k: --since needs a date (2026-12-21) or a date-time (2026-12-21T08:00:00Z), not "
             << args.Value("--since") << "\n";
@@ -215,7 +220,13 @@ int RunResults(const CliArgs& args, std::ostream& out, std::ostream& err)
         err << "halvex8k: results database " << where << ": " << error << "\n";
         return CLI_FILE_ERROR;
     }
-    if (args.Has("--latest")) runs = Latest(runs);
+    if (args.Has("--latest")) {
+        runs = Latest(runs);
+        // The outcome of each module's last run: "which modules ended failed" is the question.
+        if (!outcome.empty())
+            runs.erase(std::remove_if(runs.begin(), runs.end(), [&](const auto& r) { return r.outcome != outcome; }),
+                       runs.end());
+    }
     if (args.Has("--summary")) {
         PrintSummary(Summary(runs), args, where, out);
     } else if (args.Has("--steps")) {
@@ -246,7 +257,8 @@ std::vector<CliCommand> ResultsCliCommands()
         {"--recipe", "NAME", "only runs of this recipe"},
         {"--station", "NAME", "only runs of this station"},
         {"--lot", "LOT", "only runs of this lot"},
-        {"--latest", "", "one run per serial: its last"},
+        {"--operator", "NAME", "only runs of this operator"},
+        {"--latest", "", "one run per serial: its last (with --outcome: modules whose last run had it)"},
         {"--summary", "", "per recipe, station and day: runs, ok, unfinished, failed by step, yield"},
         {"--steps", "", "one row per step (with --json or --csv), for a manufacturing system"},
         {"--json", "", "one JSON object per line"},

@@ -3,8 +3,6 @@
 #include "firmware/catalogue/version_compare.h"
 #include "firmware/core/firmware_image_check.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,25 +13,11 @@
 
 namespace {
 
-constexpr uint64_t kParamFileMaxBytes = 4u * 1024u * 1024u;
-
 std::string Number(double v)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
-}
-
-// A name part for the record folder: letters, digits, '-', '_' and '.' only.
-std::string FilePart(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
-                        c == '_' || c == '.';
-        out += ok ? c : '_';
-    }
-    return out.empty() || out == "." || out == ".." ? "module" : out;
 }
 
 // "Disturbed gates: 0 (0.0 m), 3 (2.1 m)" of thresholds generate -> "0,3"; "none" -> "".
@@ -54,6 +38,16 @@ std::string DisturbedGates(const std::string& out)
 
 }  // namespace
 
+std::string WithoutOptionHints(std::string line)
+{
+    for (size_t at; (at = line.find(" (--")) != std::string::npos;) {
+        const size_t end = line.find(')', at);
+        if (end == std::string::npos) break;
+        line.erase(at, end - at + 1);
+    }
+    return line;
+}
+
 std::string SerialProblem(const std::string& serial)
 {
     if (serial.empty() || serial == "Unknown") return "the module gave no serial number";
@@ -64,11 +58,6 @@ std::string SerialProblem(const std::string& serial)
         if (c < 0x20 || c > 0x7E) return "the module's serial number holds a character that is not printable";
     if (serial.front() == ' ' || serial.back() == ' ') return "the module's serial number begins or ends with a space";
     return {};
-}
-
-std::string RunFolderName(const ProvisionRunResult& run, const std::string& utcStamp)
-{
-    return FilePart(run.recipe) + "_" + FilePart(run.serial) + "_" + utcStamp + "_run" + std::to_string(run.id);
 }
 
 CProvisionRun::CProvisionRun(const ProvisionRecipe& recipe, const RecipeFileSums& sums, const ProvisionOptions& options,
@@ -84,7 +73,8 @@ bool CProvisionRun::Record(const ProvisionStepResult& step)
     if (!m_dbError.empty()) return false;
     if (!m_store) return true;
     std::string error;
-    if (!m_store->AddStep(m_run.id, step, &error) || !m_store->UpdateRun(m_run, &error)) {
+    // The run's fields first: a run killed once its step's row is in already names its module.
+    if (!m_store->UpdateRun(m_run, &error) || !m_store->AddStep(m_run.id, step, &error)) {
         m_dbError = error.empty() ? "the write failed" : error;
         return false;
     }
@@ -113,7 +103,7 @@ bool CProvisionRun::Step(const std::string& name, const std::function<int(std::s
     step.exitCode = code;
     step.durationMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    step.detail = detail;
+    step.detail = code == 0 ? detail : WithoutOptionHints(detail);
     if (code != 0) {
         m_run.exitCode = code;
         m_run.outcome = code == kProvisionInterrupted ? "interrupted" : name;
@@ -267,25 +257,29 @@ int CProvisionRun::Report(std::string* detail)
         *detail = "this tool cannot make reports";
         return 1;
     }
-    const QString base = QString::fromStdString(m_options.outDir.empty() ? "." : m_options.outDir);
-    const std::string stamp = QDateTime::currentDateTimeUtc().toString("yyyyMMdd-HHmmss").toStdString();
-    const std::string folder = QDir(base).filePath(QString::fromStdString(RunFolderName(m_run, stamp))).toStdString();
-    if (!QDir().mkpath(QString::fromStdString(folder))) {
-        *detail = "cannot create " + folder;
-        return kProvisionFileError;
-    }
-    const std::string pdf = folder + "/report.pdf";
-    std::vector<std::string> words = {"report", "--seconds", Number(m_recipe.reportSeconds), "--out", pdf,
-                                      "--json", folder + "/report.json"};
+    // The report makes the run's record folder under the output folder and says where.
+    std::vector<std::string> words = {"report", "--seconds", Number(m_recipe.reportSeconds), "--out",
+                                      m_options.outDir.empty() ? "." : m_options.outDir};
     if (!m_recipe.parameters.empty()) {
         words.push_back("--params");
         words.push_back(m_recipe.parameters);
     }
     std::string out, error;
     const int code = m_module.Run(words, &out, &error);
-    if (code == 0) m_run.reportPath = pdf;
-    *detail = code == 0 ? pdf : error;
-    return code;
+    if (code != 0) {
+        *detail = error;
+        return code;
+    }
+    std::string folder;
+    for (const QString& line : QString::fromStdString(out).split('\n'))
+        if (line.startsWith("Record: ")) folder = line.mid(8).toStdString();
+    if (folder.empty()) {
+        *detail = "the report did not name its record folder";
+        return kProvisionFileError;
+    }
+    m_run.reportPath = folder + "/report.pdf";
+    *detail = m_run.reportPath;
+    return 0;
 }
 
 ProvisionRunResult CProvisionRun::Run()

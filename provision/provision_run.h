@@ -33,7 +33,7 @@ public:
 struct ProvisionOptions {
     std::string port;
     bool forceFlash = false;
-    std::string outDir;   // where the run's record folder goes; empty: the current folder
+    std::string outDir;   // where the report's record folder goes; empty: the current folder
     std::string host;     // the bench PC, for the row
     std::string station, operatorName, lot;  // for the row (the command line's, else the recipe's)
     int attempt = 1;
@@ -50,6 +50,10 @@ constexpr int kProvisionInterrupted = 130;
 constexpr size_t kSerialMaxChars = 64;
 // Empty when serial can name a module in the results; else why not.
 std::string SerialProblem(const std::string& serial);
+
+// A failed step's line as the run gives it: a sub-command's hints at options of its own
+// ("(--force replaces it)", "(--timeout)") are dropped, since provision takes none of them.
+std::string WithoutOptionHints(std::string line);
 
 class CProvisionRun {
 public:
@@ -90,7 +94,3 @@ private:
     ProvisionRunResult m_run;
     std::string m_dbError;
 };
-
-// The record folder's name for a run: recipe, serial, UTC time and run id, in characters any
-// file system keeps.
-std::string RunFolderName(const ProvisionRunResult& run, const std::string& utcStamp);

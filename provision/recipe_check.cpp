@@ -13,9 +13,6 @@
 
 namespace {
 
-// Parameter files are small XML; anything beyond this is not one.
-constexpr uint64_t kParamFileMaxBytes = 4u * 1024u * 1024u;
-
 std::string ParamFileProblem(ParamFileResult r)
 {
     switch (r) {

@@ -6,7 +6,11 @@
 
 #include "recipe.h"
 
+#include <cstdint>
 #include <string>
+
+// Parameter files are small XML; anything beyond this is not one.
+constexpr uint64_t kParamFileMaxBytes = 4u * 1024u * 1024u;
 
 struct RecipeFileSums {
     std::string image;       // lower-case hex; empty when the recipe has no image

@@ -25,12 +25,13 @@ std::string SqlError(const QSqlError& e)
     return t.toStdString();
 }
 
-// SQLITE_BUSY and SQLITE_LOCKED: another run holds the file for a moment. Anything else
-// (read-only, full, corrupt) does not clear by waiting.
+// SQLITE_BUSY and SQLITE_LOCKED (and their extended codes): another run holds the file for a
+// moment. Anything else (read-only, full, corrupt) does not clear by waiting.
 bool Busy(const QSqlError& e)
 {
-    const QString code = e.nativeErrorCode();
-    return code == "5" || code == "6";
+    bool number = false;
+    const int code = e.nativeErrorCode().toInt(&number) & 0xFF;
+    return number && (code == 5 || code == 6);
 }
 
 // The schema, one list of statements per version step (index 0 makes version 1). Types that
@@ -323,7 +324,6 @@ bool CResultsStore::BeginRun(ProvisionRunResult* run, std::string* error)
     // The id comes from the largest one under the write lock, so parallel runs never share one
     // (SQLite and PostgreSQL alike, without driver-specific sequences).
     for (int attempt = 0; attempt < 20; ++attempt) {
-        error->clear();
         if (!Exec(m_postgres ? "BEGIN" : "BEGIN IMMEDIATE", error)) return false;
         if (m_postgres) Exec("LOCK TABLE hx_runs IN EXCLUSIVE MODE", error);
         QSqlQuery next(db);
@@ -348,15 +348,22 @@ bool CResultsStore::BeginRun(ProvisionRunResult* run, std::string* error)
             q.addBindValue(QString::fromStdString(*s));
         q.addBindValue(run->attempt);
         q.addBindValue(QVariant::fromValue<qlonglong>(run->previousRun));
-        if (q.exec() && Exec("COMMIT", error)) {
-            run->id = id;
-            return true;
+        QSqlError failed;
+        if (q.exec()) {
+            QSqlQuery commit(db);
+            if (commit.exec("COMMIT")) {
+                run->id = id;
+                return true;
+            }
+            failed = commit.lastError();
+        } else {
+            failed = q.lastError();
         }
-        const QSqlError failed = q.lastError();
-        if (error->empty() || failed.isValid()) *error = SqlError(failed);
+        *error = SqlError(failed);
         std::string ignored;
         Exec("ROLLBACK", &ignored);
-        if (!m_postgres && failed.isValid() && !Busy(failed)) return false;
+        // Only another writer's moment clears by trying again (a full disk never does).
+        if (!m_postgres && !Busy(failed)) return false;
         QThread::msleep(50);
     }
     return false;
@@ -432,7 +439,8 @@ bool CResultsStore::ListRuns(const ResultsFilter& filter, std::vector<ProvisionR
                                                                 {" AND outcome = ?", &filter.outcome},
                                                                 {" AND recipe = ?", &filter.recipe},
                                                                 {" AND station = ?", &filter.station},
-                                                                {" AND lot = ?", &filter.lot}};
+                                                                {" AND lot = ?", &filter.lot},
+                                                                {" AND operator = ?", &filter.operatorName}};
     for (const auto& [clause, value] : equal) {
         if (value->empty()) continue;
         sql += clause;

@@ -41,7 +41,7 @@ struct ProvisionRunResult {
 struct ResultsFilter {
     std::string serial;  // empty: every module
     std::string since;   // ISO 8601 date or date-time; empty: every run
-    std::string outcome, recipe, station, lot;  // empty: any
+    std::string outcome, recipe, station, lot, operatorName;  // empty: any
 };
 
 // Where the results go: a file path (SQLite) or postgresql://user@host[:port]/database. The

@@ -4,6 +4,7 @@
 // two views of it (report_pdf.h, report_json.h); report_builder.h makes one.
 #pragma once
 
+#include "report_compare.h"
 #include "analysis/capture_stats.h"
 #include "params/core/param_fields.h"
 #include "params/core/radar_operator_config.h"
@@ -83,6 +84,8 @@ struct CommissioningReport {
     int lowMarginGates = 0;
     int failedGates = 0;
     bool pass = false;  // every gate passes
+    bool haveComparison = false;  // compared with an earlier report (comparison)
+    ReportComparison comparison;
 };
 
 constexpr size_t kReportWalkPoints = 2000;

@@ -6,6 +6,7 @@
 #include "device/common/base_string.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -48,10 +49,10 @@ ReportBuildResult BuildCommissioningReport(const ReportInputs& in, Commissioning
     r.params = in.params;
     r.powerMeasured = in.powerMeasured;
     r.paramsSource = in.paramsSource;
-    r.referencePath = in.referencePath;
-    if (!r.referencePath.empty() &&
-        LoadParamFile(Utf8ToWide(r.referencePath).c_str(), r.reference) != ParamFileResult::Ok)
-        return fail(ReportBuildStatus::FileError, "cannot load the reference file " + r.referencePath);
+    r.referencePath = in.referenceShown.empty() ? in.referencePath : in.referenceShown;
+    if (!in.referencePath.empty() &&
+        LoadParamFile(Utf8ToWide(in.referencePath).c_str(), r.reference) != ParamFileResult::Ok)
+        return fail(ReportBuildStatus::FileError, "cannot load the reference file " + in.referencePath);
     if (in.emptyFiles.empty()) return fail(ReportBuildStatus::NoReports, "the recording holds no reports");
 
     r.marginDb = in.marginDb;
@@ -99,6 +100,16 @@ ReportBuildResult BuildCommissioningReport(const ReportInputs& in, Commissioning
         if (Stopped(in)) return fail(ReportBuildStatus::Interrupted, "interrupted");
     }
     CompleteCommissioningReport(&r);
+    if (!in.comparePath.empty()) {
+        QFile f(QString::fromStdString(in.comparePath));
+        std::string error;
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(ReportBuildStatus::FileError, "cannot read " + in.comparePath);
+        if (!CompareWithEarlierReport(in.compareShown.empty() ? in.comparePath : in.compareShown, f.readAll().toStdString(),
+                                      r, &r.comparison, &error))
+            return fail(ReportBuildStatus::FileError, error);
+        r.haveComparison = true;
+    }
     *out = std::move(r);
     return result;
 }

@@ -42,6 +42,10 @@ struct ReportInputs {
     std::vector<std::string> walkFiles;   // a walk-through's (optional)
     double walkSeconds = 0;
     double marginDb = kReportLowMarginDb;  // the margin the verdict asks for
+    std::string comparePath;     // an earlier report's JSON to compare with (optional)
+    // How the report names the reference and the earlier report (a record's copies keep the
+    // names they were given); empty: their paths.
+    std::string referenceShown, compareShown;
     const std::atomic<int>* stop = nullptr;  // raised: the build ends as Interrupted
 };
 

@@ -95,6 +95,31 @@ std::string CommissioningReportJson(const CommissioningReport& r)
     const std::string walk = !r.haveWalk ? std::string("null")
                                          : "{\"recorded_seconds\":" + N(r.walkSeconds) + ",\"captures\":" +
                                                files(r.walkCaptures) + ",\"statistics\":" + CaptureStatsJson(r.walkStats) + "}";
+    std::string comparison = "null";
+    if (r.haveComparison) {
+        const ReportComparison& c = r.comparison;
+        comparison = "{\"path\":" + Quote(c.path) + ",\"created\":" + Quote(c.created) + ",\"serial_before\":" +
+                     TextOrNull(c.serialBefore) + ",\"firmware_before\":" + TextOrNull(c.firmwareBefore) +
+                     ",\"firmware_after\":" + TextOrNull(c.firmwareAfter) + ",\"firmware_changed\":" +
+                     (c.firmwareChanged ? "true" : "false") + ",\"verdict_before\":" +
+                     (c.hadVerdict ? (c.passBefore ? "\"PASS\"" : "\"FAIL\"") : "null") + ",\"parameters\":[";
+        for (size_t i = 0; i < c.parameters.size(); ++i) {
+            const auto& p = c.parameters[i];
+            comparison += std::string(i ? "," : "") + "{\"attribute\":" + Quote(p.attribute) + ",\"unit\":" + Quote(p.unit) +
+                          ",\"before\":" + N(p.before) + ",\"after\":" + N(p.after) + "}";
+        }
+        comparison += "],\"margins\":[";
+        for (size_t g = 0; g < c.gates.size(); ++g) {
+            const auto& m = c.gates[g];
+            comparison += std::string(g ? "," : "") + "{\"gate\":" + std::to_string(g) + ",\"trigger_before\":" +
+                          N(m.triggerBefore) + ",\"trigger_after\":" + N(m.triggerAfter) + ",\"trigger_margin_before\":" +
+                          N(m.triggerMarginBefore) + ",\"trigger_margin_after\":" + N(m.triggerMarginAfter) +
+                          ",\"motionless_before\":" + N(m.motionlessBefore) + ",\"motionless_after\":" +
+                          N(m.motionlessAfter) + ",\"motionless_margin_before\":" + N(m.motionlessMarginBefore) +
+                          ",\"motionless_margin_after\":" + N(m.motionlessMarginAfter) + "}";
+        }
+        comparison += "]}";
+    }
     const std::string verdict = std::string("{\"pass\":") + (r.pass ? "true" : "false") +
                                 ",\"failed_gates\":" + std::to_string(r.failedGates) + ",\"margin_db\":" +
                                 N(r.marginDb) + ",\"walk_checked\":" + (r.haveWalk ? "true" : "false") + "}";
@@ -114,5 +139,5 @@ std::string CommissioningReportJson(const CommissioningReport& r)
                             : std::string("null")) +
            ",\"recorded_seconds\":" + N(r.recordedSeconds) + ",\"captures\":" + captures +
            ",\"verdict\":" + verdict + ",\"low_margin_db\":" + N(r.marginDb) + ",\"low_margin_gates\":" + std::to_string(r.lowMarginGates) +
-           ",\"margins\":" + margins + ",\"statistics\":" + CaptureStatsJson(r.stats) + ",\"walk\":" + walk + "}";
+           ",\"margins\":" + margins + ",\"statistics\":" + CaptureStatsJson(r.stats) + ",\"walk\":" + walk + ",\"comparison\":" + comparison + "}";
 }

@@ -658,6 +658,54 @@ bool RenderCommissioningReportPdf(const CommissioningReport& r, std::string* out
         pages.Paragraph(T(r.lowMarginGates ? ReportText::LowMarginNote : ReportText::LowMarginNone, zh).arg(Num(r.marginDb)),
                         r.lowMarginGates ? kRed : QColor(Qt::black));
 
+        if (r.haveComparison) {
+            const ReportComparison& c = r.comparison;
+            pages.Heading(T(ReportText::CompareTitle, zh));
+            auto orNotKnown = [&](const std::string& s) { return s.empty() ? T(ReportText::NotKnown, zh) : QString::fromStdString(s); };
+            std::vector<std::pair<QString, Cell>> head = {
+                {T(ReportText::CompareEarlier, zh), {QString::fromStdString(c.path) + " (" + QString::fromStdString(c.created) + ")"}},
+                {T(ReportText::Firmware, zh),
+                 {c.firmwareChanged ? orNotKnown(c.firmwareBefore) + " → " + orNotKnown(c.firmwareAfter)
+                                    : orNotKnown(c.firmwareAfter) + " (" + T(ReportText::Unchanged, zh) + ")",
+                  c.firmwareChanged ? kRed : QColor(Qt::black)}},
+            };
+            if (c.hadVerdict)
+                head.push_back({T(ReportText::VerdictThen, zh), PassCell(c.passBefore, zh)});
+            pages.Pairs(head, true);
+            if (c.parameters.empty()) {
+                pages.Paragraph(T(ReportText::NoParamChanges, zh));
+            } else {
+                std::vector<std::vector<Cell>> changed;
+                for (const auto& p : c.parameters) {
+                    const int decimals = p.unit == "s" ? 0 : 2;
+                    changed.push_back({{QString::fromStdString(p.attribute)}, {ReadableName(p.attribute, r, zh)},
+                                       {Num(p.before, decimals)}, {Num(p.after, decimals), kRed}, {QString::fromStdString(p.unit)}});
+                }
+                pages.Table({{T(ReportText::Attribute, zh)}, {T(ReportText::Name, zh)}, {T(ReportText::Before, zh), true, false, true},
+                             {T(ReportText::Now, zh), true, false, true}, {T(ReportText::Unit, zh), false, false, true}},
+                            changed);
+            }
+            std::vector<std::vector<Cell>> gates;
+            for (size_t g = 0; g < c.gates.size(); ++g) {
+                const auto& m = c.gates[g];
+                auto cell = [&](double before, double after) {
+                    return Cell{Num(after), std::fabs(before - after) >= 0.005 ? kRed : QColor(Qt::black)};
+                };
+                gates.push_back({{QString::number(g)}, {Num(m.triggerBefore)}, cell(m.triggerBefore, m.triggerAfter),
+                                 {Num(m.triggerMarginBefore)}, cell(m.triggerMarginBefore, m.triggerMarginAfter),
+                                 {Num(m.motionlessBefore)}, cell(m.motionlessBefore, m.motionlessAfter),
+                                 {Num(m.motionlessMarginBefore)}, cell(m.motionlessMarginBefore, m.motionlessMarginAfter)});
+            }
+            const QString before = T(ReportText::Before, zh), now = T(ReportText::Now, zh);
+            pages.Table({{T(ReportText::Gate, zh), true, false, true}, {before, true}, {now, true}, {before, true}, {now, true},
+                         {before, true}, {now, true}, {before, true}, {now, true}},
+                        gates,
+                        {{T(ReportText::Threshold, zh) + " (" + T(ReportText::MovingChart, zh) + ")", 1, 2},
+                         {T(ReportText::TriggerMargin, zh), 3, 2},
+                         {T(ReportText::Threshold, zh) + " (" + T(ReportText::MotionlessChart, zh) + ")", 5, 2},
+                         {T(ReportText::MotionlessMargin, zh), 7, 2}});
+        }
+
         pages.Heading(T(ReportText::Parameters, zh));
         const bool ref = !r.referencePath.empty();
         std::vector<Column> cols = {{T(ReportText::Attribute, zh)}, {T(ReportText::Name, zh)},

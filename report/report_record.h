@@ -5,6 +5,7 @@
 //       report.pdf, report.json     the documents
 //       parameters.xml              the module's parameters (read, or the file given)
 //       reference.xml               the reference compared with (when one was given)
+//       compared.json               the earlier report compared with (when one was given)
 //       empty/*.dat                 the empty room's recording
 //       walk/*.dat                  the walk-through's (when there was one)
 //       manifest.sha256             "<sha256>  <file>" per file above (sha256sum -c reads it)
@@ -24,6 +25,7 @@ constexpr const char* kRecordPdf = "report.pdf";
 constexpr const char* kRecordJson = "report.json";
 constexpr const char* kRecordParams = "parameters.xml";
 constexpr const char* kRecordReference = "reference.xml";
+constexpr const char* kRecordCompared = "compared.json";
 constexpr const char* kRecordEmptyFolder = "empty";
 constexpr const char* kRecordWalkFolder = "walk";
 constexpr const char* kRecordManifest = "manifest.sha256";

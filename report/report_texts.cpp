@@ -114,6 +114,13 @@ const Pair kTexts[] = {
     {"The walk-through covers the range from 0 m to %1 m without a gap (detection range: %2 m).",
      "走动测试连续覆盖 0 m 至 %1 m(检测范围:%2 m)。"},
     {"gate", "距离门"},
+    {"Changes since the earlier commissioning", "与上次调试相比的变化"},
+    {"Earlier report", "上次报告"},
+    {"Before", "之前"},
+    {"Now", "现在"},
+    {"No parameter changed.", "没有参数变化。"},
+    {"Verdict then", "当时结论"},
+    {"unchanged", "未变"},
 };
 
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<size_t>(ReportText::Count_), "one pair per text");

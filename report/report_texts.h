@@ -97,6 +97,13 @@ enum class ReportText {
     Result,
     Coverage,
     GateWord,
+    CompareTitle,
+    CompareEarlier,
+    Before,
+    Now,
+    NoParamChanges,
+    VerdictThen,
+    Unchanged,
     Count_  // not a text
 };
 

@@ -4,6 +4,8 @@
 // made.
 #include "app/report_action.h"
 #include "app/qmx_halvex8k_tool_dlg.h"
+#include "app/report_setup_dialog.h"
+#include "device/appdata/app_settings.h"
 #include "gui_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "resources/string_table.h"
@@ -12,11 +14,14 @@
 #include "sim/module_simulator.h"
 
 #include <QAbstractButton>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <filesystem>
@@ -53,11 +58,19 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return QMX_Interface_RadarDevice_IsConnected(dlg->Device()) != 0; }));
     }
     QAbstractButton* ReportButton() const { return dlg->findChild<QAbstractButton*>(QStringLiteral("1110")); }
-    // Clicks Report... with the PDF's path as the file dialog's answer.
+    // Clicks Report..., starts it in its setup dialog, with the PDF's path as the file dialog's
+    // answer.
     void StartReport()
     {
         m_ui.QueueDialogAnswer(QString::fromStdString(pdf.string()));
         ReportButton()->click();
+        AcceptSetup();
+    }
+    void AcceptSetup()
+    {
+        ASSERT_NE(action->Setup(), nullptr);
+        ASSERT_TRUE(action->Setup()->isVisible());
+        action->Setup()->findChild<QAbstractButton*>(QStringLiteral("ReportStart"))->click();
     }
     // The record folders of the report runs beside the PDF.
     std::vector<fs::path> RecordFolders() const
@@ -114,6 +127,11 @@ TEST_F(ReportActionTest, TheConnectedModulesReportIsWrittenWithItsRecordingAndTh
     EXPECT_EQ(j.value("firmware_version").toString().toStdString(), id.version);
     EXPECT_EQ(j.value("source").toString(), QStringLiteral("module"));
     EXPECT_EQ(j.value("port").toString().toStdString(), m_portName);
+    // The recording's start and end with the UTC offset, as the command line gives them.
+    const QRegularExpression moment(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d\d:\d\d$)"));
+    for (const char* key : {"created", "recording_started", "recording_ended"})
+        EXPECT_TRUE(moment.match(j.value(key).toString()).hasMatch()) << key << " " << j.value(key).toString().toStdString();
+    EXPECT_LT(j.value("recording_started").toString(), j.value("recording_ended").toString());
     // The module's thresholds, not the window's record: read for the report.
     const QJsonArray margins = j.value("margins").toArray();
     ASSERT_EQ(margins.size(), 16);
@@ -191,9 +209,13 @@ TEST_F(ReportActionTest, NoReportWithoutAModuleOrWhileTheCapturePageRecords)
     EXPECT_EQ(Messages().back().text, Str(10734));
     dlg->CapturePage().StopNoiseScan();
 
-    // A cancelled file dialog starts nothing.
+    // A cancelled file dialog starts nothing, and neither does a cancelled setup.
     m_ui.QueueDialogAnswer(std::nullopt);
     ReportButton()->click();
+    AcceptSetup();
+    EXPECT_FALSE(action->IsBusy());
+    ReportButton()->click();
+    action->Setup()->reject();
     EXPECT_FALSE(action->IsBusy());
 }
 
@@ -230,4 +252,50 @@ TEST_F(ReportActionTest, AReportThatCannotBeWrittenIsNamedAndTheWindowClosesDuri
     StartReport();
     ASSERT_TRUE(action->IsBusy());
     dlg.reset();
+}
+
+TEST_F(ReportActionTest, TheSetupAsksForTheWalkThroughAndTheCustomerAndRemembersThem)
+{
+    Connect();
+    QSignalSpy finished(action, &CReportAction::Finished);
+    m_ui.QueueDialogAnswer(QString::fromStdString(pdf.string()));
+    ReportButton()->click();
+    CReportSetupDialog* setup = action->Setup();
+    ASSERT_NE(setup, nullptr);
+    const struct {
+        const char* field;
+        const char* text;
+    } fields[] = {{kReportSiteKey, "Hall 3"}, {kReportCustomerKey, "ACME"}, {kReportTechnicianKey, "J. Doe"}, {kReportIdKey, "R-17"}};
+    for (const auto& f : fields) setup->findChild<QLineEdit*>(QString::fromLatin1(f.field))->setText(QString::fromUtf8(f.text));
+    setup->findChild<QDoubleSpinBox*>(QStringLiteral("ReportEmptySeconds"))->setValue(1);
+    setup->findChild<QDoubleSpinBox*>(QStringLiteral("ReportWalkSeconds"))->setValue(1);
+    AcceptSetup();
+    ASSERT_TRUE(PumpUntil([&] { return finished.count() == 1; }));
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    // Between the recordings the technician was told to walk.
+    bool told = false;
+    for (const auto& m : Messages()) told |= m.text.startsWith(Str(10829).left(Str(10829).indexOf(QStringLiteral("%s"))));
+    EXPECT_TRUE(told);
+
+    QFile jf(QString::fromStdString((Home() / "out" / "report.json").string()));
+    ASSERT_TRUE(jf.open(QIODevice::ReadOnly));
+    const QJsonObject j = QJsonDocument::fromJson(jf.readAll()).object();
+    EXPECT_EQ(j.value("site").toString(), QStringLiteral("Hall 3"));
+    EXPECT_EQ(j.value("customer").toString(), QStringLiteral("ACME"));
+    EXPECT_EQ(j.value("technician").toString(), QStringLiteral("J. Doe"));
+    EXPECT_EQ(j.value("report_id").toString(), QStringLiteral("R-17"));
+    ASSERT_TRUE(j.value("walk").isObject());
+    EXPECT_GT(j.value("walk").toObject().value("statistics").toObject().value("records").toInt(), 0);
+    EXPECT_TRUE(j.value("verdict").toObject().value("walk_checked").toBool());
+    const std::vector<fs::path> records = RecordFolders();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(CaptureFiles(records[0]).size(), 1u);
+    EXPECT_TRUE(fs::is_directory(records[0] / "walk"));
+
+    // Remembered in the settings, and offered again by the next report's setup.
+    for (const auto& f : fields) EXPECT_STREQ(GetAppConfigNode().GetAttribute(f.field), f.text) << f.field;
+    ReportButton()->click();
+    for (const auto& f : fields)
+        EXPECT_EQ(setup->findChild<QLineEdit*>(QString::fromLatin1(f.field))->text(), QString::fromUtf8(f.text));
+    setup->reject();
 }

@@ -3,6 +3,7 @@
 #include "provision/results_store.h"
 #include "device/common/port_lock.h"
 
+#include "tests/support/cli_run.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
 
@@ -22,6 +23,8 @@
 #include <set>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -271,10 +274,15 @@ TEST_F(LineFixture, AReportStepWritesItsPdfIntoTheRunsRecordFolder)
     ASSERT_EQ(r.code, 0) << r.err;
     const QJsonObject row = JsonLine(r.out);
     const std::string pdf = row["report"].toString().toStdString();
-    const std::string folder = (t.Path() / "line/records").string() + "/hall-report_" + serial + "_";
+    const std::string folder = (t.Path() / "line/records").string() + "/" + serial + "_";
     EXPECT_EQ(pdf.rfind(folder, 0), 0u) << pdf;
+    ASSERT_GT(pdf.size(), 11u);
     EXPECT_EQ(pdf.substr(pdf.size() - 11), "/report.pdf");
-    EXPECT_TRUE(std::filesystem::is_regular_file(pdf.substr(0, pdf.size() - 4) + ".json"));
+    // A complete record folder: the documents, a manifest, no mark of a run that broke off.
+    const std::filesystem::path record = std::filesystem::path(pdf).parent_path();
+    EXPECT_TRUE(std::filesystem::is_regular_file(record / "report.json"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(record / "manifest.sha256"));
+    EXPECT_FALSE(std::filesystem::exists(record / "INCOMPLETE"));
     // The PDF's text layer names the module and what it holds.
     const Result text = RunProgram("pdftotext", {QString::fromStdString(pdf), "-"});
     ASSERT_EQ(text.code, 0) << text.err;
@@ -463,6 +471,10 @@ TEST(Results, SummaryLatestAndSteps)
         seen.emplace_back(o["serial"].toString().toStdString(), o["id"].toInt());
     }
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"B", 3}, {"C", 4}, {"D", 5}, {"A", 6}}));
+    // Modules whose last run failed at its parameters: A (its second day), not B (retried).
+    const Result lastFailed = Results(db, {"--latest", "--outcome", "parameters", "--json"});
+    EXPECT_EQ(JsonLine(lastFailed.out)["serial"].toString(), "A");
+    EXPECT_EQ(std::count(lastFailed.out.begin(), lastFailed.out.end(), '\n'), 1) << lastFailed.out;
     const Result okOnB1 = Results(db, {"--station", "B1", "--outcome", "ok", "--csv"});
     EXPECT_EQ(std::count(okOnB1.out.begin(), okOnB1.out.end(), '\n'), 3) << okOnB1.out;
 
@@ -649,4 +661,85 @@ TEST_F(LineFixture, APostgresServerThatStopsMidRunIsOneErrorLineAndExit5)
     for (const QByteArray& line : lines)
         EXPECT_TRUE(line.startsWith("provision: ") || line.startsWith("halvex8k: results database ")) << line.toStdString();
     EXPECT_TRUE(lines.last().startsWith("halvex8k: results database ")) << lines.last().toStdString();
+}
+
+TEST_F(LineFixture, APortThatIsNoCharacterDeviceIsRefusedBeforeAnythingIsSent)
+{
+    t.Write("line/plain-file", "x");
+    std::filesystem::create_directories(t.Path() / "line/folder");
+    ASSERT_EQ(::mkfifo((t / "line/fifo").c_str(), 0600), 0);
+    const std::string db = t / "line/l.sqlite";
+    const struct {
+        std::string port;
+        const char* error;
+    } cases[] = {
+        {t / "line/plain-file", "is not a serial device"},
+        {t / "line/folder", "is not a serial device"},
+        {t / "line/fifo", "is not a serial device"},
+        {t / "line/none", "No such file"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Provision(c.port, recipe, db);
+        EXPECT_EQ(r.code, 2) << c.port << ": " << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << c.port << ": " << r.err;
+    }
+    EXPECT_EQ(ReadText(t / "line/plain-file"), "x");
+    const Result list = Results(db, {"--csv"});
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 1) << list.out;  // no run started
+}
+
+TEST_F(LineFixture, CtrlCOnTheReadmesParallelCommandEndsEveryRunWithItsRow)
+{
+    // GNU parallel's --termseq as the README gives it: one signal each, time to end the step.
+    const std::string prefix = "HX-" + Unique() + "-";
+    std::vector<std::unique_ptr<SimModule>> sims;
+    QStringList ports;
+    for (int i = 0; i < 2; ++i) {
+        sims.push_back(std::make_unique<SimModule>(prefix + std::to_string(i), QStringList{"--fw-packet", "64"}));
+        ports << QString::fromStdString(sims.back()->Path());
+    }
+    const std::string db = t / "line/par.sqlite";
+    QProcess par;
+    par.start("parallel", QStringList{"--will-cite", "-j0", "--termseq", "INT,30000,KILL,25", HX_CLI_EXE, "provision",
+                                      "--port", "{}", "--recipe", QString::fromStdString(recipe), "--db",
+                                      QString::fromStdString(db), ":::"} +
+                              ports);
+    ASSERT_TRUE(par.waitForStarted(10000));
+    CResultsStore store;
+    ResultsDbTarget target;
+    target.path = db;
+    // Both identified and flashing.
+    ASSERT_TRUE(hxtest::WaitUntil(
+        [&] {
+            std::vector<ProvisionRunResult> runs;
+            std::string e;
+            if (!store.Open(target, &e) || !store.ListRuns({}, &runs, &e) || runs.size() != 2) return false;
+            return runs[0].steps.size() == 1 && runs[1].steps.size() == 1;
+        },
+        std::chrono::seconds(60)));
+    ::kill(static_cast<pid_t>(par.processId()), SIGINT);
+    ASSERT_TRUE(par.waitForFinished(60000));
+    std::vector<ProvisionRunResult> runs;
+    std::string error;
+    ASSERT_TRUE(store.ListRuns({}, &runs, &error)) << error;
+    ASSERT_EQ(runs.size(), 2u);
+    for (const auto& r : runs) {
+        EXPECT_EQ(r.outcome, "interrupted") << r.serial;
+        EXPECT_EQ(r.exitCode, 130) << r.serial;
+        EXPECT_FALSE(r.finished.empty()) << r.serial;
+    }
+}
+
+TEST_F(LineFixture, FlashAfterCtrlCSendsNothingAndTheModuleKeepsItsApplication)
+{
+    SimModule sim("HX-" + Unique());
+    SetCliInterrupted(true);
+    const hxtest::CliRun flash =
+        hxtest::Cli({"flash", "--port", sim.Path(), "--partition", "0", t / "line/fw/HX8K_v1.3.0.bin"});
+    SetCliInterrupted(false);
+    EXPECT_EQ(flash.code, 130) << flash.err;
+    // Still the old application, not a boot loader waiting for an image.
+    const hxtest::CliRun read = hxtest::Cli({"params", "read", "--port", sim.Path(), "--json"});
+    ASSERT_EQ(read.code, 0) << read.err;
+    EXPECT_EQ(JsonLine(read.out)["version"].toString(), "v1.2.0");
 }

@@ -387,13 +387,33 @@ TEST(ProvisionRun, ARunWhoseRecordFailsIsExit5WhateverTheStepsDid)
     }
 }
 
-TEST(ProvisionRun, RecordFolderNames)
+TEST(ProvisionRun, AFailedStepNeverSuggestsAnOptionProvisionLacks)
 {
-    ProvisionRunResult r;
-    r.recipe = "hall 2026/a";
-    r.serial = "../HX 7";
-    r.id = 12;
-    EXPECT_EQ(RunFolderName(r, "20270104-101500"), "hall_2026_a_.._HX_7_20270104-101500_run12");
-    r.serial = "";
-    EXPECT_EQ(RunFolderName(r, "s"), "hall_2026_a_module_s_run12");
+    const struct {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"Bin file error! a.bin: the file is text, not an image; nothing was sent (--force flashes it anyway)",
+         "Bin file error! a.bin: the file is text, not an image; nothing was sent"},
+        {"no answer within the time-out of 900 s (--timeout); the module waits in its boot loader",
+         "no answer within the time-out of 900 s; the module waits in its boot loader"},
+        {"p.xml: outside the limits (a) (--force sends them)", "p.xml: outside the limits (a)"},
+        {"refused with status 3", "refused with status 3"},
+        {"odd (--open", "odd (--open"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithoutOptionHints(c.line), c.shown) << c.line;
+    Fixture f;
+    class Hinting : public ScriptedModule {
+    public:
+        int Run(const std::vector<std::string>& words, std::string* out, std::string* error) override
+        {
+            const int code = ScriptedModule::Run(words, out, error);
+            if (code) *error += " (--force writes it anyway)";
+            return code;
+        }
+    } hinting;
+    hinting.codes["params"] = 5;
+    CProvisionRun run(f.recipe, f.sums, {}, hinting, nullptr, nullptr);
+    const ProvisionRunResult r = run.Run();
+    EXPECT_EQ(r.steps.back().detail, "params failed");
 }

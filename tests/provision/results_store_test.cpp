@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -153,7 +154,8 @@ void RoundTrip(const ResultsDbTarget& target)
     } filters[] = {{&ResultsFilter::outcome, "parameters", 1}, {&ResultsFilter::outcome, "ok", 0},
                    {&ResultsFilter::recipe, "hall", 1},        {&ResultsFilter::recipe, "hall' OR '1'='1", 0},
                    {&ResultsFilter::station, "B2", 1},         {&ResultsFilter::station, "B3", 0},
-                   {&ResultsFilter::lot, "L7", 1},             {&ResultsFilter::lot, "L8", 0}};
+                   {&ResultsFilter::lot, "L7", 1},             {&ResultsFilter::lot, "L8", 0},
+                   {&ResultsFilter::operatorName, "li", 1},    {&ResultsFilter::operatorName, "wang", 0}};
     for (const auto& f : filters) {
         ResultsFilter filter = Filter(serial, "");
         filter.*f.field = f.value;
@@ -337,4 +339,41 @@ TEST(ResultsStore, AFileOfTheFirstSchemaIsBroughtUpToDateWithItsRowsKept)
     EXPECT_EQ(runs[0].attempt, 1);
     EXPECT_EQ(runs[0].station, "");
     ASSERT_TRUE(reader.OpenForReading(target, &error)) << error;
+}
+
+TEST(ResultsStore, AFullDiskIsSaidAtOnce)
+{
+    TempFolder t;
+    const std::filesystem::path small = t.Path() / "small";
+    std::filesystem::create_directories(small);
+    // A file system of 256 KiB (as root: a tmpfs mounted for the test), then filled up.
+    if (::geteuid() != 0 || ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount {
+        std::filesystem::path p;
+        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+    } unmount{small};
+    ResultsDbTarget existing;
+    existing.path = small / "p.sqlite";
+    std::string error;
+    CResultsStore store;
+    ASSERT_TRUE(store.Open(existing, &error)) << error;
+    {
+        std::FILE* f = std::fopen((small / "filler").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        }
+        std::fclose(f);
+    }
+    ProvisionRunResult run;
+    run.serial = std::string(60000, 's');  // more than any page left
+    run.started = ResultsTimestampNow();
+    EXPECT_FALSE(store.BeginRun(&run, &error));
+    EXPECT_NE(error.find("full"), std::string::npos) << error;
+    ResultsDbTarget fresh;
+    fresh.path = small / "new.sqlite";
+    CResultsStore other;
+    EXPECT_FALSE(other.Open(fresh, &error));
+    EXPECT_NE(error.find("full"), std::string::npos) << error;
 }

@@ -7,9 +7,12 @@
 #include "tests/support/wait_until.h"
 
 #include "capture/core/capture_reader.h"
+#include "params/core/param_file.h"
 #include "sim/pty_server.h"
+#include "device/common/base_string.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -154,6 +157,11 @@ TEST_F(Records, EachRunHasAFolderOfItsOwnWithExactlyWhatItRecorded)
 
         const QJsonObject j = Json(mine / "report.json");
         EXPECT_EQ(j["serial"].toString().toStdString(), run.serial);
+        // The recording's start and end with the UTC offset, in order.
+        const QRegularExpression moment(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d\d:\d\d$)");
+        for (const char* key : {"created", "recording_started", "recording_ended"})
+            EXPECT_TRUE(moment.match(j[key].toString()).hasMatch()) << key << " " << j[key].toString().toStdString();
+        EXPECT_LT(j["recording_started"].toString(), j["recording_ended"].toString());
         const QJsonArray captures = j["captures"].toArray();
         ASSERT_EQ(captures.size(), 1);
         EXPECT_EQ(captures[0].toObject()["sha256"].toString().toStdString(), Sha256Sum(mine / files[0]));
@@ -295,4 +303,95 @@ TEST_F(Records, AnInterruptedRunLeavesItsFolderMarkedAndNoReport)
     EXPECT_FALSE(fs::exists(folders[0] / "manifest.sha256"));
     SetCliInterrupted(false);
     EXPECT_EQ(Cli({"report", "--from-record", folders[0].string(), "--out", out / "again.pdf"}).code, 5);
+}
+
+TEST_F(Records, AReferenceIsComparedWithTheModulesValuesNeverTheOtherWayRound)
+{
+    TempFolder out;
+    // The module's parameters as read apart from the report; the reference differs in two.
+    RadarOperatorConfig module, reference;
+    ASSERT_EQ(LoadParamFile(Utf8ToWide(*folder / "p.xml").c_str(), module), ParamFileResult::Ok);
+    reference = module;
+    reference.TriggerGateThreshold[3] = module.TriggerGateThreshold[3] + 14.5;
+    reference.DetectRangeMax = module.DetectRangeMax - 2.1;
+    const std::string ref = out / "ref.xml";
+    ASSERT_EQ(SaveParamFile(Utf8ToWide(ref).c_str(), reference), ParamFileResult::Ok);
+    const CliRun r = Cli({"report", "--port", first->DevicePath(), "--seconds", "1", "--params", ref, "--out",
+                          out / "r.pdf", "--json", out / "r.json", "--language", "en"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QJsonObject j = Json(out / "r.json");
+    const QJsonArray diffs = j["reference"].toObject()["differences"].toArray();
+    ASSERT_EQ(diffs.size(), 2) << ReadText(out / "r.json");
+    const struct {
+        const char* attribute;
+        double value, reference;
+        const char* name;
+    } rows[] = {{"DetectRangeMax", module.DetectRangeMax, reference.DetectRangeMax, "Maximum detection range"},
+                {"TriggerGate3Threshold", module.TriggerGateThreshold[3], reference.TriggerGateThreshold[3],
+                 "Trigger threshold, gate 3 \\(2\\.1 m … 2\\.8 m\\)"}};
+    const QString text = QString::fromStdString(Shell("pdftotext -layout '" + (out / "r.pdf") + "' -"));
+    for (const auto& row : rows) {
+        bool found = false;
+        for (const auto& d : diffs) {
+            const QJsonObject o = d.toObject();
+            if (o["attribute"].toString() != row.attribute) continue;
+            found = true;
+            EXPECT_NEAR(o["value"].toDouble(), row.value, 1e-9) << row.attribute;
+            EXPECT_NEAR(o["reference"].toDouble(), row.reference, 1e-9) << row.attribute;
+        }
+        EXPECT_TRUE(found) << row.attribute;
+        // Attribute, name, the module's value and unit, then the reference's.
+        const QString line = QString("%1\\s+%2\\s+%3\\s+\\S+\\s+%4\\s+differs")
+                                 .arg(row.attribute, row.name, QString::number(row.value, 'f', 2).replace(".", "\\."),
+                                      QString::number(row.reference, 'f', 2).replace(".", "\\."));
+        EXPECT_TRUE(text.contains(QRegularExpression(line))) << line.toStdString();
+    }
+    // The record keeps the reference it was compared with, and renders the same JSON again.
+    const std::vector<fs::path> records = Folders(out.Path(), "r_");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(ReadText(records[0] / "reference.xml"), ReadText(ref));
+    ASSERT_EQ(Cli({"report", "--from-record", records[0].string(), "--out", out / "again.pdf", "--json", out / "again.json",
+                   "--language", "en"})
+                  .code,
+              0);
+    EXPECT_EQ(ReadText(out / "again.json"), ReadText(records[0] / "report.json"));
+}
+
+TEST_F(Records, AWalkThroughFollowsTheEmptyRoomWithoutATerminal)
+{
+    TempFolder out;
+    const CliRun r = Cli({"report", "--port", first->DevicePath(), "--empty-seconds", "1", "--walk-seconds", "1", "--out",
+                          out.str(), "--compare", "", "--language", "en"});
+    EXPECT_EQ(r.code, 5) << "an empty --compare names no report";
+    const CliRun ok = Cli({"report", "--port", first->DevicePath(), "--empty-seconds", "1", "--walk-seconds", "1", "--out",
+                           out.str(), "--language", "en"});
+    ASSERT_EQ(ok.code, 0) << ok.err;
+    const std::vector<fs::path> records = Folders(out.Path(), "HX8K-000123_");
+    ASSERT_EQ(records.size(), 1u);
+    const std::vector<std::string> files = FilesUnder(records[0]);
+    ASSERT_EQ(files.size(), 6u) << ::testing::PrintToString(files);
+    EXPECT_EQ(files[5].rfind("walk/RadarData_", 0), 0u);
+    const QJsonObject j = Json(records[0] / "report.json");
+    const QJsonObject walk = j["walk"].toObject();
+    EXPECT_EQ(walk["captures"].toArray()[0].toObject()["sha256"].toString().toStdString(), Sha256Sum(records[0] / files[5]));
+    EXPECT_EQ(walk["recorded_seconds"].toDouble(), 1);
+    EXPECT_EQ(j["recorded_seconds"].toDouble(), 1);
+    EXPECT_TRUE(j["verdict"].toObject()["walk_checked"].toBool());
+}
+
+TEST_F(Records, CtrlCStopsAnOfflineReportWithNothingWritten)
+{
+    TempFolder out;
+    SetCliInterrupted(true);
+    const CliRun pdf = Offline({"--out", out / "r.pdf", "--json", out / "r.json"});
+    const CliRun rec = Offline({"--out", out / "rec"});
+    SetCliInterrupted(false);
+    EXPECT_EQ(pdf.code, 130) << pdf.err;
+    EXPECT_EQ(rec.code, 130) << rec.err;
+    EXPECT_FALSE(fs::exists(out / "r.pdf"));
+    EXPECT_FALSE(fs::exists(out / "r.json"));
+    const std::vector<fs::path> records = Folders(out / "rec", "");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(ReadText(records[0] / "INCOMPLETE").find("interrupted"), std::string::npos);
+    EXPECT_FALSE(fs::exists(records[0] / "report.pdf"));
 }

@@ -227,3 +227,54 @@ TEST(ReportVerdict, OfflineReportsSayWhatWasNotMeasuredAndMarkGivenValues)
     // Given values are for offline reports only.
     EXPECT_EQ(Cli({"report", "--port", "/dev/null", "--serial", "X", "--out", dir / "x.pdf"}).code, 1);
 }
+
+TEST(ReportVerdict, ACompareSectionListsWhatChangedSinceTheEarlierReport)
+{
+    TempFolder dir;
+    RadarOperatorConfig before;
+    const std::string p = dir / "p.xml";
+    ASSERT_EQ(SaveParamFile(Utf8ToWide(p).c_str(), before), ParamFileResult::Ok);
+    WriteCapture(dir / "e.dat", std::vector<Report>(5, Flat(20, 20)));
+    auto report = [&](const std::string& json, std::vector<std::string> more) {
+        std::vector<std::string> args = {"report", "--empty", dir / "e.dat", "--params", p, "--out", dir / "r.pdf", "--json",
+                                         json, "--language", "en", "--serial", "HX8K-1"};
+        args.insert(args.end(), more.begin(), more.end());
+        return Cli(args);
+    };
+    ASSERT_EQ(report(dir / "old.json", {"--firmware", "v1.2.0"}).code, 0);
+    RadarOperatorConfig after = before;
+    after.TriggerGateThreshold[2] = 35.5;
+    after.ObjectDisappearDelayTime = 40;
+    ASSERT_EQ(SaveParamFile(Utf8ToWide(p).c_str(), after), ParamFileResult::Ok);
+    const CliRun r = report(dir / "new.json", {"--firmware", "v1.3.0", "--compare", dir / "old.json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QJsonObject c =
+        QJsonDocument::fromJson(QByteArray::fromStdString(ReadText(dir / "new.json"))).object()["comparison"].toObject();
+    EXPECT_EQ(c["firmware_before"].toString(), "v1.2.0");
+    EXPECT_EQ(c["firmware_after"].toString(), "v1.3.0");
+    EXPECT_TRUE(c["firmware_changed"].toBool());
+    const QJsonArray params = c["parameters"].toArray();
+    ASSERT_EQ(params.size(), 2) << ReadText(dir / "new.json");
+    const struct {
+        const char* attribute;
+        double before, after;
+    } changes[] = {{"ObjectDisappearDelayTime", before.ObjectDisappearDelayTime, 40}, {"TriggerGate2Threshold", 30, 35.5}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(params[i].toObject()["attribute"].toString(), changes[i].attribute);
+        EXPECT_EQ(params[i].toObject()["before"].toDouble(), changes[i].before);
+        EXPECT_EQ(params[i].toObject()["after"].toDouble(), changes[i].after);
+    }
+    const QJsonObject gate2 = c["margins"].toArray()[2].toObject();
+    EXPECT_EQ(gate2["trigger_margin_before"].toDouble(), 10);
+    EXPECT_EQ(gate2["trigger_margin_after"].toDouble(), 15.5);
+    const std::string text = Shell("pdftotext -layout '" + (dir / "r.pdf") + "' -");
+    EXPECT_NE(text.find("Changes since the earlier commissioning"), std::string::npos);
+    EXPECT_NE(text.find("v1.2.0 → v1.3.0"), std::string::npos);
+    // Only a report of ours is compared with, and nothing is written otherwise.
+    WriteText(dir / "other.json", "{\"margins\":[]}");
+    std::filesystem::remove(dir / "r.pdf");
+    const CliRun bad = report(dir / "x.json", {"--compare", dir / "other.json"});
+    EXPECT_EQ(bad.code, 5);
+    EXPECT_NE(bad.err.find("not a JSON report of this tool"), std::string::npos) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "r.pdf"));
+}
