@@ -70,13 +70,16 @@ bool ChineseReport(const CliArgs& args, bool* chinese, std::ostream& err)
     return true;
 }
 
-// A sub-command of the same port; its error line (everything with --verbose) goes on to err.
-int Sub(const CliArgs& args, std::vector<std::string> words, std::string* out, std::ostream& err)
+// A sub-command of the same port; its error line (everything with --verbose) goes on to err,
+// and into why for the record's mark.
+int Sub(const CliArgs& args, std::vector<std::string> words, std::string* out, std::ostream& err, std::string* why)
 {
+    const std::string step = words.size() > 1 && words[1].rfind("--", 0) != 0 ? words[0] + " " + words[1] : words.at(0);
     const CliStepResult r = RunCliStep(args, std::move(words));
     *out = r.out;
     if (args.verbose) err << r.err;
     else if (r.code != CLI_OK) err << "halvex8k: " << r.error << "\n";
+    if (r.code != CLI_OK) *why = step + ": " + r.error;
     return r.code;
 }
 
@@ -124,7 +127,7 @@ int WaitForTheWalk(double walkSeconds, std::ostream& err)
 }
 
 int Measure(const CliArgs& args, double seconds, double walkSeconds, CReportRecord& record, ReportInputs* in,
-            std::ostream& err)
+            std::ostream& err, std::string* why)
 {
     in->live = true;
     in->port = args.port;
@@ -132,7 +135,7 @@ int Measure(const CliArgs& args, double seconds, double walkSeconds, CReportReco
     in->powerMeasured = true;
     const std::string moduleXml = record.PathOf(kRecordParams);
     std::string out;
-    if (int code = Sub(args, {"params", "read", "--json", "--out", moduleXml}, &out, err)) return code;
+    if (int code = Sub(args, {"params", "read", "--json", "--out", moduleXml}, &out, err, why)) return code;
     const QJsonObject read = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
     in->firmwareVersion = ModuleValue(read.value("version"));
     in->serialNumber = ModuleValue(read.value("serialNumber"));
@@ -148,7 +151,7 @@ int Measure(const CliArgs& args, double seconds, double walkSeconds, CReportReco
     // PowerInterference is not in the file: it comes with the read.
     in->params.PowerInterferenceState = static_cast<uint16_t>(read.value("PowerInterferenceState").toInt());
     in->params.PowerInterferenceFrequency = static_cast<uint16_t>(read.value("PowerInterferenceFrequency").toInt());
-    if (int code = Sub(args, {"fw", "info", "--json"}, &out, err)) return code;
+    if (int code = Sub(args, {"fw", "info", "--json"}, &out, err, why)) return code;
     in->runningPartition = ModuleValue(QJsonDocument::fromJson(QByteArray::fromStdString(out)).object().value("running"));
     char secs[32];
     std::snprintf(secs, sizeof secs, "%g", seconds);
@@ -157,7 +160,7 @@ int Measure(const CliArgs& args, double seconds, double walkSeconds, CReportReco
     std::snprintf(slice, sizeof slice, "%g", std::max(std::ceil(seconds), 10.0));
     const std::string captureDir = record.PathOf(kRecordEmptyFolder);
     in->recordingStarted = ReportTimeText(QDateTime::currentDateTime());
-    if (int code = Sub(args, {"capture", "--seconds", secs, "--slice", slice, "--out", captureDir}, &out, err)) return code;
+    if (int code = Sub(args, {"capture", "--seconds", secs, "--slice", slice, "--out", captureDir}, &out, err, why)) return code;
     in->recordingEnded = ReportTimeText(QDateTime::currentDateTime());
     in->emptyFiles = CaptureFilesIn(captureDir);
     in->emptySeconds = seconds;
@@ -170,7 +173,7 @@ int Measure(const CliArgs& args, double seconds, double walkSeconds, CReportReco
     std::snprintf(secs, sizeof secs, "%g", walkSeconds);
     std::snprintf(slice, sizeof slice, "%g", std::max(std::ceil(walkSeconds), 10.0));
     const std::string walkDir = record.PathOf(kRecordWalkFolder);
-    if (int code = Sub(args, {"capture", "--seconds", secs, "--slice", slice, "--out", walkDir}, &out, err)) return code;
+    if (int code = Sub(args, {"capture", "--seconds", secs, "--slice", slice, "--out", walkDir}, &out, err, why)) return code;
     in->recordingEnded = ReportTimeText(QDateTime::currentDateTime());
     in->walkFiles = CaptureFilesIn(walkDir);
     in->walkSeconds = walkSeconds;
@@ -415,8 +418,9 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         return failed(CLI_FILE_ERROR, error);
     }
     if (live) {
-        if (int code = Measure(args, seconds, walkSeconds, record, &in, err))
-            return failed(code, code == CLI_INTERRUPTED ? "interrupted" : "the measurement failed");
+        std::string why = "the measurement failed";
+        if (int code = Measure(args, seconds, walkSeconds, record, &in, err, &why))
+            return failed(code, code == CLI_INTERRUPTED ? "interrupted" : why);
     } else if (offline && recorded) {
         if (int code = CopyInputs(record, &in, err)) return failed(code, "its files could not be copied");
     } else if (again) {
