@@ -319,7 +319,7 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
     }
     for (const char* given : {"--serial", "--firmware"})
         if (args.Has(given) && !offline) {
-            err << "halvex8k: " << given << " is for --from-capture (with --port it is read from the module)\n";
+            err << "halvex8k: " << given << " is for --empty (offline reports) (with --port it is read from the module)\n";
             return CLI_USAGE;
         }
     if (again && args.Has("--params")) {
@@ -478,10 +478,10 @@ std::vector<CliCommand> ReportCliCommands()
         {"--from-capture", "FILE...", "the same as --empty", false, true},
         {"--margin", "DB", "the margin over the empty room's maximum each threshold must keep (default 3)"},
         {"--from-record", "DIR", "render a record folder's report again (its manifest checked first)"},
-        {"--params", "P.xml", "with --port: a reference to compare the module's values with; with --from-capture: "
+        {"--params", "P.xml", "with --port: a reference to compare the module's values with; with --empty: "
                               "the module's parameter file"},
-        {"--serial", "S", "with --from-capture: the module's serial number (printed as given, not read)"},
-        {"--firmware", "V", "with --from-capture: the module's firmware version (printed as given, not read)"},
+        {"--serial", "S", "with --empty: the module's serial number (printed as given, not read)"},
+        {"--firmware", "V", "with --empty: the module's firmware version (printed as given, not read)"},
         {"--site", "TEXT", "where the module is installed"},
         {"--customer", "TEXT", "the customer"},
         {"--technician", "TEXT", "who commissions it"},
