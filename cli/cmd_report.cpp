@@ -347,6 +347,16 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         err << "halvex8k: report --from-record writes a PDF: --out REPORT.pdf\n";
         return CLI_USAGE;
     }
+    if (again) {
+        // A record stays as it was made: nothing is written into it.
+        const QString record = QFileInfo(QString::fromStdString(args.Value("--from-record"))).absoluteFilePath() + "/";
+        for (const char* option : {"--out", "--json"})
+            if (args.Has(option) &&
+                QFileInfo(QString::fromStdString(args.Value(option))).absoluteFilePath().startsWith(record)) {
+                err << "halvex8k: " << option << " must not be inside the record folder\n";
+                return CLI_USAGE;
+            }
+    }
     ReportInputs in;
     if (!ChineseReport(args, &in.chinese, err)) return CLI_USAGE;
     in.toolVersion = HX_PROJECT_VERSION;
