@@ -57,13 +57,16 @@ bool ChineseReport(const CliArgs& args, bool* chinese, std::ostream& err)
     return true;
 }
 
-// A sub-command of the same port; its error line (everything with --verbose) goes on to err.
-int Sub(const CliArgs& args, std::vector<std::string> words, std::string* out, std::ostream& err)
+// A sub-command of the same port; its error line (everything with --verbose) goes on to err,
+// and into why for the record's mark.
+int Sub(const CliArgs& args, std::vector<std::string> words, std::string* out, std::ostream& err, std::string* why)
 {
+    const std::string step = words.size() > 1 && words[1].rfind("--", 0) != 0 ? words[0] + " " + words[1] : words.at(0);
     const CliStepResult r = RunCliStep(args, std::move(words));
     *out = r.out;
     if (args.verbose) err << r.err;
     else if (r.code != CLI_OK) err << "halvex8k: " << r.error << "\n";
+    if (r.code != CLI_OK) *why = step + ": " + r.error;
     return r.code;
 }
 
@@ -111,7 +114,7 @@ int WaitForTheWalk(double walkSeconds, std::ostream& err)
 }
 
 int Measure(const CliArgs& args, double seconds, double walkSeconds, CReportRecord& record, ReportInputs* in,
-            std::ostream& err)
+            std::ostream& err, std::string* why)
 {
     in->live = true;
     in->port = args.port;
@@ -119,7 +122,7 @@ int Measure(const CliArgs& args, double seconds, double walkSeconds, CReportReco
     in->powerMeasured = true;
     const std::string moduleXml = record.PathOf(kRecordParams);
     std::string out;
-    if (int code = Sub(args, {"params", "read", "--json", "--out", moduleXml}, &out, err)) return code;
+    if (int code = Sub(args, {"params", "read", "--json", "--out", moduleXml}, &out, err, why)) return code;
     const QJsonObject read = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
     in->firmwareVersion = ModuleValue(read.value("version"));
     in->serialNumber = ModuleValue(read.value("serialNumber"));
@@ -135,7 +138,7 @@ int Measure(const CliArgs& args, double seconds, double walkSeconds, CReportReco
     // PowerInterference is not in the file: it comes with the read.
     in->params.PowerInterferenceState = static_cast<uint16_t>(read.value("PowerInterferenceState").toInt());
     in->params.PowerInterferenceFrequency = static_cast<uint16_t>(read.value("PowerInterferenceFrequency").toInt());
-    if (int code = Sub(args, {"fw", "info", "--json"}, &out, err)) return code;
+    if (int code = Sub(args, {"fw", "info", "--json"}, &out, err, why)) return code;
     in->runningPartition = ModuleValue(QJsonDocument::fromJson(QByteArray::fromStdString(out)).object().value("running"));
     char secs[32];
     std::snprintf(secs, sizeof secs, "%g", seconds);
@@ -144,7 +147,7 @@ int Measure(const CliArgs& args, double seconds, double walkSeconds, CReportReco
     std::snprintf(slice, sizeof slice, "%g", std::max(std::ceil(seconds), 10.0));
     const std::string captureDir = record.PathOf(kRecordEmptyFolder);
     in->recordingStarted = ReportTimeText(QDateTime::currentDateTime());
-    if (int code = Sub(args, {"capture", "--seconds", secs, "--slice", slice, "--out", captureDir}, &out, err)) return code;
+    if (int code = Sub(args, {"capture", "--seconds", secs, "--slice", slice, "--out", captureDir}, &out, err, why)) return code;
     in->recordingEnded = ReportTimeText(QDateTime::currentDateTime());
     in->emptyFiles = CaptureFilesIn(captureDir);
     in->emptySeconds = seconds;
@@ -157,7 +160,7 @@ int Measure(const CliArgs& args, double seconds, double walkSeconds, CReportReco
     std::snprintf(secs, sizeof secs, "%g", walkSeconds);
     std::snprintf(slice, sizeof slice, "%g", std::max(std::ceil(walkSeconds), 10.0));
     const std::string walkDir = record.PathOf(kRecordWalkFolder);
-    if (int code = Sub(args, {"capture", "--seconds", secs, "--slice", slice, "--out", walkDir}, &out, err)) return code;
+    if (int code = Sub(args, {"capture", "--seconds", secs, "--slice", slice, "--out", walkDir}, &out, err, why)) return code;
     in->recordingEnded = ReportTimeText(QDateTime::currentDateTime());
     in->walkFiles = CaptureFilesIn(walkDir);
     in->walkSeconds = walkSeconds;
@@ -303,7 +306,7 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
     }
     for (const char* given : {"--serial", "--firmware"})
         if (args.Has(given) && !offline) {
-            err << "halvex8k: " << given << " is for --from-capture (with --port it is read from the module)\n";
+            err << "halvex8k: " << given << " is for --empty (offline reports) (with --port it is read from the module)\n";
             return CLI_USAGE;
         }
     if (again && args.Has("--params")) {
@@ -330,6 +333,16 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
     if (again && !pdfOut) {
         err << "halvex8k: report --from-record writes a PDF: --out REPORT.pdf\n";
         return CLI_USAGE;
+    }
+    if (again) {
+        // A record stays as it was made: nothing is written into it.
+        const QString record = QFileInfo(QString::fromStdString(args.Value("--from-record"))).absoluteFilePath() + "/";
+        for (const char* option : {"--out", "--json"})
+            if (args.Has(option) &&
+                QFileInfo(QString::fromStdString(args.Value(option))).absoluteFilePath().startsWith(record)) {
+                err << "halvex8k: " << option << " must not be inside the record folder\n";
+                return CLI_USAGE;
+            }
     }
     ReportInputs in;
     if (!ChineseReport(args, &in.chinese, err)) return CLI_USAGE;
@@ -407,8 +420,9 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         return failed(CLI_FILE_ERROR, error);
     }
     if (live) {
-        if (int code = Measure(args, seconds, walkSeconds, record, &in, err))
-            return failed(code, code == CLI_INTERRUPTED ? "interrupted" : "the measurement failed");
+        std::string why = "the measurement failed";
+        if (int code = Measure(args, seconds, walkSeconds, record, &in, err, &why))
+            return failed(code, code == CLI_INTERRUPTED ? "interrupted" : why);
     } else if (offline && recorded) {
         if (int code = CopyInputs(record, &in, err)) return failed(code, "its files could not be copied");
     } else if (again) {
@@ -466,10 +480,10 @@ std::vector<CliCommand> ReportCliCommands()
         {"--from-capture", "FILE...", "the same as --empty", false, true},
         {"--margin", "DB", "the margin over the empty room's maximum each threshold must keep (default 3)"},
         {"--from-record", "DIR", "render a record folder's report again (its manifest checked first)"},
-        {"--params", "P.xml", "with --port: a reference to compare the module's values with; with --from-capture: "
+        {"--params", "P.xml", "with --port: a reference to compare the module's values with; with --empty: "
                               "the module's parameter file"},
-        {"--serial", "S", "with --from-capture: the module's serial number (printed as given, not read)"},
-        {"--firmware", "V", "with --from-capture: the module's firmware version (printed as given, not read)"},
+        {"--serial", "S", "with --empty: the module's serial number (printed as given, not read)"},
+        {"--firmware", "V", "with --empty: the module's firmware version (printed as given, not read)"},
         {"--site", "TEXT", "where the module is installed"},
         {"--customer", "TEXT", "the customer"},
         {"--technician", "TEXT", "who commissions it"},

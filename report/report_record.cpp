@@ -69,7 +69,8 @@ bool CReportRecord::Create(const std::string& parent, const std::string& prefix,
         *error = "cannot create the folder " + m_parent;
         return false;
     }
-    const std::string base = m_parent + "/" + SafeNamePart(prefix + RecordFolderName(serial, utcStamp));
+    // The prefix is the user's own file name (no separator in it); the serial is the module's.
+    const std::string base = m_parent + "/" + prefix + RecordFolderName(serial, utcStamp);
     for (int n = 1; n <= kMaxSuffix; ++n) {
         const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
         // Creating the folder is what takes the name: an existing one is never entered.
@@ -91,7 +92,7 @@ bool CReportRecord::Create(const std::string& parent, const std::string& prefix,
 
 bool CReportRecord::Rename(const std::string& serial, std::string* error)
 {
-    const std::string base = m_parent + "/" + SafeNamePart(m_prefix + RecordFolderName(serial, m_stamp));
+    const std::string base = m_parent + "/" + m_prefix + RecordFolderName(serial, m_stamp);
     if (base == m_folder) return true;
     for (int n = 1; n <= kMaxSuffix; ++n) {
         const std::string name = n == 1 ? base : base + "-" + std::to_string(n);

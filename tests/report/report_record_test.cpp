@@ -275,6 +275,8 @@ TEST_F(Records, ARecordIsRenderedAgainAndCheckedAgainstItsManifest)
         EXPECT_FALSE(fs::exists(out / "bad.pdf"));
         c.undo();
     }
+    EXPECT_EQ(Cli({"report", "--from-record", rec.string(), "--out", (rec / "again.pdf").string()}).code, 1)
+        << "nothing is written into a record";
     EXPECT_EQ(Cli({"report", "--from-record", rec.string(), "--out", out / "ok.pdf"}).code, 0);
 }
 

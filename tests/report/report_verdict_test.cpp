@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <tuple>
+#include <algorithm>
 
 namespace {
 
@@ -73,6 +75,48 @@ Report Flat(double moving, double motionless)
 }
 
 double Db(int32_t energy) { return energy > 1 ? 10.0 * std::log10(static_cast<double>(energy)) : 0.0; }
+
+// The PDF's words in reading order: page, then top to bottom, then left to right.
+struct Word {
+    int page;
+    double y, x;
+    QString text;
+    bool operator<(const Word& o) const { return std::tie(page, y, x) < std::tie(o.page, o.y, o.x); }
+};
+std::vector<Word> Words(const std::string& pdf)
+{
+    const QString html = QString::fromStdString(Shell("pdftotext -bbox '" + pdf + "' - 2>/dev/null"));
+    static const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
+    std::vector<Word> words;
+    int page = 0;
+    for (const QString& chunk : html.split("</page>")) {
+        for (auto it = word.globalMatch(chunk); it.hasNext();) {
+            const auto m = it.next();
+            words.push_back({page, std::round(m.captured(2).toDouble()), m.captured(1).toDouble(), m.captured(3)});
+        }
+        ++page;
+    }
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+// The "!" marks of the two energy charts (those between the heading over the charts and the
+// margin table), each chart's marks from its title to the next one.
+std::pair<int, int> ChartMarks(const std::string& pdf)
+{
+    const std::vector<Word> w = Words(pdf);
+    size_t i = 0;
+    while (i < w.size() && w[i].text != "Thresholds") ++i;
+    auto next = [&](size_t from, const char* text) {
+        while (from < w.size() && w[from].text != text) ++from;
+        return from;
+    };
+    const size_t moving = next(i, "Moving"), motionless = next(moving, "Motionless"), table = next(motionless, "Moving");
+    int a = 0, b = 0;
+    for (size_t k = moving; k < table && k < w.size(); ++k)
+        if (w[k].text == "!") ++(k < motionless ? a : b);
+    return {a, b};
+}
 
 }  // namespace
 
@@ -166,6 +210,18 @@ TEST(ReportVerdict, MarksAndVerdictPerGateFollowTheEnergiesAndThePdfRowsSayTheSa
     }
     EXPECT_NE(text.find("Verdict: FAIL"), std::string::npos);
     EXPECT_NE(text.find("at least 3.00 dB"), std::string::npos);
+    // Each chart marks the gates low on its own energy: gates 2 and 9 moving, gate 5 motionless.
+    EXPECT_EQ(ChartMarks(pdf), std::make_pair(2, 1));
+
+    // The margin asked decides: at 2 dB gate 9's 2.90 dB and gate 5's 2.50 dB pass.
+    ASSERT_EQ(Cli({"report", "--empty", dir / "empty.dat", "--params", p, "--out", dir / "m.pdf", "--json", dir / "m.json",
+                   "--margin", "2", "--language", "en"})
+                  .code,
+              0);
+    const QJsonObject two = QJsonDocument::fromJson(QByteArray::fromStdString(ReadText(dir / "m.json"))).object();
+    for (int g = 0; g < 16; ++g) EXPECT_EQ(two["margins"].toArray()[g].toObject()["low"].toBool(), g == 2) << g;
+    EXPECT_EQ(two["verdict"].toObject()["margin_db"].toDouble(), 2);
+    EXPECT_EQ(ChartMarks(dir / "m.pdf"), std::make_pair(1, 0));
 
     // With the walk reaching gate 6 too and quiet gates, the same report passes.
     walk.push_back(Flat(20, 20));
