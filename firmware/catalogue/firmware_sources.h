@@ -25,6 +25,7 @@ struct PackageFetch {
     std::string packageFolder;  // FW_Image/<version>
     std::string archive;        // FW_Image/download.zip
     std::string error;          // why, in English
+    FetchFailure failure = FetchFailure::None;  // its kind (File also for a full disk unpacking)
 };
 // Downloads and unpacks the package of version under programFolder. A version text that
 // cannot name a folder fails with 10432 before anything is written. The version's folder is

@@ -225,7 +225,7 @@ TEST_F(Catalogue, HashMismatchLeavesNoArchive)
 
 #ifndef _WIN32
 // A FIFO named as the index or the package fails the fetch at once (it used to block in open()
-// for ever); a FIFO where the archive goes is left as it is, a symbolic link is followed.
+// for ever); a FIFO or a symbolic link where the archive goes is left as it is.
 TEST_F(Catalogue, OnlyRegularFilesAreReadOrReplaced)
 {
     const fs::path fifo = m_dir / "server" / "fifo";
@@ -252,7 +252,7 @@ TEST_F(Catalogue, OnlyRegularFilesAreReadOrReplaced)
     EXPECT_FALSE(f.ok);
     EXPECT_NE(f.error.find("not a regular file"), std::string::npos) << f.error;
 
-    // The archive's own place: a FIFO stays a FIFO, the fetch fails; a link is followed.
+    // The archive's own place: a FIFO stays a FIFO, the fetch fails.
     Publish({"v1.3.0"});
     const fs::path archive = fs::path(Home()) / "FW_Image" / "download.zip";
     fs::create_directories(archive.parent_path());
@@ -263,12 +263,20 @@ TEST_F(Catalogue, OnlyRegularFilesAreReadOrReplaced)
     fs::remove(archive);
     const fs::path real = m_dir / "elsewhere.zip";
     Spit(real, "old");
+    // The archive's name is the tool's own in its own folder: a link planted there is refused,
+    // never written through (the file it names, outside the folder, stays as it was).
     fs::create_symlink(real, archive);
     f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr);
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(f.failure, FetchFailure::File);
+    EXPECT_NE(f.error.find("a symbolic link, not followed"), std::string::npos) << f.error;
+    EXPECT_TRUE(fs::is_symlink(archive)) << "the link is left as it is";
+    EXPECT_EQ(Slurp(real), "old");
+    fs::remove(archive);
+    f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr);
     ASSERT_TRUE(f.ok) << f.error;
-    EXPECT_TRUE(fs::is_symlink(archive)) << "the link is kept";
-    EXPECT_EQ(Slurp(real), Slurp(m_dir / "server" / "pkg_0.zip"));
     EXPECT_TRUE(fs::exists(fs::path(f.packageFolder) / "APP0.bin"));
+    EXPECT_EQ(Slurp(real), "old");
 }
 #endif
 
