@@ -234,7 +234,7 @@ std::vector<CliCommand> ReportCliCommands()
         {"--port", "P", "measure the connected module on this port"},
         {"--baud", "B", "baud rate (default 115200)"},
         {"--seconds", "S", "how long to record with --port (default 60)"},
-        {"--from-capture", "FILE...", "report on capture files instead (needs --params)", false, true},
+        {"--from-capture", "FILE...", "report on capture files instead (needs --params)", false, true, "*.dat"},
         {"--params", "P.xml", "with --port: a reference to compare the module's values with; with --from-capture: "
                               "the module's parameter file"},
         {"--language", "en|zh", "the report's language (default: the window's interface language)"},
