@@ -6,6 +6,8 @@
 #include "firmware/catalogue/firmware_sources.h"
 #include "firmware/fetch_and_download.h"
 #include "firmware/catalogue/local_firmware_scan.h"
+#include "firmware/catalogue/package_size_check.h"
+#include "device/common/unzipper.h"
 #include "loopback_http_server.h"
 #include "sim/module_simulator.h"
 #include "device/radar_device.h"
@@ -599,3 +601,65 @@ TEST_F(Catalogue, LocalScanPicksTheNewestWhateverTheOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// Sets the uncompressed size of every entry, in the local and the central headers alike (so
+// the archive stays consistent), to size: a header that understates what the entry inflates to.
+void UnderstateSizes(const fs::path& zip, uint32_t size)
+{
+    std::string bytes = Slurp(zip);
+    const auto put32 = [&](size_t at) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    };
+    for (size_t at = 0; at + 30 <= bytes.size(); ++at) {
+        if (bytes.compare(at, 4, "PK\x03\x04") == 0) put32(at + 22);
+        if (bytes.compare(at, 4, "PK\x01\x02") == 0 && at + 28 <= bytes.size()) put32(at + 24);
+    }
+    Spit(zip, bytes);
+}
+
+}  // namespace
+
+// An entry whose header says 100 bytes but which inflates to 300 000 is stopped at the entry
+// limit as it streams, by the size check and by the unzipper alike, and nothing of it is left.
+TEST_F(Catalogue, AnUnderstatedEntryIsStoppedAtTheLimitAsItStreams)
+{
+    const fs::path zip = m_dir / "understated.zip";
+    WriteZip(zip, {{"APP0.bin", std::string(300000, '\0')}});
+    UnderstateSizes(zip, 100);
+    int err = 0;
+    zip_t* z = zip_open(zip.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    ASSERT_NE(z, nullptr) << "still a consistent archive";
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(z, 0, 0, &st), 0);
+    EXPECT_EQ(st.size, 100u) << "the header understates";
+    zip_discard(z);
+
+    struct Case {
+        uint64_t limit;
+        bool passes;
+    } cases[] = {{1000, false}, {299999, false}, {300000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::string error;
+        const bool checked = CheckPackageUnpackedSize(zip.string(), c.limit, 1u << 30, &error);
+        const fs::path out = m_dir / ("out" + std::to_string(c.limit));
+        CUnzipper unzip;
+        const bool unpacked = unzip.Unzip(zip.string().c_str(), out.string().c_str(), true, c.limit);
+        if (c.passes) {
+            // libzip itself may refuse the size it was told at the end; never beyond the limit.
+            if (checked) EXPECT_TRUE(error.empty());
+            continue;
+        }
+        EXPECT_FALSE(checked);
+        EXPECT_NE(error.find("unpacks to more than " + std::to_string(c.limit) + " bytes"), std::string::npos) << error;
+        EXPECT_FALSE(unpacked);
+        EXPECT_NE(unzip.GetLastError().find("unpacks to more than " + std::to_string(c.limit) + " bytes"),
+                  std::string::npos)
+            << unzip.GetLastError();
+        EXPECT_FALSE(unzip.WriteFailed());
+        EXPECT_FALSE(fs::exists(out / "APP0.bin"));
+        for (const auto& e : fs::directory_iterator(out)) ADD_FAILURE() << "left behind: " << e.path();
+    }
+}
