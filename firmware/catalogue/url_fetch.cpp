@@ -60,7 +60,9 @@ std::string NetworkErrorText(const QNetworkReply& reply, int timeoutMs, FetchFai
         return "redirect refused: too many redirects from " + where;
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::TimeoutError:
-        return "the server sent nothing for " + std::to_string(timeoutMs / 1000) + " s: " + where;
+        return "the server sent nothing for " +
+               (timeoutMs % 1000 ? std::to_string(timeoutMs) + " ms" : std::to_string(timeoutMs / 1000) + " s") + ": " +
+               where;
     case QNetworkReply::ConnectionRefusedError: return "the server refused the connection: " + where;
     case QNetworkReply::HostNotFoundError: return "no such server: " + where;
     case QNetworkReply::RemoteHostClosedError: return "the server closed the connection early: " + where;

@@ -663,3 +663,19 @@ TEST_F(Catalogue, AnUnderstatedEntryIsStoppedAtTheLimitAsItStreams)
         for (const auto& e : fs::directory_iterator(out)) ADD_FAILURE() << "left behind: " << e.path();
     }
 }
+
+// A server that takes the request and then says nothing: after the transfer time-out the fetch
+// is no answer, in our words (not the network layer's "Operation canceled").
+TEST_F(Catalogue, ASilentServerIsNoAnswerInOurWords)
+{
+    LoopbackHttpServer server(QString::fromStdString((m_dir / "server").string()));
+    server.Stall(QStringLiteral("silent.json"));
+    FetchControl control;
+    control.transferTimeoutMs = 300;
+    std::string text, error;
+    FetchFailure failure = FetchFailure::None;
+    const std::string url = server.Url(QStringLiteral("silent.json")).toStdString();
+    EXPECT_FALSE(FetchUrlToMemory(url, 1000, control, &text, &error, &failure));
+    EXPECT_EQ(failure, FetchFailure::NoAnswer);
+    EXPECT_EQ(error, "the server sent nothing for 300 ms: " + url);
+}
