@@ -649,7 +649,9 @@ TEST_F(Catalogue, AnUnderstatedEntryIsStoppedAtTheLimitAsItStreams)
         const bool unpacked = unzip.Unzip(zip.string().c_str(), out.string().c_str(), true, c.limit);
         if (c.passes) {
             // libzip itself may refuse the size it was told at the end; never beyond the limit.
-            if (checked) EXPECT_TRUE(error.empty());
+            if (checked) {
+                EXPECT_TRUE(error.empty()) << error;
+            }
             continue;
         }
         EXPECT_FALSE(checked);
