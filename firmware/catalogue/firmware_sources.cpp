@@ -102,10 +102,10 @@ PackageFetch FetchFirmwarePackage(CUpgradeClient& client, const std::string& ver
     CUnzipper unzip;
     // The size check read the archive just now; the limit holds while it is written too.
     if (!unzip.Unzip(archive.GetString(), folder.GetString(), true, kPackageEntryMaxBytes)) {
-        r.failureText = 10611;
         r.error = unzip.GetLastError();
         // A full disk is the disk's fault, not the package's.
         r.failure = unzip.WriteFailed() ? FetchFailure::File : FetchFailure::Refused;
+        r.failureText = unzip.WriteFailed() ? 10433 : 10611;
         std::filesystem::remove_all(place, ec);
         std::filesystem::create_directories(place, ec);
         return r;
