@@ -475,9 +475,9 @@ std::vector<CliCommand> ReportCliCommands()
         {"--seconds", "S", "how long to record the empty room with --port (default 60; also --empty-seconds)"},
         {"--empty-seconds", "S", "the same as --seconds"},
         {"--walk-seconds", "S", "with --port: then record a walk-through this long (a prompt on a terminal between)"},
-        {"--empty", "FILE...", "report on capture files of the empty room instead (needs --params)", false, true},
-        {"--walk", "FILE...", "with --empty: capture files of a walk-through", false, true},
-        {"--from-capture", "FILE...", "the same as --empty", false, true},
+        {"--empty", "FILE...", "report on capture files of the empty room instead (needs --params)", false, true, "*.dat"},
+        {"--walk", "FILE...", "with --empty: capture files of a walk-through", false, true, "*.dat"},
+        {"--from-capture", "FILE...", "the same as --empty", false, true, "*.dat"},
         {"--margin", "DB", "the margin over the empty room's maximum each threshold must keep (default 3)"},
         {"--from-record", "DIR", "render a record folder's report again (its manifest checked first)"},
         {"--params", "P.xml", "with --port: a reference to compare the module's values with; with --empty: "

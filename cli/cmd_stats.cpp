@@ -296,8 +296,8 @@ std::vector<CliCommand> StatsCliCommands()
     suggest.summary = "thresholds from an empty room's recording plus a margin, written into a parameter file, "
                       "checked against a walk-through";
     suggest.options = {
-        {"--empty", "FILE...", "the empty room's capture files", true, true},
-        {"--walk", "FILE...", "a walk-through's capture files: what the new thresholds catch of it", false, true},
+        {"--empty", "FILE...", "the empty room's capture files", true, true, "*.dat"},
+        {"--walk", "FILE...", "a walk-through's capture files: what the new thresholds catch of it", false, true, "*.dat"},
         {"--margin", "DB", "dB over the empty room's statistic (default 3)"},
         {"--quantile", "Q", "the empty room's statistic: this quantile level (above 0, at most 1) instead of the maximum"},
         {"--params", "BASE.xml", "parameter file whose other values the new file keeps"},

@@ -136,7 +136,8 @@ int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)
     watchCv.notify_all();
     watcher.join();
     const ReportScanCounters counters = scanner.Counters();
-    if (!outputClosed.load()) out << CountersText(counters, QMX_Interface_RadarDevice_GetDroppedBytes(s.Device()), path, json) << std::flush;
+    if (!outputClosed.load())
+        out << CountersText(counters, QMX_Interface_RadarDevice_GetDroppedBytes(s.Device()), path, json) << std::flush;
     if (end == ReportStreamEnd::LinkLost) return s.Finish(s.Fail(CLI_PORT_ERROR, "the link to the module was lost"));
     if (file.HasFailed())
         return s.Finish(s.Fail(CLI_FILE_ERROR, "writing " + path + " failed (disk full?); the file holds the stream "

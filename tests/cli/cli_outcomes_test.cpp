@@ -3,6 +3,7 @@
 // and nothing a module did not do is reported as done.
 #include "cli/cli_commands.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/pty_fault_proxy.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
@@ -75,27 +76,7 @@ std::vector<std::string> FilesIn(const fs::path& folder)
     return files;
 }
 
-// The writes to a file beyond limit bytes fail (EFBIG) as on a full disk, for the test's scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = m_old;
-        l.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using hxtest::FileSizeLimit;
 
 class CliOutcomes : public ::testing::Test {
 protected:

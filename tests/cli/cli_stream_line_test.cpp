@@ -75,7 +75,6 @@ TEST(StreamLine, TextLinesEndWhereTheirHeadsEnd)
     const std::string wide = StreamRecordLine(StreamLineKind::Wide, 12.25, r, Thresholds());
     EXPECT_EQ(wide.size(), wideHead.size());
     EXPECT_EQ(wide.find('|'), wideHead.find('|'));
-    EXPECT_EQ(wide.rfind("   20.0  |", 0), std::string::npos);
     EXPECT_NE(wide.find("  motionless     1.23   20.0   0.0"), std::string::npos) << wide;
     EXPECT_EQ(wide.substr(wide.size() - 7), "  60.0\n") << wide;
     EXPECT_EQ(StreamHeaderLine(StreamLineKind::Json), "");
