@@ -266,7 +266,8 @@ void CSuggestThresholdsDlg::FillTable()
             QTableWidgetItem* item = Cell(cells[c]);
             // The current thresholds' margin under the one asked for: the gate would trigger
             // on the empty room's noise.
-            if (c == kMarginColumn && x.triggerBefore - x.movingBasis < o.marginDb) item->setForeground(QColor(200, 0, 0));
+            if (c == kMarginColumn && !ThresholdKeepsMargin(x.triggerBefore, x.movingBasis, o.marginDb))
+                item->setForeground(QColor(200, 0, 0));
             if (c == kTriggerSuggestedColumn || c == kHoldSuggestedColumn) {
                 QFont f = item->font();
                 f.setBold(true);

@@ -98,7 +98,7 @@ int RunCapture(const CliArgs& args, std::ostream& out, std::ostream& err)
     s.EndConnect();
 
     CCaptureSeries series;
-    series.Resize(CaptureCapacity(slice, CAPTURE_DEFAULT_FPS));
+    series.Resize(CaptureCapacity(slice, kNominalReportsPerSecond));
     CCaptureRecorder recorder(DiskCaptureFileSystem(), folder, series, config.TriggerGateThreshold);
     CliProgress progress("Recording");
     const double total = seconds;

@@ -60,7 +60,7 @@ ReplayRun ReadInputs(const std::vector<std::string>& inputs, const std::function
 
 int RunReplay(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
-    double fps = 7.0;
+    double fps = kNominalReportsPerSecond;
     if (args.Has("--fps") && (!ParseCliNumber(args.Value("--fps"), &fps) || !(fps > 0.0))) {
         err << "halvex8k: --fps must be a positive number\n";
         return CLI_USAGE;

@@ -32,6 +32,7 @@
 #include "sim/sim_scene.h"
 #include "charts/wave_wnd.h"
 #include "bench/support/bench_captures.h"
+#include "bench/support/bench_python.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -82,38 +83,8 @@ uint64_t ResidentBytes()
 #endif
 }
 
-// The interpreter that has numpy (python3 on the path, else the system's), or empty.
-const std::string& NumpyPython()
-{
-    static const std::string python = [] {
-        for (const char* p : {"python3", "/usr/bin/python3"})
-            if (std::system((std::string(p) + " -c 'import numpy' >/dev/null 2>&1").c_str()) == 0) return std::string(p);
-        return std::string();
-    }();
-    return python;
-}
-
-// Runs a Python script that prints a JSON object with "seconds"; returns them, or < 0 with
-// *why set when it cannot run.
-double RunPythonOnce(const std::string& python, const std::string& script, const std::string& args, std::string* why)
-{
-    if (!std::filesystem::exists(script) || std::system((python + " -c pass >/dev/null 2>&1").c_str()) != 0) {
-        *why = "python3 or the Python script is missing";
-        return -1.0;
-    }
-    const std::string command = python + " " + script + " " + args;
-    std::FILE* p = popen(command.c_str(), "r");
-    char text[1024] = {};
-    const size_t n = p ? std::fread(text, 1, sizeof text - 1, p) : 0;
-    if (p) pclose(p);
-    const std::string json(text, n);
-    const size_t at = json.find("\"seconds\": ");
-    if (at == std::string::npos) {
-        *why = "no result from the Python script";
-        return -1.0;
-    }
-    return std::strtod(json.c_str() + at + 11, nullptr);
-}
+using hxbench::NumpyPython;
+using hxbench::RunPythonOnce;
 
 // The iteration time is the script's own.
 void RunPythonTimed(benchmark::State& state, const std::string& script, const std::string& args,

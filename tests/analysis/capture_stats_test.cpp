@@ -134,10 +134,12 @@ TEST(CaptureStats, RecordingsUpToTheExactLimitAreExact)
 
 TEST(CaptureStats, NearestRankOnSmallCounts)
 {
-    // Reports 1 .. n with energies 100 i: the level's value is the rank's own.
+    // Reports 1 .. n with energies 100 i: the level's value is the rank's own. At 7 reports and
+    // q = 0.9 rounding would give the 6th, the nearest rank is the 7th.
     const struct {
         int n, permille;
-    } cases[] = {{7, 900}, {10, 700}, {7, 500}, {7, 0}, {7, 1000}, {100, 990}, {3, 334}, {5, 200}, {1, 500}};
+    } cases[] = {{7, 900}, {10, 700}, {7, 500}, {7, 0}, {7, 1000}, {100, 990}, {3, 334}, {5, 200}, {1, 500},
+                 {25, 280}, {25, 560}};  // 0.28 x 25 is 7.000000000000001 in binary
     for (const auto& c : cases) {
         double thr[kStatsGates] = {};
         CCaptureStats stats(thr, thr, Levels({c.permille}), 7.0);

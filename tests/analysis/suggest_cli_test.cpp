@@ -153,6 +153,28 @@ TEST_F(SuggestCli, FalseTriggersAreTheMovingEnergyOverTheNewTriggerThresholds)
     EXPECT_NE(run.out.substr(at, run.out.find('\n', at + 1) - at + 1).find(row), std::string::npos) << run.out;
 }
 
+TEST_F(SuggestCli, AMarginOfZeroLeavesNoFalseTriggersInTheRecordingItCameFrom)
+{
+    // The loudest report: moving energy 793 (28.993 dB), motionless 400 (26.021 dB); to the
+    // nearest hundredth both would lie under them.
+    const CliRun r = Cli(Suggest({room}, out, {"--margin", "0", "--json"}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    RadarOperatorConfig written;
+    ASSERT_EQ(LoadParamFile(Utf8ToWide(out).c_str(), written), ParamFileResult::Ok);
+    for (int g = 0; g < 16; ++g) {
+        EXPECT_DOUBLE_EQ(written.TriggerGateThreshold[g], 29.00) << g;
+        EXPECT_DOUBLE_EQ(written.MotionlessHoldGateThreshold[g], 26.03) << g;
+    }
+    const auto count = [&](const std::string& what) {
+        int n = 0;
+        for (size_t at = r.out.find(what); at != std::string::npos; at = r.out.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\"empty_triggers\":0,"), 16) << r.out;
+    EXPECT_EQ(count("\"empty_motionless\":0}"), 16) << r.out;
+    EXPECT_NE(r.out.find("{\"gate\":15,\"moving_basis\":28.99,\"motionless_basis\":26.02,"), std::string::npos) << r.out;
+}
+
 TEST_F(SuggestCli, StatsLabelTheMeanAsTheMeanOfDb)
 {
     const CliRun r = Cli({"stats", room});
