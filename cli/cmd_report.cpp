@@ -16,8 +16,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#if !defined(_WIN32)
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -106,6 +108,11 @@ std::vector<std::string> CaptureFilesIn(const std::string& folder)
 // walk starts (Enter); otherwise it follows at once.
 int WaitForTheWalk(double walkSeconds, std::ostream& err)
 {
+#if defined(_WIN32)
+    (void)walkSeconds;
+    (void)err;
+    return CLI_OK;
+#else
     if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) return CLI_OK;
     err << "The empty room is recorded. Walk through the detection range for " << CliSecondsText(walkSeconds)
         << " s: press Enter to start the walk-through recording.\n";
@@ -124,6 +131,7 @@ int WaitForTheWalk(double walkSeconds, std::ostream& err)
         }
     }
     return CLI_INTERRUPTED;
+#endif
 }
 
 int Measure(const CliArgs& args, double seconds, double walkSeconds, CReportRecord& record, ReportInputs* in,
