@@ -1,5 +1,7 @@
 #include "cmd_report.h"
 
+#include "cli_files.h"
+
 #include "params/core/param_file.h"
 #include "report/report_builder.h"
 #include "report/report_output.h"
@@ -389,6 +391,14 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
             err << "halvex8k: cannot load the parameter file " << in.paramsSource << "\n";
             return CLI_FILE_ERROR;
         }
+        // Every input readable before a record folder is made for them.
+        std::vector<std::string> inputs = in.emptyFiles;
+        inputs.insert(inputs.end(), in.walkFiles.begin(), in.walkFiles.end());
+        for (const std::string& f : inputs)
+            if (!CliInputIsRegularFile(f, &error)) {
+                err << "halvex8k: cannot read " << f << ": " << error << "\n";
+                return CLI_FILE_ERROR;
+            }
         if (args.Has("--serial")) in.serialNumber = {args.Value("--serial"), ReportValueSource::Given};
         if (args.Has("--firmware")) in.firmwareVersion = {args.Value("--firmware"), ReportValueSource::Given};
     }
