@@ -312,7 +312,6 @@ bool CReportAction::WriteReport(QString* message)
     }
     std::string error;
     ReportDocuments docs;
-    std::string params;
     if (!RenderReportDocuments(r, &docs, &error) ||
         SaveParamFile(Utf8ToWide(m_record.PathOf(kRecordParams)).c_str(), m_params, &error) != ParamFileResult::Ok ||
         !WriteReportFile(m_jsonPath, docs.json, &error) || !WriteReportFile(m_pdfPath, docs.pdf, &error) ||

@@ -1,6 +1,7 @@
 #include "cmd_report.h"
 
 #include "cli_application.h"
+#include "cli_files.h"
 
 #include "params/core/param_file.h"
 #include "report/report_builder.h"
@@ -18,8 +19,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#if !defined(_WIN32)
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -93,6 +96,11 @@ std::vector<std::string> CaptureFilesIn(const std::string& folder)
 // walk starts (Enter); otherwise it follows at once.
 int WaitForTheWalk(double walkSeconds, std::ostream& err)
 {
+#if defined(_WIN32)
+    (void)walkSeconds;
+    (void)err;
+    return CLI_OK;
+#else
     if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) return CLI_OK;
     err << "The empty room is recorded. Walk through the detection range for " << CliSecondsText(walkSeconds)
         << " s: press Enter to start the walk-through recording.\n";
@@ -111,6 +119,7 @@ int WaitForTheWalk(double walkSeconds, std::ostream& err)
         }
     }
     return CLI_INTERRUPTED;
+#endif
 }
 
 int Measure(const CliArgs& args, double seconds, double walkSeconds, CReportRecord& record, ReportInputs* in,
@@ -368,6 +377,14 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
             err << "halvex8k: cannot load the parameter file " << in.paramsSource << "\n";
             return CLI_FILE_ERROR;
         }
+        // Every input readable before a record folder is made for them.
+        std::vector<std::string> inputs = in.emptyFiles;
+        inputs.insert(inputs.end(), in.walkFiles.begin(), in.walkFiles.end());
+        for (const std::string& f : inputs)
+            if (!CliInputIsRegularFile(f, &error)) {
+                err << "halvex8k: cannot read " << f << ": " << error << "\n";
+                return CLI_FILE_ERROR;
+            }
         if (args.Has("--serial")) in.serialNumber = {args.Value("--serial"), ReportValueSource::Given};
         if (args.Has("--firmware")) in.firmwareVersion = {args.Value("--firmware"), ReportValueSource::Given};
     }

@@ -9,6 +9,7 @@
 //   CommissioningReport report;
 //   const ReportBuildResult r = BuildCommissioningReport(in, &report);
 //   if (r.status == ReportBuildStatus::Ok) { ReportDocuments docs; RenderReportDocuments(report, &docs, &error); }
+//   // then CReportRecord::Complete(docs, &error) for the run's record folder (report_record.h)
 //
 // The rate: over a stretch whose length was measured, the reports it holds divided by that
 // length (the module's own rate); otherwise the module's nominal rate. The presence times and

@@ -196,8 +196,9 @@ public:
             const double left = std::max(m_width - fixedSum, m_width * 0.1);
             for (size_t c = 0; c < n; ++c)
                 if (!columns[c].fixed) width[c] = natural[c] * left / std::max(flexSum, 1.0);
-        } else if (n > 0) {
-            // Spare width goes to the first column (names), so numbers stay together on the right.
+        } else if (n > 2) {
+            // Spare width goes to the first column (names), so numbers stay together on the right;
+            // a table of two columns stays as narrow as its text.
             width[0] += m_width - total;
         }
         std::vector<double> x(n + 1, 0);

@@ -194,6 +194,7 @@ TEST_F(Records, OutputsAreCheckedBeforeAnythingIsRecordedAndOnlyOurReportsAreRep
     } cases[] = {
         // A capture file, a parameter file, other PDFs and JSON: never replaced without --force.
         {{"--out", capture}, 5, "cannot create the folder", false},
+        {{"--out", out / "x", "--walk", out / "missing.dat"}, 5, "cannot read", false},
         {{"--out", out / "notes.pdf"}, 5, "not a PDF report of this tool", false},
         {{"--out", out / "link.pdf"}, 5, "not a PDF report of this tool", false},
         {{"--out", out / "x.pdf", "--json", out / "notes.json"}, 5, "not a JSON report of this tool", false},
@@ -217,6 +218,7 @@ TEST_F(Records, OutputsAreCheckedBeforeAnythingIsRecordedAndOnlyOurReportsAreRep
         if (c.code != 0) {
             EXPECT_FALSE(fs::exists(out / "x.pdf")) << "nothing written when an output is refused";
             EXPECT_TRUE(Folders(out.Path(), "x_").empty()) << "nothing recorded when an output is refused";
+            EXPECT_FALSE(fs::exists(out / "x")) << "nothing recorded for an input that cannot be read";
         }
     }
     EXPECT_EQ(ReadText(capture), before);
