@@ -2,6 +2,7 @@
 
 #include "firmware/catalogue/version_compare.h"
 #include "firmware/core/firmware_image_check.h"
+#include "device/common/file_sha256.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,10 +4,8 @@
 #include "params/core/param_file.h"
 #include "params/core/param_limits.h"
 #include "device/common/base_string.h"
+#include "device/common/file_sha256.h"
 
-#include <QCryptographicHash>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -56,44 +54,6 @@ bool CheckParameters(const std::string& path, std::string* error)
 }
 
 }  // namespace
-
-std::string FileSha256(const std::string& path, uint64_t maxBytes, std::string* error)
-{
-    const QFileInfo info(QString::fromStdString(path));
-    if (!info.exists()) {
-        *error = "no such file";
-        return {};
-    }
-    if (!info.isFile()) {
-        *error = "not a regular file";
-        return {};
-    }
-    if (static_cast<uint64_t>(info.size()) > maxBytes) {
-        *error = "larger than " + std::to_string(maxBytes) + " bytes";
-        return {};
-    }
-    QFile f(info.filePath());
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString().toStdString();
-        return {};
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    uint64_t total = 0;
-    while (!f.atEnd()) {
-        const QByteArray chunk = f.read(1 << 16);
-        if (chunk.isEmpty() && f.error() != QFileDevice::NoError) {
-            *error = f.errorString().toStdString();
-            return {};
-        }
-        total += static_cast<uint64_t>(chunk.size());
-        if (total > maxBytes) {
-            *error = "larger than " + std::to_string(maxBytes) + " bytes";
-            return {};
-        }
-        hash.addData(chunk);
-    }
-    return hash.result().toHex().toStdString();
-}
 
 bool CheckRecipeFiles(const ProvisionRecipe& recipe, RecipeFileSums* sums, std::string* error)
 {

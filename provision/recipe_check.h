@@ -19,5 +19,3 @@ struct RecipeFileSums {
 
 // False with one line naming the file and what is wrong.
 bool CheckRecipeFiles(const ProvisionRecipe& recipe, RecipeFileSums* sums, std::string* error);
-// SHA-256 of a regular file of at most maxBytes, lower-case hex; empty with error otherwise.
-std::string FileSha256(const std::string& path, uint64_t maxBytes, std::string* error);

@@ -1,10 +1,9 @@
 #include "commissioning_report.h"
 
 #include "analysis/threshold_suggest.h"
+#include "device/common/file_sha256.h"
 
-#include <QCryptographicHash>
 #include <cmath>
-#include <QFile>
 #include <QFileInfo>
 
 void CompleteCommissioningReport(CommissioningReport* r)
@@ -48,13 +47,11 @@ bool HashReportCapture(const std::string& path, ReportCaptureFile* out)
     const QString p = QString::fromStdString(path);
     const QFileInfo info(p);
     if (!info.isFile()) return false;
-    QFile f(p);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    if (!h.addData(&f)) return false;
+    const std::string sum = FileSha256(path);
+    if (sum.empty()) return false;
     out->path = path;
     out->name = info.fileName().toStdString();
-    out->sha256 = h.result().toHex().toStdString();
+    out->sha256 = sum;
     out->bytes = static_cast<uint64_t>(info.size());
     return true;
 }

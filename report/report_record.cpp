@@ -1,10 +1,9 @@
 #include "report_record.h"
 
+#include "device/common/file_sha256.h"
 #include "device/common/safe_file_writer.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
-#include <QFile>
 
 #include <algorithm>
 #include <cctype>
@@ -177,15 +176,6 @@ void CReportRecord::MarkIncomplete(const std::string& reason)
     WriteMark(PathOf(kRecordIncomplete), "the report run did not finish: " + reason + "\n");
     std::error_code ec;
     for (const char* f : {kRecordPdf, kRecordJson, kRecordManifest}) fs::remove(fs::u8path(PathOf(f)), ec);
-}
-
-std::string FileSha256(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    if (!h.addData(&f)) return {};
-    return h.result().toHex().toStdString();
 }
 
 bool VerifyReportRecord(const std::string& folder, std::vector<std::string>* problems)

@@ -16,6 +16,7 @@
 // PDF and JSON, so a folder without INCOMPLETE is a complete report.
 #pragma once
 
+#include "device/common/file_sha256.h"
 #include "report_output.h"
 
 #include <string>
@@ -62,5 +63,3 @@ private:
 // there with its SHA-256, and nothing in the folder that the manifest does not list. False
 // with each problem, one line each.
 bool VerifyReportRecord(const std::string& folder, std::vector<std::string>* problems);
-// SHA-256 of a file in lower-case hex; empty when it cannot be read.
-std::string FileSha256(const std::string& path);
