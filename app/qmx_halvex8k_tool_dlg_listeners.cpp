@@ -3,6 +3,7 @@
 
 #include "device/common/dbg_output.h"
 #include "main_window_helpers.h"
+#include "resources/string_ids.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -35,7 +36,7 @@ void CQMX_Halvex8K_ToolDlg::HandleConnected()
     // blank space, so the text keeps its Windows line break.
     m_versionLabel->setText(QStringLiteral("Ver: %1\r\nSN: %2")
                                 .arg(QString::fromLocal8Bit(version.GetString()), QString::fromLocal8Bit(serial.GetString())));
-    m_connectButton->setText(Text(10101));
+    m_connectButton->setText(Text(strid::kDisconn));
     m_versionLabel->show();
     m_moduleVersion = QString::fromLocal8Bit(version.GetString());
     m_moduleSerial = QString::fromLocal8Bit(serial.GetString());
@@ -56,13 +57,13 @@ void CQMX_Halvex8K_ToolDlg::HandleDisconnected(bool lost, std::vector<std::pair<
     m_portLock.Release();
     m_realtimePage.StopRealtime();
     m_capturePage.StopNoiseScan();
-    m_connectButton->setText(Text(10100));
+    m_connectButton->setText(Text(strid::kConnect));
     m_versionLabel->hide();
     SetLinkState(!lost ? LinkState::Disconnected : awaitReturn ? LinkState::Reconnecting : LinkState::Lost);
     if (!awaitReturn) return;
     m_lostKey = m_connectedKey;
     m_lostSeenAbsent = false;
     DbgOutputA(2, "Link to %s lost; reconnecting when it returns.\r\n", m_lostKey.c_str());
-    m_versionLabel->setText(Text(10754).replace(QStringLiteral("%s"), QString::fromStdString(m_lostKey)));
+    m_versionLabel->setText(Text(strid::kLinkLostWaitingFor).replace(QStringLiteral("%s"), QString::fromStdString(m_lostKey)));
     m_versionLabel->show();
 }

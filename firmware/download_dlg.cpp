@@ -278,11 +278,11 @@ void CDownloadDlg::TellVersionAfterDownload(const std::string& before)
     if (Stopping()) return;
     std::string line;
     if (after.empty())
-        line = FwText(10620);
+        line = FwText(strid::kTheModuleSVersionCould);
     else if (after == before)
-        line = FwText(10619, after.c_str());
+        line = FwText(strid::kTheModuleStillReportsVersion, after.c_str());
     else
-        line = FwText(10618, after.c_str(), before.empty() ? FwText(10625).c_str() : before.c_str());
+        line = FwText(strid::kTheModuleNowReportsVersion, after.c_str(), before.empty() ? FwText(strid::kTheBootLoaderNoVersion).c_str() : before.c_str());
     DbgOutputA(2, "%s", line.c_str());
     m_reporter->AppendInfo(line);
     m_reporter->ScrollInfoToEnd();
@@ -328,7 +328,7 @@ void CDownloadDlg::RunFetch()
 int CDownloadDlg::OnNetFileCopyProgress(intptr_t, uint64_t received, uint64_t total, double speedKBps)
 {
     const int percent = PackageProgressPercent(received, total);
-    m_reporter->SetText("GetVersionProgressText", QString::asprintf(LoadStringUtf8(10434), percent, speedKBps).toStdString());
+    m_reporter->SetText("GetVersionProgressText", QString::asprintf(LoadStringUtf8(strid::kDownloadProgressSpeedKBps), percent, speedKBps).toStdString());
     m_reporter->SetProgress("GetVersionProgress", 100, percent);
     return Stopping() ? 0 : 1;
 }

@@ -101,7 +101,7 @@ protected:
 TEST_F(SuggestThresholdsPageTest, TheButtonWaitsForALoadedRecording)
 {
     ASSERT_NE(SuggestButton(), nullptr);
-    EXPECT_EQ(SuggestButton()->text(), Str(10680));
+    EXPECT_EQ(SuggestButton()->text(), Str(strid::kSuggestThresholds));
     EXPECT_FALSE(SuggestButton()->isEnabled());
     Load((Home() / "missing.dat").string());
     EXPECT_FALSE(SuggestButton()->isEnabled());
@@ -189,7 +189,7 @@ TEST_F(SuggestThresholdsPageTest, TheMarginAndTheStatisticChangeTheSuggestion)
     const GateSuggestion& g5 = s->Suggestion()->gates[5];
     EXPECT_NEAR(g5.movingBasis, Db(MovingEnergy(5, 24)), 0.011);
     EXPECT_LT(g5.trigger, atMax + 3.0);
-    EXPECT_TRUE(s->SummaryText().contains(Str(10685)));
+    EXPECT_TRUE(s->SummaryText().contains(Str(strid::kQuantile)));
 }
 
 TEST_F(SuggestThresholdsPageTest, ACancelledOrFailedSaveWritesNothingAndSaysWhy)
@@ -207,7 +207,7 @@ TEST_F(SuggestThresholdsPageTest, ACancelledOrFailedSaveWritesNothingAndSaysWhy)
     m_ui.QueueDialogAnswer(QString::fromStdString(bad.string()));
     save->click();
     ASSERT_EQ(Messages().size(), before + 1);
-    EXPECT_EQ(Messages().back().text, Str(10699).replace(QStringLiteral("%s"), QString::fromStdString(bad.string())));
+    EXPECT_EQ(Messages().back().text, Str(strid::kCannotWriteTheParameterFile).replace(QStringLiteral("%s"), QString::fromStdString(bad.string())));
     EXPECT_FALSE(std::filesystem::exists(bad));
 }
 
@@ -220,6 +220,6 @@ TEST_F(SuggestThresholdsPageTest, ARecordingWithoutReportsGivesAMessageAndNoCurv
     SuggestButton()->click();
     Pump();
     ASSERT_FALSE(Messages().empty());
-    EXPECT_EQ(Messages().back().text, Str(10724).replace(QStringLiteral("%s"), QString::fromStdString(junk.string())));
+    EXPECT_EQ(Messages().back().text, Str(strid::kTheFileHoldsNoReports).replace(QStringLiteral("%s"), QString::fromStdString(junk.string())));
     EXPECT_TRUE(std::isnan(CurveOf(0)));
 }

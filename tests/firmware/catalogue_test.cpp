@@ -370,7 +370,7 @@ TEST_F(Catalogue, PackageWithoutThePartitionsImage)
     fw.SetSelectedPartition(1);
     EXPECT_FALSE(FetchAndDownload(m_client, fw, rec, "v1.3.0", Home(), nullptr, nullptr));
     ASSERT_EQ(rec.boxes.size(), 1u);
-    EXPECT_EQ(rec.boxes[0].text, LoadStringUtf8(10410));
+    EXPECT_EQ(rec.boxes[0].text, LoadStringUtf8(strid::kBinFileError));
     EXPECT_EQ(rec.boxes[0].caption, 10001);
 }
 

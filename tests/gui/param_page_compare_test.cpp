@@ -1,6 +1,7 @@
 // The parameter page against the module: marked fields, the comparison, the question before
 // edits are dropped, Revert, Set's read-back and the shortcuts.
 #include "param_page_fixture.h"
+#include "resources/string_ids.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -55,14 +56,14 @@ TEST_F(ParamPageCompareTest, FieldsThatDifferFromTheModuleOrThatAFileChangedAreM
     std::filesystem::create_directories(dir);
     WriteFileText(dir / "site.xml", R"(<RadarParam DetectRangeMax="6" MotionlessHoldGate2Threshold="35" TriggerGate1Threshold="30"/>)");
     Page& page = MakePage();
-    EXPECT_EQ(MarkLine(), Str(10707));
+    EXPECT_EQ(MarkLine(), Str(strid::kNotReadFromTheModule));
     EXPECT_TRUE(MarkedEdits().empty());
     m_ui.QueueDialogAnswer(QString::fromStdString((dir / "site.xml").string()));
     Press(Page::kLoadButton);
     EXPECT_EQ(MarkedEdits(), (std::vector<std::string>{"DetectRangeMax", "MotionlessHoldGate2Threshold"}))
         << "TriggerGate1Threshold is named but unchanged";
-    EXPECT_EQ(MarkLine(), QString::asprintf(LoadStringUtf8(10708), 2));
-    EXPECT_EQ(page.Edit(Page::kRangeEdit)->toolTip(), Str(10710));
+    EXPECT_EQ(MarkLine(), QString::asprintf(LoadStringUtf8(strid::kValuesChangedNotWrittenTo), 2));
+    EXPECT_EQ(page.Edit(Page::kRangeEdit)->toolTip(), Str(strid::kNotWrittenToAModule));
 
     // After a read: marked where the page does not hold what the module does.
     WithSim([](hxsim::ModuleSimulator& sim) { sim.SetParam(PARAM_DETECT_RANGE_MAX, 60); });
@@ -70,7 +71,7 @@ TEST_F(ParamPageCompareTest, FieldsThatDifferFromTheModuleOrThatAFileChangedAreM
     m_ui.QueueMessageAnswer(HX_IDNO);  // keep the module's values
     Press(Page::kReadButton);
     EXPECT_TRUE(MarkedEdits().empty());
-    EXPECT_EQ(MarkLine(), Str(10706));
+    EXPECT_EQ(MarkLine(), Str(strid::kAllValuesMatchTheModule));
     struct Step {
         int id;
         const char* typed;
@@ -87,8 +88,8 @@ TEST_F(ParamPageCompareTest, FieldsThatDifferFromTheModuleOrThatAFileChangedAreM
         TypeAndLeave(page.Edit(st.id), QString::fromLatin1(st.typed));
         EXPECT_EQ(MarkedEdits(), st.marked);
         EXPECT_EQ(page.MarkedAttributes(), st.marked);
-        EXPECT_EQ(MarkLine(), QString::asprintf(LoadStringUtf8(10705), static_cast<int>(st.marked.size())));
-        const QString tip = *st.tooltip ? QString::asprintf(LoadStringUtf8(10709), "", "").remove(QChar(' ')) : QString();
+        EXPECT_EQ(MarkLine(), QString::asprintf(LoadStringUtf8(strid::kValuesThatDifferFromThe), static_cast<int>(st.marked.size())));
+        const QString tip = *st.tooltip ? QString::asprintf(LoadStringUtf8(strid::kModule), "", "").remove(QChar(' ')) : QString();
         if (*st.tooltip) {
             EXPECT_TRUE(page.Edit(st.id)->toolTip().startsWith(tip)) << page.Edit(st.id)->toolTip().toStdString();
             EXPECT_TRUE(page.Edit(st.id)->toolTip().contains(QString::fromLatin1(st.tooltip)));
@@ -109,7 +110,7 @@ TEST_F(ParamPageCompareTest, CompareShowsEveryFieldWithTheDifferencesOfParamsDif
     Page& bare = MakePage();
     Press(Page::kCompareButton);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, Str(10721)) << "nothing to compare with before a read";
+    EXPECT_EQ(Messages()[0].text, Str(strid::kReadTheModuleFirstThere)) << "nothing to compare with before a read";
     EXPECT_EQ(bare.CompareWindow(), nullptr);
     m_page.reset();
 
@@ -123,8 +124,8 @@ TEST_F(ParamPageCompareTest, CompareShowsEveryFieldWithTheDifferencesOfParamsDif
     EXPECT_TRUE(CommandCodes().empty()) << "against the last read, without talking to the module";
     QTableWidget* table = wnd->Table();
     ASSERT_EQ(table->rowCount(), 50);
-    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), Str(10711));
-    EXPECT_EQ(table->horizontalHeaderItem(3)->text(), Str(10714));
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), Str(strid::kAttribute));
+    EXPECT_EQ(table->horizontalHeaderItem(3)->text(), Str(strid::kUnit));
     RadarOperatorConfig module;
     module.DetectRangeMax = 4.5;
     module.TriggerGateThreshold[3] = 40.0;
@@ -140,7 +141,7 @@ TEST_F(ParamPageCompareTest, CompareShowsEveryFieldWithTheDifferencesOfParamsDif
     EXPECT_EQ(table->item(5, 2)->text(), QStringLiteral("40.00"));
     EXPECT_EQ(table->item(5, 3)->text(), QStringLiteral("dB"));
     EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("4.50"));
-    EXPECT_EQ(wnd->Summary(), QString::asprintf(LoadStringUtf8(10715), 2, 50));
+    EXPECT_EQ(wnd->Summary(), QString::asprintf(LoadStringUtf8(strid::kOfValuesDifferFromThe), 2, 50));
 }
 
 TEST_F(ParamPageCompareTest, ReadOrConnectWithValuesOfThePagesOwnAsksFirst)
@@ -228,8 +229,8 @@ TEST_F(ParamPageCompareTest, RevertAndSetsReadBack)
     EXPECT_EQ(codes.back(), RADAR_CMD_LEAVE_CMD_MODE);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].captionId, HX_CAPTION_ERROR);
-    EXPECT_EQ(Messages()[0].text, QString::asprintf(LoadStringUtf8(10719), 1,
-                                                    QString::asprintf(LoadStringUtf8(10717), "TriggerGate0Threshold", "200.00", "dB",
+    EXPECT_EQ(Messages()[0].text, QString::asprintf(LoadStringUtf8(strid::kTheParametersWereWrittenBut), 1,
+                                                    QString::asprintf(LoadStringUtf8(strid::kPageModule), "TriggerGate0Threshold", "200.00", "dB",
                                                                       "96.33", "dB").toUtf8().constData()));
     EXPECT_EQ(page.MarkedAttributes(), std::vector<std::string>{"TriggerGate0Threshold"}) << "HoldGate1Threshold was taken";
     EXPECT_TRUE(Marked(page.Edit(Page::kTriggerFirst)));
@@ -242,7 +243,7 @@ TEST_F(ParamPageCompareTest, RevertAndSetsReadBack)
     WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().failReadChunk = 9; });
     Press(Page::kWriteButton);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, Str(10720));
+    EXPECT_EQ(Messages()[0].text, Str(strid::kTheParametersWereWrittenButReading));
 }
 
 TEST_F(ParamPageCompareTest, ButtonsAreSlotsWithTheirShortcutsInTheirTooltips)

@@ -133,7 +133,7 @@ TEST_F(ReportActionTest, CancelStopsTheRecordingAndLeavesNothing)
     const size_t before = Messages().size();
     QAbstractButton* cancel = action->Progress()->findChild<QAbstractButton*>();
     ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(cancel->text(), Str(10727));
+    EXPECT_EQ(cancel->text(), Str(strid::kCancel));
     cancel->click();
     ASSERT_TRUE(PumpUntil([&] { return finished.count() == 1; }));
     EXPECT_FALSE(finished.at(0).at(0).toBool());
@@ -156,7 +156,7 @@ TEST_F(ReportActionTest, NoReportWithoutAModuleOrWhileTheCapturePageRecords)
     // Not connected: said, and no file is asked for.
     ReportButton()->click();
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, Str(10103));
+    EXPECT_EQ(Messages()[0].text, Str(strid::kDeviceNotConnected));
     EXPECT_FALSE(action->IsBusy());
 
     Connect();
@@ -168,7 +168,7 @@ TEST_F(ReportActionTest, NoReportWithoutAModuleOrWhileTheCapturePageRecords)
     EXPECT_FALSE(action->IsBusy());
     EXPECT_TRUE(dlg->CapturePage().IsCapturing()) << "the user's recording goes on";
     ASSERT_FALSE(Messages().size() == before);
-    EXPECT_EQ(Messages().back().text, Str(10734));
+    EXPECT_EQ(Messages().back().text, Str(strid::kTheCapturePageIsRecording));
     dlg->CapturePage().StopNoiseScan();
 
     // A cancelled file dialog starts nothing.
@@ -188,7 +188,7 @@ TEST_F(ReportActionTest, AReportThatCannotBeWrittenIsNamedAndTheWindowClosesDuri
     ASSERT_TRUE(PumpUntil([&] { return finished.count() == 1; }));
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     ASSERT_FALSE(Messages().empty());
-    EXPECT_TRUE(Messages().back().text.startsWith(Str(10732).left(Str(10732).indexOf(QStringLiteral("%s")))));
+    EXPECT_TRUE(Messages().back().text.startsWith(Str(strid::kCannotWriteTheReport).left(Str(strid::kCannotWriteTheReport).indexOf(QStringLiteral("%s")))));
     EXPECT_TRUE(Messages().back().text.contains(QString::fromStdString(pdf.string())));
 
     // Closed while recording: the worker ends before the device handle goes.

@@ -116,7 +116,7 @@ TEST_F(OwnerCloseTest, SaturationStepsAreOffWhileTheStreamRuns)
     EXPECT_FALSE(dlg->findChild<QPushButton*>("5002")->isEnabled());
     dlg->OnStart();
     EXPECT_FALSE(dlg->IsRunning());
-    EXPECT_EQ(dlg->StateText(), QString::fromUtf8(LoadStringUtf8(10551)));
+    EXPECT_EQ(dlg->StateText(), QString::fromUtf8(LoadStringUtf8(strid::kStopTheRealtimeStreamBefore)));
     dlg->SetStreamRunning(false);
     EXPECT_TRUE(prepare->isEnabled());
 }
