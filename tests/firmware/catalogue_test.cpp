@@ -444,8 +444,9 @@ TEST_F(Catalogue, RedirectsAndPackagesKeepTheRulesOfTheFirstAddress)
         m_client.SetIndexUrl(server.Url(QString::fromLatin1(name)).toStdString());
         EXPECT_EQ(m_client.Logon(), 0);
         // (Qt itself never follows a redirect to a local file.)
-        if (std::string(name) != "local.json")
+        if (std::string(name) != "local.json") {
             EXPECT_NE(m_client.LastError().find("redirect refused"), std::string::npos) << m_client.LastError();
+        }
     }
 
     // A package's address is checked with the index, for every entry.

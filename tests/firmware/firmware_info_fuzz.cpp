@@ -35,7 +35,8 @@ hxtest::Bytes Ack(uint16_t code, const hxtest::Bytes& body)
 hxtest::Bytes NextBody(const uint8_t*& p, const uint8_t* end)
 {
     if (p >= end) return {};
-    const size_t n = std::min<size_t>(*p++ % 16, static_cast<size_t>(end - p));
+    const size_t want = *p++ % 16;  // read before the room left is measured
+    const size_t n = std::min<size_t>(want, static_cast<size_t>(end - p));
     hxtest::Bytes b(p, p + n);
     p += n;
     return b;

@@ -194,7 +194,9 @@ TEST_F(ParamPageCompareTest, ReadOrConnectWithValuesOfThePagesOwnAsksFirst)
         } else {
             EXPECT_EQ(page.CompareWindow(), nullptr);
         }
-        if (c.lastMessage) EXPECT_EQ(messages.back().text, Str(c.lastMessage));
+        if (c.lastMessage) {
+            EXPECT_EQ(messages.back().text, Str(c.lastMessage));
+        }
         EXPECT_DOUBLE_EQ(m_config.DetectRangeMax, c.rangeAfter);
         EXPECT_DOUBLE_EQ(m_config.TriggerGateThreshold[3], c.gate3After);
         EXPECT_EQ(page.Edit(Page::kTriggerFirst + 3)->text(), QString::number(c.gate3After));

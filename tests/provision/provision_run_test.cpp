@@ -157,7 +157,9 @@ TEST(ProvisionRun, EveryStepIsStoredAsItEnds)
         std::string e;
         store.ListRuns({}, &runs, &e);
         storedAtEachStep.push_back(runs.empty() ? 0 : runs[0].steps.size());
-        if (!runs.empty()) EXPECT_EQ(runs[0].outcome, "unfinished");
+        if (!runs.empty()) {
+            EXPECT_EQ(runs[0].outcome, "unfinished");
+        }
     });
     const ProvisionRunResult r = run.Run();
     EXPECT_EQ(r.exitCode, 3);

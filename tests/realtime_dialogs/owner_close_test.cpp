@@ -54,8 +54,12 @@ TEST_F(OwnerCloseTest, GenerationDialogEndsWithTheWindowInEveryState)
             QSignalSpy finished(&d, &QDialog::finished);
             d.Open();
             if (when != When::Ready) d.findChild<QPushButton*>("3510")->click();
-            if (when == When::Running) EXPECT_TRUE(d.IsRunning());
-            if (when == When::Finished) EXPECT_TRUE(PumpUntil([&] { return !d.IsRunning() && !d.StateLines().empty(); }));
+            if (when == When::Running) {
+                EXPECT_TRUE(d.IsRunning());
+            }
+            if (when == When::Finished) {
+                EXPECT_TRUE(PumpUntil([&] { return !d.IsRunning() && !d.StateLines().empty(); }));
+            }
             window.close();
             EXPECT_TRUE(PumpUntil([&] { return finished.count() == 1; }));
             workerStopped = !d.IsRunning();
