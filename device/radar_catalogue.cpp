@@ -42,7 +42,8 @@ uint16_t CheckStatusAndValue(const uint8_t* data, int len, uint64_t context)
     if (!data || len != static_cast<int>(2 + sizeof(T))) return RADAR_STATUS_BAD_LENGTH;
     if (context) {
         const T value = sizeof(T) == 2 ? static_cast<T>(hxdev::ReadLe16(data + 2)) : static_cast<T>(hxdev::ReadLe32(data + 2));
-        std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(context)), &value, sizeof value);
+        // The checker's context is the caller's output address, passed as a number by the API.
+        std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(context)), &value, sizeof value);  // NOLINT(performance-no-int-to-ptr)
     }
     return hxdev::ReadLe16(data);
 }
