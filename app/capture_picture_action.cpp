@@ -31,6 +31,6 @@ void AttachCapturePictureAction(CDataProcessDlg& page)
 {
     for (int i = 0; i < 3; ++i) {
         if (CChartPictureMenu* menu = CChartPictureMenu::Attach(page.Chart(i)))
-            menu->AddAction(QString::fromUtf8(LoadStringUtf8(10764)), [&page] { SaveCapturePicture(page); });
+            menu->AddAction(QString::fromUtf8(LoadStringUtf8(strid::kSaveTheThreeCharts)), [&page] { SaveCapturePicture(page); });
     }
 }

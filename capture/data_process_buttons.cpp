@@ -8,6 +8,7 @@
 #include "controls/digital_edit.h"
 #include "controls/ui_seam.h"
 #include "device/common/value_text.h"
+#include "resources/string_ids.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -31,7 +32,7 @@ void CDataProcessDlg::OnCaptureButton()
     if (!StartNoiseScan()) return;
     CBaseStringW size;
     FormatFileSizeW(CaptureBytesPerHour(m_settings.fps), size);
-    QMX_AutoDisappearMB_Show(m_messageBox, FormatText(10121, QString::fromStdWString(size.GetString())), Text(10120),
+    QMX_AutoDisappearMB_Show(m_messageBox, FormatText(strid::kDataStorageIsEnabledThe, QString::fromStdWString(size.GetString())), Text(strid::kDataStorage),
                              HX_MB_ICONINFORMATION, 0);
 }
 void CDataProcessDlg::OnLoadButton()

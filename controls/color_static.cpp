@@ -196,7 +196,7 @@ void CColorStatic::PaintContent(QPainter& p, const QRect& r)
 QImage CColorStatic::Render(qreal dpr)
 {
     const QSize size = this->size();
-    QImage image(std::max(1, static_cast<int>(size.width() * dpr + 0.5)), std::max(1, static_cast<int>(size.height() * dpr + 0.5)),
+    QImage image(std::max(1, qRound(size.width() * dpr)), std::max(1, qRound(size.height() * dpr)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);

@@ -2,6 +2,7 @@
 #include "object_info_page_helpers.h"
 
 #include "realtime/core/realtime_chart_math.h"
+#include "resources/string_ids.h"
 
 #include <QPainter>
 
@@ -84,7 +85,7 @@ void CObjectInfoDlg::OnDrawOverlay(QPainter* dc, QImage*, uint32_t*, int32_t, in
             dc->setFont(font);
             dc->setPen(QColor::fromRgba(0xFF0080C0));
             const QRectF box(plotRect.left + 10, plotRect.top + plotRect.Height() / 6.0, 180 * m_scale, 40 * m_scale);
-            dc->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, Text(10327));
+            dc->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, Text(strid::kDetectingMotionlessHuman));
             dc->restore();
         }
         DrawInactiveOverlay(dc, m_charts[1], plotRect, m_settings.MotionlessWaveWnd_InactiveColor);

@@ -32,7 +32,7 @@ bool PtyPort::Open(std::string* error) {
     else if (unlockpt(master) != 0) err = Errno("unlockpt");
     else if (!(name = ptsname(master))) err = Errno("ptsname");
     int slave = -1;
-    if (err.empty()) {
+    if (err.empty() && name) {
         slave = ::open(name, O_RDWR | O_NOCTTY);
         if (slave < 0) err = Errno("open slave");
     }

@@ -164,7 +164,11 @@ SettingsSaveResult SaveAppSettingsIfModified()
             return SettingsSaveResult::Failed;
         }
     }
-    if (!tree.Save(path.c_str())) return SettingsSaveResult::Failed;
+    // The tool's own file: a link or FIFO put in its place is not written through.
+    if (!tree.Save(path.c_str(), FileNaming::ByTool)) {
+        DbgOutputA(2, "Settings not saved: %s\r\n", tree.GetLastError().c_str());
+        return SettingsSaveResult::Failed;
+    }
     g_lastLoad = XMLLoadResult::Ok;
     return SettingsSaveResult::Saved;
 }

@@ -31,7 +31,8 @@ class CPtrListCtrl : public CPtrArrayCtrl {};
 inline void* PackPoint(int32_t x, int32_t y)
 {
     uint64_t v = static_cast<uint32_t>(x) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(v));
+    // The entries are pointer-sized values by interface; this one is a point, never dereferenced.
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(v));  // NOLINT(performance-no-int-to-ptr)
 }
 inline int32_t PointX(const void* p) { return static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p))); }
 inline int32_t PointY(const void* p)

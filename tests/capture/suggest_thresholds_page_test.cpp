@@ -107,7 +107,7 @@ protected:
 TEST_F(SuggestThresholdsPageTest, TheButtonWaitsForALoadedRecording)
 {
     ASSERT_NE(SuggestButton(), nullptr);
-    EXPECT_EQ(SuggestButton()->text(), Str(10680));
+    EXPECT_EQ(SuggestButton()->text(), Str(strid::kSuggestThresholds));
     EXPECT_FALSE(SuggestButton()->isEnabled());
     Load((Home() / "missing.dat").string());
     EXPECT_FALSE(SuggestButton()->isEnabled());
@@ -195,7 +195,7 @@ TEST_F(SuggestThresholdsPageTest, TheMarginAndTheStatisticChangeTheSuggestion)
     const GateSuggestion& g5 = s->Suggestion()->gates[5];
     EXPECT_NEAR(g5.movingBasis, Db(MovingEnergy(5, 24)), 0.011);
     EXPECT_LT(g5.trigger, atMax + 3.0);
-    EXPECT_TRUE(s->SummaryText().contains(Str(10685)));
+    EXPECT_TRUE(s->SummaryText().contains(Str(strid::kQuantile)));
 }
 
 TEST_F(SuggestThresholdsPageTest, ACancelledOrFailedSaveWritesNothingAndSaysWhy)
@@ -213,7 +213,7 @@ TEST_F(SuggestThresholdsPageTest, ACancelledOrFailedSaveWritesNothingAndSaysWhy)
     m_ui.QueueDialogAnswer(QString::fromStdString(bad.string()));
     save->click();
     ASSERT_EQ(Messages().size(), before + 1);
-    EXPECT_EQ(Messages().back().text, Str(10699).replace(QStringLiteral("%s"), QString::fromStdString(bad.string())));
+    EXPECT_EQ(Messages().back().text, Str(strid::kCannotWriteTheParameterFile).replace(QStringLiteral("%s"), QString::fromStdString(bad.string())));
     EXPECT_FALSE(std::filesystem::exists(bad));
 }
 
@@ -226,7 +226,7 @@ TEST_F(SuggestThresholdsPageTest, ARecordingWithoutReportsGivesAMessageAndNoCurv
     SuggestButton()->click();
     Pump();
     ASSERT_FALSE(Messages().empty());
-    EXPECT_EQ(Messages().back().text, Str(10724).replace(QStringLiteral("%s"), QString::fromStdString(junk.string())));
+    EXPECT_EQ(Messages().back().text, Str(strid::kTheFileHoldsNoReports).replace(QStringLiteral("%s"), QString::fromStdString(junk.string())));
     EXPECT_TRUE(std::isnan(CurveOf(0)));
 }
 
@@ -245,7 +245,7 @@ TEST_F(SuggestThresholdsPageTest, ARecordingWithTargetsIsNoEmptyRoomAndSavingAsk
         EXPECT_EQ(s->Suggestion()->emptyHasTargets, c.warned) << c.targets;
         EXPECT_EQ(!s->WarningText().isEmpty(), c.warned) << c.targets;
         if (c.warned) {
-            QString want = Str(10800);
+            QString want = Str(strid::kNotAnEmptyRoomOf);
             for (const QString& a : {QString::number(c.targets), QString::number(kRecords),
                                      QString::number(100.0 * c.targets / kRecords, 'f', 1), QStringLiteral("5")})
                 want.replace(want.indexOf(QStringLiteral("%s")), 2, a);
@@ -266,7 +266,7 @@ TEST_F(SuggestThresholdsPageTest, ARecordingWithTargetsIsNoEmptyRoomAndSavingAsk
     save->click();
     ASSERT_EQ(Messages().size(), before + 1);
     EXPECT_TRUE(Messages().back().text.startsWith(s->WarningText())) << Messages().back().text.toStdString();
-    EXPECT_TRUE(Messages().back().text.endsWith(Str(10801)));
+    EXPECT_TRUE(Messages().back().text.endsWith(Str(strid::kSaveTheSuggestedThresholdsAnyway)));
     EXPECT_FALSE(std::filesystem::exists(out));
     m_ui.QueueMessageAnswer(HX_IDYES);
     m_ui.QueueDialogAnswer(QString::fromStdString(out.string()));

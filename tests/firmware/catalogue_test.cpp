@@ -380,7 +380,7 @@ TEST_F(Catalogue, PackageWithoutThePartitionsImage)
     fw.SetSelectedPartition(1);
     EXPECT_FALSE(FetchAndDownload(m_client, fw, rec, "v1.3.0", Home(), nullptr, nullptr));
     ASSERT_EQ(rec.boxes.size(), 1u);
-    EXPECT_EQ(rec.boxes[0].text, LoadStringUtf8(10410));
+    EXPECT_EQ(rec.boxes[0].text, LoadStringUtf8(strid::kBinFileError));
     EXPECT_EQ(rec.boxes[0].caption, 10001);
 }
 
@@ -454,8 +454,9 @@ TEST_F(Catalogue, RedirectsAndPackagesKeepTheRulesOfTheFirstAddress)
         m_client.SetIndexUrl(server.Url(QString::fromLatin1(name)).toStdString());
         EXPECT_EQ(m_client.Logon(), 0);
         // (Qt itself never follows a redirect to a local file.)
-        if (std::string(name) != "local.json")
+        if (std::string(name) != "local.json") {
             EXPECT_NE(m_client.LastError().find("redirect refused"), std::string::npos) << m_client.LastError();
+        }
     }
 
     // A package's address is checked with the index, for every entry.

@@ -301,7 +301,7 @@ TEST_F(FirmwareCore, RefusedPacketIsNotRetriedAndASecondDownloadRecovers)
     EXPECT_EQ(Received(RADAR_CMD_FW_DATA_PACKET).size(), 3u);
     ASSERT_GE(m_rec.info.size(), 2u);
     EXPECT_EQ(m_rec.info[m_rec.info.size() - 2].rfind("Failed to download, serial no.: 2, error code: ", 0), 0u);
-    EXPECT_EQ(m_rec.info.back(), LoadStringUtf8(10700));
+    EXPECT_EQ(m_rec.info.back(), LoadStringUtf8(strid::kTheModuleStaysInIts));
 
     WithSim([](hxsim::ModuleSimulator& s) { s.Faults().refusePacket = -1; });
     ASSERT_TRUE(m_fw->ReadFirmwareInfo());

@@ -166,7 +166,7 @@ TEST_F(ReportActionTest, CancelStopsTheRecordingAndLeavesNothing)
     const size_t before = Messages().size();
     QAbstractButton* cancel = action->Progress()->findChild<QAbstractButton*>();
     ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(cancel->text(), Str(10727));
+    EXPECT_EQ(cancel->text(), Str(strid::kCancel));
     cancel->click();
     ASSERT_TRUE(PumpUntil([&] { return finished.count() == 1; }));
     EXPECT_FALSE(finished.at(0).at(0).toBool());
@@ -194,7 +194,7 @@ TEST_F(ReportActionTest, NoReportWithoutAModuleOrWhileTheCapturePageRecords)
     // Not connected: said, and no file is asked for.
     ReportButton()->click();
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, Str(10103));
+    EXPECT_EQ(Messages()[0].text, Str(strid::kDeviceNotConnected));
     EXPECT_FALSE(action->IsBusy());
 
     Connect();
@@ -206,7 +206,7 @@ TEST_F(ReportActionTest, NoReportWithoutAModuleOrWhileTheCapturePageRecords)
     EXPECT_FALSE(action->IsBusy());
     EXPECT_TRUE(dlg->CapturePage().IsCapturing()) << "the user's recording goes on";
     ASSERT_FALSE(Messages().size() == before);
-    EXPECT_EQ(Messages().back().text, Str(10734));
+    EXPECT_EQ(Messages().back().text, Str(strid::kTheCapturePageIsRecording));
     dlg->CapturePage().StopNoiseScan();
 
     // A cancelled file dialog starts nothing, and neither does a cancelled setup.
@@ -240,7 +240,7 @@ TEST_F(ReportActionTest, AReportThatCannotBeWrittenIsNamedAndTheWindowClosesDuri
         StartReport();
         EXPECT_FALSE(action->IsBusy());
         ASSERT_EQ(Messages().size(), before + 1);
-        EXPECT_TRUE(Messages().back().text.startsWith(Str(10732).left(Str(10732).indexOf(QStringLiteral("%s")))));
+        EXPECT_TRUE(Messages().back().text.startsWith(Str(strid::kCannotWriteTheReport).left(Str(strid::kCannotWriteTheReport).indexOf(QStringLiteral("%s")))));
         EXPECT_TRUE(Messages().back().text.contains(QString::fromStdString(c.named.string()))) << Messages().back().text.toStdString();
         EXPECT_TRUE(RecordFolders().empty());
         c.undo();
@@ -274,7 +274,7 @@ TEST_F(ReportActionTest, TheSetupAsksForTheWalkThroughAndTheCustomerAndRemembers
     EXPECT_TRUE(finished.at(0).at(0).toBool());
     // Between the recordings the technician was told to walk.
     bool told = false;
-    for (const auto& m : Messages()) told |= m.text.startsWith(Str(10829).left(Str(10829).indexOf(QStringLiteral("%s"))));
+    for (const auto& m : Messages()) told |= m.text.startsWith(Str(strid::kTheEmptyRoomIsRecorded).left(Str(strid::kTheEmptyRoomIsRecorded).indexOf(QStringLiteral("%s"))));
     EXPECT_TRUE(told);
 
     QFile jf(QString::fromStdString((Home() / "out" / "report.json").string()));
