@@ -50,6 +50,7 @@ public:
     {
         m_options.serialNumber = serial;
         m_options.frameRateHz = frameRateHz;
+        m_options.seed = static_cast<uint32_t>(std::hash<std::string>()(serial));  // each its own scene
         m_options.onReport = [this](const std::vector<uint8_t>& payload) {
             RealtimeRecord r;
             if (!DecodeRealtimeRecord(payload.data(), payload.size(), &r)) return;
