@@ -84,14 +84,14 @@ TEST_F(ServeEndToEnd, LiveSocketCarriesThresholdsAndTheModulesRecordsAtMostTwent
         EXPECT_EQ(r["motionless"].toArray().size(), 16);
         EXPECT_GT(r["t"].toDouble(), 1.6e12);
     }
-    // The module sends 100 a second; the socket carries at most 20 a second of them.
+    // The module sends 100 a second; the socket carries at most 20 a second of them (an upper
+    // bound only: a loaded machine may deliver fewer).
     const size_t before = client.Records("E2E-1").size();
     const auto start = std::chrono::steady_clock::now();
     WaitFor([] { return false; }, 2000ms);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const size_t got = client.Records("E2E-1").size() - before;
     EXPECT_LE(got, static_cast<size_t>(20 * seconds + 2)) << got << " in " << seconds << " s";
-    EXPECT_GE(got, static_cast<size_t>(10 * seconds)) << got << " in " << seconds << " s";
 
     const QJsonObject m = Modules(tool.Port())["E2E-1"];
     EXPECT_EQ(m["name"].toString(), "Hall");

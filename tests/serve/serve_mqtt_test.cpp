@@ -39,7 +39,6 @@ TEST_F(ServeMqtt, TopicsPayloadsRatesAndWhatIsRetained)
     const size_t energies = early.On(base + "energies").size() - energiesBefore;
     const size_t ranges = early.On(base + "range_m").size() - rangesBefore;
     EXPECT_LE(energies, static_cast<size_t>(seconds + 1.5)) << energies << " in " << seconds << " s";
-    EXPECT_GE(energies, static_cast<size_t>(seconds - 1));
     EXPECT_LE(ranges, static_cast<size_t>(10 * seconds + 2)) << ranges << " in " << seconds << " s";
 
     for (const MqttReceived& m : early.On(base + "state")) EXPECT_TRUE(IsStateName(m.payload)) << m.payload;

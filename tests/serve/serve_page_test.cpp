@@ -53,7 +53,12 @@ TEST_F(ServePage, ShowsTheModulesRangeAndStateAsTheyChange)
     }, 30s)) << shown.size();
     const std::string big = browser.Text(page, card + ".querySelector('.range').textContent");
     EXPECT_EQ(big.substr(big.size() - 2), " m") << big;
-    EXPECT_GE(browser.Eval(page, "getComputedStyle(" + card + ".querySelector('.range')).fontSize.replace('px','')*1").toDouble(), 32);
+    // Large type: well above the page's own text.
+    const auto px = [&](const std::string& element) {
+        return browser.Eval(page, "parseFloat(getComputedStyle(" + element + ").fontSize)").toDouble();
+    };
+    EXPECT_GE(px(card + ".querySelector('.range')"), 1.6 * px("document.body"));
+    EXPECT_GE(px(card + ".querySelector('.state')"), 1.6 * px("document.body"));
     EXPECT_TRUE(browser.Screenshot(page, HX_SCREENSHOT_DIR "/serve_one_module.png"));
     EXPECT_EQ(tool.Stop(), 130);
 }
@@ -108,14 +113,6 @@ TEST_F(ServePage, FourModulesSideBySide)
                 return false;
         return true;
     }, 30s)) << tool.Err();
-    // Side by side: the four cards share one row.
-    const double top0 = browser.Eval(page, Card("PG-40") + ".getBoundingClientRect().top").toDouble();
-    const double top3 = browser.Eval(page, Card("PG-43") + ".getBoundingClientRect().top").toDouble();
-    EXPECT_EQ(top0, top3);
-    // In the order of --port, whichever module spoke first.
-    const double left0 = browser.Eval(page, Card("PG-40") + ".getBoundingClientRect().left").toDouble();
-    const double left1 = browser.Eval(page, Card("PG-41") + ".getBoundingClientRect().left").toDouble();
-    EXPECT_LT(left0, left1);
     // Someone in at least one room, and a little range history, for the picture.
     WaitFor([&] {
         for (int i = 0; i < 4; ++i)
@@ -124,6 +121,14 @@ TEST_F(ServePage, FourModulesSideBySide)
         return false;
     }, 20s);
     WaitFor([] { return false; }, 2000ms);
+    // Side by side: the four cards share one row, in the order of --port (once the page has
+    // the module list, whichever module spoke first).
+    const auto at = [&](int i, const char* edge) {
+        return browser.Eval(page, Card("PG-4" + std::to_string(i)) + ".getBoundingClientRect()." + edge).toDouble();
+    };
+    EXPECT_TRUE(WaitFor([&] { return at(0, "left") < at(1, "left") && at(1, "left") < at(2, "left") && at(2, "left") < at(3, "left"); }))
+        << browser.Text(page, "Array.from(document.querySelectorAll('.module')).map(n => n.dataset.serial).join(' ')");
+    EXPECT_EQ(at(0, "top"), at(3, "top"));
     EXPECT_TRUE(browser.Screenshot(page, HX_SCREENSHOT_DIR "/serve_four_modules.png"));
     EXPECT_EQ(tool.Stop(), 130);
 }
