@@ -7,11 +7,11 @@
 #include "serve/core/live_hub.h"
 #include "serve/core/mqtt_feed_plan.h"
 #include "serve/live_pump.h"
+#include "serve/live_share.h"
 #include "serve/live_server.h"
 #include "serve/mqtt_feed.h"
 
 #include "device/appdata/app_settings.h"
-#include "device/common/data_folder.h"
 #include "device/common/serial_ports.h"
 
 #include <QCoreApplication>
@@ -208,16 +208,6 @@ bool ParseListen(const std::string& text, std::string* address, int* port)
     return true;
 }
 
-std::string WebFolder()
-{
-    CBaseStringA data;
-    if (GetDataFolderA(data)) {
-        const std::filesystem::path installed = std::filesystem::path(data.str()) / "web";
-        if (std::filesystem::exists(installed / "index.html")) return installed.string();
-    }
-    return HX_SOURCE_WEB_DIR;
-}
-
 bool SettingsChinese()
 {
     if (LoadAppSettings() != XMLLoadResult::Ok) return false;
@@ -305,7 +295,7 @@ int RunServe(const CliArgs& args, std::ostream& out, std::ostream& err)
         err << "halvex8k: --ha-discovery, --mqtt-rate and --mqtt-password-file go with --mqtt\n";
         return CLI_USAGE;
     }
-    options.webRoot = args.Has("--web") ? args.Value("--web") : WebFolder();
+    options.webRoot = args.Has("--web") ? args.Value("--web") : LiveWebFolder();
     options.chartRoot = kChartLibraryFolder;
     if (!std::filesystem::exists(std::filesystem::path(options.webRoot) / "index.html")) {
         err << "halvex8k: the page's files are not in " << options.webRoot << "\n";

@@ -3,6 +3,7 @@
 #include "object_info_page_helpers.h"
 
 #include "saturate_calibration_dlg.h"
+#include "share_button.h"
 
 #include "charts/wave_wnd.h"
 #include "controls/balloon_wnd.h"
@@ -83,6 +84,7 @@ bool CObjectInfoDlg::Create(QWidget* parent)
     m_freezeButton->setToolTip(Text(10558));
     m_freezeButton->setFocusPolicy(Qt::NoFocus);
     connect(m_freezeButton, &QPushButton::clicked, this, [this] { SetFrozen(!m_frozen); });
+    AttachShareButton(this);
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
     space->setContext(Qt::WidgetWithChildrenShortcut);
     connect(space, &QShortcut::activated, this, &CObjectInfoDlg::OnStartPause);
