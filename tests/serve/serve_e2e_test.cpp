@@ -319,4 +319,25 @@ TEST_F(ServeEndToEnd, BadOptionsAreOneLineUsageErrors)
     }
 }
 
+TEST_F(ServeEndToEnd, AnAddressInUseIsAPortErrorAndNoModuleIsOpened)
+{
+    SimModule sim(folder.path(), "BUSY-1");
+    ServeProcess first({"--port", sim.Port(), "--listen", "127.0.0.1:0"});
+    ASSERT_TRUE(first.Ready()) << first.Err();
+    const size_t commands = [&] {
+        size_t n = 0;
+        WaitFor([&] { return Modules(first.Port())["BUSY-1"]["records"].toInt() > 0; });
+        sim.Server().WithSimulator([&](hxsim::ModuleSimulator& m) { n = m.ReceivedCommands().size(); });
+        return n;
+    }();
+    ServeProcess second({"--port", sim.Port(), "--listen", "127.0.0.1:" + std::to_string(first.Port())});
+    EXPECT_FALSE(second.Ready());
+    EXPECT_EQ(second.Wait(), 2);
+    EXPECT_NE(second.Err().find("cannot listen on 127.0.0.1:" + std::to_string(first.Port())), std::string::npos) << second.Err();
+    size_t after = 0;
+    sim.Server().WithSimulator([&](hxsim::ModuleSimulator& m) { after = m.ReceivedCommands().size(); });
+    EXPECT_EQ(after, commands) << "the second tool never spoke to the module";
+    EXPECT_EQ(first.Stop(), 130);
+}
+
 }  // namespace
