@@ -34,7 +34,10 @@ CShareLiveView::CShareLiveView(CObjectInfoDlg* page) : QObject(page), m_page(pag
         }
         Start();
     });
-    page->installEventFilter(this);
+    // Watched: the button itself (hidden with the page) and Freeze (placed with the page's
+    // layout); never the page, whose posted messages come from its reader thread.
+    m_button->installEventFilter(this);
+    if (auto* freeze = page->findChild<QPushButton*>(QString::number(CObjectInfoDlg::kFreezeButton))) freeze->installEventFilter(this);
     auto* link = new QTimer(this);
     connect(link, &QTimer::timeout, this, &CShareLiveView::FollowLink);
     link->start(500);
@@ -138,11 +141,9 @@ void CShareLiveView::FollowLink()
 
 bool CShareLiveView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_page) {
-        if (event->type() == QEvent::Hide) Stop();
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
-            QTimer::singleShot(0, this, &CShareLiveView::Place);
-    }
+    if (watched == m_button && event->type() == QEvent::Hide) Stop();
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        QTimer::singleShot(0, this, &CShareLiveView::Place);
     return QObject::eventFilter(watched, event);
 }
 
