@@ -91,7 +91,7 @@ bool PortPresent(const std::string& port)
         std::error_code ec;
         return std::filesystem::exists(port, ec);
     }
-    for (const auto& p : EnumerateSerialPorts())
+    for (const auto& p : ListCliPorts())
         if (p.name == port || p.systemPath == port) return true;
     return false;
 }
