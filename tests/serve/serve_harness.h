@@ -110,8 +110,13 @@ private:
 // `halvex8k serve ...` as a child process.
 class ServeProcess {
 public:
-    explicit ServeProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
+    // settingsLanguage: the settings file's Language ("CHS", "ENG"); none when empty.
+    explicit ServeProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+                          const std::string& settingsLanguage = {})
     {
+        if (!settingsLanguage.empty())
+            std::ofstream(m_home.path() / "appConfig.xml") << "<?xml version=\"1.0\"?>\n<AppConfig Language=\""
+                                                           << settingsLanguage << "\"/>\n";
         QStringList list = {"serve"};
         for (const std::string& a : args) list << QString::fromStdString(a);
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();

@@ -80,6 +80,23 @@ TEST_F(ServePage, ShowsALostLinkAndItsReturn)
     EXPECT_EQ(tool.Stop(), 130);
 }
 
+TEST_F(ServePage, SpeaksTheSettingsLanguage)
+{
+    SimModule sim(folder.path(), "PG-ZH");
+    ServeProcess tool({"--port", sim.Port(), "--listen", "127.0.0.1:0"}, {}, "CHS");
+    ASSERT_TRUE(tool.Ready()) << tool.Err();
+    const std::string page = browser.Open("http://127.0.0.1:" + std::to_string(tool.Port()) + "/", 900, 820);
+    const std::string card = Card("PG-ZH");
+    ASSERT_TRUE(WaitFor([&] { return browser.Text(page, card + ".dataset.link") == "connected"; }, 20s)) << tool.Err();
+    EXPECT_EQ(browser.Text(page, "document.documentElement.lang"), "zh-CN");
+    EXPECT_EQ(browser.Text(page, card + ".querySelector('.state-label').textContent"), "目标状态");
+    EXPECT_EQ(browser.Text(page, card + ".querySelector('.link').textContent"), "已连接");
+    // The address can still ask for English.
+    browser.Navigate(page, "http://127.0.0.1:" + std::to_string(tool.Port()) + "/?lang=en");
+    EXPECT_TRUE(WaitFor([&] { return browser.Text(page, card + ".querySelector('.state-label').textContent") == "Target state"; }));
+    EXPECT_EQ(tool.Stop(), 130);
+}
+
 TEST_F(ServePage, OffLoopbackThePageNeedsItsToken)
 {
     SimModule sim(folder.path(), "PG-TOK");
