@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <ostream>
 
 namespace {
@@ -86,8 +87,21 @@ std::string CliStatusText(uint16_t status)
     }
 }
 
+namespace {
+// The system's device library behind the port list keeps process-wide state that two threads
+// must not enter at once (serve opens its modules from one thread each).
+std::mutex g_portListMutex;
+}  // namespace
+
+std::vector<SerialPortEntry> ListCliPorts()
+{
+    std::lock_guard<std::mutex> lock(g_portListMutex);
+    return EnumerateSerialPorts();
+}
+
 int ResolveCliPort(const std::string& port, std::string* error)
 {
+    std::lock_guard<std::mutex> lock(g_portListMutex);
     for (const auto& p : EnumerateSerialPorts()) {
         if (p.name == port || p.systemPath == port || (!p.stablePath.empty() && p.stablePath == port)) return p.number;
     }

@@ -65,6 +65,8 @@ std::string CliStatusText(uint16_t status);
 // The port number for a name ("ttyUSB0", "COM3") or a device path ("/dev/pts/3"); 0 with a
 // text when there is no such port.
 int ResolveCliPort(const std::string& port, std::string* error);
+// The system's port list (EnumerateSerialPorts), one caller at a time, as ResolveCliPort.
+std::vector<struct SerialPortEntry> ListCliPorts();
 
 class CliSession {
 public:

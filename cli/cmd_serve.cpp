@@ -7,17 +7,19 @@
 #include "serve/core/live_hub.h"
 #include "serve/core/mqtt_feed_plan.h"
 #include "serve/live_pump.h"
+#include "serve/live_share.h"
 #include "serve/live_server.h"
 #include "serve/mqtt_feed.h"
 
 #include "device/appdata/app_settings.h"
-#include "device/common/data_folder.h"
+#include "device/common/dbg_output.h"
 #include "device/common/serial_ports.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -46,10 +48,25 @@ public:
         m_err << "halvex8k: " << text << "\n" << std::flush;
     }
 
+    void Raw(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_err << text << "\n" << std::flush;
+    }
+
 private:
     std::mutex m_mutex;
     std::ostream& m_err;
 };
+
+// --verbose: the library's log lines of every module as they come. The log takes one listener
+// per function, so the sessions (one per module, coming and going) do not each listen.
+void OnServeLogLine(void* context, const char* data, int len)
+{
+    std::string line(data, static_cast<size_t>(std::max(len, 0)));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    static_cast<ServeLog*>(context)->Raw(line);
+}
 
 // A stop that threads wait on with a bound.
 class StopSignal {
@@ -91,7 +108,7 @@ bool PortPresent(const std::string& port)
         std::error_code ec;
         return std::filesystem::exists(port, ec);
     }
-    for (const auto& p : EnumerateSerialPorts())
+    for (const auto& p : ListCliPorts())
         if (p.name == port || p.systemPath == port) return true;
     return false;
 }
@@ -208,16 +225,6 @@ bool ParseListen(const std::string& text, std::string* address, int* port)
     return true;
 }
 
-std::string WebFolder()
-{
-    CBaseStringA data;
-    if (GetDataFolderA(data)) {
-        const std::filesystem::path installed = std::filesystem::path(data.str()) / "web";
-        if (std::filesystem::exists(installed / "index.html")) return installed.string();
-    }
-    return HX_SOURCE_WEB_DIR;
-}
-
 bool SettingsChinese()
 {
     if (LoadAppSettings() != XMLLoadResult::Ok) return false;
@@ -261,6 +268,7 @@ int RunServe(const CliArgs& args, std::ostream& out, std::ostream& err)
             return CLI_USAGE;
         }
     CliArgs base = args;
+    base.verbose = false;  // one listener for all modules (below)
     if (args.Has("--baud") && (!ParseCliUnsigned(args.Value("--baud"), &base.baud) || base.baud == 0)) {
         err << "halvex8k: invalid --baud: " << args.Value("--baud") << "\n";
         return CLI_USAGE;
@@ -305,7 +313,7 @@ int RunServe(const CliArgs& args, std::ostream& out, std::ostream& err)
         err << "halvex8k: --ha-discovery, --mqtt-rate and --mqtt-password-file go with --mqtt\n";
         return CLI_USAGE;
     }
-    options.webRoot = args.Has("--web") ? args.Value("--web") : WebFolder();
+    options.webRoot = args.Has("--web") ? args.Value("--web") : LiveWebFolder();
     options.chartRoot = kChartLibraryFolder;
     if (!std::filesystem::exists(std::filesystem::path(options.webRoot) / "index.html")) {
         err << "halvex8k: the page's files are not in " << options.webRoot << "\n";
@@ -321,6 +329,14 @@ int RunServe(const CliArgs& args, std::ostream& out, std::ostream& err)
 
     InstallCliInterruptHandlers();
     ServeLog log(err);
+    struct VerboseListener {
+        bool on;
+        ~VerboseListener()
+        {
+            if (on) DbgOutputDelCallback(&OnServeLogLine);
+        }
+    } verbose{args.verbose};
+    if (args.verbose) DbgOutputAddCallback(&OnServeLogLine, &log);
     LiveHub hub;
     for (size_t i = 0; i < ports.size(); ++i) hub.AddModule(ports[i], i < names.size() ? names[i] : std::string());
     StopSignal stop;

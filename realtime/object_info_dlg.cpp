@@ -3,6 +3,7 @@
 #include "object_info_page_helpers.h"
 
 #include "saturate_calibration_dlg.h"
+#include "share_button.h"
 
 #include "charts/wave_wnd.h"
 #include "controls/balloon_wnd.h"
@@ -84,6 +85,7 @@ bool CObjectInfoDlg::Create(QWidget* parent)
     m_freezeButton->setToolTip(Text(strid::kFreezeTheChartsAndTexts));
     m_freezeButton->setFocusPolicy(Qt::NoFocus);
     connect(m_freezeButton, &QPushButton::clicked, this, [this] { SetFrozen(!m_frozen); });
+    AttachShareButton(this);
     // Space and F belong to the page wherever the focus is in the window while the page shows
     // (a shortcut of a hidden widget never fires); a text field keeps its typing, and a
     // focused button does not get Space.

@@ -158,6 +158,10 @@ public:
     uint64_t RecordsDecoded() const { return m_recordsDecoded.load(); }
     // Millisecond clock of the Ctrl+click gesture and the frame pacing (tests replace it).
     void SetClock(std::function<uint64_t()> clock) { m_clock = std::move(clock); }
+    // "Share...": every decoded record is handed to tap too (on the reader thread); once a call
+    // returns, the tap it replaced is never called again.
+    void SetRecordTap(std::function<void(const RealtimeRecord&)> tap);
+    IRadarDevice* Device() const { return m_device; }
     // Least time between two display updates (default: one frame of the screen's refresh);
     // 0 draws on every update message.
     void SetFrameInterval(int ms) { m_frameIntervalMs = ms; }
@@ -265,4 +269,6 @@ private:
     CSaturateCalibrationDlg* m_saturationDlg = nullptr;  // child window of the page
     std::function<int(CSensingGeneratorDlg&)> m_generationRunner;
     std::function<uint64_t()> m_clock;
+    std::mutex m_tapMutex;
+    std::function<void(const RealtimeRecord&)> m_tap;
 };

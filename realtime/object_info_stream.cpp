@@ -161,9 +161,19 @@ void CObjectInfoDlg::DecodeRecord(const RealtimeRecord& r)
         if (m_pendingRanges.size() < m_history.Capacity()) m_pendingRanges.push_back(metres);
         else m_rangeRefill = true;
     }
+    {
+        std::lock_guard<std::mutex> guard(m_tapMutex);
+        if (m_tap) m_tap(r);
+    }
     m_recordsDecoded.fetch_add(1);
     // One message while none is pending, however fast the records come.
     if (!m_updatePosted.exchange(1)) PostWindowMessage(this, HX_WM_PRIVATE_1280);
+}
+
+void CObjectInfoDlg::SetRecordTap(std::function<void(const RealtimeRecord&)> tap)
+{
+    std::lock_guard<std::mutex> guard(m_tapMutex);
+    m_tap = std::move(tap);
 }
 
 size_t CObjectInfoDlg::HistoryCapacity() const

@@ -382,6 +382,16 @@ constexpr StringTableEntry kStrings[] = {
 
     // The main window's port box.
     {10860, "A port the list does not show can be typed as a path (/dev/pts/3, a link).", "列表中没有的串口可以输入其路径（如 /dev/pts/3 或链接）。"},
+    // Realtime page: sharing its live view.
+    {10950, "Share...", "分享..."},
+    {10951, "Share the live view", "分享实时视图"},
+    {10952, "Anyone who opens this address can watch this module's live view (read only) until you stop sharing "
+            "or close this window:",
+     "打开此地址的任何人都可以观看此模块的实时视图（只读），直到您停止分享或关闭此窗口："},
+    {10953, "Copy address", "复制地址"},
+    {10954, "Stop sharing", "停止分享"},
+    {10955, "Could not share the live view: %s", "无法分享实时视图：%s"},
+    {10956, "Connect the module and start the realtime view first.", "请先连接模块并开始实时显示。"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr int64_t kOutageGraceMs = 2000;
+
 int64_t SteadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -44,7 +46,7 @@ void MqttFeed::Pump()
     const size_t n = m_hub.Count();
     if (m_modules.size() < n) m_modules.resize(n);
     int64_t nextDue = -1;
-    bool anyAway = false, anyLink = false;
+    bool anyAway = false, anyLink = false, refused = false;
     for (size_t i = 0; i < n; ++i) {
         Module& m = m_modules[i];
         const LiveModuleState s = m_hub.State(static_cast<int>(i));
@@ -71,6 +73,7 @@ void MqttFeed::Pump()
         anyLink = true;
         if (!m.link->Connected()) {
             anyAway = true;
+            refused = refused || m.link->LastRefusal() == 4 || m.link->LastRefusal() == 5;
             continue;
         }
         m.plan->SetThresholds(s.thresholds);
@@ -101,10 +104,17 @@ void MqttFeed::Pump()
         const int64_t due = m.plan->NextDueMs();
         if (due >= 0 && (nextDue < 0 || due < nextDue)) nextDue = due;
     }
-    if (anyLink && anyAway && !m_away) {
+    // A connection that is still being made is not an outage: it is said after a grace time.
+    if (!anyAway) m_awaySinceMs = -1;
+    else if (m_awaySinceMs < 0) m_awaySinceMs = now;
+    if (anyLink && anyAway && !m_away && now - m_awaySinceMs >= kOutageGraceMs) {
         m_away = true;
-        m_log("MQTT: the broker at " + m_options.url.host + ":" + std::to_string(m_options.url.port) +
-              (m_everConnected ? " went away" : " does not answer") + "; the live view goes on, reconnecting");
+        const std::string broker = "MQTT: the broker at " + m_options.url.host + ":" + std::to_string(m_options.url.port);
+        if (refused)
+            m_log(broker + " refuses the user name or password (the user is in the URL, the password in HX_MQTT_PASSWORD "
+                           "or --mqtt-password-file); the live view goes on, trying again");
+        else
+            m_log(broker + (m_everConnected ? " went away" : " does not answer") + "; the live view goes on, reconnecting");
     } else if (anyLink && !anyAway && (m_away || !m_everConnected)) {
         if (m_away) m_log("MQTT: connected to the broker at " + m_options.url.host + ":" + std::to_string(m_options.url.port) + " again");
         m_away = false;

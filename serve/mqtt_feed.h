@@ -51,5 +51,6 @@ private:
     QTimer m_dueTimer;
     QTimer m_watchTimer;  // notices a reconnect while no record comes
     bool m_away = false;
+    int64_t m_awaySinceMs = -1;
     bool m_everConnected = false;
 };

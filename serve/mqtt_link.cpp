@@ -106,6 +106,7 @@ void MqttLink::OnPublish(mosquitto*, void* self, int mid)
 void MqttLink::OnConnect(mosquitto*, void* self, int rc)
 {
     auto* link = static_cast<MqttLink*>(self);
+    link->m_refusal.store(rc);
     if (rc != 0) return;
     link->m_connected.store(true);
     link->m_connections.fetch_add(1);

@@ -35,6 +35,9 @@ public:
     bool Connected() const { return m_connected.load(); }
     // Grows with every successful connection (the first included).
     uint64_t Connections() const { return m_connections.load(); }
+    // The broker's refusal code of the last attempt (MQTT 3.1.1: 4 bad user or password,
+    // 5 not authorised), 0 when it did not refuse.
+    int LastRefusal() const { return m_refusal.load(); }
     bool Publish(const MqttMessage& message, int qos);
     // QoS 1, and waits (at most timeoutMs) for the broker to take it: the last words before Stop.
     bool PublishAndWait(const MqttMessage& message, int timeoutMs);
@@ -49,6 +52,7 @@ private:
     bool m_loop = false;
     std::atomic<bool> m_connected{false};
     std::atomic<uint64_t> m_connections{0};
+    std::atomic<int> m_refusal{0};
     std::mutex m_ackMutex;
     std::condition_variable m_ackCv;
     int m_ackedMid = -1;

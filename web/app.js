@@ -185,6 +185,7 @@
         for (const info of list) {
           if (!info.serial) continue;
           const m = card(info.serial);
+          main.appendChild(m.node);  // in the tool's order (--port order), whatever spoke first
           m.node.querySelector(".name").textContent = info.name || info.serial;
           m.node.querySelector(".version").textContent = info.version;
           m.node.querySelector(".port").textContent = info.port;

@@ -38,11 +38,6 @@ QString Str(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
 
 QString ConnectText(Dlg& dlg) { return qobject_cast<QAbstractButton*>(dlg.Item(Dlg::kConnectButton))->text(); }
 
-bool Contains(const std::vector<std::string>& calls, const char* name)
-{
-    return std::find(calls.begin(), calls.end(), name) != calls.end();
-}
-
 int Count(const std::vector<uint16_t>& codes, uint16_t code) { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
 
 }  // namespace
@@ -472,7 +467,7 @@ TEST_F(ShellTest, DestructionReturnsTheModuleToFunctionModeAndSavesEveryPage)
         // Only the question before the unwritten value goes: a refused write at destruction is
         // not reported.
         ASSERT_EQ(Messages().size(), refuse ? 1u : 0u);
-        if (refuse) EXPECT_EQ(Messages()[0].buttons.size(), 3);
+        if (refuse) { EXPECT_EQ(Messages()[0].buttons.size(), 3); }
     }
     WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = false; });
 }

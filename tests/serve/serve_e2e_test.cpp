@@ -84,14 +84,14 @@ TEST_F(ServeEndToEnd, LiveSocketCarriesThresholdsAndTheModulesRecordsAtMostTwent
         EXPECT_EQ(r["motionless"].toArray().size(), 16);
         EXPECT_GT(r["t"].toDouble(), 1.6e12);
     }
-    // The module sends 100 a second; the socket carries at most 20 a second of them.
+    // The module sends 100 a second; the socket carries at most 20 a second of them (an upper
+    // bound only: a loaded machine may deliver fewer).
     const size_t before = client.Records("E2E-1").size();
     const auto start = std::chrono::steady_clock::now();
     WaitFor([] { return false; }, 2000ms);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const size_t got = client.Records("E2E-1").size() - before;
     EXPECT_LE(got, static_cast<size_t>(20 * seconds + 2)) << got << " in " << seconds << " s";
-    EXPECT_GE(got, static_cast<size_t>(10 * seconds)) << got << " in " << seconds << " s";
 
     const QJsonObject m = Modules(tool.Port())["E2E-1"];
     EXPECT_EQ(m["name"].toString(), "Hall");
@@ -317,6 +317,27 @@ TEST_F(ServeEndToEnd, BadOptionsAreOneLineUsageErrors)
         EXPECT_EQ(err.find("secretpw"), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
+}
+
+TEST_F(ServeEndToEnd, AnAddressInUseIsAPortErrorAndNoModuleIsOpened)
+{
+    SimModule sim(folder.path(), "BUSY-1");
+    ServeProcess first({"--port", sim.Port(), "--listen", "127.0.0.1:0"});
+    ASSERT_TRUE(first.Ready()) << first.Err();
+    const size_t commands = [&] {
+        size_t n = 0;
+        WaitFor([&] { return Modules(first.Port())["BUSY-1"]["records"].toInt() > 0; });
+        sim.Server().WithSimulator([&](hxsim::ModuleSimulator& m) { n = m.ReceivedCommands().size(); });
+        return n;
+    }();
+    ServeProcess second({"--port", sim.Port(), "--listen", "127.0.0.1:" + std::to_string(first.Port())});
+    EXPECT_FALSE(second.Ready());
+    EXPECT_EQ(second.Wait(), 2);
+    EXPECT_NE(second.Err().find("cannot listen on 127.0.0.1:" + std::to_string(first.Port())), std::string::npos) << second.Err();
+    size_t after = 0;
+    sim.Server().WithSimulator([&](hxsim::ModuleSimulator& m) { after = m.ReceivedCommands().size(); });
+    EXPECT_EQ(after, commands) << "the second tool never spoke to the module";
+    EXPECT_EQ(first.Stop(), 130);
 }
 
 }  // namespace

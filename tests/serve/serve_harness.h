@@ -50,6 +50,7 @@ public:
     {
         m_options.serialNumber = serial;
         m_options.frameRateHz = frameRateHz;
+        m_options.seed = static_cast<uint32_t>(std::hash<std::string>()(serial));  // each its own scene
         m_options.onReport = [this](const std::vector<uint8_t>& payload) {
             RealtimeRecord r;
             if (!DecodeRealtimeRecord(payload.data(), payload.size(), &r)) return;
@@ -109,8 +110,13 @@ private:
 // `halvex8k serve ...` as a child process.
 class ServeProcess {
 public:
-    explicit ServeProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
+    // settingsLanguage: the settings file's Language ("CHS", "ENG"); none when empty.
+    explicit ServeProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+                          const std::string& settingsLanguage = {})
     {
+        if (!settingsLanguage.empty())
+            std::ofstream(m_home.path() / "appConfig.xml") << "<?xml version=\"1.0\"?>\n<AppConfig Language=\""
+                                                           << settingsLanguage << "\"/>\n";
         QStringList list = {"serve"};
         for (const std::string& a : args) list << QString::fromStdString(a);
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -243,10 +249,13 @@ struct MqttReceived {
 // A subscriber on its own libmosquitto thread, keeping every message it receives.
 class MqttSubscriber {
 public:
-    MqttSubscriber(int port, const std::vector<std::string>& filters) : m_filters(filters)
+    MqttSubscriber(int port, const std::vector<std::string>& filters, const std::string& user = {},
+                   const std::string& password = {})
+        : m_filters(filters)
     {
         mosquitto_lib_init();
         m_mosq = mosquitto_new(nullptr, true, this);
+        if (!user.empty()) mosquitto_username_pw_set(m_mosq, user.c_str(), password.c_str());
         mosquitto_connect_callback_set(m_mosq, [](mosquitto* m, void* self, int rc) {
             if (rc) return;
             auto* s = static_cast<MqttSubscriber*>(self);
@@ -297,10 +306,12 @@ private:
 // A broker of the test's own (tools/mqtt_server), or the test run's (HX_TEST_MQTT_URL).
 class Broker {
 public:
-    explicit Broker(bool own = false)
+    // user: only that user, with password, may connect (a broker of its own).
+    explicit Broker(bool own = false, const std::string& user = {}, const std::string& password = {})
+        : m_user(user), m_password(password)
     {
         const char* url = std::getenv("HX_TEST_MQTT_URL");
-        if (url && !own) {
+        if (url && !own && user.empty()) {
             m_url = url;
         } else {
             m_dir = m_folder.path() / "broker";
@@ -323,10 +334,17 @@ private:
     std::string Script(const char* verb)
     {
         QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        if (!m_user.empty()) {
+            e.insert("HX_MQTT_SERVER_USER", QString::fromStdString(m_user));
+            e.insert("HX_MQTT_SERVER_PASSWORD", QString::fromStdString(m_password));
+        }
+        p.setProcessEnvironment(e);
         p.start("bash", {HX_SOURCE_DIR "/tools/mqtt_server", verb, QString::fromStdString(m_dir.string())});
         p.waitForFinished(30000);
         return p.readAllStandardOutput().toStdString();
     }
+    std::string m_user, m_password;
     TempFolder m_folder;
     std::filesystem::path m_dir;
     std::string m_url;
