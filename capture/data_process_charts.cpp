@@ -92,7 +92,9 @@ void CDataProcessDlg::SetupChart(int index)
     w->m_dragPansSamples = 0;
     w->InitWindow();
 
+    // The legend right-aligned a little inside the plot: a glyph on its edge is cut.
     ChartRect legend = w->m_plotRect;
+    legend.right -= Trunc(6 * s);
     const QString help = m_helpDismissed ? QString() : Text(10005);
     if (index == 0) {
         w->SetText(0, Text(10210), Trunc(10 * s), 0xFFFFFFFF, 1, 0);

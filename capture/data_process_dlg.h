@@ -126,6 +126,9 @@ private:
     // shrinkable: the part of text (a path, a name) that loses its middle when the line is too long.
     void SetInfo(const QString& text, const QString& shrinkable = QString());
     void CreateInfoLabel();
+    // A row of its own between the buttons and the charts: the line, and Suggest Thresholds
+    // under Load Data at a button's full height; the charts start below it.
+    void LayOutInfoRow();
     void FitInfoText();
     // The user has moved, stretched or reset the time window: the mouse help steps aside.
     void DismissMouseHelp();

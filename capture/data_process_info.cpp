@@ -26,6 +26,20 @@ QString Duration(double seconds)
     return QString::asprintf("%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
 }
 
+// The path shortened to width by the middle of its folder, its last part kept whole.
+QString ShortenKeepingLastPart(const QFontMetrics& fm, const QString& path, int width)
+{
+    if (fm.horizontalAdvance(path) <= width) return path;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0) return path;  // a bare name stays whole
+    const QString last = path.mid(slash);  // with its slash
+    const QString head = path.left(slash);
+    const int room = width - fm.horizontalAdvance(last);
+    const QString ellipsis(QChar(0x2026));
+    if (room <= fm.horizontalAdvance(ellipsis)) return ellipsis + last;
+    return fm.elidedText(head, Qt::ElideMiddle, room) + last;
+}
+
 }  // namespace
 
 void CDataProcessDlg::CreateInfoLabel()
@@ -37,6 +51,20 @@ void CDataProcessDlg::CreateInfoLabel()
     m_infoLabel->setTextFormat(Qt::PlainText);
     m_infoLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_infoLabel->installEventFilter(this);
+}
+
+void CDataProcessDlg::LayOutInfoRow()
+{
+    // Template units: the button row ends at 32; the line and the button take 34 to 48, the
+    // charts 50 to 214 (two rows of 80 with a gap of 4).
+    if (m_infoLabel) m_infoLabel->setGeometry(DlgRectToPixels(2, 34, 274, 14));
+    if (auto* suggest = findChild<QWidget*>(QStringLiteral("4110"), Qt::FindDirectChildrenOnly)) {
+        suggest->setStyleSheet(QString());
+        suggest->setGeometry(DlgRectToPixels(278, 34, 59, 14));
+    }
+    const QRect charts[3] = {DlgRectToPixels(2, 50, 167, 80), DlgRectToPixels(170, 50, 167, 80), DlgRectToPixels(2, 134, 335, 80)};
+    for (int i = 0; i < 3; ++i)
+        if (m_charts[i]) m_charts[i]->setGeometry(charts[i]);
 }
 
 QString CDataProcessDlg::InfoText() const { return m_infoText; }
@@ -51,15 +79,16 @@ void CDataProcessDlg::SetInfo(const QString& text, const QString& shrinkable)
 void CDataProcessDlg::FitInfoText()
 {
     if (!m_infoLabel) return;
-    // One line the width of the page: the path or name in it loses its middle first, so the
-    // counts and the advice stay readable; the tooltip has it all.
+    // One line the width of the page: the folder of the path in it loses its middle first, so
+    // the counts and the advice stay readable, but never its last part (the file or folder the
+    // line is about); only then is the line's end cut. The tooltip has it all.
     const QFontMetrics fm = m_infoLabel->fontMetrics();
     const int width = m_infoLabel->width();
     QString shown = m_infoText;
     const int at = m_infoShrinkable.isEmpty() ? -1 : static_cast<int>(shown.indexOf(m_infoShrinkable));
     if (fm.horizontalAdvance(shown) > width && at >= 0) {
         const int rest = fm.horizontalAdvance(shown) - fm.horizontalAdvance(m_infoShrinkable);
-        shown.replace(at, m_infoShrinkable.size(), fm.elidedText(m_infoShrinkable, Qt::ElideMiddle, std::max(width - rest, 0)));
+        shown.replace(at, m_infoShrinkable.size(), ShortenKeepingLastPart(fm, m_infoShrinkable, width - rest));
     }
     m_infoLabel->setText(fm.elidedText(shown, Qt::ElideRight, width));
     m_infoLabel->setToolTip(m_infoText);
@@ -74,9 +103,9 @@ void CDataProcessDlg::ShowLoadSummary()
     const double f = m_settings.fps;
     const int64_t shown = m_series.Count();
     const QString name = QFileInfo(QString::fromStdString(m_loadPath)).fileName();
-    QString text = FormatTexts(kLoadedText, {name,
-                                             QString::number(static_cast<qlonglong>(m_loadRecords)),
-                                             Duration(static_cast<double>(m_loadRecords) / f)});
+    const QString duration = Duration(static_cast<double>(m_loadRecords) / f);
+    QString text = m_loadRecords == 1 ? FormatTexts(kLoadedOneText, {name, duration})
+                                      : FormatTexts(kLoadedText, {name, QString::number(static_cast<qlonglong>(m_loadRecords)), duration});
     if (m_loadRecords > shown) {
         // The slice duration sizes the series: say which part is shown and how to see the rest.
         const int64_t needed = static_cast<int64_t>(std::ceil(static_cast<double>(m_loadRecords) / f));
@@ -95,7 +124,9 @@ void CDataProcessDlg::ShowRecordingStopped()
     const std::vector<std::string> files = RecordedFiles();
     const QString folder = QString::fromStdString(m_settings.savePath);
     const QString last = files.empty() ? QString() : QFileInfo(QString::fromStdString(files.back())).fileName();
-    SetInfo(FormatTexts(kLinkLostText, {QString::number(static_cast<qlonglong>(files.size())), folder, last}), folder);
+    SetInfo(files.size() == 1 ? FormatTexts(kLinkLostOneText, {folder, last})
+                              : FormatTexts(kLinkLostText, {QString::number(static_cast<qlonglong>(files.size())), folder, last}),
+            folder);
 }
 
 void CDataProcessDlg::DismissMouseHelp()

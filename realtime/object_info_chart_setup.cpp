@@ -76,7 +76,9 @@ void CObjectInfoDlg::ConfigureGateChart(CWaveWnd* w, int context)
     w->SetXRange(0, resolution * 15, -1);
     w->InitWindow();
     w->RebuildBitmaps();
+    // The legend right-aligned a little inside the plot: a glyph on its edge is cut.
     ChartRect legend = w->m_plotRect;
+    legend.right -= Trunc(6 * s);
     legend.top += Trunc(20 * s);
     w->SetText(3, Text(moving ? 10313 : 10323), 8 * s, 0xFF00FF00, 2, 0, &legend);
     legend.top += Trunc(16 * s);

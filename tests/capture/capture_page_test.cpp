@@ -319,6 +319,10 @@ TEST_F(CapturePageTest, ALostLinkStopsTheRecordingAndThePageSaysWhereTheFilesAre
 {
     Connect();
     ShowPage();
+    // A folder too long for the line: it loses the middle of its path, never its own name.
+    const std::filesystem::path deep = Home() / std::string(60, 'a') / std::string(60, 'b') / "CaptureData";
+    std::filesystem::create_directories(deep);
+    page->findChild<QLineEdit*>(QStringLiteral("4004"))->setText(QString::fromStdString(deep.string()));
     Button(CDataProcessDlg::kCaptureButton)->click();
     ASSERT_TRUE(page->IsCapturing());
     const QString folder = page->findChild<QLineEdit*>(QStringLiteral("4004"))->text();
@@ -330,7 +334,14 @@ TEST_F(CapturePageTest, ALostLinkStopsTheRecordingAndThePageSaysWhereTheFilesAre
     const std::vector<std::string> files = page->RecordedFiles();
     ASSERT_EQ(files.size(), 1u);
     const QString name = QString::fromStdString(std::filesystem::path(files[0]).filename().string());
-    EXPECT_EQ(page->InfoText(), QStringLiteral("Link lost, recording stopped: 1 files kept in %1 (last %2).").arg(folder, name));
+    EXPECT_EQ(page->InfoText(), QStringLiteral("Link lost, recording stopped: 1 file kept in %1 (last %2).").arg(folder, name));
+    auto* line = page->findChild<QLabel*>(QString::number(CDataProcessDlg::kInfoLabel));
+    ASSERT_NE(line, nullptr);
+    const QString shown = line->text();
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(shown), line->width());
+    EXPECT_TRUE(shown.contains(QString(QChar(0x2026)) + QStringLiteral("/CaptureData (last ")))
+        << "the folder's path shortened before its own name: " << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Link lost, recording stopped: 1 file kept in "))) << shown.toStdString();
     EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(10200));
 }
 
