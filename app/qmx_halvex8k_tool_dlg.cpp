@@ -10,6 +10,7 @@
 #include "device/common/value_text.h"
 #include "controls/ui_font.h"
 #include "charts/wave_wnd.h"
+#include "log_pane.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -228,8 +230,16 @@ void CQMX_Halvex8K_ToolDlg::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);
     if (!m_created || isMinimized()) return;
+    ApplyLayout();
+}
+
+void CQMX_Halvex8K_ToolDlg::ApplyLayout()
+{
     double sx = 1.0, sy = 1.0;
     if (!m_resizeTool.OnParentSize(width(), height(), &sx, &sy)) return;
+    // The pane's own layout places its contents (the tool recorded them before it was shown).
+    if (m_logPane && m_logPane->layout()) m_logPane->layout()->setGeometry(m_logPane->rect());
+    if (m_logPane && m_logPane->isVisibleTo(this)) GiveLogPaneRoom();
     m_scale = std::min(sx, sy);
     m_realtimePage.SetScaleFactor(m_scale);
     m_capturePage.SetScaleFactor(m_scale);

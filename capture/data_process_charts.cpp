@@ -6,6 +6,8 @@
 #include "imaging/bitmap.h"
 #include "charts/wave_wnd.h"
 
+#include <algorithm>
+
 using namespace capture_page;
 
 void CDataProcessDlg::ResizeSeries()
@@ -85,7 +87,10 @@ void CDataProcessDlg::SetupChart(int index)
     w->UpdateLayout();
     w->SetXAxisFont(Trunc(8 * s), 0);
     w->SetYAxisFont(Trunc(8 * s));
+    // As many value labels as the plot's height holds apart (the log pane presses the charts).
+    const int valueLabels = std::clamp(w->height() / std::max(1, Trunc(28 * s)), 2, 5);
     for (auto& axis : w->m_axes) axis.coord.labelCount = 5;
+    w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount = valueLabels;
     w->m_wheelZoomsValues = 1;
     w->m_dragPansValues = 1;
     w->m_ctrlWheelZoomsSamples = 0;

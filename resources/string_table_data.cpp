@@ -366,6 +366,9 @@ constexpr StringTableEntry kStrings[] = {
     {10861, "Link lost, recording stopped: 1 file kept in %s (last %s).", "连接断开，采集已停止：1 个文件保存在 %s（最后一个 %s）。"},
     {10862, "Recorded 1 file into %s", "已采集 1 个文件到 %s"},
     {10863, "%s: 1 record, %s.", "%s：1 条记录，%s。"},
+
+    // The realtime page after a lost link.
+    {10864, "Link lost at %s", "连接于 %s 断开"},
 };
 
 constexpr bool StrictlyAscending() {
