@@ -7,6 +7,7 @@
 #include "controls/dialog_builder.h"
 #include "device/common/file_utils.h"
 #include "main_window_helpers.h"
+#include "window_size.h"
 #include "device/common/value_text.h"
 #include "controls/ui_font.h"
 #include "charts/wave_wnd.h"
@@ -139,6 +140,7 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     m_resizeTool.SetWindow(this);
     m_resizeTool.Attach(this);
     m_resizeTool.Enable(true);
+    setMinimumSize(mainwnd::MinimumWindowSize(size()));
 
     m_created = true;
     return true;
@@ -147,8 +149,14 @@ bool CQMX_Halvex8K_ToolDlg::Create()
 int CQMX_Halvex8K_ToolDlg::DoModal()
 {
     if (!m_created && !Create()) return QDialog::Rejected;
-    // Centred on the screen, as the window first appears.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+    // Within the screen's free area (a scaled design size can exceed it), centred.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        // The frame is known once the window has been shown; a title bar and borders until then.
+        const QMargins frame(8, 32, 8, 8);
+        resize(mainwnd::FirstWindowSize(size(), available, frame));
+        move(available.center() - rect().center());
+    }
     const int result = exec();
     DestroyWindowSequence();
     return result;
