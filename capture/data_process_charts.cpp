@@ -85,7 +85,8 @@ void CDataProcessDlg::SetupChart(int index)
     w->m_axes[WAVE_AXIS_BOTTOM].shown = 1;
     w->m_axes[WAVE_AXIS_BOTTOM].thickness = Trunc(24 * s);
     w->UpdateLayout();
-    w->SetXAxisFont(Trunc(8 * s), 0);
+    // The time labels with the decimals their ticks need: a 10 s slice ticks at 2.5 s.
+    w->SetXAxisFont(Trunc(8 * s), CCoordinate::kDecimalsForTicks);
     w->SetYAxisFont(Trunc(8 * s));
     // As many value labels as the plot's height holds apart (the log pane presses the charts).
     const int valueLabels = std::clamp(w->height() / std::max(1, Trunc(28 * s)), 2, 5);

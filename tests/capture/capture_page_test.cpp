@@ -177,6 +177,32 @@ TEST_F(CapturePageTest, ASliceDurationBeingTypedIsCorrectedBeforeARecordingStart
     page->StopNoiseScan();
 }
 
+// The time axis labels with the decimals its ticks need (values worked out by hand: five
+// labels over the slice, the far one "0" as the newest record's).
+TEST_F(CapturePageTest, TheTimeAxisHasTheDecimalsItsTicksNeed)
+{
+    ShowPage();
+    auto* edit = page->findChild<QLineEdit*>(QStringLiteral("4003"));
+    struct Case {
+        const char* slice;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"10", {"10.0", "7.5", "5.0", "2.5", "0.0"}},
+        {"12", {"12", "9", "6", "3", "0"}},
+        {"20", {"20", "15", "10", "5", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slice);
+        edit->setText(QString::fromLatin1(c.slice));
+        Pump();
+        const CCoordinate& axis = page->Chart(0)->m_axes[WAVE_AXIS_BOTTOM].coord;
+        ASSERT_EQ(axis.labelCount, 5);
+        std::vector<std::string> labels;
+        for (int i = 0; i < axis.labelCount; ++i) labels.push_back(axis.LabelText(i));
+        EXPECT_EQ(labels, c.labels);
+    }
+}
+
 TEST_F(CapturePageTest, ASliceDurationOutsideTheLimitsNeverLeavesAChartOnFreedSeries)
 {
     ShowPage();
