@@ -89,7 +89,7 @@ bool CQMX_Halvex8K_ToolDlg::Create()
                           static_cast<QWidget*>(&m_capturePage), static_cast<QWidget*>(&m_downloadPage)})
         page->setGeometry(pageRect);
     // Every chart of every page: "Save picture..." and "Copy picture" on its context menu.
-    for (CWaveWnd* chart : findChildren<CWaveWnd*>()) CChartPictureMenu::Attach(chart);
+    AttachChartPictureMenus(*this);
     AttachCapturePictureAction(m_capturePage);
     AttachReportAction(*this);
 

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 
 #include <algorithm>
@@ -129,14 +130,33 @@ void CDataProcessDlg::ShowRecordingStopped()
             folder);
 }
 
+void CDataProcessDlg::WithoutMouseHelp(const std::function<void()>& take)
+{
+    if (m_helpDismissed) {
+        take();
+        return;
+    }
+    // A hidden window's charts take their size on their first picture, which draws their
+    // texts anew: settled first, so that the help stays out.
+    QImage settle(1, 1, QImage::Format_ARGB32_Premultiplied);
+    for (CWaveWnd* w : m_charts)
+        if (w) w->render(&settle, QPoint(), QRegion(0, 0, 1, 1));
+    SetMouseHelp(QString());
+    take();
+    SetMouseHelp(Text(10005));
+}
+
+void CDataProcessDlg::SetMouseHelp(const QString& help)
+{
+    // The help's text item of each chart, as SetupChart places it.
+    constexpr uint64_t kHelpItem[3] = {6, 5, 3};
+    for (int i = 0; i < 3; ++i)
+        if (m_charts[i]) m_charts[i]->SetText(kHelpItem[i], help, Trunc(8 * m_scale), 0x7FFFFFFF, 1, 2);
+}
+
 void CDataProcessDlg::DismissMouseHelp()
 {
     if (m_helpDismissed) return;
     m_helpDismissed = true;
-    // The help's text item of each chart (as SetupChart places it) is emptied in place.
-    constexpr uint64_t kHelpItem[3] = {6, 5, 3};
-    for (int i = 0; i < 3; ++i) {
-        CWaveWnd* w = m_charts[i];
-        if (w) w->SetText(kHelpItem[i], QString(), Trunc(8 * m_scale), 0x7FFFFFFF, 1, 2);
-    }
+    SetMouseHelp(QString());
 }
