@@ -1,5 +1,6 @@
 #include "chart_picture_menu.h"
 
+#include "controls/save_folder.h"
 #include "controls/ui_seam.h"
 #include "device/appdata/app_settings.h"
 #include "device/common/safe_file_writer.h"
@@ -14,7 +15,6 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
-#include <QStandardPaths>
 #include <QWidget>
 
 #include <algorithm>
@@ -120,13 +120,7 @@ QString CChartPictureMenu::PictureFileName(const QString& title, const QString& 
     return name + QLatin1Char('_') + at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".png");
 }
 
-QString CChartPictureMenu::PictureFolder()
-{
-    const char* last = GetAppConfigNode().GetAttribute("PictureFolder");
-    if (last && *last && QFileInfo(QString::fromUtf8(last)).isDir()) return QString::fromUtf8(last);
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
-}
+QString CChartPictureMenu::PictureFolder() { return SaveDialogFolder(GetAppConfigNode().GetAttribute("PictureFolder")); }
 
 QImage CChartPictureMenu::TakePicture() const
 {

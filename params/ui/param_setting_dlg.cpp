@@ -12,6 +12,7 @@
 #include "params/core/param_transfer.h"
 #include "device/radar_device.h"
 #include "resources/string_table.h"
+#include "controls/save_folder.h"
 #include "controls/ui_seam.h"
 #include "device/common/value_text.h"
 
@@ -526,7 +527,8 @@ FileDialogRequest ParamFileRequest(QWidget* owner)
     r.owner = owner;
     r.filter = QString::fromLatin1(kParamFileFilter);
     r.initialName = start.fileName();
-    r.initialDir = start.absolutePath();
+    // The folder of the last parameter file, else the user's documents (not the data folder).
+    r.initialDir = SaveDialogFolder(GetAppConfigNode().GetAttribute("RadarConfigFolder"));
     return r;
 }
 

@@ -1,6 +1,7 @@
 // The capture page in the main window, offscreen, through the UI seam, against the in-process
 // simulator: recording and its files, replay, the time window by mouse, trimming, tooltips,
 // export, and the failures the page reports.
+#include "controls/save_folder.h"
 #include "capture/core/capture_csv_export.h"
 #include "capture/core/capture_reader.h"
 #include "capture_test_support.h"
@@ -485,7 +486,9 @@ TEST_F(CapturePageTest, ExportCsvWritesTheLoadedFileThroughASaveDialog)
     Button(CDataProcessDlg::kExportButton)->click();
     const auto saves = m_ui.CallsOf(CScriptedUiServices::CallKind::SaveFile);
     ASSERT_EQ(saves.size(), 1u);
-    EXPECT_EQ(saves[0].file.initialName, QString::fromStdString(dir / "a.csv"));
+    // Named after the recording, starting in the user's documents, not the recording's folder.
+    EXPECT_EQ(saves[0].file.initialName, QStringLiteral("a.csv"));
+    EXPECT_EQ(saves[0].file.initialDir, SaveDialogFolder(nullptr));
     const std::string csv = ReadAll(dir / "a.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 201);
     ASSERT_EQ(Messages().size(), 1u);
