@@ -134,7 +134,9 @@ void CParamSettingDlg::AddControls()
     // they line up with.
     m_markLabel = new QLabel(this);
     m_markLabel->setObjectName(QString::number(kMarkLabel));
-    m_markLabel->setGeometry(DlgRectToPixels(10, 178, 160, 10));
+    // Two lines: the differing values, and the values a file changed that were not written.
+    m_markLabel->setGeometry(DlgRectToPixels(10, 166, 160, 24));
+    m_markLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto* compare = new QPushButton(Text(10703), this);
     compare->setObjectName(QString::number(kCompareButton));
     compare->setGeometry(DlgRectToPixels(175, 176, 72, 14));
