@@ -56,14 +56,18 @@ void CDataProcessDlg::CreateInfoLabel()
 
 void CDataProcessDlg::LayOutInfoRow()
 {
-    // Template units: the button row ends at 32; the line and the button take 34 to 48, the
-    // charts 50 to 214 (two rows of 80 with a gap of 4).
-    if (m_infoLabel) m_infoLabel->setGeometry(DlgRectToPixels(2, 34, 274, 14));
+    // Template units: the button row ends at 32; the line (two lines of text when it needs
+    // them) and the button take 34 to 52, the charts 54 to 214 (rows of 76 and 80).
+    if (m_infoLabel) {
+        m_infoLabel->setGeometry(DlgRectToPixels(2, 34, 274, 18));
+        m_infoLabel->setWordWrap(true);
+        m_infoLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
     if (auto* suggest = findChild<QWidget*>(QStringLiteral("4110"), Qt::FindDirectChildrenOnly)) {
         suggest->setStyleSheet(QString());
-        suggest->setGeometry(DlgRectToPixels(278, 34, 59, 14));
+        suggest->setGeometry(DlgRectToPixels(278, 36, 59, 14));
     }
-    const QRect charts[3] = {DlgRectToPixels(2, 50, 167, 80), DlgRectToPixels(170, 50, 167, 80), DlgRectToPixels(2, 134, 335, 80)};
+    const QRect charts[3] = {DlgRectToPixels(2, 54, 167, 76), DlgRectToPixels(170, 54, 167, 76), DlgRectToPixels(2, 134, 335, 80)};
     for (int i = 0; i < 3; ++i)
         if (m_charts[i]) m_charts[i]->setGeometry(charts[i]);
 }
@@ -84,7 +88,9 @@ void CDataProcessDlg::FitInfoText()
     // the counts and the advice stay readable, but never its last part (the file or folder the
     // line is about); only then is the line's end cut. The tooltip has it all.
     const QFontMetrics fm = m_infoLabel->fontMetrics();
-    const int width = m_infoLabel->width();
+    // Two lines where the label holds two, less what breaking at words costs.
+    const int lines = std::clamp((m_infoLabel->height() + 4) / std::max(1, fm.lineSpacing()), 1, 2);
+    const int width = lines * m_infoLabel->width() - (lines - 1) * 8 * fm.averageCharWidth();
     QString shown = m_infoText;
     const int at = m_infoShrinkable.isEmpty() ? -1 : static_cast<int>(shown.indexOf(m_infoShrinkable));
     if (fm.horizontalAdvance(shown) > width && at >= 0) {

@@ -365,9 +365,11 @@ TEST_F(CapturePageTest, ALostLinkStopsTheRecordingAndThePageSaysWhereTheFilesAre
     auto* line = page->findChild<QLabel*>(QString::number(CDataProcessDlg::kInfoLabel));
     ASSERT_NE(line, nullptr);
     const QString shown = line->text();
-    EXPECT_LE(line->fontMetrics().horizontalAdvance(shown), line->width());
-    EXPECT_TRUE(shown.contains(QString(QChar(0x2026)) + QStringLiteral("/CaptureData (last ")))
-        << "the folder's path shortened before its own name: " << shown.toStdString();
+    // Two lines at most; the folder's path loses its middle, never its own name, and the
+    // file's name stays whole.
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(shown), 2 * line->width());
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("/CaptureData (last ") + name + QStringLiteral(")."))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Link lost, recording stopped: 1 file kept in "))) << shown.toStdString();
     EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(10200));
 }
