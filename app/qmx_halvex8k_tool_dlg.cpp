@@ -38,7 +38,13 @@ constexpr int kDeviceEventDelayMs = 300;
 
 CQMX_Halvex8K_ToolDlg::CQMX_Halvex8K_ToolDlg() : QDialog(nullptr), m_enumerator(&EnumerateSerialPorts) {}
 
-CQMX_Halvex8K_ToolDlg::~CQMX_Halvex8K_ToolDlg() { DestroyWindowSequence(); }
+CQMX_Halvex8K_ToolDlg::~CQMX_Halvex8K_ToolDlg()
+{
+    DestroyWindowSequence();
+    // The children outlive this part of the window: the focused one losing its focus as it is
+    // deleted (the port box's text ends its editing) must not reach it.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 QWidget* CQMX_Halvex8K_ToolDlg::Item(int controlId) const { return DlgItem(this, controlId); }
 
@@ -102,7 +108,11 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     Item(kPagePlaceholder)->hide();
     m_versionLabel->hide();
     for (int id : {kParamPageButton, kRealtimePageButton, kCapturePageButton, kFirmwarePageButton}) {
-        if (auto* b = qobject_cast<QAbstractButton*>(Item(id))) connect(b, &QAbstractButton::clicked, this, [this, id] { OnPageButton(id); });
+        auto* b = qobject_cast<QAbstractButton*>(Item(id));
+        if (!b) continue;
+        connect(b, &QAbstractButton::clicked, this, [this, id] { OnPageButton(id); });
+        // Reached by Ctrl+1..4; never holding the focus, a page button never takes Space.
+        b->setFocusPolicy(Qt::NoFocus);
     }
     if (auto* b = qobject_cast<QAbstractButton*>(Item(kParamPageButton))) b->setChecked(true);
     m_paramPage.hide();

@@ -106,6 +106,7 @@ TEST_F(ShellTest, SpaceAndFActOnTheRealtimePageWhereverTheFocusIs)
     CObjectInfoDlg& page = dlg->RealtimePage();
     auto* pageButton = qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kRealtimePageButton));
     ASSERT_NE(pageButton, nullptr);
+    dlg->Item(Dlg::kConnectButton)->setFocus();  // where Connect's click left it
     QTest::mouseClick(pageButton, Qt::LeftButton);
     ASSERT_TRUE(PumpUntil([&] { return page.IsRunning(); }));
     ASSERT_TRUE(PumpUntil([&] { return page.HistoryCount() > 0; }));
@@ -149,6 +150,14 @@ TEST_F(ShellTest, SpaceAndFActOnTheRealtimePageWhereverTheFocusIs)
     ClearCommands();
     pressAt(nullptr, Qt::Key_F);
     EXPECT_FALSE(page.IsFrozen());
+    // A page button clicked never holds the focus, so it never takes Space.
+    for (int id : {Dlg::kParamPageButton, Dlg::kCapturePageButton, Dlg::kFirmwarePageButton, Dlg::kRealtimePageButton}) {
+        auto* b = qobject_cast<QAbstractButton*>(dlg->Item(id));
+        dlg->Item(Dlg::kConnectButton)->setFocus();
+        QTest::mouseClick(b, Qt::LeftButton);
+        Pump();
+        EXPECT_NE(QApplication::focusWidget(), b) << id;
+    }
 }
 
 // The status panel: link state, port, baud and the module's version and serial number, and
