@@ -352,7 +352,7 @@ constexpr StringTableEntry kStrings[] = {
      "参数页面中有 %d 个值尚未写入模块。\r\n关闭前是否写入模块？"},
     {10854, "Write", "写入"},
     {10855, "Discard", "放弃"},
-    {10856, "\nFrom a file, not written yet: %d (blue)", "\n来自文件、尚未写入：%d（蓝色）"},
+    {10856, "\r\nFrom a file, not written yet: %d (blue)", "\r\n来自文件、尚未写入：%d（蓝色）"},
     {10857, "Differences only", "仅显示差异"},
 
     // The firmware page's wait for the catalogue.

@@ -293,7 +293,7 @@ void CParamSettingDlg::UpdateMarks()
     if (m_module) line = n ? QString::asprintf(LoadStringUtf8(10705), n) : Text(10706);
     else line = n ? QString::asprintf(LoadStringUtf8(10708), n) : Text(10707);
     if (!fromFile.empty()) line += QString::asprintf(LoadStringUtf8(10856), static_cast<int>(fromFile.size()));
-    m_markLabel->setText(line);
+    m_markLabel->setText(line.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void CParamSettingDlg::TakeModuleValues(const RadarOperatorConfig& module)

@@ -50,7 +50,7 @@ protected:
         return names;
     }
     std::vector<std::string> FileMarkedEdits() const { return MarkedEdits(Page::FileChangedColor()); }
-    static QString FilePart(int n) { return QString::asprintf(LoadStringUtf8(10856), n); }
+    static QString FilePart(int n) { return QString::asprintf(LoadStringUtf8(10856), n).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
     uint32_t SimParam(uint16_t id)
     {
         uint32_t v = 0;
