@@ -302,6 +302,25 @@ TEST_F(ShellTest, LostLinkIsReportedThroughTheUiThread)
     EXPECT_TRUE(Messages().empty());
 }
 
+// The user's Disconnect while the realtime page streams is no lost link: the page stops as
+// Pause stops it and says nothing of a loss.
+TEST_F(ShellTest, DisconnectWhileStreamingIsNoLostLink)
+{
+    auto dlg = MakeWindow();
+    ClickConnect(*dlg);
+    Pump();
+    dlg->show();
+    qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kRealtimePageButton))->click();
+    ASSERT_TRUE(PumpUntil([&] { return dlg->RealtimePage().RecordsDecoded() > 0; }));
+    ClickConnect(*dlg);
+    Pump();
+    EXPECT_FALSE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
+    EXPECT_FALSE(dlg->RealtimePage().IsRunning());
+    EXPECT_FALSE(dlg->RealtimePage().ShowsLinkLost());
+    EXPECT_EQ(dlg->RealtimePage().LinkLostAtMs(), 0);
+    EXPECT_EQ(dlg->Link(), Dlg::LinkState::Disconnected);
+}
+
 TEST_F(ShellTest, SerialSettingsComeFromTheSettingsFileAndReachTheFirmwarePage)
 {
     struct Case {
