@@ -3,14 +3,12 @@
 #include "device/appdata/app_settings.h"
 #include "capture_picture_action.h"
 #include "report_action.h"
-#include "charts/chart_picture_menu.h"
 #include "controls/dialog_builder.h"
 #include "device/common/file_utils.h"
 #include "main_window_helpers.h"
 #include "window_size.h"
 #include "device/common/value_text.h"
 #include "controls/ui_font.h"
-#include "charts/wave_wnd.h"
 #include "log_pane.h"
 
 #include <QAbstractButton>
