@@ -41,7 +41,7 @@ void AttachCapturePictureAction(CDataProcessDlg& page)
         CWaveWnd* chart = page.Chart(i);
         CChartPictureMenu* menu = CChartPictureMenu::Attach(chart);
         if (!menu) continue;
-        menu->AddAction(QString::fromUtf8(LoadStringUtf8(10764)), [&page] { SaveCapturePicture(page); });
+        menu->AddAction(QString::fromUtf8(LoadStringUtf8(strid::kSaveTheThreeCharts)), [&page] { SaveCapturePicture(page); });
         menu->SetPictureScope([&page](const std::function<void()>& take) { page.WithoutMouseHelp(take); });
         menu->SetPictureName([&page, chart] { return std::pair{ChartTitle(chart), CapturePictureDetail(page)}; });
     }

@@ -10,13 +10,13 @@ QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
 
 }  // namespace
 
-QString PortAccessMark() { return Text(10753); }
+QString PortAccessMark() { return Text(strid::kNoAccess); }
 
 QString PortAccessFixText(const SerialAccessFix& fix)
 {
-    if (!fix.udevRule.empty()) return Text(10752).replace(QStringLiteral("%s"), QString::fromStdString(fix.udevRule));
+    if (!fix.udevRule.empty()) return Text(strid::kToFixItUnplugThe).replace(QStringLiteral("%s"), QString::fromStdString(fix.udevRule));
     const QString group = QString::fromStdString(fix.group);
-    return Text(10751).replace(QStringLiteral("%s"), group);
+    return Text(strid::kToFixItAddYour).replace(QStringLiteral("%s"), group);
 }
 
 QString PortAccessNotice(const std::vector<SerialPortEntry>& ports)
@@ -29,6 +29,6 @@ QString PortAccessNotice(const std::vector<SerialPortEntry>& ports)
         names << QString::fromStdString(p.name);
     }
     if (!first) return {};
-    return Text(10750).replace(QStringLiteral("%s"), names.join(QStringLiteral(", "))) + QStringLiteral("\r\n") +
+    return Text(strid::kYouMayNotOpenThese).replace(QStringLiteral("%s"), names.join(QStringLiteral(", "))) + QStringLiteral("\r\n") +
            PortAccessFixText(SerialAccessFixFor(*first));
 }

@@ -133,7 +133,7 @@ bool CQMX_Halvex8K_ToolApp::ApplyStartPort(CQMX_Halvex8K_ToolDlg& window, const 
     DbgOutputA(2, "--port %s: %s\r\n", options.port.c_str(), error.c_str());
     // Connect would open whatever happens to be selected: the user named another port.
     window.ClearPortSelection();
-    const QString text = QString::fromUtf8(LoadStringUtf8(10755)).replace(QStringLiteral("%s"), QString::fromStdString(options.port));
+    const QString text = QString::fromUtf8(LoadStringUtf8(strid::kNoSuchPort)).replace(QStringLiteral("%s"), QString::fromStdString(options.port));
     QPointer<CQMX_Halvex8K_ToolDlg> target(&window);
     QTimer::singleShot(0, &window, [target, text] {
         if (target) UiServices().ShowMessage(target, text, HX_CAPTION_ERROR, HX_MB_ICONERROR);

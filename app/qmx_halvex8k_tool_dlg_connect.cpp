@@ -8,6 +8,7 @@
 #include "device/radar_catalogue.h"
 #include "controls/ui_seam.h"
 #include "device/common/value_text.h"
+#include "resources/string_ids.h"
 
 #include <QPushButton>
 
@@ -44,11 +45,11 @@ void CQMX_Halvex8K_ToolDlg::ConnectSequence()
     if (QMX_Interface_RadarDevice_IsConnected(m_device)) {
         int flag = 0;
         DisconnectDevice(&flag);
-        if (!flag) UiServices().ShowMessage(this, Text(10107), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+        if (!flag) UiServices().ShowMessage(this, Text(strid::kFailedToSetFunctionMode), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return;
     }
     if (m_serial.PortNum == -1) {
-        UiServices().ShowMessage(this, Text(10102), HX_CAPTION_ERROR, HX_MB_ICONERROR | HX_MB_TOPMOST);
+        UiServices().ShowMessage(this, Text(strid::kNoDeviceDetected), HX_CAPTION_ERROR, HX_MB_ICONERROR | HX_MB_TOPMOST);
         return;
     }
     // A provisioning run holds the port's lock between its steps' opens; the window keeps off,
@@ -59,7 +60,7 @@ void CQMX_Halvex8K_ToolDlg::ConnectSequence()
         bool busy = false;
         if (!m_portLock.TryAcquire(chosen->systemPath, &why, &busy) && busy) {
             DbgOutputA(2, "Open port %d refused: %s\r\n", m_serial.PortNum, why.c_str());
-            UiServices().ShowMessage(this, Text(10104) + QStringLiteral("\r\n") + QString::fromStdString(why),
+            UiServices().ShowMessage(this, Text(strid::kFailedToOpenDevice) + QStringLiteral("\r\n") + QString::fromStdString(why),
                                      HX_CAPTION_ERROR, HX_MB_ICONERROR | HX_MB_TOPMOST);
             return;
         }
@@ -73,7 +74,7 @@ void CQMX_Halvex8K_ToolDlg::ConnectSequence()
         CBaseStringA reason;
         QMX_Interface_RadarDevice_GetLastError(m_device, reason);
         DbgOutputA(2, "Open port %d failed: %s\r\n", m_serial.PortNum, reason.GetString());
-        QString text = Text(10104);
+        QString text = Text(strid::kFailedToOpenDevice);
         const SerialPortEntry* port = SelectedPort();
         if (port && port->accessDenied) text += QStringLiteral("\r\n") + PortAccessFixText(SerialAccessFixFor(*port));
         else if (!reason.IsEmpty()) text += QStringLiteral("\r\n") + QString::fromUtf8(reason.GetString());
@@ -88,7 +89,7 @@ void CQMX_Halvex8K_ToolDlg::ConnectSequence()
     m_paramPage.ReadAfterConnect();
     const int transfer = QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(m_device);
     QMX_Interface_RadarDevice_StopCmdMode(m_device, 500);
-    if (!transfer) UiServices().ShowMessage(this, Text(10106), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+    if (!transfer) UiServices().ShowMessage(this, Text(strid::kFailedToSetDataTransfer), HX_CAPTION_ERROR, HX_MB_ICONERROR);
     m_paramPage.ResolveAfterConnect();
     m_realtimePage.ApplyRecord();
     m_capturePage.ResizeSeries();
@@ -97,7 +98,7 @@ void CQMX_Halvex8K_ToolDlg::ConnectSequence()
     QMX_Interface_RadarDevice_GetVersion(m_device, version);
     CBaseStringW newer;
     if (m_downloadPage.FindNewerLocalFirmware(version.GetString(), newer)) {
-        const QString text = QString::asprintf(LoadStringUtf8(10440), WideToUtf8(newer.str()).c_str());
+        const QString text = QString::asprintf(LoadStringUtf8(strid::kNewVersionIsAvailablePlease), WideToUtf8(newer.str()).c_str());
         UiServices().ShowMessage(this, text, HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
     }
 }

@@ -7,6 +7,7 @@
 #include "device/common/dbg_output.h"
 #include "main_window_helpers.h"
 #include "resources/ui_language.h"
+#include "resources/string_ids.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -28,7 +29,7 @@ void CQMX_Halvex8K_ToolDlg::CreateLanguageButton()
     m_languageButton->setGeometry(kLanguageButtonRect);
     m_languageButton->setPopupMode(QToolButton::InstantPopup);
     m_languageButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_languageButton->setToolTip(Text(10523));
+    m_languageButton->setToolTip(Text(strid::kInterfaceLanguage));
     const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
     m_languageButton->setText(chinese ? QStringLiteral("中") : QStringLiteral("EN"));
     auto* menu = new QMenu(m_languageButton);
@@ -54,5 +55,5 @@ void CQMX_Halvex8K_ToolDlg::ChooseLanguage(const std::string& code)
     if (stored && LocaleNameForLanguage(stored) == LocaleNameForLanguage(code.c_str())) return;
     app.SetAttribute("Language", code.c_str());
     DbgOutputA(2, "Interface language %s chosen; it applies at the next start.\r\n", code.c_str());
-    UiServices().ShowMessage(this, Text(10524), HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
+    UiServices().ShowMessage(this, Text(strid::kTheInterfaceLanguageChangesWhen), HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
 }

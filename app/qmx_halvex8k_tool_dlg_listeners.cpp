@@ -3,6 +3,7 @@
 
 #include "device/common/dbg_output.h"
 #include "main_window_helpers.h"
+#include "resources/string_ids.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -32,7 +33,7 @@ void CQMX_Halvex8K_ToolDlg::HandleConnected()
     QMX_Interface_RadarDevice_GetVersion(m_device, version);
     QMX_Interface_RadarDevice_GetSerialNumber(m_device, serial);
     // The library's texts are narrow strings in the local code page; the status panel shows them.
-    m_connectButton->setText(Text(10101));
+    m_connectButton->setText(Text(strid::kDisconn));
     m_moduleVersion = QString::fromLocal8Bit(version.GetString());
     m_moduleSerial = QString::fromLocal8Bit(serial.GetString());
     SetLinkState(LinkState::Connected);
@@ -52,7 +53,7 @@ void CQMX_Halvex8K_ToolDlg::HandleDisconnected(bool lost, std::vector<std::pair<
     m_portLock.Release();
     m_realtimePage.StopRealtime();
     m_capturePage.StopNoiseScan();
-    m_connectButton->setText(Text(10100));
+    m_connectButton->setText(Text(strid::kConnect));
     SetLinkState(!lost ? LinkState::Disconnected : awaitReturn ? LinkState::Reconnecting : LinkState::Lost);
     if (!awaitReturn) return;
     m_lostKey = m_connectedKey;

@@ -6,6 +6,7 @@
 #include "main_window_helpers.h"
 #include "port_access_text.h"
 #include "controls/ui_seam.h"
+#include "resources/string_ids.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -189,7 +190,7 @@ void CQMX_Halvex8K_ToolDlg::OnPortTextEntered()
     if (text.isEmpty() || (index >= 0 && text == m_portList->itemText(index))) return;
     std::string error;
     if (SelectPortText(text, &error)) return;
-    UiServices().ShowMessage(this, QString::fromUtf8(LoadStringUtf8(10755)).replace(QStringLiteral("%s"), text),
+    UiServices().ShowMessage(this, QString::fromUtf8(LoadStringUtf8(strid::kNoSuchPort)).replace(QStringLiteral("%s"), text),
                              HX_CAPTION_ERROR, HX_MB_ICONERROR);
     const QSignalBlocker block(m_portList);
     if (index >= 0) m_portList->lineEdit()->setText(m_portList->itemText(index));
@@ -219,7 +220,7 @@ void CQMX_Halvex8K_ToolDlg::OnPortSelectionChanged()
     m_serial.PortNum = port ? port->number : -1;
     if (m_portList) {
         // A port the list does not show can be typed as a path.
-        const QString typeHint = QString::fromUtf8(LoadStringUtf8(10860));
+        const QString typeHint = QString::fromUtf8(LoadStringUtf8(strid::kAPortTheListDoes));
         m_portList->setToolTip(port ? m_portList->itemText(m_portList->currentIndex()) + QStringLiteral("\n") + typeHint : typeHint);
     }
     // The narrow edit shows the start of the name, as the closed list would.

@@ -9,6 +9,7 @@
 #include "log_pane.h"
 #include "main_window_helpers.h"
 #include "charts/wave_wnd.h"
+#include "resources/string_ids.h"
 
 #include <QFileInfo>
 #include <QDesktopServices>
@@ -43,16 +44,16 @@ void CQMX_Halvex8K_ToolDlg::CreateStatusLine()
     m_statusLine->setGeometry(kStatusRect);
     UpdateStatusLine();
 
-    m_logButton = new QPushButton(Text(10511), this);
+    m_logButton = new QPushButton(Text(strid::kLog), this);
     m_logButton->setObjectName(QStringLiteral("LogButton"));
     m_logButton->setCheckable(true);
     m_logButton->setGeometry(kLogButtonRect);
-    m_logButton->setToolTip(Text(10522));
+    m_logButton->setToolTip(Text(strid::kShowsTheLinesOfThe));
     connect(m_logButton, &QPushButton::toggled, this, &CQMX_Halvex8K_ToolDlg::ShowLogPane);
-    m_folderButton = new QPushButton(Text(10519), this);
+    m_folderButton = new QPushButton(Text(strid::kDataFolder), this);
     m_folderButton->setObjectName(QStringLiteral("DataFolderButton"));
     m_folderButton->setGeometry(kFolderButtonRect);
-    m_folderButton->setToolTip(Text(10520));
+    m_folderButton->setToolTip(Text(strid::kOpensTheFolderWithAppConfig));
     connect(m_folderButton, &QPushButton::clicked, this, &CQMX_Halvex8K_ToolDlg::OpenDataFolder);
     CreateLanguageButton();
 }
@@ -113,7 +114,7 @@ bool CQMX_Halvex8K_ToolDlg::OpenDataFolder()
     if (!m_openUrl) SetUrlOpener(nullptr);
     if (m_openUrl(QUrl::fromLocalFile(path))) return true;
     DbgOutputA(2, "Cannot open the folder %s in the file manager.\r\n", folder.GetString());
-    UiServices().ShowMessage(this, Text(10521).replace(QStringLiteral("%s"), path), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+    UiServices().ShowMessage(this, Text(strid::kCannotOpenTheFolder).replace(QStringLiteral("%s"), path), HX_CAPTION_ERROR, HX_MB_ICONERROR);
     return false;
 }
 
@@ -146,18 +147,18 @@ void CQMX_Halvex8K_ToolDlg::UpdateStatusLine()
     QString state;
     QString colour;
     switch (m_linkState) {
-    case LinkState::Connected: state = Text(10513); colour = QStringLiteral("#1a7f37"); break;
-    case LinkState::Lost: state = Text(10515); colour = QStringLiteral("#c62828"); break;
-    case LinkState::Reconnecting: state = Text(10516).replace(QStringLiteral("%s"), port); colour = QStringLiteral("#b26a00"); break;
-    case LinkState::Disconnected: state = Text(10514); colour = QStringLiteral("#555555"); break;
+    case LinkState::Connected: state = Text(strid::kConnected); colour = QStringLiteral("#1a7f37"); break;
+    case LinkState::Lost: state = Text(strid::kLinkLost); colour = QStringLiteral("#c62828"); break;
+    case LinkState::Reconnecting: state = Text(strid::kLinkLostReconnectingWhenReturns).replace(QStringLiteral("%s"), port); colour = QStringLiteral("#b26a00"); break;
+    case LinkState::Disconnected: state = Text(strid::kNotConnected); colour = QStringLiteral("#555555"); break;
     }
     QStringList lines{state};
     const QString baud = QString::number(static_cast<int32_t>(m_serial.BaudRate));
     if (port.isEmpty()) {
-        lines << Text(10517);
+        lines << Text(strid::kNoPortSelected);
     } else {
         // Two %s in order: port, baud rate.
-        QString where = Text(10510);
+        QString where = Text(strid::kBaud);
         const qsizetype first = where.indexOf(QStringLiteral("%s"));
         const qsizetype second = where.indexOf(QStringLiteral("%s"), first + 2);
         if (second >= 0) where.replace(second, 2, baud);
@@ -166,7 +167,7 @@ void CQMX_Halvex8K_ToolDlg::UpdateStatusLine()
     }
     if (connected) {
         // Two %s in order: version, serial number (the module's texts are not searched).
-        QString module = Text(10512);
+        QString module = Text(strid::kSN);
         const qsizetype first = module.indexOf(QStringLiteral("%s"));
         const qsizetype second = module.indexOf(QStringLiteral("%s"), first + 2);
         if (second >= 0) module.replace(second, 2, m_moduleSerial);

@@ -10,6 +10,7 @@
 #include "controls/ui_seam.h"
 #include "device/appdata/app_settings.h"
 #include "device/common/value_text.h"
+#include "resources/string_ids.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ void CDataProcessDlg::OnCaptureButton()
     if (!StartNoiseScan()) return;
     CBaseStringW size;
     FormatFileSizeW(CaptureBytesPerHour(m_settings.fps), size);
-    QMX_AutoDisappearMB_Show(m_messageBox, FormatText(10121, QString::fromStdWString(size.GetString())), Text(10120),
+    QMX_AutoDisappearMB_Show(m_messageBox, FormatText(strid::kDataStorageIsEnabledThe, QString::fromStdWString(size.GetString())), Text(strid::kDataStorage),
                              HX_MB_ICONINFORMATION, 0);
 }
 void CDataProcessDlg::OnLoadButton()

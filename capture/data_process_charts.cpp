@@ -5,6 +5,7 @@
 #include "suggest_thresholds_dlg.h"
 #include "imaging/bitmap.h"
 #include "charts/wave_wnd.h"
+#include "resources/string_ids.h"
 
 #include <algorithm>
 
@@ -101,29 +102,29 @@ void CDataProcessDlg::SetupChart(int index)
     // The legend right-aligned a little inside the plot: a glyph on its edge is cut.
     ChartRect legend = w->m_plotRect;
     legend.right -= Trunc(6 * s);
-    const QString help = m_helpDismissed ? QString() : Text(10005);
+    const QString help = m_helpDismissed ? QString() : Text(strid::kScrollCtrlZoomYX);
     if (index == 0) {
-        w->SetText(0, Text(10210), Trunc(10 * s), 0xFFFFFFFF, 1, 0);
+        w->SetText(0, Text(strid::kMovingInfo), Trunc(10 * s), 0xFFFFFFFF, 1, 0);
         w->SetText(1, QStringLiteral("dB"), Trunc(8 * s), 0xFFFFFFFF, 0, 0);
-        w->SetText(2, Text(10212), Trunc(8 * s), 0xFFFFFFFF, 2, 2);
+        w->SetText(2, Text(strid::kTimeSec), Trunc(8 * s), 0xFFFFFFFF, 2, 2);
         legend.top += Trunc(20 * s);
-        w->SetText(3, Text(10213), Trunc(8 * s), 0xFF00FF00, 2, 0, &legend);
+        w->SetText(3, Text(strid::kEnergyValue), Trunc(8 * s), 0xFF00FF00, 2, 0, &legend);
         legend.top += Trunc(16 * s);
-        w->SetText(4, Text(10214), Trunc(8 * s), 0xFFFF0000, 2, 0, &legend);
+        w->SetText(4, Text(strid::kTriggerThreshold), Trunc(8 * s), 0xFFFF0000, 2, 0, &legend);
         w->SetText(6, help, Trunc(8 * s), 0x7FFFFFFF, 1, 2);
     } else if (index == 1) {
-        w->SetText(0, Text(10220), Trunc(10 * s), 0xFFFFFFFF, 1, 0);
+        w->SetText(0, Text(strid::kMotionlessInfo), Trunc(10 * s), 0xFFFFFFFF, 1, 0);
         w->SetText(1, QStringLiteral("dB"), Trunc(8 * s), 0xFFFFFFFF, 0, 0);
-        w->SetText(2, Text(10222), Trunc(8 * s), 0xFFFFFFFF, 2, 2);
+        w->SetText(2, Text(strid::kTimeSec10222), Trunc(8 * s), 0xFFFFFFFF, 2, 2);
         legend.top += Trunc(8 * s);
-        w->SetText(3, Text(10223), Trunc(8 * s), 0xFF00FF00, 2, 0, &legend);
+        w->SetText(3, Text(strid::kEnergyValue10223), Trunc(8 * s), 0xFF00FF00, 2, 0, &legend);
         legend.top += Trunc(20 * s);
-        w->SetText(4, Text(10224), Trunc(8 * s), 0xFFFFFF00, 2, 0, &legend);
+        w->SetText(4, Text(strid::kMotionless), Trunc(8 * s), 0xFFFFFF00, 2, 0, &legend);
         w->SetText(5, help, Trunc(8 * s), 0x7FFFFFFF, 1, 2);
     } else {
-        w->SetText(0, Text(10230), Trunc(15 * s), 0xFFFFFFFF, 1, 0);
-        w->SetText(1, Text(10231), Trunc(10 * s), 0xFFFFFFFF, 0, 0);
-        w->SetText(2, Text(10232), Trunc(8 * s), 0xFFFFFFFF, 2, 2);
+        w->SetText(0, Text(strid::kRangeInformation), Trunc(15 * s), 0xFFFFFFFF, 1, 0);
+        w->SetText(1, Text(strid::kRangeM), Trunc(10 * s), 0xFFFFFFFF, 0, 0);
+        w->SetText(2, Text(strid::kTimeSec10232), Trunc(8 * s), 0xFFFFFFFF, 2, 2);
         w->SetText(3, help, Trunc(8 * s), 0x7FFFFFFF, 1, 2);
     }
 }

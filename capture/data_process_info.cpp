@@ -5,6 +5,7 @@
 #include "data_process_texts.h"
 #include "controls/dialog_builder.h"
 #include "charts/wave_wnd.h"
+#include "resources/string_ids.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -149,7 +150,7 @@ void CDataProcessDlg::WithoutMouseHelp(const std::function<void()>& take)
         if (w) w->render(&settle, QPoint(), QRegion(0, 0, 1, 1));
     SetMouseHelp(QString());
     take();
-    SetMouseHelp(Text(10005));
+    SetMouseHelp(Text(strid::kScrollCtrlZoomYX));
 }
 
 void CDataProcessDlg::SetMouseHelp(const QString& help)

@@ -15,6 +15,7 @@
 #include "realtime/core/module_procedure_link.h"
 #include "controls/ui_seam.h"
 #include "charts/wave_wnd.h"
+#include "resources/string_ids.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,7 +39,7 @@ bool CDataProcessDlg::StartNoiseScan()
 {
     const bool loading = IsLoading();
     if (!loading && !(m_device && QMX_Interface_RadarDevice_IsConnected(m_device))) {
-        UiServices().ShowMessage(this, Text(10103), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+        UiServices().ShowMessage(this, Text(strid::kDeviceNotConnected), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return false;
     }
     // The series were sized by the slice duration held to the edit's limits while it was being
@@ -63,7 +64,7 @@ bool CDataProcessDlg::StartNoiseScan()
     m_failure = CaptureFailure::None;
     m_failurePath.clear();
     m_loadFailureText = 0;
-    if (m_captureButton) m_captureButton->setText(Text(10201));
+    if (m_captureButton) m_captureButton->setText(Text(strid::kStopCapture));
     for (QWidget* w : std::initializer_list<QWidget*>{m_sliceEdit, m_pathEdit, m_browseButton, m_exportButton})
         if (w) w->setEnabled(false);
     if (m_captureButton) m_captureButton->setEnabled(!loading);
@@ -97,7 +98,7 @@ void CDataProcessDlg::StopNoiseScan()
                     folder);
         }
     }
-    if (m_captureButton) m_captureButton->setText(Text(10200));
+    if (m_captureButton) m_captureButton->setText(Text(strid::kCaptureData));
     for (QWidget* w : std::initializer_list<QWidget*>{m_sliceEdit, m_pathEdit, m_browseButton, m_captureButton, m_loadButton})
         if (w) w->setEnabled(true);
     if (m_exportButton) m_exportButton->setEnabled(m_loadedOk && !m_loadPath.empty());

@@ -141,10 +141,10 @@ QMenu* CChartPictureMenu::BuildMenu()
 {
     auto* menu = new QMenu(m_chart);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* save = menu->addAction(Text(10760));
+    QAction* save = menu->addAction(Text(strid::kSavePicture));
     save->setObjectName(QStringLiteral("SavePicture"));
     connect(save, &QAction::triggered, this, [this] { SavePicture(); });
-    QAction* copy = menu->addAction(Text(10761));
+    QAction* copy = menu->addAction(Text(strid::kCopyPicture));
     copy->setObjectName(QStringLiteral("CopyPicture"));
     connect(copy, &QAction::triggered, this, &CChartPictureMenu::CopyPicture);
     for (const auto& [text, run] : m_extra) {
@@ -167,7 +167,7 @@ bool CChartPictureMenu::SavePictureAs(QWidget* owner, const QImage& picture, con
 {
     FileDialogRequest request;
     request.owner = owner;
-    request.filter = Text(10762) + QStringLiteral("|*.png||");
+    request.filter = Text(strid::kPNGPicturesPng) + QStringLiteral("|*.png||");
     request.defaultExt = QStringLiteral("png");
     request.initialName = initialName;
     request.initialDir = PictureFolder();
@@ -179,7 +179,7 @@ bool CChartPictureMenu::SavePictureAs(QWidget* owner, const QImage& picture, con
     // The next picture starts where this one went.
     GetAppConfigNode().SetAttribute("PictureFolder", QFileInfo(path).absolutePath().toUtf8().constData());
     if (SavePng(picture, path)) return true;
-    UiServices().ShowMessage(owner, Text(10763).replace(QStringLiteral("%s"), QDir::toNativeSeparators(path)),
+    UiServices().ShowMessage(owner, Text(strid::kFailedToSaveThePicture).replace(QStringLiteral("%s"), QDir::toNativeSeparators(path)),
                              HX_CAPTION_ERROR, HX_MB_ICONERROR);
     return false;
 }

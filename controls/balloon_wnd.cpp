@@ -280,8 +280,8 @@ void CBalloonWnd::DrawShape()
                                  QPoint(m_layout.arrowBaseRight, m_layout.arrowBaseY)};
         p.drawPolygon(arrow, 3);
         const BalloonRect& b = m_layout.body;
-        p.drawRoundedRect(QRect(b.left, b.top, b.Width() - 1, b.Height() - 1), kBalloonCornerEllipse / 2,
-                          kBalloonCornerEllipse / 2);
+        constexpr qreal kCornerRadius = kBalloonCornerEllipse / 2.0;  // the ellipse's half axes
+        p.drawRoundedRect(QRect(b.left, b.top, b.Width() - 1, b.Height() - 1), kCornerRadius, kCornerRadius);
         // Join arrow and body into one outline. Opening downwards the body's top border lies on
         // the arrow's base; opening upwards the body's bottom border is the row above the base,
         // so both rows are cleared.

@@ -43,7 +43,6 @@ public:
     // Makes the balloon a tool window of parent's top-level window. False for a null parent
     // (the balloon then stays without a window and ShowTip does nothing).
     bool CreateTipWindow(QWidget* parent);
-    bool IsCreated() const { return m_created; }
 
     // Adds or updates an entry and shows the balloon. An empty title means none; anchorRect
     // is in screen coordinates. id >= 0 matches by id, a negative id by text (and title when
@@ -55,8 +54,6 @@ public:
     void RemoveEntry(int id);
     void HideTip() { hide(); }
 
-    int DisplayTime() const { return m_displayTime; }
-    void SetDisplayTime(int ms) { m_displayTime = ms > 0 ? ms : 1; }
     bool HideOnFocusLoss() const { return m_hideOnFocusLoss; }
     void SetHideOnFocusLoss(bool hide) { m_hideOnFocusLoss = hide; }
 
@@ -73,11 +70,9 @@ public:
     int Alpha() const { return m_alpha; }
     bool IsCountdownRunning() const { return m_countdown.isActive(); }
     bool IsFadeRunning() const { return m_fade.isActive(); }
-    int Placement() const { return m_layout.placement; }
     const BalloonLayout& Layout() const { return m_layout; }
     BalloonRect CloseButtonRect() const { return m_layout.closeButton; }
     bool IsCloseButtonHot() const { return m_closeHot; }
-    bool IsMouseInside() const { return m_mouseInside; }
     // The platform focused the balloon when it was shown (not a click); the focus is on its
     // way back to where it was.
     bool HasFocusUninvited() const;

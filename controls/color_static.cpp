@@ -94,7 +94,6 @@ void CColorStatic::ClearTextLines()
 
 void CColorStatic::SetPicture(Gdiplus::Bitmap* bitmap, int fontPoints)
 {
-    m_textRect = QRect();
     SetTextFont(fontPoints, 400);
     m_alignment = 0;
     m_lineAlignment = 1;
@@ -138,7 +137,7 @@ void CColorStatic::PaintWindowText(QPainter& p, const QRect& r)
 {
     PaintBackground(p, r);
     QFont font = m_hasFont ? m_font : this->font();
-    const QRect layout = m_textRect.isEmpty() ? r : m_textRect;
+    const QRect& layout = r;
     p.setFont(font);
     p.setPen(ColorRefToColor(m_textColor));
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -162,7 +161,7 @@ void CColorStatic::PaintWindowText(QPainter& p, const QRect& r)
 void CColorStatic::PaintTextLines(QPainter& p, const QRect& r)
 {
     PaintBackground(p, r);
-    const QRect layout = m_textRect.isEmpty() ? r : m_textRect;
+    const QRect& layout = r;
     std::vector<double> heights;
     std::vector<QFont> fonts;
     for (const auto& line : m_lines) {
@@ -197,7 +196,7 @@ void CColorStatic::PaintContent(QPainter& p, const QRect& r)
 QImage CColorStatic::Render(qreal dpr)
 {
     const QSize size = this->size();
-    QImage image(std::max(1, static_cast<int>(size.width() * dpr + 0.5)), std::max(1, static_cast<int>(size.height() * dpr + 0.5)),
+    QImage image(std::max(1, qRound(size.width() * dpr)), std::max(1, qRound(size.height() * dpr)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);

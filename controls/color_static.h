@@ -43,14 +43,12 @@ public:
     // repaint by itself: the owner repaints once it has set them all.
     void AddTextLines(const QString& text, int points, uint32_t colorRef, int weight, int alignment);
     void ClearTextLines();
-    // Text rectangle empty, font of that size, near / centre format, spacing 0, white text,
+    // Font of that size, near / centre format, spacing 0, white text,
     // a copy of the picture (or none) as background, background colour 0xFF3C322A.
     void SetPicture(Gdiplus::Bitmap* bitmap, int fontPoints);
     // Replaces the stretched background picture with a copy (null removes it).
     void SetBackgroundImage(Gdiplus::Bitmap* bitmap);
     void SetStringFormat(int alignment, int lineAlignment);
-    void SetTextRect(const QRect& rect) { m_textRect = rect; }
-    void SetLineSpacing(int spacing) { m_lineSpacing = spacing; }
     // Setting the window text drops the text lines.
     void SetWindowText(const QString& text);
 
@@ -78,7 +76,6 @@ private:
     uint32_t m_textColor;
     int m_alignment = 1;
     int m_lineAlignment = 1;
-    QRect m_textRect;
     int m_lineSpacing = -1;
     bool m_hasFont = false;
     QFont m_font;

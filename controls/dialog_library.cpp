@@ -88,7 +88,7 @@ CAutoDisappearMB::CAutoDisappearMB(QWidget* parent) : QWidget(parent, Qt::Dialog
     row->addWidget(m_icon, 0, Qt::AlignTop);
     row->addWidget(m_text, 1);
     outer->addLayout(row);
-    auto* ok = new QPushButton(QString::fromUtf8(LoadStringUtf8(10518)), this);  // "OK" in the interface language
+    auto* ok = new QPushButton(QString::fromUtf8(LoadStringUtf8(strid::kOK)), this);  // "OK" in the interface language
     ok->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &CAutoDisappearMB::Expire);
     outer->addWidget(ok, 0, Qt::AlignRight);

@@ -133,7 +133,7 @@ void CASkinButton::PaintContent(QPainter& p, const QRect& r)
 
 QImage CASkinButton::Render(qreal dpr)
 {
-    QImage image(std::max(1, static_cast<int>(width() * dpr + 0.5)), std::max(1, static_cast<int>(height() * dpr + 0.5)),
+    QImage image(std::max(1, qRound(width() * dpr)), std::max(1, qRound(height() * dpr)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);

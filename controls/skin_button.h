@@ -27,7 +27,6 @@ public:
 
     void SetDrawListener(IColorStaticDrawListener* listener, uint64_t context);
     void SetCheckMode(int mode);
-    int CheckModeValue() const { return m_checkMode; }
 
     // Copies of the given pictures (any may be null); a missing disabled picture becomes a grey
     // copy of the normal one, a missing disabled-pressed one a grey copy of the pressed one.
@@ -39,7 +38,6 @@ public:
 
     void SetCheck(bool checked);
     bool GetCheck() const { return m_checked; }
-    bool IsHot() const { return m_hot; }
     const Gdiplus::Bitmap* PictureAt(Picture which) const { return m_pictures[which].get(); }
     // The picture the button would be drawn with now, or null (then a raised edge is drawn).
     const Gdiplus::Bitmap* CurrentPicture() const;

@@ -30,7 +30,6 @@ public:
     // Records window's children, depth-first, each before its own children.
     void Attach(QWidget* window);
     void Enable(bool enable = true) { m_enabled = enable; }
-    bool IsEnabled() const { return m_enabled; }
     // The dialog repainted once after a rescale.
     void SetWindow(QWidget* window) { m_window = window; }
 

@@ -28,7 +28,6 @@ public:
     // The control id (objectName as a decimal number; 0 when it is none).
     int ControlId() const;
     bool IsChanged() const { return m_changed != 0; }
-    bool IsChangeSuppressed() const { return m_suppressChange != 0; }
 
     // One character typed by the user, through the same path as a key press.
     void TypeChar(char32_t ch);

@@ -52,6 +52,11 @@ int QMX_Interface_RadarDevice_StopCmdMode(IRadarDevice* device, int ackTimeoutMs
     return device ? Dev(device)->StopCmdMode(ackTimeoutMs) : 0;
 }
 
+uint16_t QMX_Interface_RadarDevice_StopCmdModeStatus(IRadarDevice* device, int ackTimeoutMs)
+{
+    return device ? Dev(device)->LeaveCmdMode(ackTimeoutMs) : RADAR_STATUS_NOT_CONNECTED;
+}
+
 int QMX_Interface_RadarDevice_Protocol_GetParameter(IRadarDevice* device, uint16_t command, uint16_t count,
                                                     const uint16_t* ids, uint32_t* values, int timeoutMs)
 {
@@ -132,6 +137,11 @@ int QMX_Interface_RadarDevice_FetchDataBuffer(IRadarDevice* device, RadarDataBlo
 int QMX_Interface_RadarDevice_CommitDataBuffer(IRadarDevice* device, RadarDataBlock* block)
 {
     return device ? Dev(device)->Commit(block) : 0;
+}
+
+uint64_t QMX_Interface_RadarDevice_GetDroppedBytes(IRadarDevice* device)
+{
+    return device ? Dev(device)->DroppedBytes() : 0;
 }
 
 int QMX_Interface_RadarDevice_GetVersion(IRadarDevice* device, CBaseStringA& out)

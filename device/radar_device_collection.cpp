@@ -17,7 +17,14 @@ int CRadarDevice::Start()
     m_queue.ClearQueued();
     m_collecting = true;
     m_dropLogged = false;
+    m_droppedBytes = 0;
     return 1;
+}
+
+uint64_t CRadarDevice::DroppedBytes()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_droppedBytes;
 }
 
 int CRadarDevice::Stop()

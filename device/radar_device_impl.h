@@ -49,6 +49,8 @@ public:
     int StartCmdMode(int protocol, int ackTimeoutMs, int settleMs);
     int StopCmdMode(int ackTimeoutMs);
     // 0, the module's non-zero status, or RADAR_STATUS_*.
+    uint16_t LeaveCmdMode(int ackTimeoutMs);
+    // 0, the module's non-zero status, or RADAR_STATUS_*.
     uint16_t GetParameter(uint16_t command, uint16_t count, const uint16_t* ids, uint32_t* values, int timeoutMs);
     uint16_t SetParameter(uint16_t command, uint16_t count, const uint16_t* ids, const uint32_t* values,
                           int timeoutMs);
@@ -64,6 +66,7 @@ public:
     int Stop();
     int Fetch(RadarDataBlock* block, int timeoutMs);
     int Commit(RadarDataBlock* block);
+    uint64_t DroppedBytes();
 
     std::string Version();
     std::string SerialNumber();
@@ -118,6 +121,7 @@ private:
     std::vector<uint8_t> m_ack;
     bool m_collecting = false;
     bool m_dropLogged = false;
+    uint64_t m_droppedBytes = 0;  // since collection last started
     RadarBlockQueue m_queue;
     std::deque<std::shared_ptr<WriteRequest>> m_writes;
     std::string m_version;

@@ -64,6 +64,7 @@ void CRadarDevice::IoThreadMain(IRadarTransport* transport)
                 }
                 if (m_collecting && !pass.empty()) {
                     dropped = m_queue.Append(pass.data(), pass.size());
+                    m_droppedBytes += dropped;
                     m_queueCv.notify_all();
                     if (dropped && !m_dropLogged) logDrop = m_dropLogged = true;
                 }

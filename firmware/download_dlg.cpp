@@ -264,10 +264,10 @@ void CDownloadDlg::ShowCatalogueWait(bool show)
         m_catalogueWait->setObjectName(QStringLiteral("CatalogueWait"));
         m_catalogueWait->setAttribute(Qt::WA_DeleteOnClose, false);
         auto* layout = new QVBoxLayout(m_catalogueWait);
-        auto* label = new QLabel(Text(10858), m_catalogueWait);
+        auto* label = new QLabel(Text(strid::kWaitingForTheFirmwareCatalogue), m_catalogueWait);
         label->setWordWrap(true);
         layout->addWidget(label);
-        auto* cancel = new QPushButton(Text(10852), m_catalogueWait);
+        auto* cancel = new QPushButton(Text(strid::kCancel10852), m_catalogueWait);
         cancel->setObjectName(QStringLiteral("CatalogueCancel"));
         layout->addWidget(cancel, 0, Qt::AlignRight);
         connect(cancel, &QPushButton::clicked, this, &CDownloadDlg::CancelCatalogueWait);
@@ -316,7 +316,7 @@ unsigned int CDownloadDlg::ThreadRun(CBaseThread*, intptr_t value)
     case kTaskFetch: RunFetch(); break;
     default: break;
     }
-    if (m_cancelled && !m_closing) m_reporter->AppendInfo(FwText(10859));
+    if (m_cancelled && !m_closing) m_reporter->AppendInfo(FwText(strid::kCancelledTheCatalogueWasNot));
     QMetaObject::invokeMethod(this, [this] {
         if (m_closing) return;
         ShowCatalogueWait(false);
@@ -342,11 +342,11 @@ void CDownloadDlg::TellVersionAfterDownload(const std::string& before)
     if (Stopping()) return;
     std::string line;
     if (after.empty())
-        line = FwText(10620);
+        line = FwText(strid::kTheModuleSVersionCould);
     else if (after == before)
-        line = FwText(10619, after.c_str());
+        line = FwText(strid::kTheModuleStillReportsVersion, after.c_str());
     else
-        line = FwText(10618, after.c_str(), before.empty() ? FwText(10625).c_str() : before.c_str());
+        line = FwText(strid::kTheModuleNowReportsVersion, after.c_str(), before.empty() ? FwText(strid::kTheBootLoaderNoVersion).c_str() : before.c_str());
     DbgOutputA(2, "%s", line.c_str());
     m_reporter->AppendInfo(line);
     m_reporter->ScrollInfoToEnd();
@@ -392,7 +392,7 @@ void CDownloadDlg::RunFetch()
 int CDownloadDlg::OnNetFileCopyProgress(intptr_t, uint64_t received, uint64_t total, double speedKBps)
 {
     const int percent = PackageProgressPercent(received, total);
-    m_reporter->SetText("GetVersionProgressText", QString::asprintf(LoadStringUtf8(10434), percent, speedKBps).toStdString());
+    m_reporter->SetText("GetVersionProgressText", QString::asprintf(LoadStringUtf8(strid::kDownloadProgressSpeedKBps), percent, speedKBps).toStdString());
     m_reporter->SetProgress("GetVersionProgress", 100, percent);
     return Stopping() ? 0 : 1;
 }

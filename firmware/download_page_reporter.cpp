@@ -1,6 +1,7 @@
 #include "download_page_reporter.h"
 
 #include "controls/ui_seam.h"
+#include "resources/string_ids.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -129,10 +130,10 @@ bool CDownloadPageReporter::ConfirmDownload(const FirmwareDownloadPlan& plan)
     std::string version;
     {
         std::lock_guard<std::mutex> l(m_versionLock);
-        version = m_moduleVersion.empty() ? FwText(10616) : m_moduleVersion;
+        version = m_moduleVersion.empty() ? FwText(strid::kUnknown) : m_moduleVersion;
     }
     const std::string name = QDir::toNativeSeparators(UiText(plan.path)).toStdString();
-    const std::string text = FwText(10615, name.c_str(), static_cast<unsigned>(plan.size), static_cast<unsigned>(plan.checksum),
+    const std::string text = FwText(strid::kWriteThisImageIntoThe, name.c_str(), static_cast<unsigned>(plan.size), static_cast<unsigned>(plan.checksum),
                                     plan.partition, version.c_str());
     const int answer = ShowMessage(text, HX_CAPTION_NOTE, HX_MB_OKCANCEL | HX_MB_ICONQUESTION | HX_MB_TOPMOST);
     return !m_detached && answer == HX_IDOK;

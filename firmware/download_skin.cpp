@@ -88,11 +88,11 @@ SkinLoad LoadDownloadSkin(const QString& home, QWidget* parent)
     // Read no more than the limit allows, whatever the file claims.
     const QByteArray text = file.read(kSkinMaxBytes + 1);
     if (text.size() > kSkinMaxBytes) {
-        r.error = Format(10612, r.path, QString::asprintf(LoadStringUtf8(10614), static_cast<long long>(kSkinMaxBytes)));
+        r.error = Format(10612, r.path, QString::asprintf(LoadStringUtf8(strid::kItIsLargerThanBytes), static_cast<long long>(kSkinMaxBytes)));
         return r;
     }
     if (NestingDepth(text, kSkinMaxDepth) > kSkinMaxDepth) {
-        r.error = Format(10612, r.path, QString::asprintf(LoadStringUtf8(10613), kSkinMaxDepth));
+        r.error = Format(10612, r.path, QString::asprintf(LoadStringUtf8(strid::kItIsNestedDeeperThan), kSkinMaxDepth));
         return r;
     }
     QBuffer buffer;

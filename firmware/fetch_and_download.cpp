@@ -2,14 +2,15 @@
 
 #include "device/common/dbg_output.h"
 #include "firmware/core/firmware_image_check.h"
+#include "resources/string_ids.h"
 
 std::string CatalogueFailureText(const CUpgradeClient& client, int textId, const std::string& cause)
 {
-    const std::string why = client.IndexUrl().empty() ? FwText(10624) : cause;
+    const std::string why = client.IndexUrl().empty() ? FwText(strid::kNoCatalogueAddressIsConfigured) : cause;
     std::string text = FwText(textId);
     if (why.empty()) return text;
     if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
-    return text + FwText(10622, why.c_str());
+    return text + FwText(strid::kCause, why.c_str());
 }
 
 bool PlausibleImage(const std::string& path, IFirmwareReporter& reporter)
@@ -17,7 +18,7 @@ bool PlausibleImage(const std::string& path, IFirmwareReporter& reporter)
     const FirmwareImageCheck check = CheckFirmwareImageFile(path);
     if (check.verdict == FirmwareImageVerdict::Plausible) return true;
     DbgOutputA(2, "Firmware image %s refused: %s\r\n", path.c_str(), check.reason.c_str());
-    reporter.ShowMessage(FwText(10623, check.reason.c_str()), kFwCaptionError, kFwBoxTopmost | kFwBoxIconError);
+    reporter.ShowMessage(FwText(strid::kThisFileIsNotA, check.reason.c_str()), kFwCaptionError, kFwBoxTopmost | kFwBoxIconError);
     return false;
 }
 
@@ -28,7 +29,7 @@ bool FetchAndDownload(CUpgradeClient& client, CFirmwareDownloader& downloader, I
     PackageFetch f = FetchFirmwarePackage(client, version, programFolder, listener);
     if (!f.ok && !f.error.empty()) {
         DbgOutputA(2, "Firmware package %s: %s\r\n", version.c_str(), f.error.c_str());
-        reporter.AppendInfo(FwText(10621, version.c_str(), f.error.c_str()));
+        reporter.AppendInfo(FwText(strid::kFirmwarePackage, version.c_str(), f.error.c_str()));
     }
     if (f.failureText)
         reporter.ShowMessage(CatalogueFailureText(client, f.failureText, f.error), kFwCaptionError,
@@ -40,7 +41,7 @@ bool FetchAndDownload(CUpgradeClient& client, CFirmwareDownloader& downloader, I
     const int partition = downloader.SelectedPartition();
     const std::string image = PartitionImageInPackage(folder, partition);
     if (image.empty()) {
-        reporter.ShowMessage(FwText(10410), kFwCaptionNote, kFwBoxTopmost | kFwBoxIconInformation);
+        reporter.ShowMessage(FwText(strid::kBinFileError), kFwCaptionNote, kFwBoxTopmost | kFwBoxIconInformation);
         return false;
     }
     if (!PlausibleImage(image, reporter)) return false;

@@ -27,7 +27,6 @@ public:
 
     // The last status, which is then cleared.
     Status GetLastStatus();
-    Status PeekLastStatus() const { return m_status; }
     // Records the result of an operation; returns it.
     Status SetStatus(Status status);
 

@@ -7,7 +7,7 @@
 
 using HxImagingFunction = void (*)();
 
-#define HX_ENTRY(name) reinterpret_cast<HxImagingFunction>(&name)
+#define HX_ENTRY(name) reinterpret_cast<HxImagingFunction>(&(name))
 
 extern "C" {
 

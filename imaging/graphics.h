@@ -64,12 +64,9 @@ private:
 class StringFormat {
 public:
     explicit StringFormat(int flags = 0) : m_flags(flags) {}
-    void SetFormatFlags(int flags) { m_flags = flags; }
     int GetFormatFlags() const { return m_flags; }
     void SetAlignment(StringAlignment align) { m_alignment = align; }
-    StringAlignment GetAlignment() const { return m_alignment; }
     void SetLineAlignment(StringAlignment align) { m_lineAlignment = align; }
-    StringAlignment GetLineAlignment() const { return m_lineAlignment; }
 
     // Alignment, wrapping and direction for QPainter::drawText.
     QTextOption ToTextOption() const;

@@ -4,11 +4,13 @@
 #include "device/common/base_string.h"
 #include "bitmap.h"
 #include "device/common/file_utils.h"
+#include "device/common/path_utf8.h"
+#include "device/common/safe_file_writer.h"
 #include "image_codecs.h"
 #include "imaging_internal.h"
 
+#include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <cwchar>
 #include <string>
@@ -18,8 +20,9 @@ using namespace hx_imaging;
 
 namespace {
 
-// Writes through a temporary file that replaces the target only once complete, so a failed
-// save never leaves a truncated picture in place of a good one.
+// Encodes in memory, then writes with the shared writer: a failed save never leaves a truncated
+// picture in place of a good one, a new file follows the umask, a replaced one keeps its mode,
+// and a symbolic link or a device the user names is followed or written through.
 int SaveWithEncoder(Bitmap* bitmap, const QString& path, const Clsid& clsid)
 {
     const EncoderInfo* encoder = InstalledEncoder(clsid);
@@ -27,18 +30,19 @@ int SaveWithEncoder(Bitmap* bitmap, const QString& path, const Clsid& clsid)
         bitmap->SetStatus(UnknownImageFormat);
         return 0;
     }
-    QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+    if (path.isEmpty()) {
         bitmap->SetStatus(Win32Error);
         return 0;
     }
-    QImageWriter writer(&file, encoder->writerFormat);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, encoder->writerFormat);
     if (!writer.write(bitmap->Image())) {
-        file.cancelWriting();
         bitmap->SetStatus(writer.error() == QImageWriter::DeviceError ? Win32Error : GenericError);
         return 0;
     }
-    if (!file.commit()) {
+    if (!ReplaceFileContent(hxpath::FromUtf8(path.toStdString()), bytes.constData(), static_cast<size_t>(bytes.size()))) {
         bitmap->SetStatus(Win32Error);
         return 0;
     }

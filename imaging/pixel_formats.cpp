@@ -24,8 +24,6 @@ QImage::Format QtFormatFor(PixelFormat format)
 
 bool IsIndexed(PixelFormat format) { return format == PixelFormat1bppIndexed || format == PixelFormat8bppIndexed; }
 
-bool HasAlphaChannel(PixelFormat format) { return format == PixelFormat32bppARGB || format == PixelFormat32bppPARGB; }
-
 bool IsPaintable(PixelFormat format)
 {
     return QtFormatFor(format) != QImage::Format_Invalid && !IsIndexed(format) && format != PixelFormat16bppGrayScale;

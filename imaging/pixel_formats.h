@@ -12,7 +12,6 @@ namespace hx_imaging {
 // Format_Invalid for a code we have no layout for (4-bit indexed, 48 and 64 bits, ARGB 1555).
 QImage::Format QtFormatFor(Gdiplus::PixelFormat format);
 bool IsIndexed(Gdiplus::PixelFormat format);
-bool HasAlphaChannel(Gdiplus::PixelFormat format);
 // QPainter can draw onto this layout.
 bool IsPaintable(Gdiplus::PixelFormat format);
 

@@ -2,6 +2,7 @@
 #include "object_info_page_helpers.h"
 
 #include "realtime/core/realtime_chart_math.h"
+#include "resources/string_ids.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -49,7 +50,7 @@ int32_t CObjectInfoDlg::OnDrawWave(QPainter*, QImage*, uint32_t*, int32_t, int32
 void CObjectInfoDlg::DrawInactiveOverlay(QPainter* dc, CWaveWnd* chart, const ChartRect& plot, uint32_t argb)
 {
     const double detect = m_config ? m_config->DetectRangeMax : 10.5;
-    const double resolution = m_config ? m_config->RangeResolution : 0.7;
+    const double resolution = m_config ? m_config->RangeResolution : kNominalGateMetres;
     const int32_t x0 = InactiveOverlayLeft(plot.left, plot.right, detect, resolution);
     if (x0 >= plot.right) return;
     const QRect grey(x0, plot.top, plot.right - x0, plot.Height());
@@ -107,7 +108,7 @@ void CObjectInfoDlg::OnDrawOverlay(QPainter* dc, QImage*, uint32_t*, int32_t, in
             dc->setFont(font);
             dc->setPen(QColor::fromRgba(0xFF0080C0));
             const QRectF box(plotRect.left + 10, plotRect.top + plotRect.Height() / 6.0, 180 * m_scale, 40 * m_scale);
-            dc->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, Text(10327));
+            dc->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, Text(strid::kDetectingMotionlessHuman));
             dc->restore();
         }
         DrawInactiveOverlay(dc, m_charts[1], plotRect, m_settings.MotionlessWaveWnd_InactiveColor);
@@ -125,7 +126,7 @@ QString CObjectInfoDlg::GetTooltipTextAt(const CWaveTooltipQuery& q, uint64_t co
 QString CObjectInfoDlg::GetTooltipText(int32_t waveIndex, int32_t sampleNumber, int32_t, int32_t, double value, double, double,
                                        QPoint, const ChartRect&, uint64_t context)
 {
-    const double resolution = m_config ? m_config->RangeResolution : 0.7;
+    const double resolution = m_config ? m_config->RangeResolution : kNominalGateMetres;
     const double range = sampleNumber * resolution;
     if (context == 0 && waveIndex == 0) return Format(10316, range, value);
     if (context == 0 && waveIndex == 1) return Format(10317, range, value);

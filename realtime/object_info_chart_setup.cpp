@@ -1,6 +1,7 @@
 #include "object_info_dlg.h"
 #include "object_info_page_helpers.h"
 #include "saved_suggestion_curve.h"
+#include "resources/string_ids.h"
 
 #include <algorithm>
 
@@ -76,7 +77,7 @@ void CObjectInfoDlg::ConfigureGateChart(CWaveWnd* w, int context)
     // As many value labels as the chart's height holds apart (the log pane presses the charts).
     w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount =
         std::clamp(w->height() / std::max(1, Trunc(28 * s)), 2, 5);
-    const double resolution = m_config ? m_config->RangeResolution : 0.7;
+    const double resolution = m_config ? m_config->RangeResolution : kNominalGateMetres;
     w->SetXRange(0, resolution * 15, -1);
     w->InitWindow();
     w->RebuildBitmaps();
@@ -120,10 +121,10 @@ void CObjectInfoDlg::ConfigureRangeChart(CWaveWnd* w)
     w->m_frameLabelShown = 0;
     w->ClearWaves();
     w->WaveBuffer(0).SetFramesReceived(0);
-    w->SetText(0, Text(10330), 15 * s, 0xFFFFFFFF, 1, 0);
+    w->SetText(0, Text(strid::kRangeVSTime), 15 * s, 0xFFFFFFFF, 1, 0);
     m_rangeTitleArgb = 0xFFFFFFFF;
-    w->SetText(1, Text(10331), 8 * s, 0xFFFFFFFF, 0, 0);
-    w->SetText(2, Text(10332), 8 * s, 0xFFFFFFFF, 2, 2);
+    w->SetText(1, Text(strid::kRangeM10331), 8 * s, 0xFFFFFFFF, 0, 0);
+    w->SetText(2, Text(strid::kTimeSec10332), 8 * s, 0xFFFFFFFF, 2, 2);
     ShowValueAndTimeAxes(w, s, 0);
     // As many value labels as the chart's height holds apart (the log pane presses the charts).
     w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount =

@@ -15,6 +15,7 @@
 #include "device/common/time_utils.h"
 #include "device/radar_device.h"
 #include "imaging/bitmap.h"
+#include "resources/string_ids.h"
 
 #include <QKeySequence>
 #include <QPushButton>
@@ -76,11 +77,11 @@ bool CObjectInfoDlg::Create(QWidget* parent)
     setMouseTracking(true);
     connect(m_startButton, &QPushButton::clicked, this, &CObjectInfoDlg::OnStartPause);
     connect(m_generateButton, &QPushButton::clicked, this, &CObjectInfoDlg::OnGenerateThresholds);
-    m_startButton->setToolTip(Text(10557));
+    m_startButton->setToolTip(Text(strid::kStartOrStopTheRealtime));
     // Freeze is the page's own control (the template has none); the Start button keeps its texts.
     m_freezeButton = new QPushButton(this);
     m_freezeButton->setObjectName(QString::number(kFreezeButton));
-    m_freezeButton->setToolTip(Text(10558));
+    m_freezeButton->setToolTip(Text(strid::kFreezeTheChartsAndTexts));
     m_freezeButton->setFocusPolicy(Qt::NoFocus);
     connect(m_freezeButton, &QPushButton::clicked, this, [this] { SetFrozen(!m_frozen); });
     // Space and F belong to the page wherever the focus is in the window while the page shows

@@ -8,7 +8,6 @@
 #include "device/common/dbg_output.h"
 #include "device/common/file_utils.h"
 #include "device/common/value_text.h"
-#include "device/common/vector_state.h"
 #include "device/radar_device.h"
 #include "realtime/core/module_procedure_link.h"
 #include "realtime/core/raw_capture_file.h"
@@ -16,6 +15,7 @@
 #include "realtime/core/report_stream_reader.h"
 
 #include "saturate_calibration_dlg.h"
+#include "resources/string_ids.h"
 
 #include <QDateTime>
 #include <QPushButton>
@@ -34,20 +34,20 @@ void CObjectInfoDlg::StartRealtime()
 {
     if (!m_created) return;
     if (!QMX_Interface_RadarDevice_IsConnected(m_device)) {
-        UiServices().ShowMessage(this, Text(10103), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+        UiServices().ShowMessage(this, Text(strid::kDeviceNotConnected), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return;
     }
     if (IsRunning()) return;
     // The saturation check switches collection on and off and empties the block queue: the
     // two never run on one device at once.
     if (!ClaimReceiveStream(m_device, ReceiveStreamUser::RealtimeStream)) {
-        UiServices().ShowMessage(this, Text(10552), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+        UiServices().ShowMessage(this, Text(strid::kTheSaturationDetectionIsRunning), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return;
     }
     DbgOutputA(2, "Start Realtime data show.\r\n");
     m_running.store(1);
     m_linkLost.store(0);
-    m_startButton->setText(Text(10004));
+    m_startButton->setText(Text(strid::kPause));
     if (m_saturationDlg) m_saturationDlg->SetStreamRunning(true);
     {
         std::lock_guard<std::mutex> guard(m_streamMutex);
@@ -94,7 +94,7 @@ void CObjectInfoDlg::StopRealtime()
     if (m_saturationDlg) m_saturationDlg->SetStreamRunning(false);
     m_frozen = false;
     FollowFreeze();
-    if (m_startButton) m_startButton->setText(Text(10003));
+    if (m_startButton) m_startButton->setText(Text(strid::kStart));
     {
         std::lock_guard<std::mutex> guard(m_streamMutex);
         m_latestState = 0;
@@ -120,7 +120,6 @@ void CObjectInfoDlg::StopRealtime()
 
 unsigned int CObjectInfoDlg::ThreadRun(CBaseThread*, intptr_t)
 {
-    ClearUpperVectorState();  // started by the interface thread after it drew; see vector_state.h
     RawCaptureFile file;
     if (m_settings.SaveRadarData) {
         CBaseStringA program, folder;

@@ -4,6 +4,7 @@
 #include "controls/color_static.h"
 #include "controls/skin_button.h"
 #include "imaging/bitmap.h"
+#include "resources/string_ids.h"
 
 #include <algorithm>
 
@@ -30,7 +31,7 @@ void CObjectInfoDlg::ShowTargetDisplay()
     const std::vector<ColorStaticTextLine> before = m_rangeText->TextLines();
     m_rangeText->ClearTextLines();
     QString line;
-    if (linkLost) line = Text(10554);
+    if (linkLost) line = Text(strid::kNoData);
     else if (state == 0) line = Format(10300, 0.0);
     else if (state == 1 || state == 2) line = Format(10300, range / 100.0);
     // Any other state shows no range text (and keeps the picture).
@@ -46,7 +47,7 @@ void CObjectInfoDlg::ShowTargetDisplay()
             pictureIndex = state == 0 ? 0 : 1;
         } else {
             m_rangeText->AddTextLines(line, Trunc(12 * m_scale), 0xFFFFFF, 400, 0);
-            m_rangeText->AddTextLines(Text(10303), Trunc(12 * m_scale), 0x0000FF, 700, 0);
+            m_rangeText->AddTextLines(Text(strid::kDetectedAbnormalPowerSupply), Trunc(12 * m_scale), 0x0000FF, 700, 0);
             pictureIndex = state == 0 ? 2 : 3;
         }
     }

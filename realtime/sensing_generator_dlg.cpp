@@ -163,7 +163,7 @@ void CSensingGeneratorDlg::OnStart()
     if (IsRunning()) return;
     m_success = 0;
     m_lines.clear();
-    if (m_stateText) m_stateText->SetWindowText(Text(10354));
+    if (m_stateText) m_stateText->SetWindowText(Text(strid::kThresholdGenerationInProgress));
     for (QWidget* w : {static_cast<QWidget*>(m_startButton), static_cast<QWidget*>(m_movingEdit),
                        static_cast<QWidget*>(m_motionlessEdit)})
         if (w) w->setEnabled(false);

@@ -11,7 +11,7 @@ int RunThresholdGeneration(QWidget* page, IRadarDevice* device, RadarOperatorCon
                            const std::function<int(CSensingGeneratorDlg&)>& runModal)
 {
     if (!device || !QMX_Interface_RadarDevice_IsConnected(device)) {
-        UiServices().ShowMessage(page, QString::fromUtf8(LoadStringUtf8(10103)), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+        UiServices().ShowMessage(page, QString::fromUtf8(LoadStringUtf8(strid::kDeviceNotConnected)), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return 0;
     }
     if (hooks.stopRealtime) hooks.stopRealtime();
@@ -20,7 +20,7 @@ int RunThresholdGeneration(QWidget* page, IRadarDevice* device, RadarOperatorCon
     {
         CSensingGeneratorDlg dlg(page);
         dlg.m_device = device;
-        dlg.m_rangeResolution = config ? config->RangeResolution : 0.7;
+        dlg.m_rangeResolution = config ? config->RangeResolution : kNominalGateMetres;
         dlg.m_movingCoefficient = 2.0;
         dlg.m_motionlessCoefficient = 2.0;
         result = runModal ? runModal(dlg) : dlg.DoModal();
@@ -32,7 +32,7 @@ int RunThresholdGeneration(QWidget* page, IRadarDevice* device, RadarOperatorCon
         // The record keeps what it had unless the whole read succeeded; the user is told that
         // the charts still show the old thresholds.
         if (ReadBackGeneratedThresholds(device, config).result != PARAM_TRANSFER_OK)
-            UiServices().ShowMessage(page, QString::fromUtf8(LoadStringUtf8(10553)), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+            UiServices().ShowMessage(page, QString::fromUtf8(LoadStringUtf8(strid::kTheNewThresholdsCouldNot)), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         if (hooks.applyRecord) hooks.applyRecord();
     }
     if (hooks.startRealtime) hooks.startRealtime();

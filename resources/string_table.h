@@ -4,6 +4,7 @@
 // both languages).
 #pragma once
 
+#include "resources/string_ids.h"  // strid::k... names for the ids, generated from string_names.txt
 #include "ui_language.h"
 
 #include <span>

@@ -343,6 +343,27 @@ constexpr StringTableEntry kStrings[] = {
     {10763, "Failed to save the picture %s", "图片保存失败：%s"},
     {10764, "Save the three charts...", "保存三个图表..."},
 
+    // Suggest Thresholds: a recording that is not an empty room.
+    {10800, "Not an empty room: %s of its %s reports (%s %%) have a target, more than %s %%. Thresholds over it would "
+            "blind the module where the target was.",
+     "不是空房间：有目标的记录 %s 条，共 %s 条（%s%%），超过 %s%%。据此设定的门限会使模块在目标所在处失明。"},
+    {10801, "Save the suggested thresholds anyway?", "仍要保存建议门限吗？"},
+
+    // Report...: what it asks before it starts, and between its two recordings.
+    {10820, "Commissioning report", "调试报告"},
+    {10821, "Site", "现场"},
+    {10822, "Customer", "客户"},
+    {10823, "Technician", "技术人员"},
+    {10824, "Report ID", "报告编号"},
+    {10825, "Empty room: record", "空场：录制"},
+    {10826, "Walk-through: record (0: none)", "走动测试：录制（0：不做）"},
+    {10827, "Start", "开始"},
+    {10828, "Cancel", "取消"},
+    {10829, "The empty room is recorded. Walk through the detection range now: the walk-through is recorded for %s s "
+            "once this message is closed.",
+     "空场已录制。现在请在检测范围内走动：关闭此消息后录制 %s 秒走动测试。"},
+    {10830, "Recording the walk-through: %s of %s s, %s reports", "正在录制走动测试：%s / %s 秒，%s 条报告"},
+
     // The parameter page's questions before its own values are dropped, and its two marks.
     {10850, "The page holds %d values of its own that are neither written to the module nor saved.\r\nReplace them with the file's values?",
      "页面中有 %d 个自己的值，既未写入模块也未保存。\r\n是否用文件中的值替换？"},

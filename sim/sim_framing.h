@@ -23,10 +23,8 @@ class CommandFrameReader {
 public:
     explicit CommandFrameReader(size_t maxFrame) : m_maxFrame(maxFrame) {}
     void SetMaxFrame(size_t maxFrame) { m_maxFrame = maxFrame; }
-    size_t MaxFrame() const { return m_maxFrame; }
     void Feed(const uint8_t* data, size_t len, const std::function<void(const CommandFrame&)>& onFrame);
     void Reset() { m_buf.clear(); }
-    size_t Buffered() const { return m_buf.size(); }
 
 private:
     std::vector<uint8_t> m_buf;

@@ -14,8 +14,6 @@ public:
         if (ready) m_armed = m_cycled = false;
         return ready;
     }
-    bool Armed() const { return m_armed; }
-    bool Cycled() const { return m_cycled; }
 
 private:
     bool m_armed = false;

@@ -4,6 +4,7 @@
 #include "device/common/dbg_output.h"
 #include "device/common/file_utils.h"
 #include "device/common/path_utf8.h"
+#include "device/common/regular_file.h"
 #include "resources/ui_language.h"
 
 #include <cstdio>
@@ -90,7 +91,7 @@ std::string ApplyLanguageSetting(const XMLNode& appConfig)
 std::filesystem::path KeepBadSettingsCopy(const std::filesystem::path& file, int* number, std::string* error)
 {
     namespace fs = std::filesystem;
-    std::FILE* in = OpenPath(file, "rb");
+    std::FILE* in = OpenRegularFileForReading(file);
     if (!in) {
         if (error) *error = "cannot read " + hxpath::ToUtf8(file) + " to keep a copy";
         return {};
@@ -163,7 +164,11 @@ SettingsSaveResult SaveAppSettingsIfModified()
             return SettingsSaveResult::Failed;
         }
     }
-    if (!tree.Save(path.c_str())) return SettingsSaveResult::Failed;
+    // The tool's own file: a link or FIFO put in its place is not written through.
+    if (!tree.Save(path.c_str(), FileNaming::ByTool)) {
+        DbgOutputA(2, "Settings not saved: %s\r\n", tree.GetLastError().c_str());
+        return SettingsSaveResult::Failed;
+    }
     g_lastLoad = XMLLoadResult::Ok;
     return SettingsSaveResult::Saved;
 }

@@ -202,7 +202,7 @@ std::string XMLParser::SaveToString() const
     return std::move(w.out);
 }
 
-bool XMLParser::Save(const wchar_t* path)
+bool XMLParser::Save(const wchar_t* path, FileNaming naming)
 {
     m_lastError.clear();
     if (!path || !*path) {
@@ -210,7 +210,7 @@ bool XMLParser::Save(const wchar_t* path)
         return false;
     }
     std::string text = SaveToString();
-    if (!ReplaceFileContent(hxpath::FromWide(path), text.data(), text.size(), &m_lastError)) return false;
+    if (!ReplaceFileContent(hxpath::FromWide(path), text.data(), text.size(), &m_lastError, naming)) return false;
     Modified = 0;
     return true;
 }

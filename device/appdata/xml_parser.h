@@ -3,6 +3,8 @@
 // owner's Modified flag only when its text really changes.
 #pragma once
 
+#include "device/common/safe_file_writer.h"
+
 #include <pugixml.hpp>
 
 #include <cstddef>
@@ -93,8 +95,8 @@ public:
     std::string SaveToString() const;
     // Writes SaveToString() to path by replacing the file whole: a failed save leaves the
     // previous file untouched, and so does a file that is read-only (ReplaceFileContent).
-    // Returns true on success (and clears Modified).
-    bool Save(const wchar_t* path);
+    // Returns true on success (and clears Modified). FileNaming::ByTool for the tool's own files.
+    bool Save(const wchar_t* path, FileNaming naming = FileNaming::ByUser);
 
     XMLNode GetDocument() { return XMLNode(m_doc, this); }
     // Why the last Load or Save failed ("" after success).

@@ -10,8 +10,6 @@ public:
     void AppendBuffer(const void* data, size_t len);
     // Replaces the content; data may point into this buffer's own storage.
     void SetBuffer(const void* data, size_t len);
-    // Sets the held size to len; new bytes are zero, existing ones are kept.
-    void SetBufferSize(size_t len) { m_bytes.resize(len, 0); }
     // First held byte, or nullptr when empty.
     uint8_t* GetBuffer() { return m_bytes.empty() ? nullptr : m_bytes.data(); }
     const uint8_t* GetBuffer() const { return m_bytes.empty() ? nullptr : m_bytes.data(); }

@@ -21,7 +21,6 @@ public:
     int FormatV(const char* fmt, va_list args);
     void Append(const char* text, int len = -1);
     const char* GetString() const { return m_text.c_str(); }
-    int GetLength() const { return static_cast<int>(m_text.size()); }
     bool IsEmpty() const { return m_text.empty(); }
     void Empty() { m_text.clear(); }
     // Removes every occurrence of each character in chars. With onlyLeading nonzero only a
@@ -46,7 +45,6 @@ public:
     int FormatV(const wchar_t* fmt, va_list args);
     void Append(const wchar_t* text, int len = -1);
     const wchar_t* GetString() const { return m_text.c_str(); }
-    int GetLength() const { return static_cast<int>(m_text.size()); }
     bool IsEmpty() const { return m_text.empty(); }
     void Empty() { m_text.clear(); }
 

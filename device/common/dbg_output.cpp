@@ -25,7 +25,6 @@ struct DbgState {
     std::string tag;
     int timeType = 0;
     int pidTid = 0;
-    int maxLevel = 1 << 30;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 DbgState& State()
@@ -83,7 +82,7 @@ void DbgOutputVA(int level, const char* fmt, va_list args)
     text.FormatV(fmt, args);
     DbgState& s = State();
     std::lock_guard<std::mutex> guard(s.mutex);
-    if (level > s.maxLevel || s.callbacks.empty()) return;
+    if (s.callbacks.empty()) return;
     std::string line = Prefix(s) + text.str();
     struct Mark {
         Mark() { t_inCallbacks = true; }
@@ -129,11 +128,4 @@ void DbgOutputSetIncludePIDTID(int include)
     DbgState& s = State();
     std::lock_guard<std::mutex> guard(s.mutex);
     s.pidTid = include;
-}
-
-void DbgOutputSetLevel(int maxLevel)
-{
-    DbgState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
-    s.maxLevel = maxLevel;
 }

@@ -24,5 +24,3 @@ void DbgOutputSetTag(const char* tag, int enable);
 // Time stamp kind: 0 none, 1 local "YYYY-MM-DD HH:MM:SS.mmm ", 2 milliseconds since start.
 void DbgOutputSetTimeType(int type);
 void DbgOutputSetIncludePIDTID(int include);
-// Lines with a level above this are dropped (default: all pass).
-void DbgOutputSetLevel(int maxLevel);

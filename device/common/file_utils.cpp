@@ -2,13 +2,14 @@
 #include "file_utils.h"
 
 #include "path_utf8.h"
+#include "regular_file.h"
 #include "platform_paths.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <mutex>
 #include <new>
 #include <string>
@@ -135,30 +136,28 @@ int64_t ReadFileDataW(const wchar_t* path, uint8_t** data)
     if (!data) return 0;
     *data = nullptr;
     if (!path || !*path) return 0;
-    fs::path p = hxpath::FromWide(path);
-    std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) return 0;
-    std::ifstream in(p, std::ios::binary);
+    std::FILE* in = OpenRegularFileForReading(hxpath::FromWide(path));
     if (!in) return 0;
     // Read to the end rather than trusting the reported size, which may change under us.
     std::vector<uint8_t> bytes;
+    bool failed = false;
     try {
-        uintmax_t hint = fs::file_size(p, ec);
+        std::error_code ec;
+        const uintmax_t hint = fs::file_size(hxpath::FromWide(path), ec);
         if (!ec && hint < (uintmax_t{1} << 31)) bytes.reserve(static_cast<size_t>(hint));
         char chunk[65536];
-        while (in) {
-            in.read(chunk, sizeof chunk);
-            std::streamsize got = in.gcount();
-            if (got > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+        failed = std::ferror(in) != 0 || bytes.empty();
+        if (!failed) {
+            uint8_t* copy = new uint8_t[bytes.size()];
+            std::memcpy(copy, bytes.data(), bytes.size());
+            *data = copy;
         }
-        if (in.bad() || bytes.empty()) return 0;
-        uint8_t* copy = new uint8_t[bytes.size()];
-        std::memcpy(copy, bytes.data(), bytes.size());
-        *data = copy;
     } catch (const std::bad_alloc&) {
-        return 0;
+        failed = true;
     }
-    return static_cast<int64_t>(bytes.size());
+    std::fclose(in);
+    return failed ? 0 : static_cast<int64_t>(bytes.size());
 }
 
 void ReleaseFileData(uint8_t* data) { delete[] data; }

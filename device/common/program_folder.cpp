@@ -4,10 +4,9 @@
 #include "dbg_output.h"
 #include "path_utf8.h"
 #include "platform_paths.h"
+#include "safe_file_writer.h"
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -53,15 +52,10 @@ bool UsableFolder(const std::string& folder)
     fs::path dir = hxpath::FromUtf8(folder);
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) return false;
-    static std::atomic<unsigned> counter{0};
-    fs::path probe = dir / (".hx_write_probe_" + std::to_string(hxplat::CurrentProcessId()) + "_" +
-                            std::to_string(counter.fetch_add(1)));
-    bool ok;
-    {
-        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-        ok = out.is_open();
-    }
-    fs::remove(probe, ec);
+    // The writer's temporary file is made under a fresh name and removed again.
+    CSafeFileWriter probe;
+    const bool ok = probe.Open(dir / ".hx_write_probe", nullptr, FileNaming::ByTool);
+    probe.Abandon();
     return ok;
 }
 

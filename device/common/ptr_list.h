@@ -18,10 +18,6 @@ public:
     {
         return (index >= 0 && static_cast<size_t>(index) < m_items.size()) ? m_items[static_cast<size_t>(index)] : nullptr;
     }
-    void RemoveAt(int index)
-    {
-        if (index >= 0 && static_cast<size_t>(index) < m_items.size()) m_items.erase(m_items.begin() + index);
-    }
     void RemoveAll() { m_items.clear(); }
     void Reserve(int n) { if (n > 0) m_items.reserve(static_cast<size_t>(n)); }
 
@@ -35,7 +31,8 @@ class CPtrListCtrl : public CPtrArrayCtrl {};
 inline void* PackPoint(int32_t x, int32_t y)
 {
     uint64_t v = static_cast<uint32_t>(x) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(v));
+    // The entries are pointer-sized values by interface; this one is a point, never dereferenced.
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(v));  // NOLINT(performance-no-int-to-ptr)
 }
 inline int32_t PointX(const void* p) { return static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p))); }
 inline int32_t PointY(const void* p)

@@ -51,6 +51,18 @@ fs::path ResolveLink(const fs::path& target)
     return p;
 }
 
+// A name the tool chose is a regular file or free. Anything else there was put by someone
+// else; the final rename replaces a link swapped in later rather than following it.
+bool OwnNameIsUsable(const fs::path& target, std::string* error)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(target, ec);
+    if (ec || !fs::exists(st) || fs::is_regular_file(st)) return true;
+    const char* what = fs::is_symlink(st) ? "a symbolic link" : fs::is_directory(st) ? "a folder" : "not a regular file";
+    if (error) *error = "cannot write " + hxpath::ToUtf8(target) + ", it is " + what;
+    return false;
+}
+
 }  // namespace
 
 CSafeFileWriter::~CSafeFileWriter() { Abandon(); }
@@ -79,11 +91,12 @@ void CSafeFileWriter::Abandon()
 
 #if defined(_WIN32)
 
-bool CSafeFileWriter::Open(const fs::path& target, std::string* error)
+bool CSafeFileWriter::Open(const fs::path& target, std::string* error, FileNaming naming)
 {
     Abandon();
     m_writeFailed = false;
     m_writeErrno = 0;
+    if (naming == FileNaming::ByTool && !OwnNameIsUsable(target, error)) return false;
     m_destination = ResolveLink(target);
     std::error_code ec;
     const fs::file_status st = fs::status(m_destination, ec);
@@ -139,13 +152,14 @@ bool CSafeFileWriter::Commit(std::string* error)
 
 #else
 
-bool CSafeFileWriter::Open(const fs::path& target, std::string* error)
+bool CSafeFileWriter::Open(const fs::path& target, std::string* error, FileNaming naming)
 {
     Abandon();
     m_writeFailed = false;
     m_writeErrno = 0;
     m_through = false;
     m_keepMode = false;
+    if (naming == FileNaming::ByTool && !OwnNameIsUsable(target, error)) return false;
     m_destination = ResolveLink(target);
     const std::string name = hxpath::ToUtf8(m_destination);
 
@@ -244,10 +258,11 @@ bool CSafeFileWriter::Commit(std::string* error)
 
 #endif
 
-bool ReplaceFileContent(const fs::path& target, const void* data, size_t size, std::string* error)
+bool ReplaceFileContent(const fs::path& target, const void* data, size_t size, std::string* error,
+                        FileNaming naming)
 {
     CSafeFileWriter writer;
-    if (!writer.Open(target, error)) return false;
+    if (!writer.Open(target, error, naming)) return false;
     writer.Write(data, size);
     return writer.Commit(error);
 }

@@ -8,12 +8,21 @@
 // - a device, FIFO or other non-regular file: opened and written through, never replaced
 //   (writing to /dev/null must not make a regular file of it). A FIFO without a reader is an
 //   error at once rather than a wait.
+// A name the tool chose itself in a folder of its own (a download, an extracted file, a log)
+// is opened with FileNaming::ByTool: a symbolic link, device or FIFO found there was planted,
+// so it is refused rather than followed or written through.
+// Files are read through device/common/regular_file.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+enum class FileNaming {
+    ByUser,  // a path the user gave: links followed, devices and FIFOs written through
+    ByTool,  // a name the tool chose in its own folder: only a regular file or a new name
+};
 
 class CSafeFileWriter {
 public:
@@ -23,7 +32,8 @@ public:
     CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
 
     // Opens target for writing from the start. False with the reason in error.
-    bool Open(const std::filesystem::path& target, std::string* error = nullptr);
+    bool Open(const std::filesystem::path& target, std::string* error = nullptr,
+              FileNaming naming = FileNaming::ByUser);
     // The stream to write to (null unless open). Write with stdio; Commit checks the errors.
     FILE* File() const { return m_file; }
     // Writes bytes to the stream; false on a short write (the reason comes with Commit).
@@ -57,4 +67,4 @@ private:
 
 // The whole content at once through CSafeFileWriter.
 bool ReplaceFileContent(const std::filesystem::path& target, const void* data, size_t size,
-                        std::string* error = nullptr);
+                        std::string* error = nullptr, FileNaming naming = FileNaming::ByUser);

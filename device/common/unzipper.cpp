@@ -1,12 +1,11 @@
 #include "unzipper.h"
 
 #include "path_utf8.h"
+#include "safe_file_writer.h"
 
 #include <zip.h>
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -87,9 +86,10 @@ fs::path JoinParts(const fs::path& root, const std::vector<std::string>& parts, 
 
 }  // namespace
 
-bool CUnzipper::Unzip(const char* archive, const char* folder, bool overwrite)
+bool CUnzipper::Unzip(const char* archive, const char* folder, bool overwrite, uint64_t maxEntryBytes)
 {
     m_error.clear();
+    m_writeFailed = false;
     if (!archive || !*archive || !folder || !*folder) {
         m_error = "no archive or destination given";
         return false;
@@ -138,7 +138,6 @@ bool CUnzipper::Unzip(const char* archive, const char* folder, bool overwrite)
         m_error = "cannot create the destination folder";
         return false;
     }
-    static std::atomic<unsigned> tempCounter{0};
     std::vector<char> chunk(65536);
     for (const Entry& e : entries) {
         fs::path target = JoinParts(root, e.parts, e.parts.size());
@@ -168,30 +167,27 @@ bool CUnzipper::Unzip(const char* archive, const char* folder, bool overwrite)
             m_error = "cannot read entry " + hxpath::ToUtf8(target);
             return false;
         }
-        fs::path temp = target;
-        temp += ".part" + std::to_string(tempCounter.fetch_add(1));
-        bool ok = true;
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            ok = out.is_open();
-            while (ok) {
-                zip_int64_t got = zip_fread(in.get(), chunk.data(), chunk.size());
-                if (got < 0) ok = false;  // includes a CRC mismatch at the end
-                if (got <= 0) break;
-                out.write(chunk.data(), static_cast<std::streamsize>(got));
-                ok = static_cast<bool>(out);
+        // A link or FIFO planted at an entry's name is refused, not followed or written through.
+        CSafeFileWriter out;
+        bool ok = out.Open(target, nullptr, FileNaming::ByTool);
+        bool readFailed = false;
+        uint64_t written = 0;
+        while (ok) {
+            const zip_int64_t got = zip_fread(in.get(), chunk.data(), chunk.size());
+            if (got < 0) ok = !(readFailed = true);  // includes a CRC mismatch at the end
+            if (got <= 0) break;
+            written += static_cast<uint64_t>(got);
+            if (maxEntryBytes && written > maxEntryBytes) {
+                out.Abandon();
+                m_error = "the entry " + hxpath::ToUtf8(target) + " unpacks to more than " +
+                          std::to_string(maxEntryBytes) + " bytes";
+                return false;
             }
-            if (ok) {
-                out.close();
-                ok = !out.fail();
-            }
+            ok = out.Write(chunk.data(), static_cast<size_t>(got));
         }
-        if (ok) {
-            fs::rename(temp, target, ec);
-            ok = !ec;
-        }
-        if (!ok) {
-            fs::remove(temp, ec);
+        if (!ok || !out.Commit()) {
+            out.Abandon();
+            m_writeFailed = !readFailed;
             m_error = "cannot extract " + hxpath::ToUtf8(target);
             return false;
         }

@@ -8,6 +8,7 @@
 #include "firmware_image_check.h"
 #include "device/radar_catalogue.h"
 #include "device/common/time_utils.h"
+#include "resources/string_ids.h"
 
 #include <filesystem>
 #include <system_error>
@@ -60,7 +61,7 @@ bool CFirmwareDownloader::OpenChosenPort()
 {
     if (m_serial.PortNum <= 0) {
         m_failure = FirmwareFailure::NoPort;
-        m_reporter.ShowMessage(FwText(10403), kFwCaptionNote, kBoxStyle);
+        m_reporter.ShowMessage(FwText(strid::kPortNoCannotBeNULL), kFwCaptionNote, kBoxStyle);
         return false;
     }
     if (!OpenPort(m_serial.BaudRate)) {
@@ -68,10 +69,10 @@ bool CFirmwareDownloader::OpenChosenPort()
         // The box names the library's reason (no such port, no permission and its fix, busy).
         CBaseStringA reason;
         QMX_Interface_RadarDevice_GetLastError(m_device, reason);
-        std::string text = FwText(10404);
+        std::string text = FwText(strid::kFailedToOpenThePort);
         if (!reason.str().empty()) {
             DbgOutputA(2, "Firmware: the port did not open: %s\r\n", reason.GetString());
-            text += "\r\n" + FwText(10622, reason.GetString());
+            text += "\r\n" + FwText(strid::kCause, reason.GetString());
         }
         m_reporter.ShowMessage(text, kFwCaptionNote, kBoxStyle);
         return false;
@@ -108,30 +109,30 @@ bool CFirmwareDownloader::ReadFirmwareInfo()
     m_failure = FirmwareFailure::None;
     m_info = {};
     if (!OpenChosenPort()) return false;
-    m_reporter.AppendInfo(FwText(10405));
-    if (!QMX_Interface_RadarDevice_StartCmdMode(m_device, 2, 500, 50)) m_reporter.AppendInfo(FwText(10406));
+    m_reporter.AppendInfo(FwText(strid::kObtainingFirmwareInformation));
+    if (!QMX_Interface_RadarDevice_StartCmdMode(m_device, 2, 500, 50)) m_reporter.AppendInfo(FwText(strid::kFailedToEnableProgram));
 
     bool ok = false;
     uint32_t value = 0;
     if (Command(RADAR_CMD_FW_GET_RUNNING_MODE, {}, &value, kQueryTimeoutMs) != 0) {
-        m_reporter.AppendInfo(FwText(10407));
-        m_reporter.SetText("RunningMode", FwText(10422, "Unknown"));
+        m_reporter.AppendInfo(FwText(strid::kFailedToObtainOperationMode));
+        m_reporter.SetText("RunningMode", FwText(strid::kCurrentFirmware, "Unknown"));
     } else {
         m_info.haveMode = true;
         m_info.runningMode = value;
         m_inBootLoader = value == kRunningModeBootLoader;
-        m_reporter.SetText("RunningMode", FwText(10422, RunningModeName(value)));
+        m_reporter.SetText("RunningMode", FwText(strid::kCurrentFirmware, RunningModeName(value)));
         if (Command(RADAR_CMD_FW_GET_DEVICE_ID, {}, &value, kQueryTimeoutMs) != 0) {
-            m_reporter.AppendInfo(FwText(10408));
-            m_reporter.SetText("DeviceId", FwText(10423));
+            m_reporter.AppendInfo(FwText(strid::kFailedToObtainDeviceID));
+            m_reporter.SetText("DeviceId", FwText(strid::kDeviceIDUnknown));
         } else {
             m_info.haveDeviceId = true;
             m_info.deviceId = value;
-            const std::string id = FwText(10421, value);
+            const std::string id = FwText(strid::kDeviceID0x, value);
             m_reporter.AppendInfo(id);
             m_reporter.SetText("DeviceId", id);
             if (Command(RADAR_CMD_FW_GET_PARTITIONS, {}, &value, kQueryTimeoutMs) != 0) {
-                m_reporter.AppendInfo(FwText(10409));
+                m_reporter.AppendInfo(FwText(strid::kFailedToObtainProgramPartition));
             } else {
                 m_info.haveMask = true;
                 m_info.partitionMask = value;
@@ -152,16 +153,23 @@ bool CFirmwareDownloader::EnterBootLoader()
 {
     QMX_Interface_RadarDevice_StartCmdMode(m_device, 2, 500, 50);
     QMX_Interface_RadarDevice_Protocol_SendCommand_NoCheckAck(m_device, RADAR_CMD_FW_SOFT_RESET, nullptr, 0);
-    HQ_Sleep(m_resetWaitMs);
+    // In slices, so a stop request (Ctrl+C) during the reset acts at once; the module then
+    // waits in its boot loader, from which the next download completes.
+    for (const uint64_t end = MS_GetTime() + m_resetWaitMs; !m_stop && MS_GetTime() < end;) HQ_Sleep(20);
+    if (m_stop) {
+        m_failure = FirmwareFailure::Stopped;
+        m_reporter.AppendInfo(FwText(kRecoveryHintText));
+        return false;
+    }
     if (!OpenPort(kBootLoaderBaud)) {
         m_failure = FirmwareFailure::PortOpen;
-        m_reporter.AppendInfo(FwText(10412));
+        m_reporter.AppendInfo(FwText(strid::kSoftwareResetFailed));
         return false;
     }
     uint32_t mode = 0;
     if (Command(RADAR_CMD_FW_GET_RUNNING_MODE, {}, &mode, kQueryTimeoutMs) != 0 || mode != kRunningModeBootLoader) {
         if (m_failure == FirmwareFailure::None) m_failure = FirmwareFailure::Refused;
-        m_reporter.AppendInfo(FwText(10412));
+        m_reporter.AppendInfo(FwText(strid::kSoftwareResetFailed));
         return false;
     }
     return true;
@@ -177,19 +185,19 @@ bool CFirmwareDownloader::DownloadImage(int partition, const std::string& path)
     FileBytes file;
     if (partition == -1) {
         m_failure = FirmwareFailure::NoPartition;
-        m_reporter.ShowMessage(FwText(10411), kFwCaptionNote, kBoxStyle);
+        m_reporter.ShowMessage(FwText(strid::kPleaseChooseTheDownloadPartition), kFwCaptionNote, kBoxStyle);
     } else if (ImageTooLarge(path)) {
         // Checked before reading: a huge file is neither read into memory nor announced.
         m_failure = FirmwareFailure::File;
-        m_reporter.AppendInfo(FwText(10610, static_cast<unsigned>(kFirmwareImageMaxBytes)));
-        m_reporter.ShowMessage(FwText(10410), kFwCaptionNote, kBoxStyle);
+        m_reporter.AppendInfo(FwText(strid::kTheImageFileIsLarger, static_cast<unsigned>(kFirmwareImageMaxBytes)));
+        m_reporter.ShowMessage(FwText(strid::kBinFileError), kFwCaptionNote, kBoxStyle);
     } else if ((file.size = ReadFileDataW(Utf8ToWide(path).c_str(), &file.data)) <= 0 ||
                static_cast<uint64_t>(file.size) > kFirmwareImageMaxBytes) {
         m_failure = FirmwareFailure::File;
-        m_reporter.ShowMessage(FwText(10410), kFwCaptionNote, kBoxStyle);
+        m_reporter.ShowMessage(FwText(strid::kBinFileError), kFwCaptionNote, kBoxStyle);
     } else if (!Confirmed(partition, path, file.data, static_cast<uint32_t>(file.size))) {
         m_failure = FirmwareFailure::Stopped;
-        m_reporter.AppendInfo(FwText(10617));
+        m_reporter.AppendInfo(FwText(strid::kDownloadCancelledNothingWasSent));
     } else if (m_inBootLoader || EnterBootLoader()) {
         ok = SendImage(partition, file.data, static_cast<uint32_t>(file.size));
     }
@@ -245,26 +253,26 @@ bool CFirmwareDownloader::SendImage(int partition, const uint8_t* image, uint32_
     m_stats.size = size;
     m_stats.checksum = sum.checksum;
     m_stats.padCount = sum.padCount;
-    m_reporter.SetText("FileSize", FwText(10417, static_cast<int>(size)));
-    m_reporter.SetText("FileVerifyNum", FwText(10418, sum.checksum));
-    m_reporter.SetText("DownloadProgressText", FwText(10419, 0.0));
+    m_reporter.SetText("FileSize", FwText(strid::kSizeOfBinFileByte, static_cast<int>(size)));
+    m_reporter.SetText("FileVerifyNum", FwText(strid::kChecksum0x, sum.checksum));
+    m_reporter.SetText("DownloadProgressText", FwText(strid::kDownloadProgress, 0.0));
     m_reporter.SetProgress("DownloadProgress", size, 0);
     m_reporter.SetVisible("DownloadingInfoLable", true);
 
     uint32_t value = 0;
     if (Command(RADAR_CMD_FW_FILE_INFO, BuildFileInfoPayload(partition, size, sum.checksum), &value,
                 kFileInfoTimeoutMs) != 0) {
-        m_reporter.AppendInfo(FwText(10413, static_cast<int>(value)));
+        m_reporter.AppendInfo(FwText(strid::kFailedToSendBinFile, static_cast<int>(value)));
         return false;
     }
     m_stats.packetMax = value & 0xFFFF;
     const size_t capacity = ChunkCapacityFor(value);
     if (capacity == 0) {
         m_failure = FirmwareFailure::Refused;
-        m_reporter.AppendInfo(FwText(10420));
+        m_reporter.AppendInfo(FwText(strid::kEachPackMustBeMore));
         return false;
     }
-    m_reporter.AppendInfo(FwText(10415));
+    m_reporter.AppendInfo(FwText(strid::kDownloading));
     // Stop-and-wait: the next packet is built only once the previous one was acknowledged.
     for (const FirmwarePacket& p : PlanFirmwarePackets(size, capacity, sum.padCount)) {
         if (m_stop) {
@@ -273,15 +281,15 @@ bool CFirmwareDownloader::SendImage(int partition, const uint8_t* image, uint32_
             return false;
         }
         if (Command(RADAR_CMD_FW_DATA_PACKET, BuildDataPacketPayload(p, image), &value, kPacketTimeoutMs) != 0) {
-            m_reporter.AppendInfo(FwText(10414, static_cast<int>(p.serial), static_cast<int>(value)));
+            m_reporter.AppendInfo(FwText(strid::kFailedToDownloadSerialNo, static_cast<int>(p.serial), static_cast<int>(value)));
             m_reporter.AppendInfo(FwText(kRecoveryHintText));
             return false;
         }
         ++m_stats.packets;
         const size_t position = p.offset + p.length;
-        m_reporter.SetText("DownloadProgressText", FwText(10419, static_cast<double>(position) * 100.0 / size));
+        m_reporter.SetText("DownloadProgressText", FwText(strid::kDownloadProgress, static_cast<double>(position) * 100.0 / size));
         m_reporter.SetProgress("DownloadProgress", -1, static_cast<int64_t>(position));
     }
-    m_reporter.AppendInfo(FwText(10416));
+    m_reporter.AppendInfo(FwText(strid::kDownloadSuccessful));
     return true;
 }

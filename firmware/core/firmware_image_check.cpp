@@ -1,17 +1,10 @@
 #include "firmware_image_check.h"
 
 #include "device/common/path_utf8.h"
+#include "device/common/regular_file.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <vector>
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -84,43 +77,16 @@ FirmwareImageCheck CheckFirmwareImageBytes(const uint8_t* sample, size_t sampleS
 
 FirmwareImageCheck CheckFirmwareImageFile(const std::string& path)
 {
-    const auto native = hxpath::FromUtf8(path);
-    std::error_code ec;
-    const auto status = std::filesystem::status(native, ec);
-    if (ec || !std::filesystem::exists(status)) return Refuse(FirmwareImageVerdict::Unreadable, 0, "no such file");
-    if (!std::filesystem::is_regular_file(status))
-        return Refuse(FirmwareImageVerdict::Unreadable, 0, "not a regular file (a folder, device or pipe)");
+    std::string why;
+    std::FILE* f = OpenRegularFileForReading(hxpath::FromUtf8(path), nullptr, &why);
+    if (!f) return Refuse(FirmwareImageVerdict::Unreadable, 0, why);
     std::vector<uint8_t> sample(kSampleBytes);
-    uint64_t size = 0;
-    size_t got = 0;
-#if defined(_WIN32)
-    std::FILE* f = _wfopen(native.c_str(), L"rb");
-    if (!f) return Refuse(FirmwareImageVerdict::Unreadable, 0, "cannot be opened");
-    got = std::fread(sample.data(), 1, sample.size(), f);
+    const size_t got = std::fread(sample.data(), 1, sample.size(), f);
     const bool readError = std::ferror(f) != 0;
+    // The size of the file that was opened, not of whatever the name points at by now.
+    const bool sized = std::fseek(f, 0, SEEK_END) == 0;
+    const long end = sized ? std::ftell(f) : -1;
     std::fclose(f);
-    size = std::filesystem::file_size(native, ec);
-    if (readError || ec) return Refuse(FirmwareImageVerdict::Unreadable, 0, "cannot be read");
-#else
-    // Non-blocking, so a file swapped for a FIFO after the check cannot hang the open.
-    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Refuse(FirmwareImageVerdict::Unreadable, 0, "cannot be opened");
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Refuse(FirmwareImageVerdict::Unreadable, 0, "not a regular file (a folder, device or pipe)");
-    }
-    size = static_cast<uint64_t>(st.st_size);
-    while (got < sample.size()) {
-        const ssize_t n = ::read(fd, sample.data() + got, sample.size() - got);
-        if (n < 0) {
-            ::close(fd);
-            return Refuse(FirmwareImageVerdict::Unreadable, 0, "cannot be read");
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-#endif
-    return CheckFirmwareImageBytes(sample.data(), got, size);
+    if (readError || end < 0) return Refuse(FirmwareImageVerdict::Unreadable, 0, "cannot be read");
+    return CheckFirmwareImageBytes(sample.data(), got, static_cast<uint64_t>(end));
 }

@@ -86,9 +86,9 @@ void CParamCompareWnd::ShowRows(const std::vector<ParamComparisonRow>& rows)
 void CParamCompareWnd::SetRows(const std::vector<ParamComparisonRow>& rows)
 {
     if (m_owner) setFont(m_owner->font());
-    setWindowTitle(Text(10703));
-    m_differencesOnly->setText(Text(10857));
-    m_table->setHorizontalHeaderLabels({Text(10711), Text(10712), Text(10713), Text(10714)});
+    setWindowTitle(Text(strid::kCompareWithModule));
+    m_differencesOnly->setText(Text(strid::kDifferencesOnly));
+    m_table->setHorizontalHeaderLabels({Text(strid::kAttribute), Text(strid::kPage), Text(strid::kModule10713), Text(strid::kUnit)});
     m_table->setRowCount(static_cast<int>(rows.size()));
     int differing = 0;
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -112,7 +112,7 @@ void CParamCompareWnd::SetRows(const std::vector<ParamComparisonRow>& rows)
         }
         if (row.differs) ++differing;
     }
-    m_summary->setText(QString::asprintf(LoadStringUtf8(10715), differing, static_cast<int>(rows.size())));
+    m_summary->setText(QString::asprintf(LoadStringUtf8(strid::kOfValuesDifferFromThe), differing, static_cast<int>(rows.size())));
     m_table->resizeColumnsToContents();
     m_table->resizeRowsToContents();
     // Wide enough for every column beside the vertical scroll bar; about 20 rows high.

@@ -11,11 +11,11 @@ QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
 QString Reason(ParamFileResult result)
 {
     switch (result) {
-    case ParamFileResult::Missing: return Text(10501);
-    case ParamFileResult::Unreadable: return Text(10502);
-    case ParamFileResult::Malformed: return Text(10503);
-    case ParamFileResult::NoElement: return Text(10504);
-    case ParamFileResult::TooLarge: return Text(10506);
+    case ParamFileResult::Missing: return Text(strid::kTheFileDoesNotExist);
+    case ParamFileResult::Unreadable: return Text(strid::kTheFileCannotBeRead);
+    case ParamFileResult::Malformed: return Text(strid::kTheFileIsNotA);
+    case ParamFileResult::NoElement: return Text(strid::kTheFileHoldsNoRadarParam);
+    case ParamFileResult::TooLarge: return Text(strid::kTheFileIsLargerThan);
     default: return QString();
     }
 }
@@ -24,10 +24,10 @@ QString Reason(ParamFileResult result)
 
 QString ParamFileLoadFailedText(ParamFileResult result, const QString& path)
 {
-    return Text(10500) + path + QStringLiteral("\r\n") + Reason(result);
+    return Text(strid::kFailedToLoadTheParameter) + path + QStringLiteral("\r\n") + Reason(result);
 }
 
-QString ParamFileSaveFailedText(const QString& path) { return Text(10505) + path; }
+QString ParamFileSaveFailedText(const QString& path) { return Text(strid::kFailedToSaveTheParameter) + path; }
 
 QString ParamDifferenceLines(const std::vector<ParamComparisonRow>& rows, int most)
 {
@@ -40,9 +40,9 @@ QString ParamDifferenceLines(const std::vector<ParamComparisonRow>& rows, int mo
             continue;
         }
         const auto [page, module] = ParamValueTexts(r.page, r.module, r.unit);
-        lines << QString::asprintf(LoadStringUtf8(10717), r.attribute.c_str(), page.c_str(), r.unit.c_str(), module.c_str(),
+        lines << QString::asprintf(LoadStringUtf8(strid::kPageModule), r.attribute.c_str(), page.c_str(), r.unit.c_str(), module.c_str(),
                                    r.unit.c_str());
     }
-    if (rest) lines << QString::asprintf(LoadStringUtf8(10718), rest);
+    if (rest) lines << QString::asprintf(LoadStringUtf8(strid::kAndMore), rest);
     return lines.join(QStringLiteral("\r\n"));
 }

@@ -137,11 +137,11 @@ void CParamSettingDlg::AddControls()
     // Two lines: the differing values, and the values a file changed that were not written.
     m_markLabel->setGeometry(DlgRectToPixels(10, 166, 160, 24));
     m_markLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    auto* compare = new QPushButton(Text(10703), this);
+    auto* compare = new QPushButton(Text(strid::kCompareWithModule), this);
     compare->setObjectName(QString::number(kCompareButton));
     compare->setGeometry(DlgRectToPixels(175, 176, 72, 14));
     connect(compare, &QPushButton::clicked, this, &CParamSettingDlg::OnCompareWithModule);
-    auto* revert = new QPushButton(Text(10704), this);
+    auto* revert = new QPushButton(Text(strid::kRevert), this);
     revert->setObjectName(QString::number(kRevertButton));
     revert->setGeometry(DlgRectToPixels(258, 176, 72, 14));
     connect(revert, &QPushButton::clicked, this, &CParamSettingDlg::OnRevert);
@@ -278,9 +278,9 @@ void CParamSettingDlg::UpdateMarks()
             const double v = fields[i].Get(*m_module);
             const QString value = fields[i].kind == ParamFieldKind::Seconds ? QString::number(static_cast<uint32_t>(v))
                                                                              : FormatTwoDecimals(v);
-            tip = QString::asprintf(LoadStringUtf8(10709), value.toUtf8().constData(), fields[i].Unit());
+            tip = QString::asprintf(LoadStringUtf8(strid::kModule), value.toUtf8().constData(), fields[i].Unit());
         } else if (mark) {
-            tip = Text(10710);
+            tip = Text(strid::kNotWrittenToAModule);
         }
         e->setToolTip(tip);
     }
@@ -290,9 +290,9 @@ void CParamSettingDlg::UpdateMarks()
     if (!m_markLabel) return;
     const int n = static_cast<int>(differing.size());
     QString line;
-    if (m_module) line = n ? QString::asprintf(LoadStringUtf8(10705), n) : Text(10706);
-    else line = n ? QString::asprintf(LoadStringUtf8(10708), n) : Text(10707);
-    if (!fromFile.empty()) line += QString::asprintf(LoadStringUtf8(10856), static_cast<int>(fromFile.size()));
+    if (m_module) line = n ? QString::asprintf(LoadStringUtf8(strid::kValuesThatDifferFromThe), n) : Text(strid::kAllValuesMatchTheModule);
+    else line = n ? QString::asprintf(LoadStringUtf8(strid::kValuesChangedNotWrittenTo), n) : Text(strid::kNotReadFromTheModule);
+    if (!fromFile.empty()) line += QString::asprintf(LoadStringUtf8(strid::kFromAFileNotWritten), static_cast<int>(fromFile.size()));
     m_markLabel->setText(line.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
@@ -374,10 +374,10 @@ void CParamSettingDlg::OnReadSensorConfig()
     switch (result) {
     case PARAM_TRANSFER_OK:
         if (ResolveAgainst(module, true)) return;  // written: the write told its outcome
-        UiServices().ShowMessage(this, Text(10150), HX_CAPTION_SUCCESS, HX_MB_ICONINFORMATION);
+        UiServices().ShowMessage(this, Text(strid::kSucceedReadingParameters), HX_CAPTION_SUCCESS, HX_MB_ICONINFORMATION);
         break;
-    case PARAM_TRANSFER_NOT_CONNECTED: UiServices().ShowMessage(this, Text(10103), HX_CAPTION_ERROR, HX_MB_ICONERROR); break;
-    default: UiServices().ShowMessage(this, Text(10151), HX_CAPTION_ERROR, HX_MB_ICONERROR); break;
+    case PARAM_TRANSFER_NOT_CONNECTED: UiServices().ShowMessage(this, Text(strid::kDeviceNotConnected), HX_CAPTION_ERROR, HX_MB_ICONERROR); break;
+    default: UiServices().ShowMessage(this, Text(strid::kFailedToReadParameters), HX_CAPTION_ERROR, HX_MB_ICONERROR); break;
     }
 }
 
@@ -411,8 +411,8 @@ bool CParamSettingDlg::ConfirmClose()
     CommitPendingEdit();
     const int own = static_cast<int>(MarkedAttributes().size());
     if (own == 0) return true;
-    const int answer = UiServices().AskChoice(this, QString::asprintf(LoadStringUtf8(10853), own), HX_CAPTION_NOTE,
-                                              {Text(10854), Text(10855), Text(10852)}, 0);
+    const int answer = UiServices().AskChoice(this, QString::asprintf(LoadStringUtf8(strid::kTheParameterPageHoldsValues), own), HX_CAPTION_NOTE,
+                                              {Text(strid::kWrite), Text(strid::kDiscard), Text(strid::kCancel10852)}, 0);
     if (answer == 1) return true;
     if (answer != 0) return false;
     WriteAndVerify(true);
@@ -429,7 +429,7 @@ bool CParamSettingDlg::ResolveAgainst(const RadarOperatorConfig& module, bool br
     ShowComparison(module);
     const std::vector<ParamComparisonRow> rows = CompareParams(*m_config, module);
     const int differing = static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.differs; }));
-    const QString question = QString::asprintf(LoadStringUtf8(10716), differing, ParamDifferenceLines(rows).toUtf8().constData());
+    const QString question = QString::asprintf(LoadStringUtf8(strid::kValuesOnThePageThat), differing, ParamDifferenceLines(rows).toUtf8().constData());
     if (UiServices().ShowMessage(this, question, HX_CAPTION_NOTE, HX_MB_YESNO | HX_MB_ICONQUESTION) != HX_IDYES) {
         DbgOutputA(2, "Parameter read: the module's values taken, %d page values dropped.\r\n", differing);
         TakeModuleValues(module);
@@ -464,15 +464,15 @@ void CParamSettingDlg::WriteAndVerify(bool bracket)
         if (bracket) QMX_Interface_RadarDevice_StopCmdMode(m_device, 500);
     }
     if (result == PARAM_TRANSFER_NOT_CONNECTED) {
-        UiServices().ShowMessage(this, Text(10103), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+        UiServices().ShowMessage(this, Text(strid::kDeviceNotConnected), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return;
     }
     if (result != PARAM_TRANSFER_OK) {
-        UiServices().ShowMessage(this, Text(10153), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+        UiServices().ShowMessage(this, Text(strid::kFailedToSetParameters), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return;
     }
     if (readBack != PARAM_TRANSFER_OK) {
-        UiServices().ShowMessage(this, Text(10720), HX_CAPTION_ERROR, HX_MB_ICONWARNING);
+        UiServices().ShowMessage(this, Text(strid::kTheParametersWereWrittenButReading), HX_CAPTION_ERROR, HX_MB_ICONWARNING);
         return;
     }
     m_module = held;
@@ -484,11 +484,11 @@ void CParamSettingDlg::WriteAndVerify(bool bracket)
     const int refused = static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.differs; }));
     if (m_compare && m_compare->isVisible()) m_compare->ShowRows(rows);
     if (refused == 0) {
-        UiServices().ShowMessage(this, Text(10152), HX_CAPTION_SUCCESS, HX_MB_ICONINFORMATION);
+        UiServices().ShowMessage(this, Text(strid::kSucceedSettingParameters), HX_CAPTION_SUCCESS, HX_MB_ICONINFORMATION);
         return;
     }
     DbgOutputA(2, "WriteSetting_RadarOperatorConfig: the module did not take %d values.\r\n", refused);
-    const QString text = QString::asprintf(LoadStringUtf8(10719), refused, ParamDifferenceLines(rows).toUtf8().constData());
+    const QString text = QString::asprintf(LoadStringUtf8(strid::kTheParametersWereWrittenBut), refused, ParamDifferenceLines(rows).toUtf8().constData());
     UiServices().ShowMessage(this, text, HX_CAPTION_ERROR, HX_MB_ICONWARNING);
 }
 
@@ -503,7 +503,7 @@ void CParamSettingDlg::OnCompareWithModule()
     if (!m_config) return;
     CommitPendingEdit();
     if (!m_module) {
-        UiServices().ShowMessage(this, Text(10721), HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
+        UiServices().ShowMessage(this, Text(strid::kReadTheModuleFirstThere), HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
         return;
     }
     ShowComparison(*m_module);
@@ -513,7 +513,7 @@ void CParamSettingDlg::OnRevert()
 {
     if (!m_config) return;
     if (!m_module) {
-        UiServices().ShowMessage(this, Text(10721), HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
+        UiServices().ShowMessage(this, Text(strid::kReadTheModuleFirstThere), HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
         return;
     }
     TakeModuleValues(*m_module);
@@ -549,8 +549,8 @@ void CParamSettingDlg::OnLoadConfigFile()
     const QString path = *chosen;
     // The file would replace values of the page's own: asked first.
     if (const int own = static_cast<int>(MarkedAttributes().size()); own > 0) {
-        const QString question = QString::asprintf(LoadStringUtf8(10850), own);
-        if (UiServices().AskChoice(this, question, HX_CAPTION_NOTE, {Text(10851), Text(10852)}, 0) != 0) return;
+        const QString question = QString::asprintf(LoadStringUtf8(strid::kThePageHoldsValuesOf), own);
+        if (UiServices().AskChoice(this, question, HX_CAPTION_NOTE, {Text(strid::kReplace), Text(strid::kCancel10852)}, 0) != 0) return;
     }
     const std::wstring wpath = path.toStdWString();
     StoreParamFileName(GetAppConfigNode(), wpath.c_str());

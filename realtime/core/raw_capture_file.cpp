@@ -101,12 +101,6 @@ bool RawCaptureFile::FlushIfDue()
     return Flush();
 }
 
-void RawCaptureFile::SetFlushLimits(uint32_t maxMs, size_t maxBytes)
-{
-    m_flushMs = maxMs;
-    m_flushBytes = maxBytes ? maxBytes : 1;
-}
-
 void RawCaptureFile::Adopt(std::FILE* file, std::string path)
 {
     Close();

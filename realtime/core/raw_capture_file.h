@@ -41,8 +41,6 @@ public:
     bool Flush();
     // Flushes when the oldest buffered byte has waited the flush interval. False once failed.
     bool FlushIfDue();
-    // Bounds on what stays buffered (defaults above); maxMs 0 flushes on every write.
-    void SetFlushLimits(uint32_t maxMs, size_t maxBytes);
     // Milliseconds clock of the flush interval (MS_GetTime unless a test sets another).
     void SetClock(uint64_t (*clock)()) { m_clock = clock; }
     void Close();

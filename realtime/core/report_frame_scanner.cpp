@@ -70,7 +70,6 @@ size_t ReportFrameScanner::Scan(const uint8_t* bytes, size_t size, uint64_t base
 size_t ReportFrameScanner::Feed(const uint8_t* data, size_t len)
 {
     if (!data) len = 0;
-    m_bytesFed += len;
     size_t decoded = 0;
     if (m_head == m_buffer.size()) {
         // Nothing held: scan the block where it lies and keep only its unscanned end.
@@ -98,7 +97,6 @@ void ReportFrameScanner::Reset()
     m_buffer.clear();
     m_head = 0;
     m_bufferOffset = 0;
-    m_bytesFed = 0;
     m_counters = {};
 }
 

@@ -75,7 +75,6 @@ public:
 
     const ReportScanCounters& Counters() const { return m_counters; }
     size_t CarryOverSize() const { return m_buffer.size() - m_head; }
-    uint64_t BytesFed() const { return m_bytesFed; }
 
 private:
     // Scans bytes[0, size) lying at stream offset base; returns the scan position.
@@ -84,7 +83,6 @@ private:
     std::vector<uint8_t> m_buffer;  // carry-over; live bytes are [m_head, size)
     size_t m_head = 0;
     uint64_t m_bufferOffset = 0;  // stream offset of m_buffer[0]
-    uint64_t m_bytesFed = 0;
     ReportScanCounters m_counters;
     RecordSink m_recordSink;
     FrameSink m_frameSink;

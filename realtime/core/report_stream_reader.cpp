@@ -2,13 +2,6 @@
 
 #include "device/radar_device.h"
 
-void EnterReportStreamMode(IRadarDevice* device)
-{
-    QMX_Interface_RadarDevice_StartCmdMode(device, 2, 500, 150);
-    QMX_Interface_RadarDevice_Protocol_SetABDMode(device);
-    QMX_Interface_RadarDevice_StopCmdMode(device, 500);
-}
-
 void StartReportStream(IRadarDevice* device)
 {
     QMX_Interface_RadarDevice_StartCmdMode(device, 2, 500, 150);

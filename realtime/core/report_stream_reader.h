@@ -27,9 +27,6 @@ void StartReportStream(IRadarDevice* device);
 // Collection off (Stop), then data transfer mode when the link is still up; false when it is
 // gone (nothing to switch back).
 bool StopReportStream(IRadarDevice* device);
-// Command mode (2, 500, 150), ABD report mode, command mode off, collection left alone. A
-// Start after it loses what the module sent meanwhile: use StartReportStream to collect.
-void EnterReportStreamMode(IRadarDevice* device);
 // Command mode (2, 500, 150), data transfer mode, command mode off.
 void EnterDataTransferMode(IRadarDevice* device);
 

@@ -29,7 +29,7 @@ std::string DisturbedGateDistances(uint16_t mask, double rangeResolution)
 
 std::string SensingProgressText(int progress, UiLanguage language)
 {
-    return Format(LoadStringUtf8(10355, language), progress);
+    return Format(LoadStringUtf8(strid::kGenerateProgress, language), progress);
 }
 
 bool IsLibraryStatus(uint16_t status) { return status >= 0xA001 && status <= 0xA005; }
@@ -39,16 +39,16 @@ std::vector<SensingTextLine> SensingResultLines(bool success, uint16_t resultSta
 {
     std::vector<SensingTextLine> lines;
     if (success) {
-        lines.push_back({LoadStringUtf8(10350, language), mask ? 12 : 16, kSensingColourGreen, 700, 1});
+        lines.push_back({LoadStringUtf8(strid::kSuccessfullyGenerated, language), mask ? 12 : 16, kSensingColourGreen, 700, 1});
         if (mask) {
             const std::string list = DisturbedGateDistances(mask, rangeResolution);
-            lines.push_back({Format(LoadStringUtf8(10351, language), list.c_str()), 12, kSensingColourBlue, 400, 0});
+            lines.push_back({Format(LoadStringUtf8(strid::kWhenGeneratingThresholdsThereIs, language), list.c_str()), 12, kSensingColourBlue, 400, 0});
         }
     } else if (resultStatus != 0 && !IsLibraryStatus(resultStatus)) {
         // The module finished measuring and refused the result: its supply was disturbed.
-        lines.push_back({LoadStringUtf8(10353, language), 16, kSensingColourRed, 700, 1});
+        lines.push_back({LoadStringUtf8(strid::kPowerInterferenceDetectedDuringGeneration, language), 16, kSensingColourRed, 700, 1});
     } else {
-        lines.push_back({LoadStringUtf8(10352, language), 16, kSensingColourFailed, 700, 1});
+        lines.push_back({LoadStringUtf8(strid::kGenerateFailed, language), 16, kSensingColourFailed, 700, 1});
     }
     return lines;
 }

@@ -166,6 +166,21 @@ TEST_F(AppCoreSettings, ReadOnlyFileIsLeftAsItWas)
     EXPECT_EQ(SaveAppSettingsIfModified(), SettingsSaveResult::Failed);
     EXPECT_EQ(ReadText(SettingsFile()), text);
 }
+
+// appConfig.xml is the tool's own name: a link put there is not written through, so the file it
+// points to, outside the folder, keeps its content.
+TEST_F(AppCoreSettings, ALinkInPlaceOfTheFileIsNotWrittenThrough)
+{
+    TempFolder outside;
+    const std::string text = "<AppConfig BaudRate=\"9600\"/>";
+    WriteText(outside / "elsewhere.xml", text);
+    std::filesystem::create_symlink(outside / "elsewhere.xml", SettingsFile());
+    ASSERT_EQ(LoadAppSettings(), XMLLoadResult::Ok);
+    GetAppConfigNode().SetAttribute("BaudRate", static_cast<int64_t>(115200));
+    EXPECT_EQ(SaveAppSettingsIfModified(), SettingsSaveResult::Failed);
+    EXPECT_EQ(ReadText(outside / "elsewhere.xml"), text);
+    EXPECT_TRUE(std::filesystem::is_symlink(SettingsFile()));
+}
 #endif
 
 // An oversized file is not read, and the rewrite at exit keeps it aside first.

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // The lines of a log text with their "YYYY-MM-DD HH:MM:SS.mmm " stamps checked and removed.
@@ -80,6 +84,27 @@ TEST_F(AppCoreLog, OtherWritersAreDenied)
     ASSERT_NE(again, nullptr);
     std::fclose(again);
 }
+
+#if !defined(_WIN32)
+// The log's name is the tool's own: a link or FIFO planted there is neither followed nor
+// waited on, and what a link names keeps its content.
+TEST_F(AppCoreLog, PlantedLinksAndFifosAreNotOpened)
+{
+    const std::filesystem::path outside = m_dir / "outside.txt";
+    WriteText(outside, "outside");
+    std::filesystem::create_symlink(outside, m_dir / "link.log");
+    std::filesystem::create_symlink(m_dir / "new.txt", m_dir / "dangling.log");
+    ASSERT_EQ(::mkfifo((m_dir / "fifo.log").c_str(), 0600), 0);
+    for (const char* name : {"link.log", "dangling.log", "fifo.log"}) {
+        SCOPED_TRACE(name);
+        FILE* f = OpenFileDenyWriters(m_dir / name);
+        EXPECT_EQ(f, nullptr);
+        if (f) std::fclose(f);
+    }
+    EXPECT_EQ(ReadText(outside), "outside");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "new.txt"));
+}
+#endif
 
 TEST_F(AppCoreLog, WithoutAFileLinesAreDropped)
 {

@@ -6,6 +6,7 @@
 #include "charts/chart_picture_menu.h"
 #include "capture/data_process_dlg.h"
 #include "charts/wave_wnd.h"
+#include "resources/string_ids.h"
 
 #include <QAction>
 #include <QImage>
@@ -25,7 +26,7 @@ TEST_F(BenchReadyTest, TheCapturePageSavesItsThreeChartsAsOnePictureWithFileAndT
         CChartPictureMenu* menu = CChartPictureMenu::Attach(page.Chart(i));
         std::unique_ptr<QMenu> built(menu->BuildMenu());
         ASSERT_EQ(built->actions().size(), 3);
-        EXPECT_EQ(built->actions()[2]->text(), Str(10764));
+        EXPECT_EQ(built->actions()[2]->text(), Str(strid::kSaveTheThreeCharts));
         bounds |= QRect(page.Chart(i)->mapTo(dlg.get(), QPoint(0, 0)), page.Chart(i)->size());
     }
     page.SetLoadPath("/data/RadarData_20261221_101500_000.dat");

@@ -136,8 +136,8 @@ TEST_F(ChartPictureTest, TheMenuOpensOnTheChartInTheInterfaceLanguage)
         std::unique_ptr<QMenu> built(menu->BuildMenu());
         const QList<QAction*> actions = built->actions();
         ASSERT_EQ(actions.size(), 2);
-        EXPECT_EQ(actions[0]->text(), Str(10760));
-        EXPECT_EQ(actions[1]->text(), Str(10761));
+        EXPECT_EQ(actions[0]->text(), Str(strid::kSavePicture));
+        EXPECT_EQ(actions[1]->text(), Str(strid::kCopyPicture));
     }
     // A right click on the chart asks for the menu.
     EXPECT_EQ(m_chart.contextMenuPolicy(), Qt::CustomContextMenu);

@@ -7,6 +7,7 @@
 #include "device/appdata/app_settings.h"
 #include "resources/ui_language.h"
 #include "tests/support/temp_folder.h"
+#include "resources/string_ids.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -28,15 +29,15 @@ TEST_F(BenchReadyTest, PortsTheUserMayNotOpenAreMarkedAndTheFixIsToldOnceInTheIn
 
         QComboBox* list = List(*dlg);
         ASSERT_EQ(list->count(), 3);
-        EXPECT_FALSE(list->itemText(0).contains(Str(10753)));
-        EXPECT_TRUE(list->itemText(1).endsWith(Str(10753))) << list->itemText(1).toStdString();
-        EXPECT_TRUE(list->itemText(2).endsWith(Str(10753)));
+        EXPECT_FALSE(list->itemText(0).contains(Str(strid::kNoAccess)));
+        EXPECT_TRUE(list->itemText(1).endsWith(Str(strid::kNoAccess))) << list->itemText(1).toStdString();
+        EXPECT_TRUE(list->itemText(2).endsWith(Str(strid::kNoAccess)));
 
         // One notice naming both ports, the group and the command.
         auto messages = Messages();
         ASSERT_EQ(messages.size(), 1u);
         const QString notice = messages[0].text;
-        EXPECT_TRUE(notice.startsWith(Str(10750).left(Str(10750).indexOf(QStringLiteral("%s"))))) << notice.toStdString();
+        EXPECT_TRUE(notice.startsWith(Str(strid::kYouMayNotOpenThese).left(Str(strid::kYouMayNotOpenThese).indexOf(QStringLiteral("%s"))))) << notice.toStdString();
         EXPECT_TRUE(notice.contains(QStringLiteral("ttyUSB0, ttyUSB1")));
         EXPECT_TRUE(notice.contains(QStringLiteral("sudo usermod -aG dialout $USER")));
         EXPECT_EQ(messages[0].captionId, HX_CAPTION_NOTE);
@@ -53,7 +54,7 @@ TEST_F(BenchReadyTest, PortsTheUserMayNotOpenAreMarkedAndTheFixIsToldOnceInTheIn
         ClickConnect(*dlg);
         messages = Messages();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_TRUE(messages[0].text.startsWith(Str(10104))) << messages[0].text.toStdString();
+        EXPECT_TRUE(messages[0].text.startsWith(Str(strid::kFailedToOpenDevice))) << messages[0].text.toStdString();
         EXPECT_TRUE(messages[0].text.contains(QStringLiteral("sudo usermod -aG dialout $USER")));
         EXPECT_EQ(messages[0].captionId, HX_CAPTION_ERROR);
         dlg.reset();
@@ -70,8 +71,8 @@ TEST_F(BenchReadyTest, NoNoticeWhenEveryPortOpens)
     ASSERT_TRUE(dlg->SelectPortNumber(PortNumberForName("ttyUSB0")));
     ClickConnect(*dlg);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_TRUE(Messages()[0].text.startsWith(Str(10104) + QStringLiteral("\r\n")));
-    EXPECT_GT(Messages()[0].text.size(), Str(10104).size() + 2);
+    EXPECT_TRUE(Messages()[0].text.startsWith(Str(strid::kFailedToOpenDevice) + QStringLiteral("\r\n")));
+    EXPECT_GT(Messages()[0].text.size(), Str(strid::kFailedToOpenDevice).size() + 2);
 }
 
 TEST_F(BenchReadyTest, TheListFollowsPluggingAndKeepsTheSelectionByName)
@@ -168,7 +169,7 @@ TEST_F(BenchReadyTest, ATypedPathIsListedAndUsedLikeAnyOtherPort)
     edit->setText(QStringLiteral("/dev/no-such-tty"));
     emit edit->editingFinished();
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, Str(10755).replace(QStringLiteral("%s"), QStringLiteral("/dev/no-such-tty")));
+    EXPECT_EQ(Messages()[0].text, Str(strid::kNoSuchPort).replace(QStringLiteral("%s"), QStringLiteral("/dev/no-such-tty")));
     EXPECT_EQ(dlg->Serial().PortNum, m_port);
     EXPECT_EQ(edit->text(), SelectedText(*dlg));
 
@@ -192,7 +193,7 @@ TEST_F(BenchReadyTest, ATypedPortGoesWhenItsDeviceGoes)
     ASSERT_TRUE(dlg->SelectPortText(QString::fromStdString(link.string()), &error)) << error;
     ASSERT_EQ(list->count(), 2);
     EXPECT_TRUE(dlg->StatusText().contains(QString::fromStdString(link.string()))) << dlg->StatusText().toStdString();
-    EXPECT_TRUE(list->toolTip().contains(Str(10860)));
+    EXPECT_TRUE(list->toolTip().contains(Str(strid::kAPortTheListDoes)));
     SerialPortEntry typed;
     for (const SerialPortEntry& e : EnumerateSerialPorts())
         if (e.number == dlg->Serial().PortNum) typed = e;

@@ -4,6 +4,7 @@
 
 #include "device/common/port_lock.h"
 #include "sim/pty_server.h"
+#include "resources/string_ids.h"
 
 #include <QAbstractButton>
 
@@ -23,7 +24,7 @@ TEST_F(BenchReadyTest, APortAProvisioningRunHoldsIsRefusedAndTheWindowHoldsItsOw
     ASSERT_TRUE(provisioning.TryAcquire(server.DevicePath(), &error)) << error;
     ClickConnect(*dlg);
     Pump();
-    EXPECT_EQ(button(), Str(10100));  // still "Connect"
+    EXPECT_EQ(button(), Str(strid::kConnect));  // still "Connect"
     ASSERT_FALSE(Messages().empty());
     EXPECT_TRUE(Messages().back().text.contains("in use by another provisioning run")) << Messages().back().text.toStdString();
     bool opened = false;
@@ -32,13 +33,13 @@ TEST_F(BenchReadyTest, APortAProvisioningRunHoldsIsRefusedAndTheWindowHoldsItsOw
 
     provisioning.Release();
     ClickConnect(*dlg);
-    ASSERT_TRUE(PumpUntil([&] { return button() == Str(10101); }));
+    ASSERT_TRUE(PumpUntil([&] { return button() == Str(strid::kDisconn); }));
     bool busy = false;
     EXPECT_FALSE(provisioning.TryAcquire(server.DevicePath(), &error, &busy));
     EXPECT_TRUE(busy) << error;
 
     ClickConnect(*dlg);  // disconnect
-    ASSERT_TRUE(PumpUntil([&] { return button() == Str(10100); }));
+    ASSERT_TRUE(PumpUntil([&] { return button() == Str(strid::kConnect); }));
     EXPECT_TRUE(provisioning.TryAcquire(server.DevicePath(), &error)) << error;
     dlg.reset();
     server.Stop();

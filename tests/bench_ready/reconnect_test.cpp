@@ -9,6 +9,7 @@
 #include "sim/pty_server.h"
 #include "device/radar_catalogue.h"
 #include "device/radar_device.h"
+#include "resources/string_ids.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -50,13 +51,13 @@ protected:
         if (fakeRealtimeHook) m_dlg->SetPageResumeHook(Dlg::kRealtimePageButton, &m_page);
         qobject_cast<QAbstractButton*>(m_dlg->Item(Dlg::kRealtimePageButton))->click();
         ClickConnect(*m_dlg);
-        ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10101); }));
+        ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(strid::kDisconn); }));
     }
     // The simulator's hang-up; the window hears of it from the device library.
     void HangUp()
     {
         WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtMs = static_cast<int64_t>(sim.NowMs()); });
-        ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10100); }));
+        ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(strid::kConnect); }));
     }
     // The port goes from the enumeration, and comes back with a module behind it again.
     void UnplugAndReplug()
@@ -83,12 +84,12 @@ TEST_F(ReconnectTest, WhenTheSamePortReturnsTheConnectSequenceRunsAgainAndThePag
     EXPECT_TRUE(m_dlg->AwaitingReconnect());
     EXPECT_GE(m_page.asked.load(), 1);
     // The status panel says what is awaited, once.
-    EXPECT_EQ(m_dlg->StatusText().split(QLatin1Char('\n')).front(), Str(10516).replace(QStringLiteral("%s"), QString::fromStdString(m_portName)));
+    EXPECT_EQ(m_dlg->StatusText().split(QLatin1Char('\n')).front(), Str(strid::kLinkLostReconnectingWhenReturns).replace(QStringLiteral("%s"), QString::fromStdString(m_portName)));
     EXPECT_TRUE(m_dlg->Item(Dlg::kVersionLabel)->isHidden());
 
     ClearCommands();
     UnplugAndReplug();
-    ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10101); }));
+    ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(strid::kDisconn); }));
     // The normal sequence: open with command mode, the parameter read, data transfer mode.
     const std::vector<uint16_t> codes = CommandCodes();
     ASSERT_FALSE(codes.empty());
@@ -97,7 +98,7 @@ TEST_F(ReconnectTest, WhenTheSamePortReturnsTheConnectSequenceRunsAgainAndThePag
     WithSim([](hxsim::ModuleSimulator& sim) { EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_DATA_TRANSFER)); });
     EXPECT_EQ(m_page.resumed, 1);
     EXPECT_FALSE(m_dlg->AwaitingReconnect());
-    EXPECT_EQ(m_dlg->StatusText().split(QLatin1Char('\n')).front(), Str(10513));
+    EXPECT_EQ(m_dlg->StatusText().split(QLatin1Char('\n')).front(), Str(strid::kConnected));
     const std::string log = LogText();
     EXPECT_NE(log.find("reconnecting when it returns"), std::string::npos) << log;
     EXPECT_NE(log.find("Reconnected to " + m_portName + "; resuming the realtime stream."), std::string::npos) << log;
@@ -113,7 +114,7 @@ TEST_F(ReconnectTest, OffByDefaultTheLostLinkIsOnlyReported)
     ClearCommands();
     UnplugAndReplug();
     Pump();
-    EXPECT_EQ(ButtonText(), Str(10100));
+    EXPECT_EQ(ButtonText(), Str(strid::kConnect));
     EXPECT_TRUE(CommandCodes().empty());
     EXPECT_FALSE(qobject_cast<QLabel*>(m_dlg->Item(Dlg::kVersionLabel))->isVisibleTo(m_dlg.get()));
 }
@@ -122,7 +123,7 @@ TEST_F(ReconnectTest, DisconnectingOnPurposeWaitsForNothing)
 {
     StartConnected(true);
     ClickConnect(*m_dlg);  // Disconn.
-    ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10100); }));
+    ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(strid::kConnect); }));
     EXPECT_FALSE(m_dlg->AwaitingReconnect());
     EXPECT_EQ(m_page.asked.load(), 0);
 }
@@ -133,7 +134,7 @@ TEST_F(ReconnectTest, APageWithNothingRunningIsReconnectedButNotResumed)
     StartConnected(true);
     HangUp();
     UnplugAndReplug();
-    ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(10101); }));
+    ASSERT_TRUE(PumpUntil([&] { return ButtonText() == Str(strid::kDisconn); }));
     EXPECT_EQ(m_page.resumed, 0);
     EXPECT_NE(LogText().find("Reconnected to " + m_portName + ".\r\n"), std::string::npos);
 }
@@ -167,18 +168,18 @@ TEST_F(BenchReadyTest, AHungUpPseudoTerminalThatReturnsBehindTheSamePathIsReconn
     ASSERT_TRUE(dlg->SelectPortText(QString::fromStdString(link.string()), &error)) << error;
     auto button = [&] { return qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kConnectButton))->text(); };
     ClickConnect(*dlg);
-    ASSERT_TRUE(PumpUntil([&] { return button() == Str(10101); }));
+    ASSERT_TRUE(PumpUntil([&] { return button() == Str(strid::kDisconn); }));
 
     // The hang-up; the path goes with the old pty, and a new module comes up behind it.
     server->DropLink();
-    ASSERT_TRUE(PumpUntil([&] { return button() == Str(10100); }));
+    ASSERT_TRUE(PumpUntil([&] { return button() == Str(strid::kConnect); }));
     ASSERT_TRUE(dlg->AwaitingReconnect());
     std::filesystem::remove(link);
     ASSERT_TRUE(PumpUntil([&] { return dlg->ListedPorts().empty(); }));
     server->Stop();
     std::unique_ptr<hxsim::PtySimulatorServer> second;
     ASSERT_TRUE(serve(second));
-    ASSERT_TRUE(PumpUntil([&] { return button() == Str(10101); }));
+    ASSERT_TRUE(PumpUntil([&] { return button() == Str(strid::kDisconn); }));
     EXPECT_FALSE(dlg->AwaitingReconnect());
     EXPECT_EQ(page.resumed, 1);
     bool readParams = false;

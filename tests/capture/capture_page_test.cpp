@@ -99,7 +99,7 @@ TEST_F(CapturePageTest, ChartsAndListAfterStartUp)
     auto* list = page->findChild<QComboBox*>(QStringLiteral("4010"));
     ASSERT_EQ(list->count(), 16);
     EXPECT_EQ(list->itemText(15), QStringLiteral("10.5"));
-    EXPECT_EQ(Button(CDataProcessDlg::kExportButton)->text(), Str(10650));
+    EXPECT_EQ(Button(CDataProcessDlg::kExportButton)->text(), Str(strid::kExportCSV));
     EXPECT_FALSE(Button(CDataProcessDlg::kExportButton)->isEnabled());
 }
 
@@ -108,7 +108,7 @@ TEST_F(CapturePageTest, CaptureWithoutAConnectionStartsNothing)
     ShowPage();
     Button(CDataProcessDlg::kCaptureButton)->click();
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, Str(10103));
+    EXPECT_EQ(Messages()[0].text, Str(strid::kDeviceNotConnected));
     EXPECT_FALSE(page->IsCapturing());
     EXPECT_EQ(awake.Depth(), 0);
 }
@@ -119,7 +119,7 @@ TEST_F(CapturePageTest, ARecordingStoppedBySwitchingPagesReplaysAsShownLive)
     ShowPage();
     Button(CDataProcessDlg::kCaptureButton)->click();
     ASSERT_TRUE(page->IsCapturing());
-    EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(10201));
+    EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(strid::kStopCapture));
     EXPECT_FALSE(Button(CDataProcessDlg::kLoadButton)->isEnabled());
     EXPECT_FALSE(page->findChild<QLineEdit*>(QStringLiteral("4003"))->isEnabled());
     EXPECT_EQ(awake.Depth(), 1);
@@ -251,9 +251,9 @@ TEST_F(CapturePageTest, AFullDiskStopsTheRecordingWithAMessageAndKeepsTheFiles)
     EXPECT_EQ(fs.files[fs.order[0]].size(), 10 * kRealtimeFrameSize);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_TRUE(Messages()[0].text.contains(QString::fromStdString(fs.order[0])));
-    EXPECT_TRUE(Messages()[0].text.startsWith(Str(10653).left(20)));
+    EXPECT_TRUE(Messages()[0].text.startsWith(Str(strid::kRecordingStoppedTheCaptureFile).left(20)));
     EXPECT_EQ(Messages()[0].captionId, HX_CAPTION_ERROR);
-    EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(10200));
+    EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(strid::kCaptureData));
     EXPECT_EQ(awake.Depth(), 0);
 }
 
@@ -263,7 +263,7 @@ TEST_F(CapturePageTest, AFileThatCannotBeOpenedIsNamedInAnError)
     const std::string missing = (Home() / "nope" / "RadarData.dat").string();
     Load(missing);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, Str(10652).replace(QStringLiteral("%s"), QString::fromStdString(missing)));
+    EXPECT_EQ(Messages()[0].text, Str(strid::kCannotOpenTheCaptureFile).replace(QStringLiteral("%s"), QString::fromStdString(missing)));
     EXPECT_EQ(page->Series().Count(), 0);
     EXPECT_FALSE(Button(CDataProcessDlg::kExportButton)->isEnabled());
 }
@@ -280,7 +280,7 @@ TEST_F(CapturePageTest, AFolderOrAFifoIsRefusedAsACaptureAndTheLoadButtonStillWo
         const std::string path = dir / name;
         Load(path);
         ASSERT_EQ(Messages().size(), 1u) << name;
-        EXPECT_EQ(Messages()[0].text, Str(10580).replace(QStringLiteral("%s"), QString::fromStdString(path))) << name;
+        EXPECT_EQ(Messages()[0].text, Str(strid::kNotACaptureFileA).replace(QStringLiteral("%s"), QString::fromStdString(path))) << name;
         EXPECT_EQ(page->Series().Count(), 0) << name;
         EXPECT_FALSE(Button(CDataProcessDlg::kExportButton)->isEnabled()) << name;
         EXPECT_TRUE(Button(CDataProcessDlg::kLoadButton)->isEnabled()) << name;
@@ -353,7 +353,7 @@ TEST_F(CapturePageTest, ALostLinkStopsTheRecordingAndThePageSaysWhereTheFilesAre
     Button(CDataProcessDlg::kCaptureButton)->click();
     ASSERT_TRUE(page->IsCapturing());
     const QString folder = page->findChild<QLineEdit*>(QStringLiteral("4004"))->text();
-    EXPECT_EQ(page->InfoText(), Str(10586).replace(QStringLiteral("%s"), folder));
+    EXPECT_EQ(page->InfoText(), Str(strid::kRecordingInto).replace(QStringLiteral("%s"), folder));
     ASSERT_TRUE(PumpUntil([&] { return page->Series().Count() >= 5; }));
     WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtMs = static_cast<int64_t>(sim.NowMs()); });
     ASSERT_TRUE(PumpUntil([&] { return !page->IsCapturing(); }));
@@ -371,7 +371,7 @@ TEST_F(CapturePageTest, ALostLinkStopsTheRecordingAndThePageSaysWhereTheFilesAre
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("/CaptureData (last ") + name + QStringLiteral(")."))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Link lost, recording stopped: 1 file kept in "))) << shown.toStdString();
-    EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(10200));
+    EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(strid::kCaptureData));
 }
 
 TEST_F(CapturePageTest, LoadingWhileLoadingStopsTheFirstLoadAndFinishesTheSecond)
@@ -547,7 +547,7 @@ TEST_F(CapturePageTest, NoRecordingWhileTheSaturationCheckHoldsTheModule)
     Button(CDataProcessDlg::kCaptureButton)->click();
     EXPECT_FALSE(page->IsCapturing());
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, Str(10588));
+    EXPECT_EQ(Messages()[0].text, Str(strid::kTheSaturationDetectionHoldsThe));
     ReleaseReceiveStream(dlg->Device(), ReceiveStreamUser::SaturationCheck);
 
     // Free again: the recording holds the stream while it runs and gives it back at its end.

@@ -178,6 +178,7 @@ TEST_F(CapturePty, CtrlCEndsACaptureWithTheModuleOutOfItsReportStream)
     EXPECT_EQ(code, CLI_INTERRUPTED) << err;
     EXPECT_EQ(ModeWrites(), (std::vector<uint32_t>{0, 4, 0, 100}));
     EXPECT_NE(out.find("files: 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("bytes dropped: 0\n"), std::string::npos) << out;  // a reader that kept up
 }
 
 TEST_F(CapturePty, APageRecordingStoppedBySwitchingPagesReplaysAsShownLive)

@@ -1,3 +1,4 @@
+#include "device/common/regular_file.h"
 #include "device/common/safe_file_writer.h"
 #include "tests/support/temp_folder.h"
 
@@ -114,6 +115,87 @@ TEST(SafeFileWriter, LinksAreFollowedAndFifosWrittenThrough)
     EXPECT_EQ(std::string(buffer), "a,b\n1,2\n");
     ::close(reader);
     EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A name the tool chose in its own folder takes only a regular file or a free name: whatever
+// else is found there was planted, and nothing outside the folder may change through it.
+TEST(SafeFileWriter, ToolChosenNamesRefuseLinksDevicesAndFifos)
+{
+    TempFolder dir;
+    const fs::path own = dir.Path() / "own";
+    fs::create_directories(own);
+    const fs::path outside = dir.Path() / "outside.txt";
+    ASSERT_TRUE(Put(outside, "outside"));
+    ASSERT_TRUE(Put(own / "old.zip", "old"));
+    fs::create_symlink(outside, own / "link.zip");
+    fs::create_symlink(dir.Path() / "new-outside.txt", own / "dangling.zip");
+    ASSERT_EQ(::mkfifo((own / "fifo.zip").c_str(), 0600), 0);
+    fs::create_directories(own / "folder.zip");
+    fs::create_symlink("/dev/null", own / "null.zip");
+    const struct Case {
+        const char* name;
+        bool written;
+        const char* reason;  // part of the error when refused
+    } cases[] = {
+        {"new.zip", true, ""},
+        {"old.zip", true, ""},
+        {"link.zip", false, "symbolic link"},
+        {"dangling.zip", false, "symbolic link"},
+        {"null.zip", false, "symbolic link"},
+        {"fifo.zip", false, "not a regular file"},
+        {"folder.zip", false, "folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(ReplaceFileContent(own / c.name, "data", 4, &error, FileNaming::ByTool), c.written) << error;
+        if (c.written) EXPECT_EQ(ReadText(own / c.name), "data");
+        else EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    EXPECT_EQ(ReadText(outside), "outside");
+    EXPECT_FALSE(fs::exists(dir.Path() / "new-outside.txt"));
+    EXPECT_TRUE(fs::is_symlink(own / "link.zip"));
+    EXPECT_TRUE(fs::is_fifo(own / "fifo.zip"));
+    EXPECT_EQ(EntriesIn(own), std::size(cases));  // no temporary files left
+}
+
+// Reading takes a regular file or a link to one, and refuses the rest without blocking: a
+// FIFO with no writer would hang an ordinary open.
+TEST(RegularFile, OnlyRegularFilesAreOpenedForReading)
+{
+    TempFolder dir;
+    ASSERT_TRUE(Put(dir.Path() / "plain.txt", "plain"));
+    fs::create_symlink(dir.Path() / "plain.txt", dir.Path() / "link.txt");
+    ASSERT_EQ(::mkfifo((dir.Path() / "fifo").c_str(), 0600), 0);
+    const struct Case {
+        fs::path path;
+        RegularFileOpen status;
+        const char* reason;
+    } cases[] = {
+        {dir.Path() / "plain.txt", RegularFileOpen::Opened, ""},
+        {dir.Path() / "link.txt", RegularFileOpen::Opened, ""},
+        {dir.Path() / "missing.txt", RegularFileOpen::Missing, "no such file"},
+        {dir.Path() / "plain.txt" / "below", RegularFileOpen::Missing, "no such file"},
+        {dir.Path() / "fifo", RegularFileOpen::NotRegular, "not a regular file"},
+        {dir.Path(), RegularFileOpen::NotRegular, "not a regular file"},
+        {"/dev/zero", RegularFileOpen::NotRegular, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        RegularFileOpen status = RegularFileOpen::Failed;
+        std::string error;
+        std::FILE* f = OpenRegularFileForReading(c.path, &status, &error);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(f != nullptr, c.status == RegularFileOpen::Opened);
+        if (f) {
+            char text[16] = {};
+            EXPECT_EQ(std::fread(text, 1, sizeof text, f), 5u);
+            EXPECT_EQ(std::string(text), "plain");
+            std::fclose(f);
+        } else {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+    }
 }
 
 #endif

@@ -125,10 +125,16 @@ TEST(Unzipper, RefusesToWriteThroughALinkInTheDestination)
     TempFolder t, outside;
     fs::create_directories(t.path() / "dest");
     fs::create_directory_symlink(outside.path(), t.path() / "dest/sub");
-    MakeZip(t / "a.zip", {{"sub/x.bin", "x"}});
-    CUnzipper unzipper;
-    EXPECT_FALSE(unzipper.Unzip((t / "a.zip").c_str(), (t / "dest").c_str(), true));
-    EXPECT_TRUE(TreeOf(outside.path()).empty());
+    outside.Write("y.bin", "outside");
+    fs::create_symlink(outside.path() / "y.bin", t.path() / "dest/y.bin");
+    for (const char* name : {"sub/x.bin", "y.bin"}) {
+        SCOPED_TRACE(name);
+        MakeZip(t / "a.zip", {{name, "x"}});
+        CUnzipper unzipper;
+        EXPECT_FALSE(unzipper.Unzip((t / "a.zip").c_str(), (t / "dest").c_str(), true));
+        EXPECT_EQ(TreeOf(outside.path()), std::vector<std::string>{"y.bin"});
+        EXPECT_EQ(ReadAll(outside.path() / "y.bin"), "outside");
+    }
 }
 
 TEST(Unzipper, MissingCorruptOrDamagedArchivesFail)

@@ -150,8 +150,8 @@ TEST(DialogLibrary, SelfClosingMessageShowsItsLastSentenceAndATranslatedButton)
         // Shown before with a short text: the box must grow for the long one.
         mb.ShowMessage(QStringLiteral("Short."), QString(), HX_MB_ICONINFORMATION, 0);
         QApplication::processEvents();
-        const QString text = QString::asprintf(LoadStringUtf8(10121), "1,234,567");
-        mb.ShowMessage(text, QString::fromUtf8(LoadStringUtf8(10120)), HX_MB_ICONINFORMATION, 0);
+        const QString text = QString::asprintf(LoadStringUtf8(strid::kDataStorageIsEnabledThe), "1,234,567");
+        mb.ShowMessage(text, QString::fromUtf8(LoadStringUtf8(strid::kDataStorage)), HX_MB_ICONINFORMATION, 0);
         QApplication::processEvents();
         auto* label = mb.findChildren<QLabel*>().back();
         ASSERT_EQ(label->text(), text);
@@ -159,11 +159,11 @@ TEST(DialogLibrary, SelfClosingMessageShowsItsLastSentenceAndATranslatedButton)
         EXPECT_GE(mb.height(), label->geometry().bottom());
         auto* ok = mb.findChild<QPushButton*>();
         ASSERT_NE(ok, nullptr);
-        EXPECT_EQ(ok->text(), QString::fromUtf8(LoadStringUtf8(10518)));
+        EXPECT_EQ(ok->text(), QString::fromUtf8(LoadStringUtf8(strid::kOK)));
         mb.Expire();
     }
     SetProcessPreferredUILanguages(saved);
-    EXPECT_EQ(QString::fromUtf8(LoadStringUtf8(10518)), QStringLiteral("OK"));
+    EXPECT_EQ(QString::fromUtf8(LoadStringUtf8(strid::kOK)), QStringLiteral("OK"));
 }
 
 }  // namespace

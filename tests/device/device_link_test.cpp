@@ -137,6 +137,30 @@ TEST_F(DeviceLink, StoppedCollectionQueuesNothing)
     EXPECT_EQ((Bytes{7}), Drain(dev, 1));
 }
 
+// Nobody fetching: beyond the queue's bound the oldest bytes go, and they are counted, so that
+// what was fetched and what was dropped add up to what arrived. A new start counts afresh.
+TEST_F(DeviceLink, QueueDropsAreCounted)
+{
+    port->peer->SetResponder([](const Bytes& w) { return std::vector<Bytes>{StatusAck(CodeOf(w))}; });
+    QMX_Interface_RadarDevice_Start(dev);
+    const Bytes chunk(64 * 1024, 0x55);
+    const size_t chunks = 9 * 16;  // 9 MiB, one above the bound
+    for (size_t i = 0; i < chunks; ++i) port->peer->Inject(chunk);
+    ASSERT_EQ(1, QMX_Interface_RadarDevice_StopCmdMode(dev, 5000));  // the I/O thread has seen them all
+    uint64_t fetched = 0;
+    RadarDataBlock block;
+    while (QMX_Interface_RadarDevice_FetchDataBuffer(dev, &block, 0)) {
+        fetched += static_cast<uint64_t>(block.length);
+        QMX_Interface_RadarDevice_CommitDataBuffer(dev, &block);
+    }
+    const uint64_t dropped = QMX_Interface_RadarDevice_GetDroppedBytes(dev);
+    EXPECT_EQ(fetched + dropped, chunks * chunk.size());
+    EXPECT_GE(dropped, uint64_t{1024 * 1024});
+    EXPECT_LE(fetched, uint64_t{8 * 1024 * 1024});
+    QMX_Interface_RadarDevice_Start(dev);
+    EXPECT_EQ(QMX_Interface_RadarDevice_GetDroppedBytes(dev), 0u);
+}
+
 TEST_F(DeviceLink, LostLinkReachesListenerAndFailsWaitingCommand)
 {
     port->peer->DropOnNextWrite();  // the module vanishes instead of answering

@@ -237,7 +237,7 @@ TEST_F(FirmwarePage, FailedPacketIsShownWithWhatToDoNext)
     Click(page, "DownloadButton");
     ASSERT_TRUE(WaitTask(*dlg, page));
     EXPECT_TRUE(Info(page).contains(QStringLiteral("Failed to download, serial no.: 1, error code: ")));
-    EXPECT_TRUE(Info(page).contains(QString::fromUtf8(LoadStringUtf8(10700)).trimmed()));
+    EXPECT_TRUE(Info(page).contains(QString::fromUtf8(LoadStringUtf8(strid::kTheModuleStaysInIts)).trimmed()));
     // Recovery: read the information (boot loader), download again.
     WithSim([](hxsim::ModuleSimulator& s) { s.Faults().refusePacket = -1; });
     Click(page, "UpdateFWInfoButton");
@@ -272,7 +272,7 @@ TEST_F(FirmwarePage, ImagePathEditsTheDialogAndTheSetting)
 
     Click(page, "DownloadButton");  // no such file
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, QString::fromUtf8(LoadStringUtf8(10402)));
+    EXPECT_EQ(Messages()[0].text, QString::fromUtf8(LoadStringUtf8(strid::kFailedToOpenTheBin)));
     EXPECT_EQ(Messages()[0].captionId, 10001);
     EXPECT_EQ(Messages()[0].style, static_cast<uint32_t>(HX_MB_TOPMOST | HX_MB_ICONERROR));
     EXPECT_FALSE(page.TaskRunning());
@@ -422,7 +422,7 @@ TEST_F(FirmwarePage, DownloadWithoutAPartitionIsRefusedBeforeTheModuleIsAsked)
     Click(page, "DownloadButton");
     EXPECT_FALSE(page.TaskRunning());
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, QString::fromUtf8(LoadStringUtf8(10411)));
+    EXPECT_EQ(Messages()[0].text, QString::fromUtf8(LoadStringUtf8(strid::kPleaseChooseTheDownloadPartition)));
     EXPECT_TRUE(CommandCodes().empty());
 }
 
@@ -491,7 +491,7 @@ TEST_F(FirmwarePage, TheCatalogueWaitCanBeCancelled)
     cancel->click();
     ASSERT_TRUE(WaitTask(*dlg, page));
     EXPECT_FALSE(wait->isVisible());
-    EXPECT_TRUE(Info(page).contains(QString::fromUtf8(LoadStringUtf8(10859)).trimmed())) << Info(page).toStdString();
+    EXPECT_TRUE(Info(page).contains(QString::fromUtf8(LoadStringUtf8(strid::kCancelledTheCatalogueWasNot)).trimmed())) << Info(page).toStdString();
     EXPECT_TRUE(Messages().empty());
     // The next task waits again, uncancelled.
     Click(page, "UpdateFWInfoButton");

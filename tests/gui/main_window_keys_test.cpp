@@ -284,7 +284,7 @@ TEST_F(ShellTest, TheInterfaceLanguageIsChosenInTheWindowForTheNextStart)
     ASSERT_NE(AppConfig().GetAttribute("Language"), nullptr);
     EXPECT_STREQ(AppConfig().GetAttribute("Language"), "CHS");
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, QString::fromUtf8(LoadStringUtf8(10524)));
+    EXPECT_EQ(Messages()[0].text, QString::fromUtf8(LoadStringUtf8(strid::kTheInterfaceLanguageChangesWhen)));
     EXPECT_EQ(CurrentUiLanguage(), UiLanguage::English) << "applied at the next start";
     chinese->trigger();
     EXPECT_EQ(Messages().size(), 1u);

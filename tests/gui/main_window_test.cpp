@@ -101,9 +101,9 @@ TEST_F(ShellTest, ConnectOpensReadsParametersAndLeavesTheModuleInDataTransferMod
     EXPECT_STREQ(AppConfig().GetAttribute("BaudRate"), "115200");
 
     // The library's report reaches the controls through the UI thread's queue.
-    EXPECT_EQ(ConnectText(*dlg), Str(10100)) << "not before the queued report ran";
+    EXPECT_EQ(ConnectText(*dlg), Str(strid::kConnect)) << "not before the queued report ran";
     Pump();
-    EXPECT_EQ(ConnectText(*dlg), Str(10101));
+    EXPECT_EQ(ConnectText(*dlg), Str(strid::kDisconn));
     // Version and serial number once, in the status panel (the template's label stays hidden).
     EXPECT_TRUE(dlg->Item(Dlg::kVersionLabel)->isHidden());
     EXPECT_TRUE(dlg->StatusText().endsWith(QStringLiteral("\nv1.2.0, SN HX8K-000123"))) << dlg->StatusText().toStdString();
@@ -143,7 +143,7 @@ TEST_F(ShellTest, RefusedDataTransferModeIsReportedAndThePortStaysOpen)
 
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, Str(10106));
+    EXPECT_EQ(messages[0].text, Str(strid::kFailedToSetDataTransfer));
     EXPECT_TRUE(messages[0].text.endsWith(QLatin1Char(' '))) << "the text keeps its trailing blank";
     EXPECT_EQ(messages[0].captionId, HX_CAPTION_ERROR);
     EXPECT_EQ(messages[0].style, static_cast<uint32_t>(HX_MB_ICONERROR));
@@ -187,7 +187,7 @@ TEST_F(ShellTest, ConnectFailuresShowTheirMessageAndLeaveThePortClosed)
         EXPECT_FALSE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
         EXPECT_EQ(m_ui.WaitCursorDepth(), 0);
         Pump();
-        EXPECT_EQ(ConnectText(*dlg), Str(10100));
+        EXPECT_EQ(ConnectText(*dlg), Str(strid::kConnect));
         EXPECT_STREQ(AppConfig().GetAttribute("BaudRate"), "115200") << "stored at every attempt";
     }
 }
@@ -211,7 +211,7 @@ TEST_F(ShellTest, ConnectWhileConnectedDisconnectsAndReportsARefusedFunctionMode
         const auto messages = Messages();
         if (refuse) {
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0].text, Str(10107));
+            EXPECT_EQ(messages[0].text, Str(strid::kFailedToSetFunctionMode));
             EXPECT_EQ(messages[0].captionId, HX_CAPTION_ERROR);
             EXPECT_EQ(messages[0].style, static_cast<uint32_t>(HX_MB_ICONERROR));
         } else {
@@ -223,7 +223,7 @@ TEST_F(ShellTest, ConnectWhileConnectedDisconnectsAndReportsARefusedFunctionMode
             });
         }
         Pump();
-        EXPECT_EQ(ConnectText(*dlg), Str(10100));
+        EXPECT_EQ(ConnectText(*dlg), Str(strid::kConnect));
         EXPECT_TRUE(dlg->Item(Dlg::kVersionLabel)->isHidden());
         dlg.reset();
     }
@@ -259,7 +259,7 @@ TEST_F(ShellTest, UpdateFirmwarePageEndsTheConnectionSilentlyAndDisablesConnect)
         EXPECT_TRUE(dlg->ParamPage().isHidden());
         EXPECT_TRUE(Messages().empty());
         Pump();
-        EXPECT_EQ(ConnectText(*dlg), Str(10100));
+        EXPECT_EQ(ConnectText(*dlg), Str(strid::kConnect));
     }
     WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = false; });
 
@@ -289,12 +289,12 @@ TEST_F(ShellTest, LostLinkIsReportedThroughTheUiThread)
     auto dlg = MakeWindow();
     ClickConnect(*dlg);
     Pump();
-    ASSERT_EQ(ConnectText(*dlg), Str(10101));
+    ASSERT_EQ(ConnectText(*dlg), Str(strid::kDisconn));
     dlg->show();
     qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kRealtimePageButton))->click();
     ASSERT_TRUE(PumpUntil([&] { return dlg->RealtimePage().RecordsDecoded() > 0; }));
     WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtMs = static_cast<int64_t>(sim.NowMs()); });
-    EXPECT_TRUE(PumpUntil([&] { return ConnectText(*dlg) == Str(10100); }));
+    EXPECT_TRUE(PumpUntil([&] { return ConnectText(*dlg) == Str(strid::kConnect); }));
     EXPECT_FALSE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
     EXPECT_TRUE(dlg->Item(Dlg::kVersionLabel)->isHidden());
     EXPECT_FALSE(dlg->RealtimePage().IsRunning()) << "the stream ended with the link";
@@ -368,7 +368,7 @@ TEST_F(ShellTest, NewerLocalFirmwareIsAnnouncedAfterConnecting)
     ClickConnect(*dlg);
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QString::asprintf(LoadStringUtf8(10440), "v1.3.0"));
+    EXPECT_EQ(messages[0].text, QString::asprintf(LoadStringUtf8(strid::kNewVersionIsAvailablePlease), "v1.3.0"));
     EXPECT_EQ(messages[0].captionId, HX_CAPTION_NOTE);
     EXPECT_EQ(messages[0].style, static_cast<uint32_t>(HX_MB_ICONINFORMATION));
     EXPECT_TRUE(dlg->DownloadPage().ImagePath().endsWith(QStringLiteral("HX8K_v1.3.0.bin")));

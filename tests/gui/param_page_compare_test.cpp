@@ -1,6 +1,7 @@
 // The parameter page against the module: marked fields, the comparison, the question before
 // edits are dropped, Revert, Set's read-back and the shortcuts.
 #include "param_page_fixture.h"
+#include "resources/string_ids.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -50,7 +51,7 @@ protected:
         return names;
     }
     std::vector<std::string> FileMarkedEdits() const { return MarkedEdits(Page::FileChangedColor()); }
-    static QString FilePart(int n) { return QString::asprintf(LoadStringUtf8(10856), n).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+    static QString FilePart(int n) { return QString::asprintf(LoadStringUtf8(strid::kFromAFileNotWritten), n).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
     uint32_t SimParam(uint16_t id)
     {
         uint32_t v = 0;
@@ -71,15 +72,15 @@ TEST_F(ParamPageCompareTest, FieldsThatDifferFromTheModuleOrThatAFileChangedAreM
     std::filesystem::create_directories(dir);
     WriteFileText(dir / "site.xml", R"(<RadarParam DetectRangeMax="6" MotionlessHoldGate2Threshold="35" TriggerGate1Threshold="30"/>)");
     Page& page = MakePage();
-    EXPECT_EQ(MarkLine(), Str(10707));
+    EXPECT_EQ(MarkLine(), Str(strid::kNotReadFromTheModule));
     EXPECT_TRUE(MarkedEdits().empty());
     m_ui.QueueDialogAnswer(QString::fromStdString((dir / "site.xml").string()));
     Press(Page::kLoadButton);
     EXPECT_EQ(MarkedEdits(), (std::vector<std::string>{"DetectRangeMax", "MotionlessHoldGate2Threshold"}))
         << "TriggerGate1Threshold is named but unchanged";
     EXPECT_EQ(page.FileChangedAttributes(), (std::vector<std::string>{"DetectRangeMax", "MotionlessHoldGate2Threshold"}));
-    EXPECT_EQ(MarkLine(), QString::asprintf(LoadStringUtf8(10708), 2) + FilePart(2));
-    EXPECT_EQ(page.Edit(Page::kRangeEdit)->toolTip(), Str(10710));
+    EXPECT_EQ(MarkLine(), QString::asprintf(LoadStringUtf8(strid::kValuesChangedNotWrittenTo), 2) + FilePart(2));
+    EXPECT_EQ(page.Edit(Page::kRangeEdit)->toolTip(), Str(strid::kNotWrittenToAModule));
 
     // After a read: marked where the page does not hold what the module does.
     WithSim([](hxsim::ModuleSimulator& sim) { sim.SetParam(PARAM_DETECT_RANGE_MAX, 60); });
@@ -87,7 +88,7 @@ TEST_F(ParamPageCompareTest, FieldsThatDifferFromTheModuleOrThatAFileChangedAreM
     m_ui.QueueMessageAnswer(HX_IDNO);  // keep the module's values
     Press(Page::kReadButton);
     EXPECT_TRUE(MarkedEdits().empty());
-    EXPECT_EQ(MarkLine(), Str(10706));
+    EXPECT_EQ(MarkLine(), Str(strid::kAllValuesMatchTheModule));
     struct Step {
         int id;
         const char* typed;
@@ -104,8 +105,8 @@ TEST_F(ParamPageCompareTest, FieldsThatDifferFromTheModuleOrThatAFileChangedAreM
         TypeAndLeave(page.Edit(st.id), QString::fromLatin1(st.typed));
         EXPECT_EQ(MarkedEdits(), st.marked);
         EXPECT_EQ(page.MarkedAttributes(), st.marked);
-        EXPECT_EQ(MarkLine(), QString::asprintf(LoadStringUtf8(10705), static_cast<int>(st.marked.size())));
-        const QString tip = *st.tooltip ? QString::asprintf(LoadStringUtf8(10709), "", "").remove(QChar(' ')) : QString();
+        EXPECT_EQ(MarkLine(), QString::asprintf(LoadStringUtf8(strid::kValuesThatDifferFromThe), static_cast<int>(st.marked.size())));
+        const QString tip = *st.tooltip ? QString::asprintf(LoadStringUtf8(strid::kModule), "", "").remove(QChar(' ')) : QString();
         if (*st.tooltip) {
             EXPECT_TRUE(page.Edit(st.id)->toolTip().startsWith(tip)) << page.Edit(st.id)->toolTip().toStdString();
             EXPECT_TRUE(page.Edit(st.id)->toolTip().contains(QString::fromLatin1(st.tooltip)));
@@ -124,10 +125,10 @@ TEST_F(ParamPageCompareTest, FieldsThatDifferFromTheModuleOrThatAFileChangedAreM
     EXPECT_EQ(FileMarkedEdits(), (std::vector<std::string>{"ObjectDisappearDelayTime"}));
     EXPECT_EQ(page.DifferingAttributes(), (std::vector<std::string>{"HoldGate4Threshold"}));
     EXPECT_EQ(page.FileChangedAttributes(), (std::vector<std::string>{"ObjectDisappearDelayTime", "HoldGate4Threshold"}));
-    EXPECT_EQ(MarkLine(), QString::asprintf(LoadStringUtf8(10705), 1) + FilePart(2));
+    EXPECT_EQ(MarkLine(), QString::asprintf(LoadStringUtf8(strid::kValuesThatDifferFromThe), 1) + FilePart(2));
     Press(Page::kCompareButton);
     ASSERT_NE(page.CompareWindow(), nullptr);
-    EXPECT_EQ(page.CompareWindow()->Summary(), QString::asprintf(LoadStringUtf8(10715), 1, 50)) << "the same count";
+    EXPECT_EQ(page.CompareWindow()->Summary(), QString::asprintf(LoadStringUtf8(strid::kOfValuesDifferFromThe), 1, 50)) << "the same count";
     EXPECT_TRUE(page.Edit(Page::kHoldFirst + 4)->isHidden()) << "counted, though hidden";
 }
 
@@ -151,8 +152,8 @@ TEST_F(ParamPageCompareTest, CompareShowsEveryFieldWithTheDifferencesOfParamsDif
     EXPECT_TRUE(CommandCodes().empty()) << "against the last read, without talking to the module";
     QTableWidget* table = wnd->Table();
     ASSERT_EQ(table->rowCount(), 50);
-    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), Str(10711));
-    EXPECT_EQ(table->horizontalHeaderItem(3)->text(), Str(10714));
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), Str(strid::kAttribute));
+    EXPECT_EQ(table->horizontalHeaderItem(3)->text(), Str(strid::kUnit));
     RadarOperatorConfig module;
     module.DetectRangeMax = 4.5;
     module.TriggerGateThreshold[3] = 40.0;
@@ -168,12 +169,12 @@ TEST_F(ParamPageCompareTest, CompareShowsEveryFieldWithTheDifferencesOfParamsDif
     EXPECT_EQ(table->item(5, 2)->text(), QStringLiteral("40.00"));
     EXPECT_EQ(table->item(5, 3)->text(), QStringLiteral("dB"));
     EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("4.50"));
-    EXPECT_EQ(wnd->Summary(), QString::asprintf(LoadStringUtf8(10715), 2, 50));
+    EXPECT_EQ(wnd->Summary(), QString::asprintf(LoadStringUtf8(strid::kOfValuesDifferFromThe), 2, 50));
 
     // Open, it follows the page's edits; "differences only" leaves the two rows.
     TypeAndLeave(page.Edit(Page::kTriggerFirst + 3), QStringLiteral("40"));
     EXPECT_EQ(table->item(5, 1)->text(), QStringLiteral("40.00"));
-    EXPECT_EQ(wnd->Summary(), QString::asprintf(LoadStringUtf8(10715), 1, 50));
+    EXPECT_EQ(wnd->Summary(), QString::asprintf(LoadStringUtf8(strid::kOfValuesDifferFromThe), 1, 50));
     TypeAndLeave(page.Edit(Page::kRangeEdit), QStringLiteral("7"));
     wnd->DifferencesOnly()->setChecked(true);
     std::vector<std::string> inView;
@@ -272,7 +273,9 @@ TEST_F(ParamPageCompareTest, ReadOrConnectWithValuesOfThePagesOwnAsksFirst)
         } else {
             EXPECT_EQ(page.CompareWindow(), nullptr);
         }
-        if (c.lastMessage) EXPECT_EQ(messages.back().text, Str(c.lastMessage));
+        if (c.lastMessage) {
+            EXPECT_EQ(messages.back().text, Str(c.lastMessage));
+        }
         EXPECT_DOUBLE_EQ(m_config.DetectRangeMax, c.rangeAfter);
         EXPECT_DOUBLE_EQ(m_config.TriggerGateThreshold[3], c.gate3After);
         EXPECT_EQ(page.Edit(Page::kTriggerFirst + 3)->text(), QString::number(c.gate3After));
@@ -348,8 +351,8 @@ TEST_F(ParamPageCompareTest, LoadAsksBeforeItReplacesThePagesOwnValues)
         const auto messages = Messages();
         ASSERT_EQ(messages.size(), c.asked ? 1u : 0u);
         if (c.asked) {
-            EXPECT_EQ(messages[0].buttons, (QStringList{Str(10851), Str(10852)}));
-            EXPECT_EQ(messages[0].text, QString::asprintf(LoadStringUtf8(10850), 1));
+            EXPECT_EQ(messages[0].buttons, (QStringList{Str(strid::kReplace), Str(strid::kCancel10852)}));
+            EXPECT_EQ(messages[0].text, QString::asprintf(LoadStringUtf8(strid::kThePageHoldsValuesOf), 1));
         }
         EXPECT_DOUBLE_EQ(m_config.TriggerGateThreshold[3], c.gate3After);
         EXPECT_DOUBLE_EQ(m_config.TriggerGateThreshold[5], c.gate5After);
@@ -381,8 +384,8 @@ TEST_F(ParamPageCompareTest, RevertAndSetsReadBack)
     EXPECT_EQ(codes.back(), RADAR_CMD_LEAVE_CMD_MODE);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].captionId, HX_CAPTION_ERROR);
-    EXPECT_EQ(Messages()[0].text, QString::asprintf(LoadStringUtf8(10719), 1,
-                                                    QString::asprintf(LoadStringUtf8(10717), "TriggerGate0Threshold", "200.00", "dB",
+    EXPECT_EQ(Messages()[0].text, QString::asprintf(LoadStringUtf8(strid::kTheParametersWereWrittenBut), 1,
+                                                    QString::asprintf(LoadStringUtf8(strid::kPageModule), "TriggerGate0Threshold", "200.00", "dB",
                                                                       "96.33", "dB").toUtf8().constData()));
     EXPECT_EQ(page.MarkedAttributes(), std::vector<std::string>{"TriggerGate0Threshold"}) << "HoldGate1Threshold was taken";
     EXPECT_TRUE(Marked(page.Edit(Page::kTriggerFirst)));
@@ -395,7 +398,7 @@ TEST_F(ParamPageCompareTest, RevertAndSetsReadBack)
     WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().failReadChunk = 9; });
     Press(Page::kWriteButton);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, Str(10720));
+    EXPECT_EQ(Messages()[0].text, Str(strid::kTheParametersWereWrittenButReading));
 }
 
 TEST_F(ParamPageCompareTest, ButtonsAreSlotsWithTheirShortcutsInTheirTooltips)

@@ -1,6 +1,7 @@
 // The parameter page: settings element, edits and their validation, device read and write,
 // parameter files through the file dialogs of the UI seam.
 #include "param_page_fixture.h"
+#include "resources/string_ids.h"
 
 #include "controls/save_folder.h"
 
@@ -107,7 +108,7 @@ TEST_F(ParamPageTest, AbsenceDelayValidation)
     TypeAndLeave(delay, QStringLiteral("1"));
     for (const BalloonEntry& b : delay->Balloon()->Entries())
         if (b.id == Page::kDelayErrorBalloon) {
-            EXPECT_EQ(b.text, Str(10154).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            EXPECT_EQ(b.text, Str(strid::kTheUnmannedDelayTimeMust).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         }
 }
 
@@ -188,7 +189,7 @@ TEST_F(ParamPageTest, WriteTakesTheFieldStillBeingTyped)
     EXPECT_DOUBLE_EQ(m_config.TriggerGateThreshold[0], 50.0);
     WithSim([](hxsim::ModuleSimulator& sim) { EXPECT_EQ(sim.GetParam(PARAM_TRIGGER_GATE_THRESHOLD), 100000u); });
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, Str(10152));
+    EXPECT_EQ(Messages()[0].text, Str(strid::kSucceedSettingParameters));
 }
 
 TEST_F(ParamPageTest, LoadShowsTheFileAsItIsAndReportsFilesItCannotUse)

@@ -3,12 +3,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 using namespace Gdiplus;
 
@@ -188,6 +193,29 @@ TEST_F(FileTest, FailedSaveReportsOnceAndKeepsTheOldFile)
         EXPECT_EQ(old.readAll(), QByteArray("old content"));
     }
 }
+
+#if !defined(_WIN32)
+// A picture saved over a symbolic link replaces what the link names and the link stays; a FIFO
+// nobody reads is refused at once; a device is written into, never replaced by a file.
+TEST_F(FileTest, SavesFollowLinksAndNeverReplaceDevices)
+{
+    BitmapPtr picture = MakeArgb(1, 1, {0xFF00FF00});
+    const QString target = Path("real.png");
+    ASSERT_TRUE(QFile::link(target, Path("link.png")));
+    EXPECT_EQ(Gdiplus_SaveBitmapToFileW(picture.get(), Wide(Path("link.png")).c_str()), 1);
+    EXPECT_TRUE(QFileInfo(Path("link.png")).isSymLink());
+    ASSERT_TRUE(QFileInfo(target).isFile());
+    BitmapPtr back(Gdiplus_LoadBitmapFromFileW(Wide(target).c_str()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetWidth(), 1);
+
+    const QByteArray fifo = Path("pipe.png").toLocal8Bit();
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    EXPECT_EQ(Gdiplus_SaveBitmapToFileA(picture.get(), fifo.constData()), 0);
+    EXPECT_EQ(Gdiplus_SaveBitmapToFileW(picture.get(), L"/dev/null"), 1);
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/null")).exists() && !QFileInfo(QStringLiteral("/dev/null")).isFile());
+}
+#endif
 
 TEST(LoadBitmapFromData, DecodesACopyAndRejectsBadInput)
 {

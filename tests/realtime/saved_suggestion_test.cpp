@@ -61,11 +61,11 @@ TEST_F(SavedSuggestionTest, ASavedSuggestionIsAThirdCurveThroughTheStreamUntilHi
     const fs::path file = WriteSuggestion();
     Page().ApplyRecord();  // as after a connect: the page's thresholds from the record
     ASSERT_NE(Button(), nullptr);
-    EXPECT_EQ(Button()->text(), Str(10736));
+    EXPECT_EQ(Button()->text(), Str(strid::kShowSuggestion));
     EXPECT_EQ(Moving()->m_waveCount, 2);
 
     Choose(file);
-    EXPECT_EQ(Button()->text(), Str(10737));
+    EXPECT_EQ(Button()->text(), Str(strid::kHideSuggestion));
     EXPECT_EQ(Curve(Moving(), 2), trigger);
     EXPECT_EQ(Curve(Motionless(), 2), motionless);
     EXPECT_EQ(Curve(Moving(), 1), std::vector<double>(RADAR_GATE_COUNT, 30.0)) << "the module's thresholds stay";
@@ -80,7 +80,7 @@ TEST_F(SavedSuggestionTest, ASavedSuggestionIsAThirdCurveThroughTheStreamUntilHi
     Page().StopRealtime();
 
     Button()->click();
-    EXPECT_EQ(Button()->text(), Str(10736));
+    EXPECT_EQ(Button()->text(), Str(strid::kShowSuggestion));
     EXPECT_EQ(Moving()->m_waveCount, 2);
     EXPECT_EQ(Motionless()->m_waveCount, 2);
     EXPECT_TRUE(m_ui.CallsOf(CScriptedUiServices::CallKind::Message).empty());
@@ -93,12 +93,12 @@ TEST_F(SavedSuggestionTest, AFileThatIsNoParameterFileIsRefusedByNameAndACancelS
     Choose(bad);
     const auto messages = m_ui.CallsOf(CScriptedUiServices::CallKind::Message);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, Str(10735).replace(QStringLiteral("%s"), QString::fromStdString(bad.string())));
+    EXPECT_EQ(messages[0].text, Str(strid::kCannotLoadTheParameterFile).replace(QStringLiteral("%s"), QString::fromStdString(bad.string())));
     EXPECT_FALSE(SavedSuggestionOf(Page())->IsShown());
     EXPECT_EQ(Moving()->m_waveCount, 2);
 
     m_ui.QueueDialogAnswer(std::nullopt);
     Button()->click();
     EXPECT_FALSE(SavedSuggestionOf(Page())->IsShown());
-    EXPECT_EQ(Button()->text(), Str(10736));
+    EXPECT_EQ(Button()->text(), Str(strid::kShowSuggestion));
 }

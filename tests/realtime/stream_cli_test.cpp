@@ -70,6 +70,7 @@ TEST_F(StreamCli, JsonRecordsEqualTheStreamAndTheModuleIsReturned)
     lines.pop_back();
     ASSERT_TRUE(summary.contains("records_decoded"));
     EXPECT_EQ(static_cast<qint64>(lines.size()), summary["records_decoded"].toInteger());
+    EXPECT_EQ(summary["bytes_dropped"].toInteger(-1), 0);  // a reader that kept up
 
     const std::string file = summary["file"].toString().toStdString();
     ASSERT_TRUE(fs::exists(file)) << file;

@@ -54,8 +54,12 @@ TEST_F(OwnerCloseTest, GenerationDialogEndsWithTheWindowInEveryState)
             QSignalSpy finished(&d, &QDialog::finished);
             d.Open();
             if (when != When::Ready) d.findChild<QPushButton*>("3510")->click();
-            if (when == When::Running) EXPECT_TRUE(d.IsRunning());
-            if (when == When::Finished) EXPECT_TRUE(PumpUntil([&] { return !d.IsRunning() && !d.StateLines().empty(); }));
+            if (when == When::Running) {
+                EXPECT_TRUE(d.IsRunning());
+            }
+            if (when == When::Finished) {
+                EXPECT_TRUE(PumpUntil([&] { return !d.IsRunning() && !d.StateLines().empty(); }));
+            }
             window.close();
             EXPECT_TRUE(PumpUntil([&] { return finished.count() == 1; }));
             workerStopped = !d.IsRunning();
@@ -116,7 +120,7 @@ TEST_F(OwnerCloseTest, SaturationStepsAreOffWhileTheStreamRuns)
     EXPECT_FALSE(dlg->findChild<QPushButton*>("5002")->isEnabled());
     dlg->OnStart();
     EXPECT_FALSE(dlg->IsRunning());
-    EXPECT_EQ(dlg->StateText(), QString::fromUtf8(LoadStringUtf8(10551)));
+    EXPECT_EQ(dlg->StateText(), QString::fromUtf8(LoadStringUtf8(strid::kStopTheRealtimeStreamBefore)));
     dlg->SetStreamRunning(false);
     EXPECT_TRUE(prepare->isEnabled());
 }

@@ -187,7 +187,7 @@ TEST_F(PageHookupTest, GestureShowsTheHiddenSaturationDialogWhichRunsAndLeavesTh
     EXPECT_FALSE(m_parent->isEnabled()) << "the main window is disabled while the check runs";
     ASSERT_TRUE(PumpUntil([&] { return dlg->State() == kSaturationFinished; }));
     EXPECT_TRUE(m_parent->isEnabled());
-    EXPECT_EQ(dlg->StateText(), QString::fromUtf8(LoadStringUtf8(10373)));
+    EXPECT_EQ(dlg->StateText(), QString::fromUtf8(LoadStringUtf8(strid::kSaturationDetectionFunctionExecutedSuccessfully)));
     dlg->close();
     EXPECT_FALSE(dlg->isVisible());
 

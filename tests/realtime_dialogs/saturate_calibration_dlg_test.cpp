@@ -44,7 +44,7 @@ TEST_F(SaturationDlgTest, CreatedHiddenAndShownAtTheFirstStep)
     EXPECT_EQ(f.dlg->windowTitle(), "Saturation Detection");
     EXPECT_EQ(f.dlg->Owner(), &f.owner);
     f.dlg->show();
-    EXPECT_EQ(f.dlg->StateText(), Text(10370));
+    EXPECT_EQ(f.dlg->StateText(), Text(strid::kClickThePrepareCalibrationButton));
     EXPECT_TRUE(f.Prepare()->isEnabled());
     EXPECT_FALSE(f.Start()->isEnabled());
 }
@@ -79,7 +79,7 @@ TEST_F(SaturationDlgTest, BusyResultKeepsThePreparedState)
     Fixture f(nullptr);
     f.dlg->show();
     SendWindowMessage(f.dlg, HX_WM_PRIVATE_1280, static_cast<uintptr_t>(static_cast<intptr_t>(kSaturationBusy)), 0);
-    EXPECT_EQ(f.dlg->StateText(), Text(10551));
+    EXPECT_EQ(f.dlg->StateText(), Text(strid::kStopTheRealtimeStreamBefore));
     EXPECT_EQ(f.dlg->State(), kSaturationPrepared);
     EXPECT_TRUE(f.Start()->isEnabled());
 }
@@ -92,7 +92,7 @@ TEST_F(SaturationDlgTest, RefusedPrepareStaysIdle)
     Fixture f(sim.Device());
     f.dlg->show();
     f.Prepare()->click();
-    EXPECT_EQ(f.dlg->StateText(), Text(10372));
+    EXPECT_EQ(f.dlg->StateText(), Text(strid::kSendPrepareSaturationDetectionCommandFailed));
     EXPECT_EQ(f.dlg->State(), kSaturationIdle);
     EXPECT_TRUE(f.Prepare()->isEnabled());
     EXPECT_FALSE(f.Start()->isEnabled());
@@ -107,7 +107,7 @@ TEST_F(SaturationDlgTest, PreparePowerCycleStartResultThenHideAndShowAgain)
     Fixture f(sim.Device());
     f.dlg->show();
     f.Prepare()->click();
-    EXPECT_EQ(f.dlg->StateText(), Text(10371));
+    EXPECT_EQ(f.dlg->StateText(), Text(strid::kSendPrepareSaturationDetectionCommand));
     EXPECT_EQ(f.dlg->State(), kSaturationPrepared);
     EXPECT_FALSE(f.Prepare()->isEnabled());
     EXPECT_TRUE(f.Start()->isEnabled());
@@ -126,14 +126,14 @@ TEST_F(SaturationDlgTest, PreparePowerCycleStartResultThenHideAndShowAgain)
     f.dlg->close();
     EXPECT_TRUE(f.dlg->isVisible()) << "no closing while running";
     ASSERT_TRUE(PumpUntil([&] { return f.dlg->State() == kSaturationFinished; }));
-    EXPECT_EQ(f.dlg->StateText(), Text(10373));
+    EXPECT_EQ(f.dlg->StateText(), Text(strid::kSaturationDetectionFunctionExecutedSuccessfully));
     EXPECT_TRUE(f.owner.isEnabled());
 
     f.dlg->close();
     EXPECT_FALSE(f.dlg->isVisible());
     EXPECT_EQ(f.dlg->State(), kSaturationIdle);
     f.dlg->show();
-    EXPECT_EQ(f.dlg->StateText(), Text(10370));
+    EXPECT_EQ(f.dlg->StateText(), Text(strid::kClickThePrepareCalibrationButton));
     EXPECT_TRUE(f.Prepare()->isEnabled());
     EXPECT_FALSE(f.Start()->isEnabled());
 }

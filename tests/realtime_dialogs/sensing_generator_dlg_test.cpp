@@ -157,7 +157,7 @@ GenerationRun StartAndWait(SimDevice& sim, double moving = 2.0, double still = 2
     qobject_cast<QLineEdit*>(d.Item(CSensingGeneratorDlg::kMotionlessEdit))->setText(QString::number(still));
     sim.With([](hxsim::ModuleSimulator& m) { m.ClearReceivedCommands(); });
     Button(d, CSensingGeneratorDlg::kStartButton)->click();
-    EXPECT_EQ(d.StateText(), Text(10354));
+    EXPECT_EQ(d.StateText(), Text(strid::kThresholdGenerationInProgress));
     EXPECT_FALSE(Button(d, CSensingGeneratorDlg::kStartButton)->isEnabled());
     EXPECT_FALSE(d.Item(CSensingGeneratorDlg::kMovingEdit)->isEnabled());
     QSignalSpy finished(&d, &QDialog::finished);

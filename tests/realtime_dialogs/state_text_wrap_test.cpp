@@ -16,7 +16,7 @@ TEST(StateTextWrap, LongTextLineWrapsWithinTheControl)
     CColorStatic s;
     s.resize(220, 240);
     s.SetBackColor(0xFFFFFF);
-    s.AddTextLines(QString::fromUtf8(LoadStringUtf8(10351, UiLanguage::English)).arg(""), 12, 0x0000FF, 400, 0);
+    s.AddTextLines(QString::fromUtf8(LoadStringUtf8(strid::kWhenGeneratingThresholdsThereIs, UiLanguage::English)).arg(""), 12, 0x0000FF, 400, 0);
     const QImage img = s.Render();
     int top = -1, bottom = -1;
     for (int y = 0; y < img.height(); ++y) {

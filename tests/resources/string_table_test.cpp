@@ -108,12 +108,12 @@ TEST(StringTable, QuotedTextsFormatAsShown) {
         std::string got, want;
     };
     const Case cases[] = {
-        {LoadStringUtf8(10003, UiLanguage::Chinese), "开始"},
-        {LoadStringUtf8(10004, UiLanguage::Chinese), "暂停"},
-        {LoadStringUtf8(10003, UiLanguage::English), "Start"},
-        {LoadStringUtf8(10004, UiLanguage::English), "Pause"},
-        {LoadStringUtf8(10101, UiLanguage::English), "Disconn."},
-        {LoadStringUtf8(10106, UiLanguage::English), "Failed to set data transfer mode "},
+        {LoadStringUtf8(strid::kStart, UiLanguage::Chinese), "开始"},
+        {LoadStringUtf8(strid::kPause, UiLanguage::Chinese), "暂停"},
+        {LoadStringUtf8(strid::kStart, UiLanguage::English), "Start"},
+        {LoadStringUtf8(strid::kPause, UiLanguage::English), "Pause"},
+        {LoadStringUtf8(strid::kDisconn, UiLanguage::English), "Disconn."},
+        {LoadStringUtf8(strid::kFailedToSetDataTransfer, UiLanguage::English), "Failed to set data transfer mode "},
         {Format(10333, UiLanguage::Chinese, 8.6, 2.1), "第8.6s 距离: 2.1米"},
         {Format(10333, UiLanguage::English, 8.6, 2.1), "No. 8.6s Range: 2.1 m"},
         {Format(10233, UiLanguage::English, 12.0, 4.2), "No.12.0s Range: 4.2 m"},

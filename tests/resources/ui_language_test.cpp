@@ -53,11 +53,11 @@ TEST_F(UiLanguageTest, FirstEntryChoosesTheResourceLanguage) {
 
 TEST_F(UiLanguageTest, StartPauseTextsFollowTheLanguage) {
     SetProcessPreferredUILanguages({"zh-cn"});
-    EXPECT_STREQ(LoadStringUtf8(10003), "开始");
-    EXPECT_STREQ(LoadStringUtf8(10004), "暂停");
+    EXPECT_STREQ(LoadStringUtf8(strid::kStart), "开始");
+    EXPECT_STREQ(LoadStringUtf8(strid::kPause), "暂停");
     SetProcessPreferredUILanguages({"en-US"});
-    EXPECT_STREQ(LoadStringUtf8(10003), "Start");
-    EXPECT_STREQ(LoadStringUtf8(10004), "Pause");
+    EXPECT_STREQ(LoadStringUtf8(strid::kStart), "Start");
+    EXPECT_STREQ(LoadStringUtf8(strid::kPause), "Pause");
 }
 
 // Readers never see a list other than one that was set, nor a language that does not match it.
