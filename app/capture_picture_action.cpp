@@ -5,7 +5,10 @@
 #include "resources/string_table.h"
 #include "charts/wave_wnd.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+
+#include <utility>
 
 QString CapturePictureCornerText(const CDataProcessDlg& page)
 {
@@ -18,19 +21,42 @@ QString CapturePictureCornerText(const CDataProcessDlg& page)
     return name.isEmpty() ? window : name + QStringLiteral("  ") + window;
 }
 
+QString CapturePictureDetail(const CDataProcessDlg& page) { return QStringLiteral("gate%1").arg(page.GateChoice()); }
+
 bool SaveCapturePicture(CDataProcessDlg& page)
 {
     const std::vector<QWidget*> charts = {page.Chart(0), page.Chart(1), page.Chart(2)};
-    const QImage picture = CChartPictureMenu::CombinedPicture(charts, CapturePictureCornerText(page));
-    QString proposed = QFileInfo(QString::fromStdString(page.LoadPath())).completeBaseName();
-    proposed = (proposed.isEmpty() ? QStringLiteral("capture") : proposed) + QStringLiteral(".png");
+    QImage picture;
+    page.WithoutMouseHelp([&] { picture = CChartPictureMenu::CombinedPicture(charts, CapturePictureCornerText(page)); });
+    // After the file shown (or "capture"), the gate and the time.
+    const QString file = QFileInfo(QString::fromStdString(page.LoadPath())).completeBaseName();
+    const QString proposed = CChartPictureMenu::PictureFileName(file.isEmpty() ? QStringLiteral("capture") : file,
+                                                                CapturePictureDetail(page), QDateTime::currentDateTime());
     return CChartPictureMenu::SavePictureAs(&page, picture, proposed);
 }
 
 void AttachCapturePictureAction(CDataProcessDlg& page)
 {
     for (int i = 0; i < 3; ++i) {
-        if (CChartPictureMenu* menu = CChartPictureMenu::Attach(page.Chart(i)))
-            menu->AddAction(QString::fromUtf8(LoadStringUtf8(strid::kSaveTheThreeCharts)), [&page] { SaveCapturePicture(page); });
+        CWaveWnd* chart = page.Chart(i);
+        CChartPictureMenu* menu = CChartPictureMenu::Attach(chart);
+        if (!menu) continue;
+        menu->AddAction(QString::fromUtf8(LoadStringUtf8(strid::kSaveTheThreeCharts)), [&page] { SaveCapturePicture(page); });
+        menu->SetPictureScope([&page](const std::function<void()>& take) { page.WithoutMouseHelp(take); });
+        menu->SetPictureName([&page, chart] { return std::pair{ChartTitle(chart), CapturePictureDetail(page)}; });
+    }
+}
+
+QString ChartTitle(CWaveWnd* chart)
+{
+    CWaveTextItem title;
+    return chart && chart->GetTextItem(0, &title) ? title.text : QString();
+}
+
+void AttachChartPictureMenus(QWidget& window)
+{
+    for (CWaveWnd* chart : window.findChildren<CWaveWnd*>()) {
+        if (CChartPictureMenu* menu = CChartPictureMenu::Attach(chart))
+            menu->SetPictureName([chart] { return std::pair{ChartTitle(chart), QString()}; });
     }
 }

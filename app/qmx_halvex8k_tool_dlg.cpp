@@ -3,13 +3,13 @@
 #include "device/appdata/app_settings.h"
 #include "capture_picture_action.h"
 #include "report_action.h"
-#include "charts/chart_picture_menu.h"
 #include "controls/dialog_builder.h"
 #include "device/common/file_utils.h"
 #include "main_window_helpers.h"
+#include "window_size.h"
 #include "device/common/value_text.h"
 #include "controls/ui_font.h"
-#include "charts/wave_wnd.h"
+#include "log_pane.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -35,7 +36,13 @@ constexpr int kDeviceEventDelayMs = 300;
 
 CQMX_Halvex8K_ToolDlg::CQMX_Halvex8K_ToolDlg() : QDialog(nullptr), m_enumerator(&EnumerateSerialPorts) {}
 
-CQMX_Halvex8K_ToolDlg::~CQMX_Halvex8K_ToolDlg() { DestroyWindowSequence(); }
+CQMX_Halvex8K_ToolDlg::~CQMX_Halvex8K_ToolDlg()
+{
+    DestroyWindowSequence();
+    // The children outlive this part of the window: the focused one losing its focus as it is
+    // deleted (the port box's text ends its editing) must not reach it.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 QWidget* CQMX_Halvex8K_ToolDlg::Item(int controlId) const { return DlgItem(this, controlId); }
 
@@ -86,7 +93,7 @@ bool CQMX_Halvex8K_ToolDlg::Create()
                           static_cast<QWidget*>(&m_capturePage), static_cast<QWidget*>(&m_downloadPage)})
         page->setGeometry(pageRect);
     // Every chart of every page: "Save picture..." and "Copy picture" on its context menu.
-    for (CWaveWnd* chart : findChildren<CWaveWnd*>()) CChartPictureMenu::Attach(chart);
+    AttachChartPictureMenus(*this);
     AttachCapturePictureAction(m_capturePage);
     AttachReportAction(*this);
 
@@ -99,7 +106,11 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     Item(kPagePlaceholder)->hide();
     m_versionLabel->hide();
     for (int id : {kParamPageButton, kRealtimePageButton, kCapturePageButton, kFirmwarePageButton}) {
-        if (auto* b = qobject_cast<QAbstractButton*>(Item(id))) connect(b, &QAbstractButton::clicked, this, [this, id] { OnPageButton(id); });
+        auto* b = qobject_cast<QAbstractButton*>(Item(id));
+        if (!b) continue;
+        connect(b, &QAbstractButton::clicked, this, [this, id] { OnPageButton(id); });
+        // Reached by Ctrl+1..4; never holding the focus, a page button never takes Space.
+        b->setFocusPolicy(Qt::NoFocus);
     }
     if (auto* b = qobject_cast<QAbstractButton*>(Item(kParamPageButton))) b->setChecked(true);
     m_paramPage.hide();
@@ -137,6 +148,7 @@ bool CQMX_Halvex8K_ToolDlg::Create()
     m_resizeTool.SetWindow(this);
     m_resizeTool.Attach(this);
     m_resizeTool.Enable(true);
+    setMinimumSize(mainwnd::MinimumWindowSize(size()));
 
     m_created = true;
     return true;
@@ -145,8 +157,14 @@ bool CQMX_Halvex8K_ToolDlg::Create()
 int CQMX_Halvex8K_ToolDlg::DoModal()
 {
     if (!m_created && !Create()) return QDialog::Rejected;
-    // Centred on the screen, as the window first appears.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+    // Within the screen's free area (a scaled design size can exceed it), centred.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        // The frame is known once the window has been shown; a title bar and borders until then.
+        const QMargins frame(8, 32, 8, 8);
+        resize(mainwnd::FirstWindowSize(size(), available, frame));
+        move(available.center() - rect().center());
+    }
     const int result = exec();
     DestroyWindowSequence();
     return result;
@@ -228,8 +246,16 @@ void CQMX_Halvex8K_ToolDlg::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);
     if (!m_created || isMinimized()) return;
+    ApplyLayout();
+}
+
+void CQMX_Halvex8K_ToolDlg::ApplyLayout()
+{
     double sx = 1.0, sy = 1.0;
     if (!m_resizeTool.OnParentSize(width(), height(), &sx, &sy)) return;
+    // The pane's own layout places its contents (the tool recorded them before it was shown).
+    if (m_logPane && m_logPane->layout()) m_logPane->layout()->setGeometry(m_logPane->rect());
+    if (m_logPane && m_logPane->isVisibleTo(this)) GiveLogPaneRoom();
     m_scale = std::min(sx, sy);
     m_realtimePage.SetScaleFactor(m_scale);
     m_capturePage.SetScaleFactor(m_scale);

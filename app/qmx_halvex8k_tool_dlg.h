@@ -171,6 +171,11 @@ private:
     void CreateLanguageButton();
     void LayOutLeftColumn();
     void UpdateStatusLine();
+    // The resize tool's layout for the present size, the log pane's room, the pages' charts.
+    void ApplyLayout();
+    // With the log pane open, the chart pages' charts are pressed together above it, so it
+    // covers none of their axes.
+    void GiveLogPaneRoom();
     void SetLinkState(LinkState state);
 
     // Members in the order of construction; destroyed in reverse (pages before the dialog).

@@ -105,6 +105,10 @@ void CQMX_Halvex8K_ToolDlg::ConnectSequence()
 
 void CQMX_Halvex8K_ToolDlg::DisconnectDevice(int* flag)
 {
+    // The user's own disconnect ends the stream and a recording first: the pages then say they
+    // stopped, not that the link was lost, and the closing exchange has the port to itself.
+    m_realtimePage.StopRealtime();
+    m_capturePage.StopNoiseScan();
     m_closing = true;
     QMX_Interface_RadarDevice_StartCmdMode(m_device, 2, 500, 150);
     const uint16_t id = PARAM_FUNCTION_MODE;

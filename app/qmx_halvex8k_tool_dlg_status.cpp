@@ -8,6 +8,7 @@
 #include "device/common/file_utils.h"
 #include "log_pane.h"
 #include "main_window_helpers.h"
+#include "charts/wave_wnd.h"
 #include "resources/string_ids.h"
 
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 
 using mainwnd::Text;
 
@@ -27,8 +29,9 @@ const QRect kStatusRect(4, 203, 150, 54);
 // The log and data folder buttons under it.
 const QRect kLogButtonRect(4, 257, 44, 19);
 const QRect kFolderButtonRect(50, 257, 70, 19);
-// The log pane covers the lower part of the page area when open.
-const QRect kLogPaneRect(164, 236, 684, 200);
+// The log pane takes the lower part of the page area when open.
+const QRect kLogPaneRect(164, 296, 684, 140);
+constexpr int kPaneGap = 4;
 
 }  // namespace
 
@@ -71,6 +74,30 @@ void CQMX_Halvex8K_ToolDlg::ShowLogPane(bool show)
     }
     m_logPane->setVisible(show);
     if (show) m_logPane->raise();
+    if (m_created) ApplyLayout();
+}
+
+void CQMX_Halvex8K_ToolDlg::GiveLogPaneRoom()
+{
+    // Only the charts give room: the controls above them keep their size and place. Charts and
+    // the gaps between them shrink by one factor.
+    for (QWidget* page : {static_cast<QWidget*>(&m_realtimePage), static_cast<QWidget*>(&m_capturePage)}) {
+        const QList<CWaveWnd*> charts = page->findChildren<CWaveWnd*>(Qt::FindDirectChildrenOnly);
+        if (charts.empty()) continue;
+        int top = INT_MAX, bottom = 0;
+        for (const CWaveWnd* c : charts) {
+            top = std::min(top, c->y());
+            bottom = std::max(bottom, c->geometry().bottom() + 1);
+        }
+        const int room = m_logPane->y() - kPaneGap - page->y();
+        if (bottom <= room || bottom <= top || room <= top) continue;
+        const double f = static_cast<double>(room - top) / (bottom - top);
+        for (CWaveWnd* c : charts) {
+            const int y0 = top + static_cast<int>((c->y() - top) * f);
+            const int y1 = top + static_cast<int>((c->geometry().bottom() + 1 - top) * f);
+            c->setGeometry(c->x(), y0, c->width(), y1 - y0);
+        }
+    }
 }
 
 void CQMX_Halvex8K_ToolDlg::SetUrlOpener(std::function<bool(const QUrl&)> opener)

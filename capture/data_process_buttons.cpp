@@ -6,11 +6,14 @@
 #include "device/common/file_utils.h"
 #include "controls/dialog_library.h"
 #include "controls/digital_edit.h"
+#include "controls/save_folder.h"
 #include "controls/ui_seam.h"
+#include "device/appdata/app_settings.h"
 #include "device/common/value_text.h"
 #include "resources/string_ids.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 using namespace capture_page;
@@ -73,13 +76,15 @@ void CDataProcessDlg::OnExportButton()
     FileDialogRequest request;
     request.owner = this;
     request.filter = QString::fromLatin1(kCsvFilter);
-    QString initial = QString::fromStdString(m_loadPath);
-    if (initial.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive)) initial.chop(4);
-    request.initialName = initial + QStringLiteral(".csv");
+    // Named after the recording, in the folder the last export went to (the user's documents
+    // at first), not beside the recording in the tool's data folder.
+    request.initialName = QFileInfo(QString::fromStdString(m_loadPath)).completeBaseName() + QStringLiteral(".csv");
+    request.initialDir = SaveDialogFolder(GetAppConfigNode().GetAttribute("CsvFolder"));
     request.defaultExt = QStringLiteral("csv");
     request.overwritePrompt = true;
     const std::optional<QString> chosen = UiServices().SaveFile(request);
     if (!chosen) return;
+    GetAppConfigNode().SetAttribute("CsvFolder", QFileInfo(*chosen).absolutePath().toUtf8().constData());
     const std::string out = chosen->toStdString();
     double trigger[CAPTURE_GATES];
     for (int g = 0; g < CAPTURE_GATES; ++g) trigger[g] = m_config ? m_config->TriggerGateThreshold[g] : 30.0;

@@ -7,6 +7,8 @@
 #include "charts/wave_wnd.h"
 #include "resources/string_ids.h"
 
+#include <algorithm>
+
 using namespace capture_page;
 
 void CDataProcessDlg::ResizeSeries()
@@ -84,16 +86,22 @@ void CDataProcessDlg::SetupChart(int index)
     w->m_axes[WAVE_AXIS_BOTTOM].shown = 1;
     w->m_axes[WAVE_AXIS_BOTTOM].thickness = Trunc(24 * s);
     w->UpdateLayout();
-    w->SetXAxisFont(Trunc(8 * s), 0);
+    // The time labels with the decimals their ticks need: a 10 s slice ticks at 2.5 s.
+    w->SetXAxisFont(Trunc(8 * s), CCoordinate::kDecimalsForTicks);
     w->SetYAxisFont(Trunc(8 * s));
+    // As many value labels as the plot's height holds apart (the log pane presses the charts).
+    const int valueLabels = std::clamp(w->height() / std::max(1, Trunc(28 * s)), 2, 5);
     for (auto& axis : w->m_axes) axis.coord.labelCount = 5;
+    w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount = valueLabels;
     w->m_wheelZoomsValues = 1;
     w->m_dragPansValues = 1;
     w->m_ctrlWheelZoomsSamples = 0;
     w->m_dragPansSamples = 0;
     w->InitWindow();
 
+    // The legend right-aligned a little inside the plot: a glyph on its edge is cut.
     ChartRect legend = w->m_plotRect;
+    legend.right -= Trunc(6 * s);
     const QString help = m_helpDismissed ? QString() : Text(strid::kScrollCtrlZoomYX);
     if (index == 0) {
         w->SetText(0, Text(strid::kMovingInfo), Trunc(10 * s), 0xFFFFFFFF, 1, 0);

@@ -65,6 +65,7 @@ bool CDataProcessDlg::Create(QWidget* parent)
     for (int i = 0; i < 3; ++i) m_charts[i] = DlgItemAs<CWaveWnd>(this, kChartIds[i]);
     CreateInfoLabel();
     AttachSuggestThresholds(this);
+    LayOutInfoRow();
 
     if (m_sliceEdit) {
         m_sliceEdit->SetValueType(EDIT_VALUE_INT32);

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,9 @@ public:
     QString InfoText() const;
     // Whether the mouse help is still shown on the charts (until the user has used them).
     bool MouseHelpShown() const { return !m_helpDismissed; }
+    // Runs take with the mouse help off the charts (a picture of them holds none), then puts
+    // it back as it was.
+    void WithoutMouseHelp(const std::function<void()>& take);
     // Files the last recording created.
     std::vector<std::string> RecordedFiles() const;
     // For tests and the benchmark: the file system recordings write to (null: the disk).
@@ -126,9 +130,13 @@ private:
     // shrinkable: the part of text (a path, a name) that loses its middle when the line is too long.
     void SetInfo(const QString& text, const QString& shrinkable = QString());
     void CreateInfoLabel();
+    // A row of its own between the buttons and the charts: the line, and Suggest Thresholds
+    // under Load Data at a button's full height; the charts start below it.
+    void LayOutInfoRow();
     void FitInfoText();
     // The user has moved, stretched or reset the time window: the mouse help steps aside.
     void DismissMouseHelp();
+    void SetMouseHelp(const QString& help);
     int ChartIndexOf(QObject* o) const;
     unsigned RecordLoop();
     unsigned LoadLoop();

@@ -29,6 +29,9 @@ enum : int {
     kLinkLostText = 10585,
     kRecordingIntoText = 10586,
     kRecordedText = 10587,
+    kLinkLostOneText = 10861,
+    kRecordedOneText = 10862,
+    kLoadedOneText = 10863,
 };
 
 inline QString Text(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
@@ -61,5 +64,6 @@ inline QString FormatTexts(int id, std::initializer_list<QString> args)
 }
 
 inline int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
+
 
 }  // namespace capture_page

@@ -16,7 +16,8 @@ int CDataProcessDlg::ChartIndexOf(QObject* o) const
 
 bool CDataProcessDlg::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == static_cast<QObject*>(m_infoLabel) && e->type() == QEvent::Resize) FitInfoText();  // sized by the resize tool
+    // Sized and its font scaled by the resize tool, one after the other.
+    if (watched == static_cast<QObject*>(m_infoLabel) && (e->type() == QEvent::Resize || e->type() == QEvent::FontChange)) FitInfoText();
     const int index = ChartIndexOf(watched);
     if (index < 0) return QWidget::eventFilter(watched, e);
     CWaveWnd* w = m_charts[index];

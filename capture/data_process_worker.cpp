@@ -88,10 +88,15 @@ void CDataProcessDlg::StopNoiseScan()
     if (wasRecording) {
         // A lost link stops the recording from the main window; the page says so, and where
         // the files are, until something else is done.
-        if (!(m_device && QMX_Interface_RadarDevice_IsConnected(m_device))) ShowRecordingStopped();
-        else
-            SetInfo(FormatTexts(kRecordedText, {QString::number(static_cast<qlonglong>(RecordedFiles().size())),
-                                                QString::fromStdString(m_settings.savePath)}));
+        if (!(m_device && QMX_Interface_RadarDevice_IsConnected(m_device))) {
+            ShowRecordingStopped();
+        } else {
+            const size_t files = RecordedFiles().size();
+            const QString folder = QString::fromStdString(m_settings.savePath);
+            SetInfo(files == 1 ? FormatTexts(kRecordedOneText, {folder})
+                               : FormatTexts(kRecordedText, {QString::number(static_cast<qlonglong>(files)), folder}),
+                    folder);
+        }
     }
     if (m_captureButton) m_captureButton->setText(Text(strid::kCaptureData));
     for (QWidget* w : std::initializer_list<QWidget*>{m_sliceEdit, m_pathEdit, m_browseButton, m_captureButton, m_loadButton})

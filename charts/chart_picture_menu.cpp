@@ -1,12 +1,14 @@
 #include "chart_picture_menu.h"
 
-#include "imaging/bitmap.h"
-#include "imaging/gdiplus_helpers.h"
-#include "resources/string_table.h"
+#include "controls/save_folder.h"
 #include "controls/ui_seam.h"
+#include "device/appdata/app_settings.h"
+#include "device/common/safe_file_writer.h"
+#include "resources/string_table.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -91,11 +94,47 @@ QImage CChartPictureMenu::CombinedPicture(const std::vector<QWidget*>& charts, c
 bool CChartPictureMenu::SavePng(const QImage& picture, const QString& path)
 {
     if (picture.isNull() || path.isEmpty()) return false;
-    QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
-    std::unique_ptr<Gdiplus::Bitmap> bitmap(Gdiplus_LoadBitmapFromImageBits(
-        pixels.bits(), pixels.width(), pixels.height(), static_cast<int>(pixels.bytesPerLine()), Gdiplus::PixelFormat32bppARGB));
-    if (!bitmap) return false;
-    return Gdiplus_SaveBitmapToFileW(bitmap.get(), path.toStdWString().c_str()) != 0;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG")) return false;
+    CSafeFileWriter writer;
+    if (!writer.Open(std::filesystem::path(path.toStdWString()))) return false;
+    if (!writer.Write(png.constData(), static_cast<size_t>(png.size()))) {
+        writer.Abandon();
+        return false;
+    }
+    return writer.Commit();
+}
+
+QString CChartPictureMenu::PictureFileName(const QString& title, const QString& detail, const QDateTime& at)
+{
+    // Letters and digits of the title, runs of anything else one underscore.
+    QString name;
+    for (const QChar c : title) {
+        if (c.isLetterOrNumber()) name += c;
+        else if (!name.isEmpty() && !name.endsWith(QLatin1Char('_'))) name += QLatin1Char('_');
+    }
+    while (name.endsWith(QLatin1Char('_'))) name.chop(1);
+    if (name.isEmpty()) name = QStringLiteral("chart");
+    if (!detail.isEmpty()) name += QLatin1Char('_') + detail;
+    return name + QLatin1Char('_') + at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".png");
+}
+
+QString CChartPictureMenu::PictureFolder() { return SaveDialogFolder(GetAppConfigNode().GetAttribute("PictureFolder")); }
+
+QImage CChartPictureMenu::TakePicture() const
+{
+    QImage picture;
+    const auto take = [&] { picture = Picture(m_chart); };
+    if (m_scope) m_scope(take);
+    else take();
+    return picture;
+}
+
+QString CChartPictureMenu::ProposedName() const
+{
+    const auto [title, detail] = m_name ? m_name() : std::pair<QString, QString>();
+    return PictureFileName(title, detail, QDateTime::currentDateTime());
 }
 
 QMenu* CChartPictureMenu::BuildMenu()
@@ -122,7 +161,7 @@ void CChartPictureMenu::AddAction(const QString& text, std::function<void()> run
 
 void CChartPictureMenu::ShowMenu(const QPoint& at) { BuildMenu()->popup(m_chart->mapToGlobal(at)); }
 
-bool CChartPictureMenu::SavePicture() { return SavePictureAs(m_chart, Picture(m_chart), QStringLiteral("chart.png")); }
+bool CChartPictureMenu::SavePicture() { return SavePictureAs(m_chart, TakePicture(), ProposedName()); }
 
 bool CChartPictureMenu::SavePictureAs(QWidget* owner, const QImage& picture, const QString& initialName)
 {
@@ -131,11 +170,14 @@ bool CChartPictureMenu::SavePictureAs(QWidget* owner, const QImage& picture, con
     request.filter = Text(strid::kPNGPicturesPng) + QStringLiteral("|*.png||");
     request.defaultExt = QStringLiteral("png");
     request.initialName = initialName;
+    request.initialDir = PictureFolder();
     request.overwritePrompt = true;
     const std::optional<QString> chosen = UiServices().SaveFile(request);
     if (!chosen || chosen->isEmpty()) return false;
     QString path = *chosen;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
+    // The next picture starts where this one went.
+    GetAppConfigNode().SetAttribute("PictureFolder", QFileInfo(path).absolutePath().toUtf8().constData());
     if (SavePng(picture, path)) return true;
     UiServices().ShowMessage(owner, Text(strid::kFailedToSaveThePicture).replace(QStringLiteral("%s"), QDir::toNativeSeparators(path)),
                              HX_CAPTION_ERROR, HX_MB_ICONERROR);
@@ -144,5 +186,5 @@ bool CChartPictureMenu::SavePictureAs(QWidget* owner, const QImage& picture, con
 
 void CChartPictureMenu::CopyPicture()
 {
-    if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setImage(Picture(m_chart));
+    if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setImage(TakePicture());
 }

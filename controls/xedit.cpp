@@ -9,9 +9,13 @@
 
 CXEdit::CXEdit(QWidget* parent) : QLineEdit(parent)
 {
+    // White and black while it takes input; a disabled edit keeps the style's greyed look, so
+    // it never looks editable while a task holds the window.
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, Qt::black);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Base, Qt::white);
+        pal.setColor(group, QPalette::Text, Qt::black);
+    }
     setPalette(pal);
     connect(this, &QLineEdit::textChanged, this, &CXEdit::OnTextChanged);
     // Deletions, cuts and pastes are changes of the user too, not only typed characters.

@@ -4,6 +4,7 @@
 #include "realtime/core/realtime_chart_math.h"
 #include "resources/string_ids.h"
 
+#include <QDateTime>
 #include <QPainter>
 
 #include <algorithm>
@@ -69,9 +70,31 @@ void CObjectInfoDlg::DrawInactiveOverlay(QPainter* dc, CWaveWnd* chart, const Ch
     dc->restore();
 }
 
+void CObjectInfoDlg::DrawLinkLostOverlay(QPainter* dc, const ChartRect& plot, uint64_t context)
+{
+    // What the charts show is from before the loss: grey, so it does not look live.
+    const QRect area(plot.left, plot.top, plot.Width(), plot.Height());
+    dc->fillRect(area, QColor(70, 70, 70, 190));
+    if (context != 2) return;
+    const QString when = QDateTime::fromMSecsSinceEpoch(m_linkLostAtMs.load()).toString(QStringLiteral("HH:mm:ss"));
+    dc->save();
+    dc->setRenderHint(QPainter::TextAntialiasing, true);
+    QFont font = m_textFont;
+    font.setPointSizeF(std::max(1.0, 10.0 * m_scale));
+    font.setBold(true);
+    dc->setFont(font);
+    dc->setPen(QColor(255, 255, 255));
+    dc->drawText(area, Qt::AlignCenter, Format(10864, when.toUtf8().constData()));
+    dc->restore();
+}
+
 void CObjectInfoDlg::OnDrawOverlay(QPainter* dc, QImage*, uint32_t*, int32_t, int32_t, int32_t, const ChartRect& plotRect,
                                    uint64_t context)
 {
+    if (m_linkLost.load() && !IsRunning()) {
+        DrawLinkLostOverlay(dc, plotRect, context);
+        return;
+    }
     if (context == 0) {
         DrawInactiveOverlay(dc, m_charts[0], plotRect, m_settings.MotionWaveWnd_InactiveColor);
     } else if (context == 1) {

@@ -3,6 +3,8 @@
 #include "saved_suggestion_curve.h"
 #include "resources/string_ids.h"
 
+#include <algorithm>
+
 using namespace object_info_page;
 
 namespace {
@@ -72,12 +74,16 @@ void CObjectInfoDlg::ConfigureGateChart(CWaveWnd* w, int context)
     // The gate axis is a distance: its far end says so.
     w->m_axes[WAVE_AXIS_BOTTOM].coord.unit = "m";
     w->m_axes[WAVE_AXIS_TOP].coord.labelCount = w->m_axes[WAVE_AXIS_BOTTOM].coord.labelCount = 6;
-    w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount = 5;
+    // As many value labels as the chart's height holds apart (the log pane presses the charts).
+    w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount =
+        std::clamp(w->height() / std::max(1, Trunc(28 * s)), 2, 5);
     const double resolution = m_config ? m_config->RangeResolution : kNominalGateMetres;
     w->SetXRange(0, resolution * 15, -1);
     w->InitWindow();
     w->RebuildBitmaps();
+    // The legend right-aligned a little inside the plot: a glyph on its edge is cut.
     ChartRect legend = w->m_plotRect;
+    legend.right -= Trunc(6 * s);
     legend.top += Trunc(20 * s);
     w->SetText(3, Text(moving ? 10313 : 10323), 8 * s, 0xFF00FF00, 2, 0, &legend);
     legend.top += Trunc(16 * s);
@@ -120,7 +126,9 @@ void CObjectInfoDlg::ConfigureRangeChart(CWaveWnd* w)
     w->SetText(1, Text(strid::kRangeM10331), 8 * s, 0xFFFFFFFF, 0, 0);
     w->SetText(2, Text(strid::kTimeSec10332), 8 * s, 0xFFFFFFFF, 2, 2);
     ShowValueAndTimeAxes(w, s, 0);
-    w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount = 5;
+    // As many value labels as the chart's height holds apart (the log pane presses the charts).
+    w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount =
+        std::clamp(w->height() / std::max(1, Trunc(28 * s)), 2, 5);
     w->m_axisValueMin = 0.0;
     w->m_axisValueMax = 11.2;
     for (int side : {WAVE_AXIS_LEFT, WAVE_AXIS_RIGHT}) {

@@ -135,8 +135,11 @@ public:
     // Only while running; Stop ends a freeze.
     void SetFrozen(bool frozen);
     bool IsFrozen() const { return m_frozen; }
-    // True after the link was lost until the next start or connect: the page says "No data".
+    // True after the link was lost until the next start or connect: the page says "No data",
+    // keeps the range chart's last minute, greys the charts and says when the link went.
     bool ShowsLinkLost() const { return m_linkLost.load() != 0; }
+    // When the link was lost (milliseconds since the epoch; 0 while it holds).
+    int64_t LinkLostAtMs() const { return m_linkLost.load() ? m_linkLostAtMs.load() : 0; }
 
     // ---- for the main window's tests, the page's tests and screenshots ----
     const RadarOperatorConfig& AppliedRecord() const { return m_applied; }
@@ -187,6 +190,10 @@ private:
     void ShowStorageBalloon();
     void FormatHintText();
     void DrawInactiveOverlay(QPainter* dc, CWaveWnd* chart, const ChartRect& plot, uint32_t argb);
+    // The charts greyed after a lost link; the range chart says when it went.
+    void DrawLinkLostOverlay(QPainter* dc, const ChartRect& plot, uint64_t context);
+    // Notes the loss and its time once.
+    void MarkLinkLost();
     QRect StatusPictureRect() const;
     void OnStartPause();
     // The display update: what the reader stored since the last one into the charts and texts.
@@ -231,6 +238,7 @@ private:
     std::atomic<int> m_stop{0};
     std::atomic<int> m_updatePosted{0};
     std::atomic<int> m_linkLost{0};
+    std::atomic<int64_t> m_linkLostAtMs{0};
     std::atomic<uint64_t> m_recordsDecoded{0};
     CBaseThread m_thread;
     mutable std::mutex m_streamMutex;

@@ -17,6 +17,7 @@
 #include "saturate_calibration_dlg.h"
 #include "resources/string_ids.h"
 
+#include <QDateTime>
 #include <QPushButton>
 
 using namespace object_info_page;
@@ -88,7 +89,7 @@ void CObjectInfoDlg::StopRealtime()
     m_stop.store(1);
     m_thread.StopThread();
     m_running.store(0);
-    if (wasRunning && m_device && !QMX_Interface_RadarDevice_IsConnected(m_device)) m_linkLost.store(1);
+    if (wasRunning && m_device && !QMX_Interface_RadarDevice_IsConnected(m_device)) MarkLinkLost();
     ReleaseReceiveStream(m_device, ReceiveStreamUser::RealtimeStream);
     if (m_saturationDlg) m_saturationDlg->SetStreamRunning(false);
     m_frozen = false;
@@ -100,14 +101,17 @@ void CObjectInfoDlg::StopRealtime()
         m_latestRange = 0;
     }
     RefreshTargetDisplay();
-    {
+    // A lost link keeps the last minute on the range chart (greyed): it tells what happened
+    // before the link went. A stop by the user empties it.
+    if (!m_linkLost.load()) {
         std::lock_guard<std::mutex> guard(m_streamMutex);
         m_history.Clear();
     }
-    // The shading follows the emptied history, as the curve does.
-    if (m_charts[2] && m_charts[2]->IsWindowReady()) {
-        m_charts[2]->SetPlotDirty();
-        m_charts[2]->Invalidate();
+    // The shading follows the history, as the curve does; the gate charts grey or not.
+    for (CWaveWnd* chart : m_charts) {
+        if (!chart || !chart->IsWindowReady()) continue;
+        chart->SetPlotDirty();
+        chart->Invalidate();
     }
     KeepAwake().SetScreenSaverActive(true);
     KeepAwake().SetExecutionState(HX_ES_CONTINUOUS);
@@ -140,10 +144,16 @@ unsigned int CObjectInfoDlg::ThreadRun(CBaseThread*, intptr_t)
     }
     if (end == ReportStreamEnd::LinkLost) {
         DbgOutputA(2, "Realtime data: the link to the module was lost.\r\n");
-        m_linkLost.store(1);
+        MarkLinkLost();
         if (!m_updatePosted.exchange(1)) PostWindowMessage(this, HX_WM_PRIVATE_1280);
     }
     return 0;
+}
+
+void CObjectInfoDlg::MarkLinkLost()
+{
+    if (m_linkLost.exchange(1)) return;
+    m_linkLostAtMs.store(QDateTime::currentMSecsSinceEpoch());
 }
 
 void CObjectInfoDlg::DecodeRecord(const RealtimeRecord& r)

@@ -120,6 +120,7 @@ void CSavedSuggestionCurve::Redraw()
         // Under the page's two legend lines.
         ChartRect rect = w->m_plotRect;
         rect.top += Trunc(52 * s);
+        rect.right -= Trunc(6 * s);  // inside the plot, as the page's legends
         w->SetText(kLegendTextId, legend, 8 * s, 0xFFFF00FF, 2, 0, &rect);
         w->SetPlotDirty();
         w->Invalidate();

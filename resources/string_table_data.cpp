@@ -62,7 +62,7 @@ constexpr StringTableEntry kStrings[] = {
     {10220, "Motionless Info.", "微动 & 静止信息"},
     {10222, "Time (sec.)", "时间(秒)"},
     {10223, "--Energy Value", "--能量值"},
-    {10224, "--Motionless", "--微动 & 静止"},
+    {10224, "--Motionless Threshold", "--微动 & 静止门限"},
     {10225, "No. %.1fs Target Energy: %.1f dB", "第%.1fs 目标能量: %.1fdB"},
     {10226, "No. %.1fs Hold Energy: %.1f dB", "第%.1fs 保持能量: %.1fdB"},
     {10230, "Range Information", "距离信息"},
@@ -89,7 +89,7 @@ constexpr StringTableEntry kStrings[] = {
     {10317, "Range %.1f m Trigger Energy: %.1f dB", "距离%.1f米 触发能量: %.1fdB"},
     {10320, "Motionless Info.", "微动 & 静止信息"},
     {10323, "--Energy Value", "--能量值"},
-    {10324, "--Motionless", "--微动 & 静止"},
+    {10324, "--Motionless Threshold", "--微动 & 静止门限"},
     {10325, "Range %.1f m Target Energy: %.1f dB", "距离%.1f米 目标能量: %.1fdB"},
     {10326, "Range %.1f m Hold Energy: %.1f dB", "距离%.1f米 保持能量: %.1fdB"},
     {10327, "Detecting motionless human...", "生命检测中..."},
@@ -252,8 +252,8 @@ constexpr StringTableEntry kStrings[] = {
     {10658, "%lld records exported to:\r\n%s", "已导出 %lld 条记录到：\r\n%s"},
 
     // Capture page: thresholds suggested from the loaded recording (the empty room's).
-    {10680, "Suggest Thresholds", "建议阈值"},
-    {10681, "Thresholds suggested from the empty room's recording", "根据空房间采集数据建议的阈值"},
+    {10680, "Suggest Thresholds", "建议门限"},
+    {10681, "Thresholds suggested from the empty room's recording", "根据空房间采集数据建议的门限"},
     {10682, "Margin (dB):", "余量(dB)："},
     {10683, "Empty room's statistic:", "空房间统计量："},
     {10684, "Maximum", "最大值"},
@@ -262,16 +262,16 @@ constexpr StringTableEntry kStrings[] = {
     {10687, "Close", "关闭"},
     {10688, "Gate (m)", "距离门(米)"},
     {10689, "Moving, empty room", "空房间运动能量"},
-    {10690, "Trigger now", "当前触发阈值"},
-    {10691, "Trigger suggested", "建议触发阈值"},
+    {10690, "Trigger now", "当前触发门限"},
+    {10691, "Trigger suggested", "建议触发门限"},
     {10692, "Motionless, empty room", "空房间微动能量"},
-    {10693, "Motionless now", "当前微动阈值"},
-    {10694, "Motionless suggested", "建议微动阈值"},
+    {10693, "Motionless now", "当前微动门限"},
+    {10694, "Motionless suggested", "建议微动门限"},
     {10695, "Margin now (dB)", "当前余量(dB)"},
     {10696, "False triggers now \u2192 suggested", "误触发 当前 \u2192 建议"},
     {10697, "%s: %s reports of the empty room; statistic: %s; margin %s dB. Suggested thresholds in magenta on the charts.",
-     "%s：空房间 %s 条记录；统计量：%s；余量 %s dB。图表中的品红色曲线为建议阈值。"},
-    {10698, "The suggested thresholds were saved to:\r\n%s", "建议阈值已保存到：\r\n%s"},
+     "%s：空房间 %s 条记录；统计量：%s；余量 %s dB。图表中的品红色曲线为建议门限。"},
+    {10698, "The suggested thresholds were saved to:\r\n%s", "建议门限已保存到：\r\n%s"},
     {10699, "Cannot write the parameter file:\r\n%s", "无法写入参数文件：\r\n%s"},
     // Firmware page: recovery after a broken download, skin file faults.
     {10700, "The module stays in its boot loader: download the image again to complete the update.\r\n",
@@ -305,7 +305,7 @@ constexpr StringTableEntry kStrings[] = {
 
     // Suggested thresholds on the capture page's charts; the commissioning report of the connected
     // module; a saved suggestion over the realtime page's charts.
-    {10722, "Suggested threshold", "建议阈值"},
+    {10722, "Suggested threshold", "建议门限"},
     {10723, "Stop the recording or the loading first.", "请先停止采集或载入。"},
     {10724, "The file holds no reports:\r\n%s", "文件中没有记录：\r\n%s"},
     {10725, "Report...", "报告..."},
@@ -322,8 +322,8 @@ constexpr StringTableEntry kStrings[] = {
      "报告已写入：\r\n%s\r\n%s\r\n%s 条记录，%s 个距离门余量不足 3 dB。"},
     {10734, "The capture page is recording or loading: stop it before making a report.", "数据采集页面正在采集或载入：请先停止，再生成报告。"},
     {10735, "Cannot load the parameter file:\r\n%s", "无法载入参数文件：\r\n%s"},
-    {10736, "Show Suggestion...", "显示建议阈值..."},
-    {10737, "Hide Suggestion", "隐藏建议阈值"},
+    {10736, "Show Suggestion...", "显示建议门限..."},
+    {10737, "Hide Suggestion", "隐藏建议门限"},
     {10738, "--Suggested: %s", "--建议：%s"},
 
     // Port list: ports the user may not open, hot-plug, typed paths, reconnect.
@@ -373,7 +373,7 @@ constexpr StringTableEntry kStrings[] = {
      "参数页面中有 %d 个值尚未写入模块。\r\n关闭前是否写入模块？"},
     {10854, "Write", "写入"},
     {10855, "Discard", "放弃"},
-    {10856, "; from a file, not written: %d", "；来自文件、尚未写入：%d"},
+    {10856, "\r\nFrom a file, not written yet: %d (blue)", "\r\n来自文件、尚未写入：%d（蓝色）"},
     {10857, "Differences only", "仅显示差异"},
 
     // The firmware page's wait for the catalogue.
@@ -382,6 +382,14 @@ constexpr StringTableEntry kStrings[] = {
 
     // The main window's port box.
     {10860, "A port the list does not show can be typed as a path (/dev/pts/3, a link).", "列表中没有的串口可以输入其路径（如 /dev/pts/3 或链接）。"},
+
+    // The capture page's line for one file or one record.
+    {10861, "Link lost, recording stopped: 1 file kept in %s (last %s).", "连接断开，采集已停止：1 个文件保存在 %s（最后一个 %s）。"},
+    {10862, "Recorded 1 file into %s", "已采集 1 个文件到 %s"},
+    {10863, "%s: 1 record, %s.", "%s：1 条记录，%s。"},
+
+    // The realtime page after a lost link.
+    {10864, "Link lost at %s", "连接于 %s 断开"},
     // Realtime page: sharing its live view.
     {10950, "Share...", "分享..."},
     {10951, "Share the live view", "分享实时视图"},

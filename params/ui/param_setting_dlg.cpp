@@ -12,6 +12,7 @@
 #include "params/core/param_transfer.h"
 #include "device/radar_device.h"
 #include "resources/string_table.h"
+#include "controls/save_folder.h"
 #include "controls/ui_seam.h"
 #include "device/common/value_text.h"
 
@@ -133,7 +134,9 @@ void CParamSettingDlg::AddControls()
     // they line up with.
     m_markLabel = new QLabel(this);
     m_markLabel->setObjectName(QString::number(kMarkLabel));
-    m_markLabel->setGeometry(DlgRectToPixels(10, 178, 160, 10));
+    // Two lines: the differing values, and the values a file changed that were not written.
+    m_markLabel->setGeometry(DlgRectToPixels(10, 166, 160, 24));
+    m_markLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto* compare = new QPushButton(Text(strid::kCompareWithModule), this);
     compare->setObjectName(QString::number(kCompareButton));
     compare->setGeometry(DlgRectToPixels(175, 176, 72, 14));
@@ -290,7 +293,7 @@ void CParamSettingDlg::UpdateMarks()
     if (m_module) line = n ? QString::asprintf(LoadStringUtf8(strid::kValuesThatDifferFromThe), n) : Text(strid::kAllValuesMatchTheModule);
     else line = n ? QString::asprintf(LoadStringUtf8(strid::kValuesChangedNotWrittenTo), n) : Text(strid::kNotReadFromTheModule);
     if (!fromFile.empty()) line += QString::asprintf(LoadStringUtf8(strid::kFromAFileNotWritten), static_cast<int>(fromFile.size()));
-    m_markLabel->setText(line);
+    m_markLabel->setText(line.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void CParamSettingDlg::TakeModuleValues(const RadarOperatorConfig& module)
@@ -526,7 +529,8 @@ FileDialogRequest ParamFileRequest(QWidget* owner)
     r.owner = owner;
     r.filter = QString::fromLatin1(kParamFileFilter);
     r.initialName = start.fileName();
-    r.initialDir = start.absolutePath();
+    // The folder of the last parameter file, else the user's documents (not the data folder).
+    r.initialDir = SaveDialogFolder(GetAppConfigNode().GetAttribute("RadarConfigFolder"));
     return r;
 }
 

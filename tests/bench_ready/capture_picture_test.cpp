@@ -41,7 +41,11 @@ TEST_F(BenchReadyTest, TheCapturePageSavesItsThreeChartsAsOnePictureWithFileAndT
     ASSERT_TRUE(SaveCapturePicture(page));
     const auto saves = m_ui.CallsOf(CScriptedUiServices::CallKind::SaveFile);
     ASSERT_EQ(saves.size(), 1u);
-    EXPECT_EQ(saves[0].file.initialName, QStringLiteral("RadarData_20261221_101500_000.png"));
+    // After the file, the gate and the time (yyyyMMdd-HHmmss).
+    const QString name = saves[0].file.initialName;
+    EXPECT_TRUE(name.startsWith(QStringLiteral("RadarData_20261221_101500_000_gate0_"))) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".png"))) << name.toStdString();
+    EXPECT_EQ(name.size(), QStringLiteral("RadarData_20261221_101500_000_gate0_20270104-230501.png").size());
     const QImage saved(out);
     ASSERT_FALSE(saved.isNull());
     const qreal dpr = page.Chart(0)->devicePixelRatioF();
@@ -51,9 +55,13 @@ TEST_F(BenchReadyTest, TheCapturePageSavesItsThreeChartsAsOnePictureWithFileAndT
     const QImage all = saved.convertToFormat(QImage::Format_ARGB32);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const QImage own = CChartPictureMenu::Picture(page.Chart(i)).convertToFormat(QImage::Format_ARGB32);
+        // Without the mouse help, which the chart on screen still shows.
+        ASSERT_TRUE(page.MouseHelpShown());
+        const QImage own = CChartPictureMenu::Attach(page.Chart(i))->TakePicture().convertToFormat(QImage::Format_ARGB32);
+        const QImage onScreen = CChartPictureMenu::Picture(page.Chart(i)).convertToFormat(QImage::Format_ARGB32);
         const QPoint at = (page.Chart(i)->mapTo(dlg.get(), QPoint(0, 0)) - bounds.topLeft()) * dpr;
         const int w = own.width(), h = own.height();
         EXPECT_TRUE(all.copy(at.x(), at.y() + h / 2, w, h / 2) == own.copy(0, h / 2, w, h / 2));
+        EXPECT_FALSE(onScreen.copy(0, h / 2, w, h / 2) == own.copy(0, h / 2, w, h / 2)) << "the help is on screen, not in the picture";
     }
 }

@@ -11,8 +11,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPixmap>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -159,4 +163,39 @@ TEST_F(ChartPictureTest, ThreeChartsAsOnePictureWithTheCornerText)
     EXPECT_TRUE(top == first.copy(0, 0, 200, 300));
     ASSERT_TRUE(CChartPictureMenu::SavePng(picture, PathOf("three.png")));
     EXPECT_EQ(QImage(PathOf("three.png")).size(), QSize(640, 760));
+}
+
+// The save dialog proposes a name after the chart's title, its detail and the time (checked
+// against names written out by hand) and starts in the user's documents, then in the folder
+// used last.
+TEST_F(ChartPictureTest, TheProposedNameIsAfterTheChartAndTimeInTheFolderUsedLast)
+{
+    const QDateTime at(QDate(2027, 1, 4), QTime(23, 5, 1));
+    struct Case {
+        const char* title;
+        const char* detail;
+        const char* name;
+    } cases[] = {
+        {"Moving Info.", "gate3", "Moving_Info_gate3_20270104-230501.png"},
+        {"Range VS Time", "", "Range_VS_Time_20270104-230501.png"},
+        {"微动 & 静止信息", "gate0", "微动_静止信息_gate0_20270104-230501.png"},
+        {"", "", "chart_20270104-230501.png"},
+        {"../../etc/passwd", "", "etc_passwd_20270104-230501.png"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CChartPictureMenu::PictureFileName(QString::fromUtf8(c.title), QString::fromUtf8(c.detail), at),
+                  QString::fromUtf8(c.name));
+
+    CChartPictureMenu* menu = CChartPictureMenu::Attach(&m_chart);
+    menu->SetPictureName([] { return std::pair{QStringLiteral("Moving Info."), QStringLiteral("gate3")}; });
+    m_ui.QueueDialogAnswer(PathOf("first.png"));
+    ASSERT_TRUE(menu->SavePicture());
+    m_ui.QueueDialogAnswer(std::nullopt);
+    EXPECT_FALSE(menu->SavePicture());
+    const auto saves = m_ui.CallsOf(CScriptedUiServices::CallKind::SaveFile);
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_TRUE(saves[0].file.initialName.startsWith(QStringLiteral("Moving_Info_gate3_2"))) << saves[0].file.initialName.toStdString();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(saves[0].file.initialDir, QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    EXPECT_EQ(std::filesystem::path(saves[1].file.initialDir.toStdString()), m_dir) << "the folder used last";
 }

@@ -13,9 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <filesystem>
 
 using Dlg = CQMX_Halvex8K_ToolDlg;
-
 
 TEST_F(BenchReadyTest, PortsTheUserMayNotOpenAreMarkedAndTheFixIsToldOnceInTheInterfaceLanguage)
 {
@@ -177,6 +177,31 @@ TEST_F(BenchReadyTest, ATypedPathIsListedAndUsedLikeAnyOtherPort)
     ClickConnect(*dlg);
     PumpUntil([&] { return QMX_Interface_RadarDevice_IsConnected(dlg->Device()) != 0; });
     EXPECT_TRUE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
+}
+
+// A typed path goes from the list once its device is gone, even where the system's
+// enumeration still names it (it lists registered virtual ports); the status panel names a
+// port without a stable name by its path.
+TEST_F(BenchReadyTest, ATypedPortGoesWhenItsDeviceGoes)
+{
+    const std::filesystem::path link = Home() / "pts-link";
+    std::filesystem::create_symlink("/dev/null", link);
+    m_listed = {SimPort()};
+    auto dlg = MakeListedWindow();
+    QComboBox* list = List(*dlg);
+    std::string error;
+    ASSERT_TRUE(dlg->SelectPortText(QString::fromStdString(link.string()), &error)) << error;
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(dlg->StatusText().contains(QString::fromStdString(link.string()))) << dlg->StatusText().toStdString();
+    EXPECT_TRUE(list->toolTip().contains(Str(strid::kAPortTheListDoes)));
+    SerialPortEntry typed;
+    for (const SerialPortEntry& e : EnumerateSerialPorts())
+        if (e.number == dlg->Serial().PortNum) typed = e;
+    ASSERT_GT(typed.number, 0);
+    m_listed = {SimPort(), typed};
+    std::filesystem::remove(link);
+    ASSERT_TRUE(PumpUntil([&] { return list->count() == 1; }));
+    EXPECT_EQ(list->itemText(0).toStdString().find(link.string()), std::string::npos);
 }
 
 TEST(AppOptionsPort, PortTakesANameOrPath)

@@ -1,6 +1,7 @@
 // The capture page in the main window, offscreen, through the UI seam, against the in-process
 // simulator: recording and its files, replay, the time window by mouse, trimming, tooltips,
 // export, and the failures the page reports.
+#include "controls/save_folder.h"
 #include "capture/core/capture_csv_export.h"
 #include "capture/core/capture_reader.h"
 #include "capture_test_support.h"
@@ -177,6 +178,32 @@ TEST_F(CapturePageTest, ASliceDurationBeingTypedIsCorrectedBeforeARecordingStart
     page->StopNoiseScan();
 }
 
+// The time axis labels with the decimals its ticks need (values worked out by hand: five
+// labels over the slice, the far one "0" as the newest record's).
+TEST_F(CapturePageTest, TheTimeAxisHasTheDecimalsItsTicksNeed)
+{
+    ShowPage();
+    auto* edit = page->findChild<QLineEdit*>(QStringLiteral("4003"));
+    struct Case {
+        const char* slice;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"10", {"10.0", "7.5", "5.0", "2.5", "0.0"}},
+        {"12", {"12", "9", "6", "3", "0"}},
+        {"20", {"20", "15", "10", "5", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slice);
+        edit->setText(QString::fromLatin1(c.slice));
+        Pump();
+        const CCoordinate& axis = page->Chart(0)->m_axes[WAVE_AXIS_BOTTOM].coord;
+        ASSERT_EQ(axis.labelCount, 5);
+        std::vector<std::string> labels;
+        for (int i = 0; i < axis.labelCount; ++i) labels.push_back(axis.LabelText(i));
+        EXPECT_EQ(labels, c.labels);
+    }
+}
+
 TEST_F(CapturePageTest, ASliceDurationOutsideTheLimitsNeverLeavesAChartOnFreedSeries)
 {
     ShowPage();
@@ -319,6 +346,10 @@ TEST_F(CapturePageTest, ALostLinkStopsTheRecordingAndThePageSaysWhereTheFilesAre
 {
     Connect();
     ShowPage();
+    // A folder too long for the line: it loses the middle of its path, never its own name.
+    const std::filesystem::path deep = Home() / std::string(60, 'a') / std::string(60, 'b') / "CaptureData";
+    std::filesystem::create_directories(deep);
+    page->findChild<QLineEdit*>(QStringLiteral("4004"))->setText(QString::fromStdString(deep.string()));
     Button(CDataProcessDlg::kCaptureButton)->click();
     ASSERT_TRUE(page->IsCapturing());
     const QString folder = page->findChild<QLineEdit*>(QStringLiteral("4004"))->text();
@@ -330,7 +361,16 @@ TEST_F(CapturePageTest, ALostLinkStopsTheRecordingAndThePageSaysWhereTheFilesAre
     const std::vector<std::string> files = page->RecordedFiles();
     ASSERT_EQ(files.size(), 1u);
     const QString name = QString::fromStdString(std::filesystem::path(files[0]).filename().string());
-    EXPECT_EQ(page->InfoText(), QStringLiteral("Link lost, recording stopped: 1 files kept in %1 (last %2).").arg(folder, name));
+    EXPECT_EQ(page->InfoText(), QStringLiteral("Link lost, recording stopped: 1 file kept in %1 (last %2).").arg(folder, name));
+    auto* line = page->findChild<QLabel*>(QString::number(CDataProcessDlg::kInfoLabel));
+    ASSERT_NE(line, nullptr);
+    const QString shown = line->text();
+    // Two lines at most; the folder's path loses its middle, never its own name, and the
+    // file's name stays whole.
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(shown), 2 * line->width());
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("/CaptureData (last ") + name + QStringLiteral(")."))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Link lost, recording stopped: 1 file kept in "))) << shown.toStdString();
     EXPECT_EQ(Button(CDataProcessDlg::kCaptureButton)->text(), Str(strid::kCaptureData));
 }
 
@@ -448,7 +488,9 @@ TEST_F(CapturePageTest, ExportCsvWritesTheLoadedFileThroughASaveDialog)
     Button(CDataProcessDlg::kExportButton)->click();
     const auto saves = m_ui.CallsOf(CScriptedUiServices::CallKind::SaveFile);
     ASSERT_EQ(saves.size(), 1u);
-    EXPECT_EQ(saves[0].file.initialName, QString::fromStdString(dir / "a.csv"));
+    // Named after the recording, starting in the user's documents, not the recording's folder.
+    EXPECT_EQ(saves[0].file.initialName, QStringLiteral("a.csv"));
+    EXPECT_EQ(saves[0].file.initialDir, SaveDialogFolder(nullptr));
     const std::string csv = ReadAll(dir / "a.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 201);
     ASSERT_EQ(Messages().size(), 1u);

@@ -3,6 +3,7 @@
 #include "edit_test_support.h"
 
 #include <QClipboard>
+#include <QImage>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -312,3 +313,19 @@ TEST(DigitalEdit, BalloonRequestsAreAnonymousEntries)
 }
 
 }  // namespace
+
+// A disabled edit looks disabled: its field and text are drawn as the style draws a disabled
+// edit, not in the enabled white and black (a busy window's edits must not look editable).
+TEST(DigitalEdit, ADisabledEditLooksDisabled)
+{
+    CDigitalEdit edit(nullptr);
+    edit.resize(120, 24);
+    edit.setText(QStringLiteral("115200"));
+    const QImage enabled = edit.grab().toImage();
+    edit.setEnabled(false);
+    const QImage disabled = edit.grab().toImage();
+    EXPECT_FALSE(enabled == disabled) << "drawn as disabled";
+    EXPECT_NE(edit.palette().color(QPalette::Disabled, QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(edit.palette().color(QPalette::Active, QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(edit.palette().color(QPalette::Active, QPalette::Text), QColor(Qt::black));
+}

@@ -106,6 +106,7 @@ TEST_F(ShellTest, SpaceAndFActOnTheRealtimePageWhereverTheFocusIs)
     CObjectInfoDlg& page = dlg->RealtimePage();
     auto* pageButton = qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kRealtimePageButton));
     ASSERT_NE(pageButton, nullptr);
+    dlg->Item(Dlg::kConnectButton)->setFocus();  // where Connect's click left it
     QTest::mouseClick(pageButton, Qt::LeftButton);
     ASSERT_TRUE(PumpUntil([&] { return page.IsRunning(); }));
     ASSERT_TRUE(PumpUntil([&] { return page.HistoryCount() > 0; }));
@@ -149,6 +150,14 @@ TEST_F(ShellTest, SpaceAndFActOnTheRealtimePageWhereverTheFocusIs)
     ClearCommands();
     pressAt(nullptr, Qt::Key_F);
     EXPECT_FALSE(page.IsFrozen());
+    // A page button clicked never holds the focus, so it never takes Space.
+    for (int id : {Dlg::kParamPageButton, Dlg::kCapturePageButton, Dlg::kFirmwarePageButton, Dlg::kRealtimePageButton}) {
+        auto* b = qobject_cast<QAbstractButton*>(dlg->Item(id));
+        dlg->Item(Dlg::kConnectButton)->setFocus();
+        QTest::mouseClick(b, Qt::LeftButton);
+        Pump();
+        EXPECT_NE(QApplication::focusWidget(), b) << id;
+    }
 }
 
 // The status panel: link state, port, baud and the module's version and serial number, and
@@ -219,6 +228,43 @@ TEST_F(ShellTest, TheLogPaneFollowsTheLogAndTheDataFolderOpens)
     answer = false;
     EXPECT_FALSE(dlg->OpenDataFolder());
     EXPECT_EQ(Messages().size(), 1u);
+}
+
+// The open log pane takes its room from the charts: none of them (axes included) lies under
+// it, and they get their height back when it closes.
+TEST_F(ShellTest, TheLogPaneTakesRoomFromTheCharts)
+{
+    auto dlg = MakeWindow();
+    dlg->show();
+    Pump();
+    std::vector<CWaveWnd*> charts;
+    for (QWidget* page : {static_cast<QWidget*>(&dlg->RealtimePage()), static_cast<QWidget*>(&dlg->CapturePage())})
+        for (CWaveWnd* c : page->findChildren<CWaveWnd*>(Qt::FindDirectChildrenOnly)) charts.push_back(c);
+    ASSERT_EQ(charts.size(), 6u);
+    std::vector<QRect> full;
+    for (CWaveWnd* c : charts) full.push_back(c->geometry());
+    for (const QSize size : {QSize(852, 440), QSize(1704, 880)}) {
+        SCOPED_TRACE(size.width());
+        dlg->resize(size);
+        Pump();
+        std::vector<QRect> sized;
+        for (CWaveWnd* c : charts) sized.push_back(c->geometry());
+        dlg->ShowLogPane(true);
+        Pump();
+        const int paneTop = dlg->LogPane()->geometry().top();
+        for (size_t i = 0; i < charts.size(); ++i) {
+            const QRect inWindow(charts[i]->mapTo(dlg.get(), QPoint(0, 0)), charts[i]->size());
+            EXPECT_LT(inWindow.bottom(), paneTop) << i;
+            EXPECT_GE(charts[i]->height(), sized[i].height() / 3) << i;
+            EXPECT_EQ(charts[i]->width(), sized[i].width()) << i;
+        }
+        dlg->ShowLogPane(false);
+        Pump();
+        for (size_t i = 0; i < charts.size(); ++i) EXPECT_EQ(charts[i]->geometry(), sized[i]) << i;
+    }
+    dlg->resize(852, 440);
+    Pump();
+    for (size_t i = 0; i < charts.size(); ++i) EXPECT_EQ(charts[i]->geometry(), full[i]) << i;
 }
 
 // The language chosen in the window is stored for the next start, with a note; choosing the

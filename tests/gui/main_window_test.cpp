@@ -9,6 +9,7 @@
 #include "params/ui/param_setting_dlg.h"
 #include "app/qmx_halvex8k_tool_app.h"
 #include "app/qmx_halvex8k_tool_dlg.h"
+#include "app/window_size.h"
 #include "charts/wave_wnd.h"
 #include "controls/dialog_builder.h"
 #include "device/radar_catalogue.h"
@@ -296,6 +297,25 @@ TEST_F(ShellTest, LostLinkIsReportedThroughTheUiThread)
     EXPECT_TRUE(Messages().empty());
 }
 
+// The user's Disconnect while the realtime page streams is no lost link: the page stops as
+// Pause stops it and says nothing of a loss.
+TEST_F(ShellTest, DisconnectWhileStreamingIsNoLostLink)
+{
+    auto dlg = MakeWindow();
+    ClickConnect(*dlg);
+    Pump();
+    dlg->show();
+    qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kRealtimePageButton))->click();
+    ASSERT_TRUE(PumpUntil([&] { return dlg->RealtimePage().RecordsDecoded() > 0; }));
+    ClickConnect(*dlg);
+    Pump();
+    EXPECT_FALSE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
+    EXPECT_FALSE(dlg->RealtimePage().IsRunning());
+    EXPECT_FALSE(dlg->RealtimePage().ShowsLinkLost());
+    EXPECT_EQ(dlg->RealtimePage().LinkLostAtMs(), 0);
+    EXPECT_EQ(dlg->Link(), Dlg::LinkState::Disconnected);
+}
+
 TEST_F(ShellTest, SerialSettingsComeFromTheSettingsFileAndReachTheFirmwarePage)
 {
     struct Case {
@@ -525,4 +545,34 @@ TEST_F(ShellTest, FolderFallBackNoticeIsLoggedOnce)
     for (size_t at = log.find("is not writable"); at != std::string::npos; at = log.find("is not writable", at + 1)) ++count;
     EXPECT_EQ(count, 1u) << log;
     EXPECT_EQ(log.find("\r\n\r\n"), std::string::npos) << log;
+}
+
+// The first size fits the screen's free area (a scaled design size can exceed it), by one
+// factor for both sides and never below the smallest size at which texts read; the window
+// cannot be made smaller than that.
+TEST_F(ShellTest, TheFirstSizeFitsTheScreenAndTheWindowHasAMinimum)
+{
+    const QSize design(852, 440);
+    const QMargins frame(8, 32, 8, 8);
+    struct Case {
+        QRect available;
+        QSize expected;
+    } cases[] = {
+        {QRect(0, 0, 1920, 1040), QSize(852, 440)},  // room enough: the design size
+        {QRect(0, 0, 800, 500), QSize(784, 404)},    // 1600 x 1000 at scale 2: 784 / 852 = 0.920
+        {QRect(0, 0, 868, 480), QSize(852, 440)},    // exactly the frame's room
+        {QRect(0, 0, 867, 480), QSize(851, 439)},
+        {QRect(0, 0, 400, 300), QSize(639, 330)},    // smaller than the minimum: the minimum
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.available.width());
+        EXPECT_EQ(mainwnd::FirstWindowSize(design, c.available, frame), c.expected);
+    }
+    EXPECT_EQ(mainwnd::MinimumWindowSize(design), QSize(639, 330));
+    auto dlg = MakeWindow();
+    EXPECT_EQ(dlg->minimumSize(), QSize(639, 330));
+    dlg->show();
+    dlg->resize(200, 150);
+    Pump();
+    EXPECT_EQ(dlg->size(), QSize(639, 330));
 }

@@ -51,7 +51,7 @@ protected:
         return names;
     }
     std::vector<std::string> FileMarkedEdits() const { return MarkedEdits(Page::FileChangedColor()); }
-    static QString FilePart(int n) { return QString::asprintf(LoadStringUtf8(strid::kFromAFileNotWritten), n); }
+    static QString FilePart(int n) { return QString::asprintf(LoadStringUtf8(strid::kFromAFileNotWritten), n).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
     uint32_t SimParam(uint16_t id)
     {
         uint32_t v = 0;

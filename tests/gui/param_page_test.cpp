@@ -3,6 +3,8 @@
 #include "param_page_fixture.h"
 #include "resources/string_ids.h"
 
+#include "controls/save_folder.h"
+
 TEST_F(ParamPageTest, SettingsElementIsReadAtCreationAndWrittenAtDestruction)
 {
     WriteSettingsFile(R"(<?xml version="1.0"?>
@@ -210,8 +212,10 @@ TEST_F(ParamPageTest, LoadShowsTheFileAsItIsAndReportsFilesItCannotUse)
         {"site1.xml", false, 3.5, "120"},
     };
     Page& page = MakePage();
-    // The program folder until a file was chosen, then the folder last used.
-    QString expectedDir = QString::fromStdString(Home().string());
+    // The user's documents (never the hidden program folder) until a file was chosen, then the
+    // folder last used.
+    QString expectedDir = SaveDialogFolder(nullptr);
+    EXPECT_NE(expectedDir, QString::fromStdString(Home().string()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "cancel");
         m_ui.ClearCalls();
@@ -268,6 +272,7 @@ TEST_F(ParamPageTest, SaveWritesTheRecordAndKeepsTheFilesOtherContent)
         {(Home() / "top.xml").string(), false, "new.xml"},
         {(Home() / "no-such-dir" / "x.xml").string(), true, "top.xml"},
     };
+    QString expectedDir = SaveDialogFolder(nullptr);  // then the folder last used
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         m_ui.ClearCalls();
@@ -279,7 +284,8 @@ TEST_F(ParamPageTest, SaveWritesTheRecordAndKeepsTheFilesOtherContent)
         EXPECT_EQ(dialogs[0].file.defaultExt, QStringLiteral("xml"));
         EXPECT_EQ(dialogs[0].file.filter, QStringLiteral("Radar Parameter Config File(*.xml)|*.xml|All Files (*.*)|*.*||"));
         EXPECT_EQ(dialogs[0].file.initialName, QString::fromLatin1(c.startName));
-        EXPECT_EQ(dialogs[0].file.initialDir, QString::fromStdString(Home().string()));
+        EXPECT_EQ(dialogs[0].file.initialDir, expectedDir);
+        expectedDir = QString::fromStdString(Home().string());
         ASSERT_EQ(Messages().size(), c.expectError ? 1u : 0u);
         if (c.expectError) continue;
         const std::string text = ReadFileText(c.path);

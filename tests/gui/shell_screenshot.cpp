@@ -1,6 +1,7 @@
 // Renders the main window with the parameter page to a PNG, connected to an in-process
-// simulator: shell_screenshot OUT.png ENG|CHS HOME_DIR [PAGE_BUTTON_ID [log|lost|log+lost]]
-// ("log" opens the log pane, "lost" drops the link after connecting).
+// simulator: shell_screenshot OUT.png ENG|CHS HOME_DIR [PAGE_BUTTON_ID [log|lost|min|...]]
+// ("log" opens the log pane, "lost" drops the link after connecting, "min" shows the window at
+// its minimum size; they combine with "+").
 #include "tests/support/screenshot_home.h"
 #include "device/appdata/app_settings.h"
 #include "device/common/file_utils.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
             waited.start();
             while (dlg.Link() == CQMX_Halvex8K_ToolDlg::LinkState::Connected && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
         }
+        if (mode.contains(QStringLiteral("min"))) dlg.resize(dlg.minimumSize());
         if (mode.contains(QStringLiteral("log"))) dlg.ShowLogPane(true);
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         rc = dlg.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;

@@ -7,7 +7,11 @@
 #include "realtime/saturate_calibration_dlg.h"
 #include "controls/private_messages.h"
 
+#include <QDateTime>
+#include <QImage>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace realtime_page_test;
 
@@ -173,22 +177,57 @@ TEST_F(RealtimeViewTest, FreezeHoldsTheViewWhileTheStreamGoesOn)
     EXPECT_EQ("Start", page.StartButton()->text());
 }
 
+namespace {
+
+// Pixels of a chart's plot in a live colour: saturated green, red or yellow.
+int LivePixels(CWaveWnd* chart)
+{
+    const QImage image = chart->grab().toImage();
+    const ChartRect& plot = chart->m_plotRect;
+    int live = 0;
+    for (int y = plot.top; y < plot.bottom; ++y) {
+        for (int x = plot.left; x < plot.right; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) > 200 && std::min({c.red(), c.green(), c.blue()}) < 60) ++live;
+        }
+    }
+    return live;
+}
+
+}  // namespace
+
 // A lost link shows "No data" and no status picture, never the no-target picture and 0.00 m,
-// until the stream starts again.
-TEST_F(RealtimeViewTest, LostLinkShowsNoData)
+// until the stream starts again; the range chart keeps its last minute, the charts are greyed,
+// and the time of the loss is kept. A stop by the user empties the history as before.
+TEST_F(RealtimeViewTest, LostLinkShowsNoDataKeepsTheLastMinuteAndGreysTheCharts)
 {
     Connect();
     CObjectInfoDlg& page = Page();
+    page.show();
     page.StartRealtime();
-    ASSERT_TRUE(PumpUntil([&] { return page.RecordsDecoded() >= 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return page.RecordsDecoded() >= 20; }));
+    Pump();
+    CWaveWnd* moving = page.Chart(CObjectInfoDlg::kMovingChart);
+    EXPECT_GT(LivePixels(moving), 0) << "live curves before";
+    EXPECT_EQ(page.LinkLostAtMs(), 0);
+    const int64_t before = QDateTime::currentMSecsSinceEpoch();
     WithInProcessSimulator(m_port, [](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtMs = static_cast<int64_t>(sim.NowMs()); });
     ASSERT_TRUE(PumpUntil([&] { return page.ShowsLinkLost(); }));
+    const size_t kept = page.HistoryCount();
+    ASSERT_GE(kept, 20u);
+    const std::vector<double> curve = Newest(page.Chart(CObjectInfoDlg::kRangeChart), kept);
     page.StopRealtime();  // as the main window does on the lost connection
     Pump();
     ASSERT_EQ(1u, page.RangeText()->TextLines().size());
     EXPECT_EQ("No data", page.RangeText()->TextLines()[0].text.toStdString());
     EXPECT_EQ(0, page.StatusPictureId());
     EXPECT_EQ(nullptr, page.StatusPicture()->BackgroundImage());
+    EXPECT_EQ(page.HistoryCount(), kept) << "the last minute stays";
+    EXPECT_EQ(Newest(page.Chart(CObjectInfoDlg::kRangeChart), kept), curve);
+    for (int id : {CObjectInfoDlg::kMovingChart, CObjectInfoDlg::kMotionlessChart, CObjectInfoDlg::kRangeChart})
+        EXPECT_EQ(LivePixels(page.Chart(id)), 0) << "greyed: chart " << id;
+    EXPECT_GE(page.LinkLostAtMs(), before);
+    EXPECT_LE(page.LinkLostAtMs(), QDateTime::currentMSecsSinceEpoch());
 }
 
 // Space starts and stops the stream (the tooltip says so); a running saturation check keeps
