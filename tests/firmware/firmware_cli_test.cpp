@@ -55,6 +55,7 @@ TEST_F(FirmwareCli, InfoPrintsWhatTheModuleHolds)
     const CliRun r = Cli({"fw", "info", "--port", m_name});
     ASSERT_EQ(r.code, CLI_OK) << r.err;
     EXPECT_EQ(r.out, "Running: App0\nDevice ID: 0x48583841\nPartitions: App0 App1\n");
+    EXPECT_EQ(r.err, "");
     const CliRun j = Cli({"fw", "info", "--port", m_name, "--json"});
     EXPECT_EQ(j.out, "{\"running\":\"App0\",\"device_id\":1213741121,\"partitions\":[0,1]}\n");
 }
@@ -78,10 +79,21 @@ TEST_F(FirmwareCli, FailuresMapToExitCodes)
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
+}
+
+TEST_F(FirmwareCli, InfoFromASilentModuleIsOneLineAndExitThree)
+{
     WithInProcessSimulator(m_port, [](hxsim::ModuleSimulator& s) { s.Faults().noAcks = true; });
-    const CliRun silent = Cli({"fw", "info", "--port", m_name});
-    EXPECT_EQ(silent.code, CLI_NO_ANSWER) << silent.err;
-    EXPECT_NE(silent.out.find("Running: Unknown"), std::string::npos);
+    const std::string line = "halvex8k: fw info: no answer from the module on " + m_name +
+                             " to the running-mode query (check the port and the baud rate 115200)\n";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"fw", "info", "--port", m_name},
+                                                 std::vector<std::string>{"fw", "info", "--port", m_name, "--json"}}) {
+        SCOPED_TRACE(args.back());
+        const CliRun silent = Cli(args);
+        EXPECT_EQ(silent.code, CLI_NO_ANSWER) << silent.err;
+        EXPECT_EQ(silent.err, line);
+        EXPECT_EQ(silent.out, "") << "nothing was learnt";
+    }
 }
 
 TEST_F(FirmwareCli, CatalogueListAndFetchTheDemoCatalogue)
