@@ -81,18 +81,31 @@ TEST_F(FirmwareCli, FailuresMapToExitCodes)
     }
 }
 
-TEST_F(FirmwareCli, InfoFromASilentModuleIsOneLineAndExitThree)
+TEST_F(FirmwareCli, InfoThatFailsIsOneLineWithItsExitCode)
 {
     WithInProcessSimulator(m_port, [](hxsim::ModuleSimulator& s) { s.Faults().noAcks = true; });
-    const std::string line = "halvex8k: fw info: no answer from the module on " + m_name +
-                             " to the running-mode query (check the port and the baud rate 115200)\n";
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"fw", "info", "--port", m_name},
-                                                 std::vector<std::string>{"fw", "info", "--port", m_name, "--json"}}) {
-        SCOPED_TRACE(args.back());
-        const CliRun silent = Cli(args);
-        EXPECT_EQ(silent.code, CLI_NO_ANSWER) << silent.err;
-        EXPECT_EQ(silent.err, line);
-        EXPECT_EQ(silent.out, "") << "nothing was learnt";
+    const std::string silent = "halvex8k: fw info: no answer from the module on " + m_name +
+                               " to the running-mode query (check the port and the baud rate 115200)\n";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;  // the whole of it, or its start
+        bool whole;
+    } cases[] = {
+        {{"fw", "info", "--port", m_name}, CLI_NO_ANSWER, silent, true},
+        {{"fw", "info", "--port", m_name, "--json"}, CLI_NO_ANSWER, silent, true},
+        // Not a serial port: the page's box (two lines there) as one line.
+        {{"fw", "info", "--port", "/dev/null"}, CLI_PORT_ERROR, "halvex8k: Failed to open the port device! Cause: ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[3] + " " + c.args.back());
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.whole) EXPECT_EQ(r.err, c.err);
+        else EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_EQ(hxtest::Lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "nothing was learnt";
     }
 }
 
