@@ -123,16 +123,15 @@ void CCliFirmwareReporter::AppendInfo(const std::string& text)
 
 int CCliFirmwareReporter::ShowMessage(const std::string& text, int, uint32_t)
 {
-    if (m_quiet) {
-        m_lastMessage.clear();
-        for (const char c : Trimmed(text)) {
-            if (c != '\r' && c != '\n') m_lastMessage += c;
-            else if (!m_lastMessage.empty() && m_lastMessage.back() != ' ') m_lastMessage += ' ';
-        }
-        return 1;
+    // A box's lines (the message, then its cause) make one error line.
+    m_lastMessage.clear();
+    for (const char c : Trimmed(text)) {
+        if (c != '\r' && c != '\n') m_lastMessage += c;
+        else if (!m_lastMessage.empty() && m_lastMessage.back() != ' ') m_lastMessage += ' ';
     }
+    if (m_quiet) return 1;
     if (m_bar) m_bar->progress.Finish();
-    m_err << "halvex8k: " << Trimmed(text) << "\n";
+    m_err << "halvex8k: " << m_lastMessage << "\n";
     return 1;
 }
 

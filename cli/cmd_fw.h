@@ -16,7 +16,7 @@
 std::vector<CliCommand> FwCliCommands();
 
 // IFirmwareReporter on a terminal: information lines and message boxes become lines on err
-// (boxes as "halvex8k: ..."), the download's progress a bar when stderr is a terminal (nothing
+// (a box as one line "halvex8k: ..."), the download's progress a bar when stderr is a terminal (nothing
 // otherwise). Ctrl+C and the deadline ask the downloader to stop between packets.
 class CCliFirmwareReporter : public IFirmwareReporter {
 public:

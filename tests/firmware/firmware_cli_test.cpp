@@ -72,12 +72,16 @@ TEST_F(FirmwareCli, FailuresMapToExitCodes)
         {{"flash", "--port", m_name, "--partition", "5", Write("a.bin", "abcd")}, CLI_USAGE, "no partition 5"},
         {{"flash", "--port", m_name, "--partition", "x", "a.bin"}, CLI_USAGE, "--partition"},
         {{"flash", "--port", m_name, "a.bin"}, CLI_USAGE, "--partition"},
+        // Not a serial port: the page's box and its cause as one line.
+        {{"flash", "--port", "/dev/null", "--partition", "0", Write("b.bin", "abcd")}, CLI_PORT_ERROR,
+         "Failed to open the port device! Cause: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
         const CliRun r = Cli(c.args);
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
     }
 }
 
