@@ -56,7 +56,8 @@ int RunFwInfo(const CliArgs& args, std::ostream& out, std::ostream& err)
     fw.SetSerialSetting(SerialSetting{port, args.baud, 8, 0, 0});
     const bool ok = fw.ReadFirmwareInfo();
     const FirmwareInfo& info = fw.LastInfo();
-    if (!ok) err << "halvex8k: " << InfoFailureLine(args, fw, reporter) << "\n";
+    const bool boxShown = args.verbose && !reporter.LastMessage().empty();  // already its line
+    if (!ok && !boxShown) err << "halvex8k: " << InfoFailureLine(args, fw, reporter) << "\n";
     if (!info.haveMode) return FirmwareFailureExitCode(fw.LastFailure());  // nothing learnt to print
     if (args.Has("--json")) {
         std::string j = "{\"running\":" + JsonQuote(info.haveMode ? RunningModeName(info.runningMode) : "Unknown");

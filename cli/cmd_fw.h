@@ -16,8 +16,8 @@
 std::vector<CliCommand> FwCliCommands();
 
 // IFirmwareReporter on a terminal: information lines and message boxes become lines on err
-// (a box as one line "halvex8k: ..."), the download's progress a bar when stderr is a terminal (nothing
-// otherwise). Ctrl+C and the deadline ask the downloader to stop between packets.
+// (a box as one line "halvex8k: ..."), the download's progress a bar when stderr is a terminal
+// (nothing otherwise). Ctrl+C and the deadline ask the downloader to stop between packets.
 class CCliFirmwareReporter : public IFirmwareReporter {
 public:
     explicit CCliFirmwareReporter(std::ostream& err) : m_err(err) {}
