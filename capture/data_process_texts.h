@@ -21,6 +21,7 @@ enum : int {
     kNothingToExportText = 10656,
     kCsvFailedText = 10657,
     kCsvDoneText = 10658,
+    kCsvNotFileText = 10659,
     kNotRegularText = 10580,
     kReadFailedText = 10581,
     kLoadedText = 10582,

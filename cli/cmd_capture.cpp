@@ -3,6 +3,7 @@
 #include "capture/core/capture_device_stream.h"
 #include "capture/core/capture_recorder.h"
 #include "capture/core/capture_settings.h"
+#include "cli_param_transfer.h"
 #include "cli_progress.h"
 #include "params/core/param_transfer.h"
 #include "device/radar_device.h"
@@ -93,8 +94,11 @@ int RunCapture(const CliArgs& args, std::ostream& out, std::ostream& err)
     CliSession s(args, err);
     int code = s.OpenAnswered();
     if (code) return s.Finish(code);
-    RadarOperatorConfig config;  // the page's range series use the module's trigger thresholds
-    ReadSetting_RadarOperatorConfig(s.Device(), &config);
+    // The range series use the module's trigger thresholds, read as the window's connect does;
+    // a module that does not give them is not taken for one that answers (as stream does).
+    RadarOperatorConfig config;
+    code = CliTransferFailure(s, ReadParamsFromDevice(s.Device(), &config, CliTransferControl(s)), "reading the thresholds");
+    if (code) return s.Finish(code);
     s.EndConnect();
 
     CCaptureSeries series;

@@ -27,15 +27,38 @@ std::string PartitionList(uint32_t mask)
     return s.empty() ? "none" : s;
 }
 
+// The one line of a failed fw info: the query that failed and how.
+std::string InfoFailureLine(const CliArgs& args, const CFirmwareDownloader& fw, const CCliFirmwareReporter& reporter)
+{
+    const FirmwareInfo& info = fw.LastInfo();
+    const std::string query = !info.haveMode       ? "the running-mode query"
+                              : !info.haveDeviceId ? "the device-ID query"
+                                                   : "the partition query";
+    switch (fw.LastFailure()) {
+    case FirmwareFailure::NoAnswer:
+        return "fw info: no answer from the module on " + args.port + " to " + query + " (check the port and the baud rate " +
+               std::to_string(args.baud) + ")";
+    case FirmwareFailure::LinkLost: return "fw info: the link to " + args.port + " was lost at " + query;
+    case FirmwareFailure::Refused: return "fw info: " + query + ": " + CliStatusText(fw.LastStatus());
+    default:
+        return reporter.LastMessage().empty() ? "fw info: the module on " + args.port + " did not give its information"
+                                              : reporter.LastMessage();
+    }
+}
+
 int RunFwInfo(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     const int port = ResolveFirmwarePort(args, err);
     if (!port) return CLI_PORT_ERROR;
     CCliFirmwareReporter reporter(err);
+    reporter.SetQuiet(!args.verbose);  // the page's log lines, with --verbose only
     CFirmwareDownloader fw(reporter);
     fw.SetSerialSetting(SerialSetting{port, args.baud, 8, 0, 0});
     const bool ok = fw.ReadFirmwareInfo();
     const FirmwareInfo& info = fw.LastInfo();
+    const bool boxShown = args.verbose && !reporter.LastMessage().empty();  // already its line
+    if (!ok && !boxShown) err << "halvex8k: " << InfoFailureLine(args, fw, reporter) << "\n";
+    if (!info.haveMode) return FirmwareFailureExitCode(fw.LastFailure());  // nothing learnt to print
     if (args.Has("--json")) {
         std::string j = "{\"running\":" + JsonQuote(info.haveMode ? RunningModeName(info.runningMode) : "Unknown");
         if (info.haveDeviceId) j += ",\"device_id\":" + std::to_string(info.deviceId);
@@ -94,15 +117,22 @@ void CCliFirmwareReporter::AppendInfo(const std::string& text)
 {
     StopWhenAsked();
     const std::string line = Trimmed(text);
-    if (line.empty()) return;
+    if (line.empty() || m_quiet) return;
     if (m_bar) m_bar->progress.Finish();
     m_err << line << "\n";
 }
 
 int CCliFirmwareReporter::ShowMessage(const std::string& text, int, uint32_t)
 {
+    // A box's lines (the message, then its cause) make one error line.
+    m_lastMessage.clear();
+    for (const char c : Trimmed(text)) {
+        if (c != '\r' && c != '\n') m_lastMessage += c;
+        else if (!m_lastMessage.empty() && m_lastMessage.back() != ' ') m_lastMessage += ' ';
+    }
+    if (m_quiet) return 1;
     if (m_bar) m_bar->progress.Finish();
-    m_err << "halvex8k: " << Trimmed(text) << "\n";
+    m_err << "halvex8k: " << m_lastMessage << "\n";
     return 1;
 }
 

@@ -11,12 +11,13 @@
 #include <chrono>
 #include <iosfwd>
 #include <memory>
+#include <string>
 
 std::vector<CliCommand> FwCliCommands();
 
 // IFirmwareReporter on a terminal: information lines and message boxes become lines on err
-// (boxes as "halvex8k: ..."), the download's progress a bar when stderr is a terminal (nothing
-// otherwise). Ctrl+C and the deadline ask the downloader to stop between packets.
+// (a box as one line "halvex8k: ..."), the download's progress a bar when stderr is a terminal
+// (nothing otherwise). Ctrl+C and the deadline ask the downloader to stop between packets.
 class CCliFirmwareReporter : public IFirmwareReporter {
 public:
     explicit CCliFirmwareReporter(std::ostream& err) : m_err(err) {}
@@ -24,6 +25,10 @@ public:
     // The whole operation's bound (--timeout); TimedOut() once it has stopped the download.
     void SetDeadline(std::chrono::steady_clock::time_point deadline) { m_deadline = deadline; }
     bool TimedOut() const { return m_timedOut; }
+    // Information lines and boxes are kept rather than printed: the caller says what failed in
+    // one line of its own. The last box's text, in one line, stays in LastMessage().
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
+    const std::string& LastMessage() const { return m_lastMessage; }
 
     void SetText(const char*, const std::string&) override {}
     void SetProgress(const char* control, int64_t maximum, int64_t value) override;
@@ -41,6 +46,8 @@ private:
     int64_t m_maximum = 0;
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     bool m_timedOut = false;
+    bool m_quiet = false;
+    std::string m_lastMessage;
     struct Bar;
     std::shared_ptr<Bar> m_bar;
 };

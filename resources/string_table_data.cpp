@@ -250,6 +250,8 @@ constexpr StringTableEntry kStrings[] = {
     {10656, "Load a capture file first.", "请先载入采集文件。"},
     {10657, "Cannot write the CSV file:\r\n%s", "无法写入CSV文件：\r\n%s"},
     {10658, "%lld records exported to:\r\n%s", "已导出 %lld 条记录到：\r\n%s"},
+    {10659, "Not a file but a device or a pipe; the CSV is written only into a file:\r\n%s",
+     "不是文件，而是设备或管道；CSV只写入文件：\r\n%s"},
 
     // Capture page: thresholds suggested from the loaded recording (the empty room's).
     {10680, "Suggest Thresholds", "建议门限"},

@@ -1,11 +1,10 @@
 #include "capture_csv_export.h"
 
 #include "capture_csv.h"
-#include "capture_file_platform.h"
 #include "capture_reader.h"
 #include "device/common/path_utf8.h"
+#include "device/common/safe_file_writer.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -13,63 +12,50 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::FILE* OpenForWriting(const std::string& path, bool exclusive)
-{
-#if defined(_WIN32)
-    return _wfopen(hxpath::FromUtf8(path).c_str(), exclusive ? L"wbx" : L"wb");
-#else
-    return std::fopen(path.c_str(), exclusive ? "wbx" : "wb");
-#endif
-}
-
-// The temporary file beside target: a leftover regular file of an earlier run is removed,
-// anything else of that name (a symlink planted there) makes the export fail rather than be
-// followed.
-std::FILE* OpenTemporary(const std::string& temp)
+// Something other than a file or a folder (through symlinks): a device, a FIFO, a socket.
+bool IsNotAFile(const fs::path& path)
 {
     std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(hxpath::FromUtf8(temp), ec))) fs::remove(hxpath::FromUtf8(temp), ec);
-    return OpenForWriting(temp, true);
+    const fs::file_status st = fs::status(path, ec);
+    return !ec && fs::exists(st) && !fs::is_regular_file(st) && !fs::is_directory(st);
 }
 
-CaptureCsvExport ExportToPath(const std::vector<std::string>& inputs, const std::string& out, double fps,
+CaptureCsvExport ExportToFile(const std::vector<std::string>& inputs, const std::string& out, double fps,
                               const double triggerDb[CAPTURE_GATES])
 {
     CaptureCsvExport result;
-    const bool toStdout = out == "-";
-    std::string target = out;
-    // Devices, FIFOs and what a symlink names that is not a regular file are written into as
-    // they are; a regular file (through a symlink too) is replaced once the export is complete.
-    const bool replace = !toStdout && ClassifyCaptureOutput(out, &target) == CaptureOutputKind::Replace;
-    const std::string temp = target + ".part";
-    std::FILE* f = toStdout ? stdout : replace ? OpenTemporary(temp) : OpenForWriting(target, false);
-    if (!f) {
+    const fs::path target = hxpath::FromUtf8(out);
+    auto refuse = [&](std::string error, bool notFile) {
+        CaptureCsvExport failed;
+        failed.failedPath = out;
+        failed.error = std::move(error);
+        failed.outputNotFile = notFile;
+        return failed;
+    };
+    const char* notFileText = "not a file (a device, a FIFO or a socket)";
+    // Looked at before the open, so that a device is never opened at all.
+    if (IsNotAFile(target)) return refuse(notFileText, true);
+    CSafeFileWriter writer;
+    std::string error;
+    if (!writer.Open(target, &error)) return refuse(error, false);
+    if (writer.WritesThrough()) {  // swapped in after the look: the open did not wait, nothing is written
+        writer.Abandon();
+        return refuse(notFileText, true);
+    }
+    result = ExportCaptureCsv(inputs, writer.File(), fps, triggerDb);
+    if (!result.ok) {
+        writer.Abandon();
+        if (!result.inputFailed) result.failedPath = out;
+        return result;
+    }
+    if (!writer.Commit(&error)) {
+        result.ok = false;
         result.failedPath = out;
-        return result;
+        result.error = error;
     }
-    result = ExportCaptureCsv(inputs, f, fps, triggerDb);
-    const bool writeOk = (toStdout || std::fclose(f) == 0) && result.ok;
-    result.ok = false;
-    std::error_code ec;
-    if (!writeOk && !result.inputFailed) result.failedPath = out;
-    if (!writeOk) {
-        if (replace) fs::remove(hxpath::FromUtf8(temp), ec);
-        return result;
-    }
-    if (replace) {
-        // A replaced file keeps its permissions; a new one has the umask's.
-        const fs::file_status old = fs::status(hxpath::FromUtf8(target), ec);
-        if (!ec && fs::is_regular_file(old)) fs::permissions(hxpath::FromUtf8(temp), old.permissions(), ec);
-        fs::rename(hxpath::FromUtf8(temp), hxpath::FromUtf8(target), ec);
-        if (ec) {
-            fs::remove(hxpath::FromUtf8(temp), ec);
-            result.failedPath = out;
-            return result;
-        }
-    }
-    result.ok = true;
     return result;
 }
+
 }  // namespace
 
 CaptureCsvExport ExportCaptureCsv(const std::vector<std::string>& inputs, std::FILE* out, double fps,
@@ -94,10 +80,10 @@ CaptureCsvExport ExportCaptureCsv(const std::vector<std::string>& inputs, std::F
 CaptureCsvExport ExportCaptureCsv(const std::vector<std::string>& inputs, const std::string& out, double fps,
                                   const double triggerDb[CAPTURE_GATES])
 {
-    CaptureCsvExport result;
     try {
-        return ExportToPath(inputs, out, fps, triggerDb);
+        return ExportToFile(inputs, out, fps, triggerDb);
     } catch (...) {  // paths of the file system's calls that could not be allocated
+        CaptureCsvExport result;
         result.failedPath = out;
         return result;
     }

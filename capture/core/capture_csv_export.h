@@ -1,5 +1,6 @@
 // A whole capture (one or more files, read as one run) into a CSV file, with no record limit.
-// Shared by the capture page's Export CSV button and `halvex8k replay --csv`.
+// The capture page's Export CSV writes a file (ExportCaptureCsv with a path); `halvex8k replay
+// --csv` writes into the stream it opened (standard output, a FIFO it was given) with the other.
 #pragma once
 
 #include "capture_row.h"
@@ -13,16 +14,19 @@
 
 struct CaptureCsvExport {
     bool ok = false;
-    bool inputFailed = false;  // failedPath could not be opened or read
-    std::string failedPath;    // the input or the output (path given) that failed
+    bool inputFailed = false;    // failedPath could not be opened or read
+    bool outputNotFile = false;  // the output is a device, a FIFO or a socket: refused unopened
+    std::string failedPath;      // the input or the output (path given) that failed
+    std::string error;           // why the output failed, in English (for a log)
     int64_t rows = 0;
     ReportScanCounters counters;  // of every input together
 };
 
-// out "-" writes to standard output. A regular file or a new name is written beside itself
-// first and renamed into place once complete, so a failed export leaves an earlier file
-// untouched (a replaced file keeps its permissions). A device or a FIFO is written into, never
-// replaced; a symlink is followed (the file it names is replaced or written into).
+// Into the file out (UTF-8) through CSafeFileWriter: written beside itself and renamed into
+// place once complete, so a failed export leaves an earlier file untouched (a replaced file
+// keeps its permissions); a symlink to a file, or to a name not yet made, is followed. A device,
+// FIFO or socket at out (or behind a symlink there) is refused, not opened, so nothing waits on
+// a FIFO's reader or writes into a device.
 CaptureCsvExport ExportCaptureCsv(const std::vector<std::string>& inputs, const std::string& out, double fps,
                                   const double triggerDb[CAPTURE_GATES]);
 // The same into out (left open, flushed): header and rows, read, formatted and written on the

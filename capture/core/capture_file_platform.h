@@ -11,11 +11,3 @@ enum class CaptureOpenStatus { Opened, Missing, NotRegular, Failed };
 // refused without being opened for reading, so that nothing blocks in the open: the check
 // is made on a non-blocking handle of the very file that is then read.
 std::FILE* OpenCaptureInput(const std::string& path, CaptureOpenStatus* status);
-
-enum class CaptureOutputKind {
-    Replace,       // a regular file or a new name: written beside it, then renamed over it
-    WriteThrough,  // a device, a FIFO, a socket: written into as it is, never replaced
-};
-// How an output named path is written. A symlink is followed: *target becomes the path of the
-// file it names (the one to replace or write), otherwise path itself.
-CaptureOutputKind ClassifyCaptureOutput(const std::string& path, std::string* target);

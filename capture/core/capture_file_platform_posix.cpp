@@ -2,8 +2,6 @@
 #include "capture_file_platform.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,21 +30,4 @@ std::FILE* OpenCaptureInput(const std::string& path, CaptureOpenStatus* status)
     return f;
 }
 
-CaptureOutputKind ClassifyCaptureOutput(const std::string& path, std::string* target)
-{
-    *target = path;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0) return CaptureOutputKind::Replace;  // a new name
-    if (S_ISLNK(link.st_mode)) {
-        char resolved[PATH_MAX];
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && ::realpath(path.c_str(), resolved)) {
-            *target = resolved;
-            return S_ISREG(st.st_mode) ? CaptureOutputKind::Replace : CaptureOutputKind::WriteThrough;
-        }
-        // A dangling link: written through, which creates the file it names.
-        return CaptureOutputKind::WriteThrough;
-    }
-    return S_ISREG(link.st_mode) ? CaptureOutputKind::Replace : CaptureOutputKind::WriteThrough;
-}
 #endif

@@ -24,19 +24,4 @@ std::FILE* OpenCaptureInput(const std::string& path, CaptureOpenStatus* status)
     return f;
 }
 
-CaptureOutputKind ClassifyCaptureOutput(const std::string& path, std::string* target)
-{
-    *target = path;
-    const std::filesystem::path p = hxpath::FromUtf8(path);
-    std::error_code ec;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec))) {
-        const std::filesystem::path resolved = std::filesystem::canonical(p, ec);
-        if (ec) return CaptureOutputKind::WriteThrough;
-        *target = hxpath::ToUtf8(resolved);
-        return std::filesystem::is_regular_file(resolved, ec) ? CaptureOutputKind::Replace : CaptureOutputKind::WriteThrough;
-    }
-    const std::filesystem::file_status st = std::filesystem::status(p, ec);
-    return !std::filesystem::exists(st) || std::filesystem::is_regular_file(st) ? CaptureOutputKind::Replace
-                                                                                : CaptureOutputKind::WriteThrough;
-}
 #endif

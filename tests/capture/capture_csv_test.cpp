@@ -1,19 +1,23 @@
 // The CSV export: rows whose reals read back, rows made from energies byte for byte those of
-// their decoded values, outputs that are written through rather than replaced, and failures
-// that leave an earlier file alone.
+// their decoded values, files replaced whole, devices and FIFOs refused without a wait, and
+// failures that leave an earlier file alone.
 #include "capture/core/capture_csv.h"
 #include "capture/core/capture_csv_export.h"
 #include "capture/core/capture_reader.h"
 #include "capture_test_support.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,7 +37,8 @@ TEST(CaptureCsv, OneRowPerRecordWithDigitsThatReadBack)
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.rows, 2);
     EXPECT_EQ(r.counters.bytesSkipped, 17u);
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.csv.part"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 3)
+        << "a temporary file was left";
 
     std::istringstream in(ReadAll(dir / "out.csv"));
     std::string line;
@@ -112,7 +117,7 @@ TEST(CaptureCsv, EveryCellReadsBackOverManyDistinctAndRepeatedValues)
     EXPECT_EQ(r, rows);
 }
 
-TEST(CaptureCsv, AFifoOrASymlinkNamedAsTheOutputIsWrittenThroughNeverReplaced)
+TEST(CaptureCsv, AFileOrASymlinkToOneIsReplacedWhole)
 {
     TempFolder dir;
     WriteBytes(dir / "a.dat", Frames(3, 1));
@@ -138,26 +143,64 @@ TEST(CaptureCsv, AFifoOrASymlinkNamedAsTheOutputIsWrittenThroughNeverReplaced)
     }
     EXPECT_EQ(ReadAll(dir / "real.csv"), expected);
     EXPECT_EQ(ReadAll(dir / "made.csv"), expected);
+    // Nothing but the files named is left in the folder (no temporary file).
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "dangling.csv", "expected.csv", "link.csv", "made.csv", "plain.csv",
+                                               "real.csv"}));
+}
 
-    // A FIFO is written into (its reader is open first; the rows fit the pipe's buffer).
-    ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
-    const int reader = ::open((dir / "fifo.csv").c_str(), O_RDONLY | O_NONBLOCK);
+TEST(CaptureCsv, ADeviceOrAFifoIsRefusedAtOnceAndLeftAsItWas)
+{
+    namespace fs = std::filesystem;
+    TempFolder dir;
+    WriteBytes(dir / "a.dat", Frames(3, 1));
+    ASSERT_EQ(::mkfifo((dir / "unread.csv").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "read.csv").c_str(), 0600), 0);
+    fs::create_symlink(dir / "unread.csv", dir / "to-fifo.csv");
+    fs::create_symlink("/dev/null", dir / "to-null.csv");
+    // A reader already waits on one FIFO: nothing may reach it either.
+    const int reader = ::open((dir / "read.csv").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    ASSERT_TRUE(exportTo(dir / "fifo.csv").ok);
-    std::string piped;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;) piped.append(chunk, static_cast<size_t>(n));
+    const std::string cases[] = {dir / "unread.csv", dir / "read.csv", dir / "to-fifo.csv", dir / "to-null.csv", "/dev/null"};
+    for (const std::string& out : cases) {
+        SCOPED_TRACE(out);
+        // On a thread of its own: an export that waited for a reader is reported, then freed by
+        // opening the FIFO's other end, rather than hanging the test.
+        std::atomic<bool> done{false};
+        CaptureCsvExport r;
+        std::thread exporter([&] {
+            r = ExportCaptureCsv({dir / "a.dat"}, out, 7.0, kTrigger30);
+            done.store(true);
+        });
+        if (!hxtest::WaitUntil([&] { return done.load(); }, std::chrono::seconds(5))) {
+            ADD_FAILURE() << "the export waited on the output";
+            const int drain = ::open(out.c_str(), O_RDONLY | O_NONBLOCK);
+            char sink[4096];
+            hxtest::WaitUntil([&] {
+                while (drain >= 0 && ::read(drain, sink, sizeof sink) > 0) {
+                }
+                return done.load();
+            });
+            exporter.join();
+            if (drain >= 0) ::close(drain);
+        }
+        if (exporter.joinable()) exporter.join();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.outputNotFile);
+        EXPECT_FALSE(r.inputFailed);
+        EXPECT_EQ(r.failedPath, out);
+        EXPECT_EQ(r.rows, 0);
+    }
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0) << "the waiting reader got something";
     ::close(reader);
-    EXPECT_EQ(piped, expected);
-    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo.csv")));
-
-    // A symlink planted where the temporary file goes is never followed.
-    dir.Write("victim.txt", "keep");
-    fs::create_symlink(dir / "victim.txt", dir / "x.csv.part");
-    EXPECT_FALSE(exportTo(dir / "x.csv").ok);
-    EXPECT_EQ(ReadAll(dir / "victim.txt"), "keep");
-    for (const char* left : {"plain.csv.part", "real.csv.part", "made.csv.part", "fifo.csv.part"})
-        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / left))) << left;
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "unread.csv")));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "read.csv")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "to-fifo.csv")));
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 5) << "no file was left beside";
 }
 
 TEST(CaptureCsv, ARowMadeFromTheEnergiesIsTheRowOfTheirDecodedValues)
@@ -237,7 +280,8 @@ TEST(CaptureCsv, AFailedExportLeavesAnEarlierFileAlone)
     EXPECT_TRUE(r.inputFailed);
     EXPECT_EQ(r.failedPath, dir / "missing.dat");
     EXPECT_EQ(ReadAll(dir / "old.csv"), "earlier");
-    EXPECT_FALSE(std::filesystem::exists(dir / "old.csv.part"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1)
+        << "a temporary file was left";
 
     const CaptureCsvExport w = ExportCaptureCsv({}, dir / "no/such/folder/x.csv", 7.0, kTrigger30);
     EXPECT_FALSE(w.ok);

@@ -55,6 +55,7 @@ TEST_F(FirmwareCli, InfoPrintsWhatTheModuleHolds)
     const CliRun r = Cli({"fw", "info", "--port", m_name});
     ASSERT_EQ(r.code, CLI_OK) << r.err;
     EXPECT_EQ(r.out, "Running: App0\nDevice ID: 0x48583841\nPartitions: App0 App1\n");
+    EXPECT_EQ(r.err, "");
     const CliRun j = Cli({"fw", "info", "--port", m_name, "--json"});
     EXPECT_EQ(j.out, "{\"running\":\"App0\",\"device_id\":1213741121,\"partitions\":[0,1]}\n");
 }
@@ -71,17 +72,45 @@ TEST_F(FirmwareCli, FailuresMapToExitCodes)
         {{"flash", "--port", m_name, "--partition", "5", Write("a.bin", "abcd")}, CLI_USAGE, "no partition 5"},
         {{"flash", "--port", m_name, "--partition", "x", "a.bin"}, CLI_USAGE, "--partition"},
         {{"flash", "--port", m_name, "a.bin"}, CLI_USAGE, "--partition"},
+        // Not a serial port: the page's box and its cause as one line.
+        {{"flash", "--port", "/dev/null", "--partition", "0", Write("b.bin", "abcd")}, CLI_PORT_ERROR,
+         "Failed to open the port device! Cause: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
         const CliRun r = Cli(c.args);
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
     }
+}
+
+TEST_F(FirmwareCli, InfoThatFailsIsOneLineWithItsExitCode)
+{
     WithInProcessSimulator(m_port, [](hxsim::ModuleSimulator& s) { s.Faults().noAcks = true; });
-    const CliRun silent = Cli({"fw", "info", "--port", m_name});
-    EXPECT_EQ(silent.code, CLI_NO_ANSWER) << silent.err;
-    EXPECT_NE(silent.out.find("Running: Unknown"), std::string::npos);
+    const std::string silent = "halvex8k: fw info: no answer from the module on " + m_name +
+                               " to the running-mode query (check the port and the baud rate 115200)\n";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;  // the whole of it, or its start
+        bool whole;
+    } cases[] = {
+        {{"fw", "info", "--port", m_name}, CLI_NO_ANSWER, silent, true},
+        {{"fw", "info", "--port", m_name, "--json"}, CLI_NO_ANSWER, silent, true},
+        // Not a serial port: the page's box (two lines there) as one line.
+        {{"fw", "info", "--port", "/dev/null"}, CLI_PORT_ERROR, "halvex8k: Failed to open the port device! Cause: ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[3] + " " + c.args.back());
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.whole) EXPECT_EQ(r.err, c.err);
+        else EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_EQ(hxtest::Lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "nothing was learnt";
+    }
 }
 
 TEST_F(FirmwareCli, CatalogueListAndFetchTheDemoCatalogue)
