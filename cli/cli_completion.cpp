@@ -2,6 +2,8 @@
 
 #include "cli_commands.h"
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace {
@@ -12,12 +14,25 @@ std::string ValueCompletion(const CliOption& o)
     const std::string& v = o.valueName;
     if (!o.filePattern.empty()) return "_halvex8k_files '" + o.filePattern + "'";
     if (o.name == "--port") return "_halvex8k_ports";
-    // A choice of words ("en|zh"): those words.
     if (v.find('|') != std::string::npos) {
-        std::string words = v;
-        for (char& c : words)
-            if (c == '|') c = ' ';
-        return "_halvex8k_words '" + words + "'";
+        // A choice of words ("en|zh"): those words.
+        if (std::none_of(v.begin(), v.end(), [](unsigned char c) { return std::isupper(c); })) {
+            std::string words = v;
+            for (char& c : words)
+                if (c == '|') c = ' ';
+            return "_halvex8k_words '" + words + "'";
+        }
+        // Placeholders ("REPORT.pdf|DIR"): files come with the folders, so they cover both.
+        std::string chosen;
+        for (size_t from = 0; from <= v.size();) {
+            const size_t bar = std::min(v.find('|', from), v.size());
+            CliOption part = o;
+            part.valueName = v.substr(from, bar - from);
+            const std::string action = ValueCompletion(part);
+            if (chosen.empty() || action.rfind("_halvex8k_files", 0) == 0) chosen = action;
+            from = bar + 1;
+        }
+        return chosen;
     }
     if (o.name == "--baud") return "_halvex8k_words '9600 19200 38400 57600 115200 230400 256000 460800 921600'";
     if (v == "DIR") return "_halvex8k_dirs";
@@ -67,13 +82,16 @@ std::string BashCompletionScript()
         "    compopt -o filenames 2>/dev/null\n"
         "    return 0\n"
         "}\n"
-        "# Folders (to go on into), then the files that fit; a folder is offered once.\n"
+        "# Folders (to go on into), then the files that fit; a folder is offered once. A pattern\n"
+        "# names files to read: only regular ones (a FIFO would block, a device never end); any\n"
+        "# file ('*', an output) may be a device or FIFO written through.\n"
         "_halvex8k_files()\n"
         "{\n"
         "    local IFS=$'\\n' f\n"
         "    COMPREPLY=($(compgen -d -- \"$cur\"))\n"
         "    for f in $(compgen -f -X \"!$1\" -- \"$cur\"); do\n"
-        "        [[ -d $f ]] || COMPREPLY+=(\"$f\")\n"
+        "        [[ -d $f ]] && continue\n"
+        "        [[ $1 == '*' || -f $f ]] && COMPREPLY+=(\"$f\")\n"
         "    done\n"
         "    compopt -o filenames 2>/dev/null\n"
         "    return 0\n"

@@ -104,6 +104,9 @@ int RunCapture(const CliArgs& args, std::ostream& out, std::ostream& err)
     CCaptureSeries series;
     series.Resize(CaptureCapacity(slice, kNominalReportsPerSecond));
     CCaptureRecorder recorder(DiskCaptureFileSystem(), folder, series, config.TriggerGateThreshold);
+    // A recording of N slices' length ends with the Nth full slice, not a file of the report
+    // that arrives at the last instant.
+    recorder.SetSliceLimit(static_cast<int64_t>(std::ceil(seconds / slice)));
     CliProgress progress("Recording");
     const double total = seconds;
     const auto start = std::chrono::steady_clock::now();

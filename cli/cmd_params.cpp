@@ -136,6 +136,23 @@ int LoadInput(const std::string& path, RadarOperatorConfig& config, ParamReadRep
     return CLI_FILE_ERROR;
 }
 
+// A file with nothing the module holds (every value invalid, or none named) would write or
+// compare nothing and still end as a success. verb: what the file was for.
+int RequireAModuleValue(const std::string& in, const ParamReadReport& report, const char* verb, const char* outcome,
+                        std::ostream& err)
+{
+    const bool named = std::any_of(ParamFields().begin(), ParamFields().end(), [&](const ParamField& f) {
+        return std::find(report.present.begin(), report.present.end(), f.attribute) != report.present.end();
+    });
+    if (named) return CLI_OK;
+    std::string rejected;
+    for (const auto& name : report.rejected) rejected += (rejected.empty() ? "" : ", ") + name;
+    err << "halvex8k: " << in << ": no valid value to " << verb
+        << (rejected.empty() ? " (it names no parameter the module holds)" : " (invalid: " + rejected + ")") << "; " << outcome
+        << "\n";
+    return CLI_FILE_ERROR;
+}
+
 // Reads the record in the command mode the caller entered; with verify a second time, and
 // the two must agree (the frames carry no checksum, so a corrupted value byte only shows as
 // a difference between reads).
@@ -240,19 +257,7 @@ int RunWrite(const CliArgs& args, std::ostream& out, std::ostream& err)
     RadarOperatorConfig fromFile;
     ParamReadReport report;
     if (int code = LoadInput(in, fromFile, report, err)) return code;
-    // A file with nothing the module holds (every value invalid, or none named) would write
-    // nothing and still end as a success.
-    const auto sent = std::count_if(ParamFields().begin(), ParamFields().end(), [&](const ParamField& f) {
-        return std::find(report.present.begin(), report.present.end(), f.attribute) != report.present.end();
-    });
-    if (sent == 0) {
-        std::string rejected;
-        for (const auto& name : report.rejected) rejected += (rejected.empty() ? "" : ", ") + name;
-        err << "halvex8k: " << in << ": no value to write"
-            << (rejected.empty() ? " (it names no parameter the module holds)" : " (invalid: " + rejected + ")")
-            << "; nothing sent\n";
-        return CLI_FILE_ERROR;
-    }
+    if (int code = RequireAModuleValue(in, report, "write", "nothing sent", err)) return code;
     const auto violations = FindParamLimitViolations(fromFile, &report.present);
     if (!violations.empty() && !args.Has("--force")) {
         std::string line;
@@ -323,6 +328,7 @@ int RunDiff(const CliArgs& args, std::ostream& out, std::ostream& err)
     RadarOperatorConfig file;
     ParamReadReport report;
     if (int code = LoadInput(in, file, report, err)) return code;
+    if (int code = RequireAModuleValue(in, report, "compare", "nothing compared", err)) return code;
     CliSession s(args, err);
     RadarOperatorConfig module;
     int code = ConnectAndRead(s, report, &module, args.Has("--verify"));

@@ -8,6 +8,8 @@
 
 #include "device/common/base_string.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 namespace {
@@ -50,13 +52,17 @@ int RunReplay(const CliArgs& args, std::ostream& out, std::ostream& err)
     const std::string csv = args.Value("--csv");
     CliOutputFile output;
     CaptureCsvExport run;
+    int writeErrno = 0;
     if (toCsv) {
         std::string why;
         if (!output.Open(csv, &why)) {
             err << "halvex8k: " << why << "\n";
             return CLI_FILE_ERROR;
         }
+        // The export stops at the write that failed, so errno still tells why.
+        errno = 0;
         run = ExportCaptureCsv(args.positionals, output.File(), fps, config.TriggerGateThreshold, &CliInterruptFlag());
+        writeErrno = errno;
     } else {
         const CaptureFilesRead read = ReadCaptureFiles(args.positionals, [](const RealtimeRecord&) { return true; }, &CliInterruptFlag());
         run.counters = read.counters;
@@ -73,7 +79,15 @@ int RunReplay(const CliArgs& args, std::ostream& out, std::ostream& err)
     };
     if (CliInterrupted()) return fail("interrupted", CLI_INTERRUPTED);
     if (run.inputFailed) return fail("cannot read " + run.failedPath, CLI_FILE_ERROR);
-    if (toCsv && !run.ok) return fail("cannot write " + csv, CLI_FILE_ERROR);
+    if (toCsv && !run.ok) {
+        // A reader that went away (| head) ends the replay as Ctrl+C does, as it ends a stream.
+        if (csv == "-" && writeErrno == EPIPE) {
+            output.Abandon();
+            return CLI_INTERRUPTED;
+        }
+        return fail("cannot write " + csv + (writeErrno ? std::string(": ") + std::strerror(writeErrno) : std::string()),
+                    CLI_FILE_ERROR);
+    }
     if (run.counters.recordsDecoded == 0) {
         PrintCounters(counters, run.counters);
         return fail(std::string(args.positionals.size() == 1 ? "the file holds" : "the files hold") +

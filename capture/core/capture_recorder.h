@@ -1,7 +1,7 @@
 // The sliced recorder without its page: writes each fetched block whole into the current
 // capture file, then decodes the block's reports into the series until the slice holds its C
-// records; the next slice starts with the next block in a new file. Used by the capture page's
-// worker thread and by `halvex8k capture`.
+// records. A slice's file is made by the first block after it that holds a report, so no file
+// is ever left without one. Used by the capture page's worker thread and by `halvex8k capture`.
 #pragma once
 
 #include "capture_file_sink.h"
@@ -39,18 +39,22 @@ public:
     // Called when a slice file has been opened.
     std::function<void(const std::string& path)> onSliceOpened;
 
-    // Creates the folder. False (Failure()) when it cannot be created.
+    // Creates the folder and empties the series. False (Failure()) when it cannot be created.
     bool Begin();
-    // A new capture file with a name of its own (an existing file is never replaced), the
-    // series and the carry-over emptied.
-    bool OpenSlice();
-    // One fetched block, written whole to the file; false (the file closed) when it could
-    // not take it. Then ScanBlock decodes its reports while the slice has room.
-    bool WriteBlock(const uint8_t* data, size_t len);
-    void ScanBlock(const uint8_t* data, size_t len);
-    bool SliceFull() const { return m_series.Full(); }
+    // One fetched block. With a slice open it goes whole into its file; between slices it
+    // opens the next one when it holds a report (with the bytes that came since, at most
+    // kPendingBytes of them) and is only kept otherwise. False when a file failed (Failure()).
+    bool TakeBlock(const uint8_t* data, size_t len);
+    // The recording ends once this many slices are full (0: no end of its own).
+    void SetSliceLimit(int64_t slices) { m_sliceLimit = slices; }
+    bool SliceLimitReached() const { return m_sliceLimit > 0 && m_slicesFull >= m_sliceLimit; }
     // Closes the current file; false when it could not be completed.
     bool CloseSlice();
+
+    // Bytes between slices that hold no report and are kept for the next file (the head of a
+    // report split across blocks); older ones are dropped so a stream of other frames cannot
+    // grow the memory.
+    static constexpr size_t kPendingBytes = 4096;
 
     CaptureFailure Failure() const { return m_failure; }
     const std::string& FailurePath() const { return m_failurePath; }
@@ -66,6 +70,11 @@ public:
 
 private:
     bool Fail(CaptureFailure f, const std::string& path);
+    bool OpenSliceWith(const uint8_t* data, size_t len);
+    // Writes whole; false (the file closed) when the file could not take it.
+    bool Write(const uint8_t* data, size_t len);
+    // The slice is full: closes its file and starts the scans over for the next one.
+    bool EndSlice();
 
     ICaptureFileSystem& m_fs;
     std::string m_folder;
@@ -82,8 +91,12 @@ private:
     CaptureFailure m_failure = CaptureFailure::None;
     std::string m_failurePath;
     int64_t m_decoded = 0;
+    bool m_sliceHasRecord = false;  // a report of the current slice has been decoded
+    std::vector<uint8_t> m_pending;
+    int64_t m_sliceLimit = 0;
+    int64_t m_slicesFull = 0;
 };
 
-// The recording loop: slices until stop is raised or a file fails. Returns the failure
-// (None when stopped). The last file is closed on every path.
+// The recording loop: slices until stop is raised, the slice limit is reached or a file
+// fails. Returns the failure (None when stopped). The last file is closed on every path.
 CaptureFailure RunCaptureRecording(CCaptureRecorder& recorder, ICaptureBlockSource& source, const std::atomic<int>& stop);

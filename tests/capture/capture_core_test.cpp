@@ -306,11 +306,51 @@ TEST_F(RecorderFixture, SlicesOf604800Records)
     // 152 blocks of 4000 reports: the 152nd completes the slice (151 x 4000 < 604800).
     std::deque<Bytes> blocks(152, Frames(4000, 1));
     EXPECT_EQ(Record(std::move(blocks)), CaptureFailure::None);
-    ASSERT_EQ(fs.order.size(), 2u);
+    ASSERT_EQ(fs.order.size(), 1u);  // no file for a next slice that never got a report
     EXPECT_EQ(fs.sizes[fs.order[0]], 152u * 4000 * kRealtimeFrameSize);
-    EXPECT_EQ(fs.sizes[fs.order[1]], 0u);
     EXPECT_EQ(recorder->RecordsDecoded(), 604800);
     EXPECT_EQ(recorder->Counters().recordsDecoded, 152u * 4000);
+}
+
+TEST_F(RecorderFixture, ASliceFileIsMadeOnlyByABlockThatHoldsAReport)
+{
+    const Bytes one = Frames(1, 50);
+    const Bytes secondHalf(one.begin() + 70, one.end());  // no report of its own
+    const Bytes stray(CCaptureRecorder::kPendingBytes + 1000, 0x5A);
+    const Bytes strayKept(CCaptureRecorder::kPendingBytes, 0x5A);
+    struct Case {
+        const char* name;
+        std::deque<Bytes> blocks;
+        int64_t sliceLimit;
+        std::vector<Bytes> files;
+        int commits;
+    } cases[] = {
+        {"stopped after the block that fills the slice", {Frames(10, 1)}, 0, {Frames(10, 1)}, 1},
+        {"no report at all", {Bytes(500, 0x5A), secondHalf}, 0, {}, 2},
+        {"only stray bytes after the full slice", {Frames(10, 1), secondHalf}, 0, {Frames(10, 1)}, 2},
+        {"stray bytes go with the next report", {Frames(10, 1), secondHalf, Frames(2, 20)}, 0,
+         {Frames(10, 1), Concat({secondHalf, Frames(2, 20)})}, 3},
+        {"a long run of stray bytes keeps only its end", {Frames(10, 1), stray, Frames(1, 30)}, 0,
+         {Frames(10, 1), Concat({strayKept, Frames(1, 30)})}, 3},
+        {"the slice limit ends the recording at the full slice", {Frames(6, 1), Frames(4, 7), Frames(10, 11), Frames(1, 21)}, 2,
+         {Concat({Frames(6, 1), Frames(4, 7)}), Frames(10, 11)}, 3},
+        {"the limit is not reached early", {Frames(10, 1), Frames(5, 11)}, 2, {Frames(10, 1), Frames(5, 11)}, 2},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs = CMemoryFileSystem();
+        stop = 0;
+        series.Resize(10);
+        recorder = std::make_unique<CCaptureRecorder>(fs, "/cap", series, kTrigger30);
+        recorder->SetSliceLimit(c.sliceLimit);
+        CScriptedBlocks source(std::move(c.blocks), &stop);
+        EXPECT_EQ(RunCaptureRecording(*recorder, source, stop), CaptureFailure::None);
+        EXPECT_EQ(source.commits, c.commits);
+        ASSERT_EQ(fs.order.size(), c.files.size());
+        EXPECT_EQ(recorder->Files(), fs.order);
+        for (size_t i = 0; i < c.files.size(); ++i) EXPECT_EQ(fs.files[fs.order[i]], c.files[i]) << i;
+        EXPECT_EQ(fs.closed, fs.order);
+    }
 }
 
 TEST_F(RecorderFixture, ACapacityOfZeroIsRefusedBeforeAnyFile)
@@ -362,7 +402,7 @@ TEST(CaptureRecorderDisk, SlicesNeverReplaceAFileAndSortByTime)
     CScriptedBlocks source(std::move(blocks), &stop);
     EXPECT_EQ(RunCaptureRecording(recorder, source, stop), CaptureFailure::None);
     std::vector<std::string> files = recorder.Files();
-    ASSERT_EQ(files.size(), 51u);  // the last slice was opened for a block that never came
+    ASSERT_EQ(files.size(), 50u);
     std::vector<std::string> sorted = files;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, files);

@@ -181,6 +181,11 @@ TEST(CliCatalogue, EveryFailureHasItsExitCodeAndOurOwnWords)
         {"package not as indexed", "fetch", server.Url("/wrong-sha.json"), CLI_REFUSED, "SHA-256 does not match"},
         {"nobody listening", "list", "http://127.0.0.1:" + std::to_string(closedPort) + "/i.json", CLI_NO_ANSWER,
          "the server refused the connection"},
+        {"http:// to another machine", "list", "http://example.com/i.json", CLI_REFUSED, "only https:// and file://"},
+        {"ftp://", "list", "ftp://example.com/i.json", CLI_REFUSED, "only https:// and file://"},
+        {"local index missing", "list",
+         QUrl::fromLocalFile(QString::fromStdString((dir / "none.json").string())).toString().toStdString(), CLI_FILE_ERROR,
+         "No such file or directory"},
         {"good", "fetch", server.Url("/good.json"), CLI_OK, ""},
     };
     for (const Case& c : cases) {

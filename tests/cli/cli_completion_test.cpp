@@ -15,6 +15,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -119,8 +120,10 @@ TEST(CliCompletion, EveryCompletedOptionIsAcceptedAndEveryAcceptedOneIsCompleted
 TEST(CliCompletion, CommandWordsAndFilesThatFit)
 {
     TempFolder here;
-    for (const char* name : {"image.bin", "notes.txt", "RadarData_1.dat", "site.xml"}) here.Write(name, "x");
+    for (const char* name : {"image.bin", "notes.txt", "RadarData_1.dat", "site.xml", "report.pdf"}) here.Write(name, "x");
     std::filesystem::create_directories(here / "sub");
+    // A FIFO is an output --csv may write through, never a capture file to read.
+    ASSERT_EQ(::mkfifo((here / "pipe.dat").string().c_str(), 0600), 0);
     const auto got = Complete(
         {
             {""},
@@ -139,9 +142,10 @@ TEST(CliCompletion, CommandWordsAndFilesThatFit)
             {"report", "--from-capture", ""},
             {"report", "--language", ""},
             {"stats", ""},
+            {"report", "--port", "p", "--out", ""},
         },
         here.str());
-    ASSERT_EQ(got.size(), 16u);
+    ASSERT_EQ(got.size(), 17u);
     std::set<std::string> firsts;
     for (const auto& c : CliCommandTable()) firsts.insert(c.syntax.words.front());
     firsts.insert({"--help", "--version"});
@@ -149,7 +153,8 @@ TEST(CliCompletion, CommandWordsAndFilesThatFit)
     EXPECT_EQ(got[1], (std::set<std::string>{"read", "write", "diff", "--help"}));
     EXPECT_EQ(got[2], (std::set<std::string>{"image.bin", "sub"})) << "images";
     EXPECT_EQ(got[3], (std::set<std::string>{"RadarData_1.dat", "sub"})) << "capture files";
-    EXPECT_EQ(got[4], (std::set<std::string>{"image.bin", "notes.txt", "RadarData_1.dat", "site.xml", "sub"})) << "--csv";
+    EXPECT_EQ(got[4], (std::set<std::string>{"image.bin", "notes.txt", "RadarData_1.dat", "site.xml", "report.pdf", "pipe.dat", "sub"}))
+        << "--csv";
     EXPECT_EQ(got[5], (std::set<std::string>{"site.xml", "sub"})) << "--in";
     EXPECT_EQ(got[6], (std::set<std::string>{"site.xml", "sub"})) << "--out of params";
     EXPECT_EQ(got[7], (std::set<std::string>{"sub"})) << "--out of capture is a folder";
@@ -162,6 +167,7 @@ TEST(CliCompletion, CommandWordsAndFilesThatFit)
     EXPECT_EQ(got[13], captures) << "--from-capture";
     EXPECT_EQ(got[14], (std::set<std::string>{"en", "zh"})) << "--language";
     EXPECT_EQ(got[15], captures) << "stats";
+    EXPECT_EQ(got[16], (std::set<std::string>{"report.pdf", "sub"})) << "--out of report: a PDF or a folder";
 }
 
 #ifndef _WIN32

@@ -3,6 +3,7 @@
 // link with a regular file.
 #include "cli/cli_commands.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
 #include "realtime/core/realtime_record.h"
@@ -10,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -105,6 +109,45 @@ TEST_F(CliReplay, ACaptureWithoutRecordsSaysSo)
         EXPECT_TRUE(Has(r.err, "no CSV was written")) << r.err;
         EXPECT_FALSE(fs::exists(dir / "out.csv"));
     }
+}
+
+TEST_F(CliReplay, AnOutputThatCannotTakeTheCsvIsAFileErrorThatSaysWhy)
+{
+    const std::string in = Capture("big.dat", 2000);  // far more CSV than the limit below
+    const std::string out = (dir / "out.csv").string();
+    struct Case {
+        std::string csv;
+        rlim_t limit;  // 0: none
+        std::string err;
+    } cases[] = {
+        {"/dev/full", 0, "halvex8k: cannot write /dev/full: No space left on device\n"},
+        {out, 4096, "halvex8k: cannot write " + out + ": File too large\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.csv);
+        CliRun r;
+        {
+            std::unique_ptr<hxtest::FileSizeLimit> limit;
+            if (c.limit) limit = std::make_unique<hxtest::FileSizeLimit>(c.limit);
+            r = Cli({"replay", in, "--csv", c.csv});
+        }
+        EXPECT_EQ(r.code, CLI_FILE_ERROR) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(LeftBeside(out), 0);
+    }
+}
+
+TEST_F(CliReplay, CsvIntoAPipeThatClosesEndsAsAnInterruption)
+{
+    // The real program, as a shell runs it: the reader of the pipe goes after three lines.
+    const std::string in = Capture("big.dat", 2000);
+    const std::string command = "bash -c 'set -o pipefail; \"" HX_CLI_BINARY "\" replay \"" + in + "\" --csv - 2>\"" +
+                                (dir / "err.txt").string() + "\" | head -3 >/dev/null'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), CLI_INTERRUPTED);
+    EXPECT_EQ(FileText(dir / "err.txt"), "");
 }
 
 TEST_F(CliReplay, CsvIsWrittenThroughDevicesFifosAndLinks)

@@ -122,11 +122,11 @@ TEST_F(ParamsCli, WriteOfAFileWithNothingToWriteIsAFileError)
         const char* errPart;
     } cases[] = {
         {"<RadarParam DetectRangeMax=\"far\" TriggerGate2Threshold=\"nan\"/>",
-         "no value to write (invalid: DetectRangeMax, TriggerGate2Threshold); nothing sent"},
-        {"<RadarParam ObjectDisappearDelayTime=\"-nan\"/>", "no value to write (invalid: ObjectDisappearDelayTime); nothing sent"},
-        {"<RadarParam/>", "no value to write (it names no parameter the module holds)"},
+         "no valid value to write (invalid: DetectRangeMax, TriggerGate2Threshold); nothing sent"},
+        {"<RadarParam ObjectDisappearDelayTime=\"-nan\"/>", "no valid value to write (invalid: ObjectDisappearDelayTime); nothing sent"},
+        {"<RadarParam/>", "no valid value to write (it names no parameter the module holds)"},
         {"<RadarParam RangeResolution=\"0.7\"/>",
-         "no value to write (it names no parameter the module holds); nothing sent"},
+         "no valid value to write (it names no parameter the module holds); nothing sent"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -135,6 +135,15 @@ TEST_F(ParamsCli, WriteOfAFileWithNothingToWriteIsAFileError)
         EXPECT_EQ(CLI_FILE_ERROR, r.code) << r.err;
         EXPECT_TRUE(Contains(r.err, "bad.xml: " + std::string(c.errPart))) << r.err;
         EXPECT_EQ(1, Lines(r.err)) << r.err;
+        server->WithSimulator([](hxsim::ModuleSimulator& sim) { EXPECT_TRUE(sim.ReceivedCommands().empty()); });
+        // A comparison with such a file would find nothing to differ and pass.
+        const CliRun d = Cli({"params", "diff", "--port", Port(), "--in", File("bad.xml", c.file)});
+        EXPECT_EQ(CLI_FILE_ERROR, d.code) << d.out;
+        const std::string part = c.errPart;
+        const std::string reason = part.substr(part.find(" ("), part.find(')') + 1 - part.find(" ("));
+        EXPECT_TRUE(Contains(d.err, "bad.xml: no valid value to compare" + reason + "; nothing compared\n")) << d.err;
+        EXPECT_EQ(1, Lines(d.err)) << d.err;
+        EXPECT_TRUE(d.out.empty()) << d.out;
         server->WithSimulator([](hxsim::ModuleSimulator& sim) { EXPECT_TRUE(sim.ReceivedCommands().empty()); });
     }
     // One valid value among invalid ones is written, the others named in a warning.
