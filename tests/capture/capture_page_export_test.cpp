@@ -72,7 +72,7 @@ TEST_F(CapturePageExportTest, AFifoOrADeviceChosenForTheCsvIsRefusedAtOnce)
         watchdog.join();
         EXPECT_FALSE(freed) << "the export waited on the output";
         ASSERT_EQ(Messages().size(), 1u);
-        EXPECT_EQ(Messages()[0].text, Str(10659).replace(QStringLiteral("%s"), QString::fromStdString(out)));
+        EXPECT_EQ(Messages()[0].text, Str(strid::kNotAFileButA).replace(QStringLiteral("%s"), QString::fromStdString(out)));
         EXPECT_EQ(Messages()[0].captionId, HX_CAPTION_ERROR);
     }
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "unread.csv")));

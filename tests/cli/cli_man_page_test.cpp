@@ -99,8 +99,9 @@ TEST(CliManPage, EverySubCommandHasAnEntryNamingEachOfItsOptions)
             ADD_FAILURE() << "no entry for " << name;
             continue;
         }
-        for (const CliOption& option : command.syntax.AllOptions())
-            if (!shared.count(option.name)) EXPECT_TRUE(NamesOption(text, option.name)) << option.name;
+        for (const CliOption& option : command.syntax.AllOptions()) {
+            if (!shared.count(option.name)) { EXPECT_TRUE(NamesOption(text, option.name)) << option.name; }
+        }
     }
 }
 
