@@ -118,8 +118,8 @@ void CObjectInfoDlg::ConfigureRangeChart(CWaveWnd* w)
     w->WaveBuffer(0).SetFramesReceived(0);
     w->SetText(0, Text(strid::kRangeVSTime), 15 * s, 0xFFFFFFFF, 1, 0);
     m_rangeTitleArgb = 0xFFFFFFFF;
-    w->SetText(1, Text(strid::kRangeM10331), 8 * s, 0xFFFFFFFF, 0, 0);
-    w->SetText(2, Text(strid::kTimeSec10332), 8 * s, 0xFFFFFFFF, 2, 2);
+    w->SetText(1, Text(strid::kRealtimeRangeM), 8 * s, 0xFFFFFFFF, 0, 0);
+    w->SetText(2, Text(strid::kRealtimeTimeSec), 8 * s, 0xFFFFFFFF, 2, 2);
     ShowValueAndTimeAxes(w, s, 0);
     w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount = 5;
     w->m_axisValueMin = 0.0;

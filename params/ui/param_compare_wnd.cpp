@@ -36,7 +36,7 @@ void CParamCompareWnd::ShowRows(const std::vector<ParamComparisonRow>& rows)
 {
     if (m_owner) setFont(m_owner->font());
     setWindowTitle(Text(strid::kCompareWithModule));
-    m_table->setHorizontalHeaderLabels({Text(strid::kAttribute), Text(strid::kPage), Text(strid::kModule10713), Text(strid::kUnit)});
+    m_table->setHorizontalHeaderLabels({Text(strid::kAttribute), Text(strid::kPage), Text(strid::kModuleColumn), Text(strid::kUnit)});
     m_table->setRowCount(static_cast<int>(rows.size()));
     int differing = 0, first = -1;
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
