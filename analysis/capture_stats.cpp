@@ -6,13 +6,20 @@
 
 namespace {
 
-// 0 .. 10 log10(2^31) = 93.3 dB.
+// Bin 0: 0 dB and below; bin j > 0: above (j - 1) / 100 dB and at most j / 100 dB (the
+// comparisons made with the same doubles as a threshold of two decimals), so the reports over
+// a threshold on the 0.01 dB grid are a sum of whole bins. 0 .. 10 log10(2^31) = 93.3 dB.
 constexpr int kHistogramBins = 9400;
 
-inline int BinOfDb(double db)
+// The grid point k / 100 dB as a threshold of two decimals holds it.
+inline double GridDb(int k) { return static_cast<double>(k) / 100.0; }
+
+int BinOfDb(double db)
 {
-    const int b = static_cast<int>(db / kQuantileHistogramBinDb);
-    return std::clamp(b, 0, kHistogramBins - 1);
+    int c = static_cast<int>(std::clamp(std::ceil(db * 100.0), 0.0, double(kHistogramBins - 1)));
+    while (c > 0 && !(GridDb(c - 1) < db)) --c;
+    while (c < kHistogramBins - 1 && GridDb(c) < db) ++c;
+    return c;
 }
 
 // The histogram bin of an energy without a logarithm: a table below 2^16; above, a cell of 9
@@ -24,15 +31,10 @@ public:
     BinIndex() : m_small(1 << 16), m_cell(15 * kCells), m_edge(kHistogramBins + 1)
     {
         for (int v = 0; v < (1 << 16); ++v) m_small[v] = static_cast<uint16_t>(BinOfDb(EnergyToDb(v)));
-        for (int b = 0; b <= kHistogramBins; ++b) {
-            int64_t lo = 0, hi = int64_t(1) << 31;  // first v with BinOfDb(dB(v)) >= b
-            while (lo < hi) {
-                const int64_t mid = lo + (hi - lo) / 2;
-                if (BinOfDb(EnergyToDb(static_cast<int32_t>(std::min<int64_t>(mid, INT32_MAX)))) >= b) hi = mid;
-                else lo = mid + 1;
-            }
-            m_edge[b] = static_cast<uint32_t>(std::min<int64_t>(lo, UINT32_MAX));
-        }
+        // The first energy of bin b: the first one above the grid point below it.
+        m_edge[0] = 0;
+        for (int b = 1; b <= kHistogramBins; ++b)
+            m_edge[b] = static_cast<uint32_t>(std::clamp<int64_t>(FirstEnergyAboveDb(GridDb(b - 1)), 0, UINT32_MAX));
         for (int e = 16; e <= 30; ++e)
             for (int top = 0; top < kCells; ++top) {
                 const int64_t low = (int64_t(1) << e) | (int64_t(top) << (e - kBits));
@@ -61,10 +63,11 @@ const BinIndex& Bins()
 }
 
 // Nearest rank: the smallest value with at least ceil(q n) values at or below it (q = 0: the
-// minimum).
+// minimum). A product a rounding error over a whole number is that number (0.7 x 10 is 7 in
+// decimal, 7.000000000000001 in binary): levels have at most six decimals.
 uint64_t Rank(double q, uint64_t n)
 {
-    const double r = std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(n));
+    const double r = std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(n) - 1e-6);
     return std::clamp<uint64_t>(static_cast<uint64_t>(r), 1, n);
 }
 
@@ -147,6 +150,24 @@ struct CCaptureStats::Kind {
         return 10.0 * (std::log10(mantissa[g]) + static_cast<double>(exponent[g]) * std::log10(2.0));
     }
 
+    uint64_t CountAbove(int g, double db, uint64_t n) const
+    {
+        if (histogram.empty()) {
+            const int64_t first = FirstEnergyAboveDb(db);
+            return static_cast<uint64_t>(std::count_if(exact[g].begin(), exact[g].end(), [&](int32_t v) { return v >= first; }));
+        }
+        if (db < 0) return n;
+        // Over the grid point k: bins k + 1 and up. A threshold between grid points counts from
+        // the next point up.
+        int k = static_cast<int>(std::ceil(db * 100.0));
+        while (k > 0 && !(GridDb(k - 1) < db)) --k;
+        while (GridDb(k) < db) ++k;
+        uint64_t count = 0;
+        const uint32_t* h = &histogram[static_cast<size_t>(g) * kHistogramBins];
+        for (int b = k + 1; b < kHistogramBins; ++b) count += h[b];
+        return count;
+    }
+
     void Fill(EnergyKindStats* out, uint64_t n, const std::vector<double>& levels) const
     {
         for (int g = 0; g < kStatsGates; ++g) {
@@ -174,8 +195,8 @@ struct CCaptureStats::Kind {
                         seen += h[b];
                         if (seen >= want) break;
                     }
-                    // The bin's middle, but never past the exact maximum.
-                    s.quantiles[i] = std::min((b + 0.5) * kQuantileHistogramBinDb, s.max);
+                    // The bin's middle, but never past the exact maximum (bin 0 holds 0 dB).
+                    s.quantiles[i] = b == 0 ? 0.0 : std::min((b - 0.5) * kQuantileHistogramBinDb, s.max);
                 }
             }
         }
@@ -187,7 +208,7 @@ CCaptureStats::CCaptureStats(const double (&triggerDb)[kStatsGates], const doubl
     : m_moving(std::make_unique<Kind>(triggerDb)),
       m_motionless(std::make_unique<Kind>(motionlessDb)),
       m_levels(std::move(quantiles)),
-      m_fps(framesPerSecond > 0 && std::isfinite(framesPerSecond) ? framesPerSecond : 7.0)
+      m_fps(framesPerSecond > 0 && std::isfinite(framesPerSecond) ? framesPerSecond : kNominalReportsPerSecond)
 {
 }
 
@@ -212,6 +233,25 @@ void CCaptureStats::Add(const RealtimeRecord& r)
         ++m_presence.rangeHistogram[bin];
     }
     m_lastState = state;
+}
+
+uint64_t CCaptureStats::CountAbove(bool moving, int gate, double thresholdDb) const
+{
+    if (gate < 0 || gate >= kStatsGates) return 0;
+    return (moving ? m_moving : m_motionless)->CountAbove(gate, thresholdDb, m_records);
+}
+
+uint64_t PresenceSummary::Reports() const
+{
+    uint64_t n = 0;
+    for (uint64_t r : reports) n += r;
+    return n;
+}
+
+double PresenceSummary::TargetShare() const
+{
+    const uint64_t n = Reports();
+    return n ? static_cast<double>(TargetReports()) / static_cast<double>(n) : 0.0;
 }
 
 CaptureStatsResult CCaptureStats::Result() const

@@ -2,13 +2,15 @@
 // reports, memory bounded whatever the recording's length.
 //
 // Per gate and per energy kind (moving, motionless), in dB (the replay's own conversion):
-// maximum, mean, the chosen quantiles and the number of reports above the gate's threshold
-// (strictly above, as the module triggers). Quantiles are exact (nearest rank of the values)
-// up to kExactQuantileRecords reports; beyond that they come from a histogram of 0.01 dB bins
-// and lie within kQuantileHistogramErrorDb of the exact value. Maxima and counts are always
-// exact.
+// maximum, mean of the dB values (a geometric mean of the energies), the chosen quantiles and
+// the number of reports above the gate's threshold (strictly above, as the module triggers).
+// Quantiles are exact (nearest rank of the values) up to kExactQuantileRecords reports; beyond
+// that they come from a histogram of 0.01 dB bins and lie within kQuantileHistogramErrorDb of
+// the exact value, never above the maximum. Maxima and counts are always exact, and so are
+// the counts over any other threshold of two decimals (CountAbove).
 #pragma once
 
+#include "params/core/radar_nominal.h"
 #include "realtime/core/realtime_record.h"
 
 #include <array>
@@ -20,9 +22,10 @@ constexpr int kStatsGates = kRealtimeGates;
 constexpr uint64_t kExactQuantileRecords = 65536;
 constexpr double kQuantileHistogramBinDb = 0.01;
 constexpr double kQuantileHistogramErrorDb = 0.005;  // half a bin: the bin's middle is reported
+// The quantile levels shown when none are chosen (stats, the report).
+inline const std::vector<double> kDefaultQuantileLevels = {0.5, 0.9, 0.99};
 // Range histogram: bins of one gate's width, the last one for everything beyond the 16th gate.
-constexpr double kStatsRangeBinMetres = 0.7;
-constexpr int kStatsRangeBinCm = 70;
+constexpr int kStatsRangeBinCm = static_cast<int>(kNominalGateMetres * 100.0 + 0.5);
 constexpr int kStatsRangeBins = kStatsGates + 1;
 
 struct GateEnergyStats {
@@ -44,11 +47,16 @@ struct PresenceSummary {
     std::array<double, 5> seconds{};
     uint64_t detections = 0;  // changes from no target (or the start) to a target
     std::array<uint64_t, kStatsRangeBins> rangeHistogram{};  // reports with a target, by range
+
+    uint64_t Reports() const;
+    // Reports with a target (any state but none), and their share of all reports (0 when none).
+    uint64_t TargetReports() const { return Reports() - reports[0]; }
+    double TargetShare() const;
 };
 
 struct CaptureStatsResult {
     uint64_t records = 0;
-    double framesPerSecond = 7.0;
+    double framesPerSecond = kNominalReportsPerSecond;
     std::vector<double> quantileLevels;
     bool quantilesExact = true;
     EnergyKindStats moving;      // thresholds: the trigger thresholds
@@ -59,7 +67,7 @@ struct CaptureStatsResult {
 class CCaptureStats {
 public:
     // quantiles: levels in [0, 1] (0 is the minimum, 1 the maximum); fps: reports a second,
-    // for the presence times.
+    // for the presence times (kNominalReportsPerSecond when not positive and finite).
     CCaptureStats(const double (&triggerDb)[kStatsGates], const double (&motionlessDb)[kStatsGates],
                   std::vector<double> quantiles, double framesPerSecond);
     ~CCaptureStats();
@@ -68,6 +76,11 @@ public:
 
     void Add(const RealtimeRecord& record);
     CaptureStatsResult Result() const;
+    // Reports whose energy of one kind at gate is strictly above thresholdDb, from what was
+    // added (no second reading). Exact for every threshold on the 0.01 dB grid, and for any
+    // threshold while the quantiles are exact; beyond them, a threshold between grid points
+    // counts from the grid point above it.
+    uint64_t CountAbove(bool moving, int gate, double thresholdDb) const;
 
 private:
     struct Kind;

@@ -2,22 +2,40 @@
 
 #include "capture/core/capture_reader.h"
 
+bool AddCaptureFiles(CCaptureStats* stats, const std::vector<std::string>& files, const std::atomic<int>* stop,
+                     CaptureStatsRun* run)
+{
+    const auto stopped = [&] { return stop && stop->load() != 0; };
+    for (const std::string& path : files) {
+        if (stopped()) break;
+        const CaptureReadResult r = ReadCaptureFile(
+            path,
+            [&](const RealtimeRecord& rec) {
+                stats->Add(rec);
+                return true;
+            },
+            stop);
+        run->counters += r.counters;
+        if (stopped()) break;
+        if (!r.opened || r.readError) {
+            run->failedPath = path;
+            return false;
+        }
+    }
+    if (stopped()) {
+        run->interrupted = true;
+        return false;
+    }
+    return true;
+}
+
 CaptureStatsRun StatsOfCaptureFiles(const std::vector<std::string>& files, const RadarOperatorConfig& config,
-                                    const std::vector<double>& quantiles, double framesPerSecond)
+                                    const std::vector<double>& quantiles, double framesPerSecond,
+                                    const std::atomic<int>* stop)
 {
     CaptureStatsRun run;
     CCaptureStats stats(config.TriggerGateThreshold, config.MotionlessHoldGateThreshold, quantiles, framesPerSecond);
-    for (const std::string& path : files) {
-        const CaptureReadResult r = ReadCaptureFile(path, [&](const RealtimeRecord& rec) {
-            stats.Add(rec);
-            return true;
-        });
-        if (!r.opened || r.readError) {
-            run.failedPath = path;
-            return run;
-        }
-        run.counters += r.counters;
-    }
+    if (!AddCaptureFiles(&stats, files, stop, &run)) return run;
     run.ok = true;
     run.stats = stats.Result();
     return run;

@@ -1,52 +1,28 @@
 #include "port_watch.h"
 
+#include "device/common/tty_device_events.h"
+
 #include <QSocketNotifier>
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
 #endif
 
-#if defined(HX_HAVE_LIBUDEV)
-#include <libudev.h>
-#endif
-
 struct CPortWatch::Udev {
-#if defined(HX_HAVE_LIBUDEV)
-    udev* context = nullptr;
-    udev_monitor* monitor = nullptr;
+    CTtyDeviceEvents events;
     std::unique_ptr<QSocketNotifier> notifier;
-    ~Udev()
-    {
-        notifier.reset();
-        if (monitor) udev_monitor_unref(monitor);
-        if (context) udev_unref(context);
-    }
-#endif
 };
 
 CPortWatch::CPortWatch(QObject* parent) : QObject(parent), m_folders{"/dev", "/dev/serial/by-id"}
 {
-#if defined(HX_HAVE_LIBUDEV)
     auto u = std::make_unique<Udev>();
-    u->context = udev_new();
-    if (u->context) u->monitor = udev_monitor_new_from_netlink(u->context, "udev");
-    if (u->monitor && udev_monitor_filter_add_match_subsystem_devtype(u->monitor, "tty", nullptr) >= 0 &&
-        udev_monitor_enable_receiving(u->monitor) >= 0) {
-        const int fd = udev_monitor_get_fd(u->monitor);
-        u->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        udev_monitor* monitor = u->monitor;
-        connect(u->notifier.get(), &QSocketNotifier::activated, this, [this, monitor] {
-            bool any = false;
-            // The monitor's socket is non-blocking: read what is there.
-            while (udev_device* device = udev_monitor_receive_device(monitor)) {
-                udev_device_unref(device);
-                any = true;
-            }
-            if (any) emit DeviceEvent();
-        });
-        m_udev = std::move(u);
-    }
-#endif
+    if (!u->events.Open()) return;
+    u->notifier = std::make_unique<QSocketNotifier>(u->events.Fd(), QSocketNotifier::Read);
+    CTtyDeviceEvents* events = &u->events;
+    connect(u->notifier.get(), &QSocketNotifier::activated, this, [this, events] {
+        if (events->Drain()) emit DeviceEvent();
+    });
+    m_udev = std::move(u);
 }
 
 CPortWatch::~CPortWatch() = default;
@@ -57,14 +33,7 @@ void CPortWatch::SetWatchedFolders(std::vector<std::string> folders)
     m_stamped = false;
 }
 
-bool CPortWatch::HasDeviceEvents() const
-{
-#if defined(HX_HAVE_LIBUDEV)
-    return m_udev && m_udev->notifier;
-#else
-    return false;
-#endif
-}
+bool CPortWatch::HasDeviceEvents() const { return m_udev && m_udev->notifier; }
 
 bool CPortWatch::FoldersChanged()
 {

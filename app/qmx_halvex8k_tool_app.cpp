@@ -155,6 +155,8 @@ void CQMX_Halvex8K_ToolApp::CloseForShutdown(QWidget* mainWindow)
     }
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != mainWindow && w->isVisible() && !w->isModal()) w->close();
+    // A termination asks nothing: the page's values stay in the settings for the next start.
+    if (mainWindow) mainWindow->setProperty("hxShuttingDown", true);
     if (mainWindow) mainWindow->close();
 
     // A window that refuses to close must not keep the process alive: after a bound every

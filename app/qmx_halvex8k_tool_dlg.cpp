@@ -129,7 +129,7 @@ bool CQMX_Halvex8K_ToolDlg::Create()
 
     InstallShortcuts();
     CreateStatusLine();
-    WidenPortControls();
+    LayOutLeftColumn();
 
     // 11. The resize tool takes the design size and every child's rectangle.
     m_resizeTool.Reset();
@@ -245,6 +245,12 @@ void CQMX_Halvex8K_ToolDlg::resizeEvent(QResizeEvent* e)
 
 void CQMX_Halvex8K_ToolDlg::closeEvent(QCloseEvent* e)
 {
+    // The user's close asks before the parameter page's unwritten values go; a termination
+    // does not (they stay in the settings).
+    if (!property("hxShuttingDown").toBool() && !m_paramPage.ConfirmClose()) {
+        e->ignore();
+        return;
+    }
     done(QDialog::Rejected);
     e->accept();
 }

@@ -169,7 +169,7 @@ private:
     void CreateStatusLine();
     void CreateLogPane();
     void CreateLanguageButton();
-    void WidenPortControls();
+    void LayOutLeftColumn();
     void UpdateStatusLine();
     void SetLinkState(LinkState state);
 

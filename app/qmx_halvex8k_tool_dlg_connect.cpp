@@ -83,15 +83,16 @@ void CQMX_Halvex8K_ToolDlg::ConnectSequence()
         return;
     }
     m_connectedKey = SelectedPort() ? SerialPortKey(*SelectedPort()) : std::string();
-    // The module is still in command mode from the open; the page reads it, and asks before a
-    // read drops values of its own (a failed read keeps the record).
+    // The module is still in command mode from the open; the page reads it (a failed read
+    // keeps the record). Its question before the read drops values of its own comes once the
+    // connect's exchange has ended, and a write it asks for is an exchange of its own.
     m_paramPage.ReadAfterConnect();
-    m_realtimePage.ApplyRecord();
-    m_capturePage.ResizeSeries();
-
     const int transfer = QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(m_device);
     QMX_Interface_RadarDevice_StopCmdMode(m_device, 500);
     if (!transfer) UiServices().ShowMessage(this, Text(strid::kFailedToSetDataTransfer), HX_CAPTION_ERROR, HX_MB_ICONERROR);
+    m_paramPage.ResolveAfterConnect();
+    m_realtimePage.ApplyRecord();
+    m_capturePage.ResizeSeries();
 
     CBaseStringA version;
     QMX_Interface_RadarDevice_GetVersion(m_device, version);

@@ -32,12 +32,8 @@ void CQMX_Halvex8K_ToolDlg::HandleConnected()
     CBaseStringA version, serial;
     QMX_Interface_RadarDevice_GetVersion(m_device, version);
     QMX_Interface_RadarDevice_GetSerialNumber(m_device, serial);
-    // The library's texts are narrow strings in the local code page. The label draws "\r" as
-    // blank space, so the text keeps its Windows line break.
-    m_versionLabel->setText(QStringLiteral("Ver: %1\r\nSN: %2")
-                                .arg(QString::fromLocal8Bit(version.GetString()), QString::fromLocal8Bit(serial.GetString())));
+    // The library's texts are narrow strings in the local code page; the status panel shows them.
     m_connectButton->setText(Text(strid::kDisconn));
-    m_versionLabel->show();
     m_moduleVersion = QString::fromLocal8Bit(version.GetString());
     m_moduleSerial = QString::fromLocal8Bit(serial.GetString());
     SetLinkState(LinkState::Connected);
@@ -58,12 +54,10 @@ void CQMX_Halvex8K_ToolDlg::HandleDisconnected(bool lost, std::vector<std::pair<
     m_realtimePage.StopRealtime();
     m_capturePage.StopNoiseScan();
     m_connectButton->setText(Text(strid::kConnect));
-    m_versionLabel->hide();
     SetLinkState(!lost ? LinkState::Disconnected : awaitReturn ? LinkState::Reconnecting : LinkState::Lost);
     if (!awaitReturn) return;
     m_lostKey = m_connectedKey;
     m_lostSeenAbsent = false;
     DbgOutputA(2, "Link to %s lost; reconnecting when it returns.\r\n", m_lostKey.c_str());
-    m_versionLabel->setText(Text(strid::kLinkLostWaitingFor).replace(QStringLiteral("%s"), QString::fromStdString(m_lostKey)));
-    m_versionLabel->show();
+    UpdateStatusLine();  // it names the port awaited
 }

@@ -55,6 +55,12 @@ std::vector<SerialPortEntry> CQMX_Halvex8K_ToolDlg::EnumeratePorts()
 {
     std::vector<SerialPortEntry> ports = m_enumerator();
     // A typed path is listed while it exists: a pseudo-terminal or a link can go and come back.
+    const auto gone = [this](const SerialPortEntry& p) {
+        return std::any_of(m_typedPorts.begin(), m_typedPorts.end(), [&](const SerialPortEntry& typed) {
+            return typed.number == p.number && !QFileInfo::exists(QString::fromStdString(typed.systemPath));
+        });
+    };
+    ports.erase(std::remove_if(ports.begin(), ports.end(), gone), ports.end());
     for (const SerialPortEntry& typed : m_typedPorts) {
         const bool listed = std::any_of(ports.begin(), ports.end(), [&](const SerialPortEntry& p) { return p.number == typed.number; });
         if (!listed && QFileInfo::exists(QString::fromStdString(typed.systemPath))) ports.push_back(typed);
@@ -212,31 +218,15 @@ void CQMX_Halvex8K_ToolDlg::OnPortSelectionChanged()
 {
     const SerialPortEntry* port = SelectedPort();
     m_serial.PortNum = port ? port->number : -1;
-    if (m_portList) m_portList->setToolTip(port ? m_portList->itemText(m_portList->currentIndex()) : QString());
+    if (m_portList) {
+        // A port the list does not show can be typed as a path.
+        const QString typeHint = QString::fromUtf8(LoadStringUtf8(strid::kAPortTheListDoes));
+        m_portList->setToolTip(port ? m_portList->itemText(m_portList->currentIndex()) + QStringLiteral("\n") + typeHint : typeHint);
+    }
     // The narrow edit shows the start of the name, as the closed list would.
     if (m_portList && m_portList->lineEdit()) m_portList->lineEdit()->setCursorPosition(0);
     CopySerialToFirmwarePage();
     UpdateStatusLine();
-}
-
-void CQMX_Halvex8K_ToolDlg::WidenPortControls()
-{
-    // The template leaves the labels wider than their texts: the list and the baud edit start
-    // where the longer label ends, so long port names have more room.
-    if (!m_portList || !m_baudEdit) return;
-    const int right = m_portList->geometry().right();
-    int labelEnd = 0;
-    for (QWidget* field : {static_cast<QWidget*>(m_portList), static_cast<QWidget*>(m_baudEdit)}) {
-        for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-            const QRect g = label->geometry();
-            if (g.right() >= field->x() || g.bottom() < field->y() || g.top() > field->geometry().bottom()) continue;
-            labelEnd = std::max(labelEnd, g.x() + label->fontMetrics().horizontalAdvance(label->text()));
-        }
-    }
-    const int left = labelEnd + 6;
-    if (labelEnd <= 0 || left >= m_portList->x()) return;
-    for (QWidget* field : {static_cast<QWidget*>(m_portList), static_cast<QWidget*>(m_baudEdit)})
-        field->setGeometry(left, field->y(), right - left + 1, field->height());
 }
 
 void CQMX_Halvex8K_ToolDlg::ClearPortSelection()

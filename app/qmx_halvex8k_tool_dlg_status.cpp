@@ -108,7 +108,14 @@ void CQMX_Halvex8K_ToolDlg::UpdateStatusLine()
     const bool connected = m_linkState == LinkState::Connected;
     std::string key = connected || m_linkState == LinkState::Reconnecting ? m_connectedKey : std::string();
     if (key.empty() && SelectedPort()) key = SerialPortKey(*SelectedPort());
-    const QString port = QFileInfo(QString::fromStdString(key)).fileName();
+    // A stable name by its last part, a device of /dev by its name; a port without either (a
+    // pseudo-terminal: /dev/pts/22 would read "22", a link elsewhere) by its path.
+    const SerialPortEntry* entry = mainwnd::FindByKey(m_ports, key);
+    QString port = QFileInfo(QString::fromStdString(key)).fileName();
+    if (entry && entry->stablePath.empty() && !entry->systemPath.empty()) {
+        const QFileInfo device(QString::fromStdString(entry->systemPath));
+        if (device.isAbsolute() && device.path() != QStringLiteral("/dev")) port = device.filePath();
+    }
 
     QString state;
     QString colour;

@@ -1,15 +1,16 @@
 #include "report_action.h"
 
 #include "qmx_halvex8k_tool_dlg.h"
-#include "analysis/capture_stats_files.h"
+#include "report_setup_dialog.h"
 #include "capture/data_process_texts.h"
 #include "controls/ui_seam.h"
-#include "device/common/safe_file_writer.h"
+#include "device/common/base_string.h"
+#include "params/core/param_file.h"
 #include "params/core/param_transfer.h"
 #include "realtime/core/report_stream_reader.h"
-#include "report/commissioning_report.h"
-#include "report/report_json.h"
-#include "report/report_pdf.h"
+#include "report/report_builder.h"
+#include "report/report_output.h"
+#include "report/report_record.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -37,16 +38,14 @@ enum : int {
     kWriteFailedText = 10732,
     kDoneText = 10733,
     kCaptureBusyText = 10734,
+    kWalkNowText = 10829,
+    kWalkProgressText = 10830,
 };
 
 constexpr int kButtonId = 1110;
 const QRect kButtonRect(4, 418, 150, 20);  // under the version label (2 lines from 386)
 constexpr const char* kPdfFilter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*||";
 constexpr int kTickMs = 200;
-// As the command line reports: the quantiles of the report's statistics; the module's nominal
-// reports a second.
-const std::vector<double> kReportQuantiles = {0.5, 0.9, 0.99};
-constexpr double kNominalFps = 7.0;
 
 // The capture page's text helpers: Text(id), FormatTexts(id, {args for "%s" in order}).
 using capture_page::FormatTexts;
@@ -62,11 +61,12 @@ std::string PortName(const CQMX_Halvex8K_ToolDlg& window)
     return name.toStdString();
 }
 
-std::string DeviceText(IRadarDevice* device, int (*get)(IRadarDevice*, CBaseStringA&))
+ReportIdentityValue DeviceText(IRadarDevice* device, int (*get)(IRadarDevice*, CBaseStringA&))
 {
     CBaseStringA text;
     get(device, text);
-    return text.IsEmpty() ? std::string("Unknown") : std::string(text.str());
+    if (text.IsEmpty()) return {};
+    return {std::string(text.str()), ReportValueSource::Module};
 }
 
 }  // namespace
@@ -91,6 +91,23 @@ void CReportAction::Start()
         UiServices().ShowMessage(&m_window, Text(kCaptureBusyText), HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
         return;
     }
+    if (!m_setup) {
+        m_setup = new CReportSetupDialog(&m_window);
+        connect(m_setup, &QDialog::accepted, this, &CReportAction::Begin);
+    }
+    m_setup->Prepare(m_seconds, m_walkSeconds);
+    m_setup->open();
+}
+
+void CReportAction::Begin()
+{
+    IRadarDevice* device = m_window.Device();
+    if (IsBusy() || !device || !QMX_Interface_RadarDevice_IsConnected(device) || m_window.CapturePage().IsCapturing()) return;
+    m_setup->Remember();
+    m_seconds = m_setup->EmptySeconds();
+    m_walkSeconds = m_setup->WalkSeconds();
+    m_customer = m_setup->Customer();
+    m_walking = false;
     FileDialogRequest request;
     request.owner = &m_window;
     request.filter = QString::fromLatin1(kPdfFilter);
@@ -102,8 +119,15 @@ void CReportAction::Start()
     const QFileInfo pdf(QDir::toNativeSeparators(*chosen));
     m_pdfPath = pdf.filePath().toStdString();
     m_jsonPath = (pdf.absolutePath() + QDir::separator() + pdf.completeBaseName() + QStringLiteral(".json")).toStdString();
-    // The recording stays beside the report, so the data can be examined again.
-    m_captureFolder = (pdf.absolutePath() + QDir::separator() + pdf.completeBaseName() + QStringLiteral("_capture")).toStdString();
+    // The PDF's replacement was confirmed in the file dialog; the JSON beside it is replaced only
+    // when it is a report of ours. Checked before anything is recorded.
+    std::string error;
+    if (!CheckReportTarget(m_pdfPath, ReportFileKind::Pdf, true, &error) ||
+        !CheckReportTarget(m_jsonPath, ReportFileKind::Json, false, &error)) {
+        UiServices().ShowMessage(&m_window, FormatTexts(kWriteFailedText, {QString::fromStdString(error)}),
+                                 HX_CAPTION_ERROR, HX_MB_ICONERROR);
+        return;
+    }
 
     m_resumeRealtime = m_window.RealtimePage().IsRunning();
     if (m_resumeRealtime) m_window.RealtimePage().StopRealtime();
@@ -124,9 +148,14 @@ void CReportAction::Start()
     }
     m_version = DeviceText(device, QMX_Interface_RadarDevice_GetVersion);
     m_serial = DeviceText(device, QMX_Interface_RadarDevice_GetSerialNumber);
-    if (!m_file.Create(m_captureFolder)) {
+    // The run's own record folder beside the PDF, named from the serial and the start.
+    m_record = CReportRecord();
+    const std::string prefix = pdf.completeBaseName().toStdString() + "_";
+    if (!m_record.Create(pdf.absolutePath().toStdString(), prefix, m_serial.text, RecordUtcStamp(), &error) ||
+        !m_file.Create(m_record.PathOf(kRecordEmptyFolder))) {
+        m_record.MarkIncomplete("the recording could not be created");
         ResumeRealtime();
-        UiServices().ShowMessage(&m_window, FormatTexts(kFolderFailedText, {QString::fromStdString(m_captureFolder)}),
+        UiServices().ShowMessage(&m_window, FormatTexts(kFolderFailedText, {QString::fromStdString(m_record.Folder())}),
                                  HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return;
     }
@@ -149,18 +178,27 @@ void CReportAction::Start()
         m_timer->setInterval(kTickMs);
         connect(m_timer, &QTimer::timeout, this, &CReportAction::OnTick);
     }
-    const int total = static_cast<int>(std::ceil(m_seconds));
+    m_started = ReportTimeText(QDateTime::currentDateTime());
+    StartWorker(&m_file);
+}
+
+void CReportAction::StartWorker(RawCaptureFile* file)
+{
+    const int total = static_cast<int>(std::ceil(PhaseSeconds()));
     m_progress->setRange(0, total);
     m_progress->setValue(0);
-    m_progress->setLabelText(FormatTexts(kProgressText, {QStringLiteral("0"), QString::number(total), QStringLiteral("0")}));
+    m_progress->setLabelText(FormatTexts(m_walking ? kWalkProgressText : kProgressText,
+                                         {QStringLiteral("0"), QString::number(total), QStringLiteral("0")}));
     m_progress->show();
+    m_stop.store(0);
+    m_records.store(0);
     m_clock.start();
     m_timer->start();
-
-    m_worker = std::thread([this, device] {
+    IRadarDevice* device = m_window.Device();
+    m_worker = std::thread([this, device, file] {
         ReportFrameScanner scanner;
         scanner.SetRecordSink([this](const RealtimeRecord&) { m_records.fetch_add(1); });
-        if (RunReportStream(device, m_stop, scanner, &m_file) == ReportStreamEnd::LinkLost) m_linkLost.store(1);
+        if (RunReportStream(device, m_stop, scanner, file) == ReportStreamEnd::LinkLost) m_linkLost.store(1);
         QMetaObject::invokeMethod(this, &CReportAction::OnStreamEnded, Qt::QueuedConnection);
     });
 }
@@ -169,13 +207,15 @@ void CReportAction::OnTick()
 {
     if (!IsBusy() || m_stop.load()) return;
     const double elapsed = static_cast<double>(m_clock.elapsed()) / 1000.0;
-    const int total = static_cast<int>(std::ceil(m_seconds));
+    const int total = static_cast<int>(std::ceil(PhaseSeconds()));
     const int shown = std::min(total, static_cast<int>(elapsed));
     m_progress->setValue(shown);
-    m_progress->setLabelText(FormatTexts(kProgressText, {QString::number(shown), QString::number(total),
-                                                    QString::number(static_cast<qulonglong>(m_records.load()))}));
-    if (elapsed >= m_seconds) {
+    m_progress->setLabelText(FormatTexts(m_walking ? kWalkProgressText : kProgressText,
+                                         {QString::number(shown), QString::number(total),
+                                          QString::number(static_cast<qulonglong>(m_records.load()))}));
+    if (elapsed >= PhaseSeconds()) {
         m_recordMs = m_clock.elapsed();
+        m_ended = ReportTimeText(QDateTime::currentDateTime());
         m_stop.store(1);
     }
 }
@@ -200,22 +240,41 @@ void CReportAction::OnStreamEnded()
     m_worker.join();
     m_timer->stop();
     m_progress->hide();
-    m_file.Close();
+    (m_walking ? m_walkFile : m_file).Close();
+    if (!m_cancelled && !m_linkLost.load() && !m_walking && m_walkSeconds > 0) {
+        // The empty room is done: the technician walks once the note is closed.
+        m_emptyMs = m_recordMs;
+        UiServices().ShowMessage(&m_window, FormatTexts(kWalkNowText, {QString::number(m_walkSeconds, 'f', 0)}),
+                                 HX_CAPTION_NOTE, HX_MB_ICONINFORMATION);
+        if (!QMX_Interface_RadarDevice_IsConnected(m_window.Device())) {
+            m_linkLost.store(1);
+        } else if (m_walkFile.Create(m_record.PathOf(kRecordWalkFolder))) {
+            m_walking = true;
+            StartWorker(&m_walkFile);
+            return;
+        } else {
+            m_record.MarkIncomplete("the walk-through's recording could not be created");
+            UiServices().ShowMessage(&m_window, FormatTexts(kFolderFailedText, {QString::fromStdString(m_record.Folder())}),
+                                     HX_CAPTION_ERROR, HX_MB_ICONERROR);
+            End(false);
+            return;
+        }
+    }
     if (m_cancelled) {
-        // Nothing was asked for but the report: a cancelled one leaves no recording behind.
-        std::error_code ec;
-        std::filesystem::remove(std::filesystem::u8path(m_file.Path()), ec);
-        std::filesystem::remove(std::filesystem::u8path(m_captureFolder), ec);  // only when empty
+        // As an interrupted run on the command line: the folder stays, marked, without a report.
+        m_record.MarkIncomplete("cancelled");
         End(false);
         return;
     }
     if (m_linkLost.load()) {
+        m_record.MarkIncomplete("the link to the module was lost");
         UiServices().ShowMessage(&m_window, Text(kLinkLostText), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         End(false);
         return;
     }
     QString message;
     const bool ok = WriteReport(&message);
+    if (!ok) m_record.MarkIncomplete(message.toStdString());
     UiServices().ShowMessage(&m_window, message, ok ? HX_CAPTION_SUCCESS : HX_CAPTION_ERROR,
                              ok ? HX_MB_ICONINFORMATION : HX_MB_ICONERROR);
     End(ok);
@@ -223,46 +282,41 @@ void CReportAction::OnStreamEnded()
 
 bool CReportAction::WriteReport(QString* message)
 {
-    // The rate the module sent at over the stretch, for the presence times (the nominal one when
-    // nothing was counted).
-    const double seconds = static_cast<double>(m_recordMs) / 1000.0;
-    const uint64_t counted = m_records.load();
-    const double fps = counted > 0 && seconds > 0 ? static_cast<double>(counted) / seconds : kNominalFps;
-    const CaptureStatsRun run = StatsOfCaptureFiles({m_file.Path()}, m_params, kReportQuantiles, fps);
-    if (!run.ok || run.stats.records == 0) {
-        *message = Text(kNoReportsText);
-        return false;
+    ReportInputs in;
+    in.chinese = CurrentUiLanguage() == UiLanguage::Chinese;
+    in.toolVersion = HX_PROJECT_VERSION;
+    in.live = true;
+    in.port = PortName(m_window);
+    in.firmwareVersion = m_version;
+    in.serialNumber = m_serial;
+    // Known to the firmware page only, over a port of its own while the window is disconnected.
+    in.runningPartition = {};
+    in.params = m_params;
+    in.powerMeasured = true;
+    in.paramsSource = "module";
+    in.recordingStarted = m_started;
+    in.recordingEnded = m_ended;
+    in.customer = m_customer;
+    in.emptyFiles = {m_file.Path()};
+    in.emptySeconds = static_cast<double>(m_walking ? m_emptyMs : m_recordMs) / 1000.0;
+    if (m_walking) {
+        in.walkFiles = {m_walkFile.Path()};
+        in.walkSeconds = static_cast<double>(m_recordMs) / 1000.0;
     }
     CommissioningReport r;
-    r.chinese = CurrentUiLanguage() == UiLanguage::Chinese;
-    r.created = QDateTime::currentDateTime().toString(Qt::ISODate).replace('T', ' ').toStdString();
-    r.toolVersion = HX_PROJECT_VERSION;
-    r.live = true;
-    r.port = PortName(m_window);
-    r.firmwareVersion = m_version;
-    r.serialNumber = m_serial;
-    // Known to the firmware page only, over a port of its own while the window is disconnected.
-    r.runningPartition = "Unknown";
-    r.params = m_params;
-    r.paramsSource = "module";
-    r.stats = run.stats;
-    r.recordedSeconds = static_cast<double>(run.stats.records) / run.stats.framesPerSecond;  // = seconds when all were counted
-    ReportCaptureFile capture;
-    if (!HashReportCapture(m_file.Path(), &capture)) {
-        *message = Text(kNoReportsText);
+    const ReportBuildResult built = BuildCommissioningReport(in, &r);
+    if (built.status != ReportBuildStatus::Ok) {
+        *message = built.status == ReportBuildStatus::NoReports ? Text(kNoReportsText)
+                                                                 : FormatTexts(kWriteFailedText, {QString::fromStdString(built.error)});
         return false;
     }
-    r.captures.push_back(capture);
-    CompleteCommissioningReport(&r);
-
     std::string error;
-    if (!WriteCommissioningReportPdf(r, m_pdfPath, &error)) {
-        *message = FormatTexts(kWriteFailedText, {QString::fromStdString(m_pdfPath + ": " + error)});
-        return false;
-    }
-    const std::string json = CommissioningReportJson(r) + "\n";
-    if (!ReplaceFileContent(std::filesystem::u8path(m_jsonPath), json.data(), json.size(), &error)) {
-        *message = FormatTexts(kWriteFailedText, {QString::fromStdString(m_jsonPath + ": " + error)});
+    ReportDocuments docs;
+    if (!RenderReportDocuments(r, &docs, &error) ||
+        SaveParamFile(Utf8ToWide(m_record.PathOf(kRecordParams)).c_str(), m_params, &error) != ParamFileResult::Ok ||
+        !WriteReportFile(m_jsonPath, docs.json, &error) || !WriteReportFile(m_pdfPath, docs.pdf, &error) ||
+        !m_record.Complete(docs, &error)) {
+        *message = FormatTexts(kWriteFailedText, {QString::fromStdString(error)});
         return false;
     }
     *message = FormatTexts(kDoneText, {QString::fromStdString(m_pdfPath), QString::fromStdString(m_jsonPath),

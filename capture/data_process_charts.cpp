@@ -11,7 +11,6 @@ using namespace capture_page;
 
 void CDataProcessDlg::ResizeSeries()
 {
-    m_hookCalls.Note("ResizeSeries");
     if (!m_created) return;
     // The controls that change C are disabled while the worker runs; the series must never be
     // reallocated under it. The charts show the series without a copy: they let go of them
@@ -124,7 +123,6 @@ void CDataProcessDlg::SetupChart(int index)
 
 void CDataProcessDlg::SetupCharts()
 {
-    m_hookCalls.Note("SetupCharts");
     if (!m_created) return;
     for (int i = 0; i < 3; ++i) SetupChart(i);
     RedrawSuggestedCurves(this);
@@ -155,7 +153,6 @@ void ShowOrAppend(CWaveWnd* w, const double* samples, int32_t n, bool copy)
 
 void CDataProcessDlg::RefreshCharts()
 {
-    m_hookCalls.Note("RefreshCharts");
     if (!m_created) return;
     const CaptureView v = View();
     const int32_t n = v.Count();

@@ -111,7 +111,7 @@ void CDataProcessDlg::FillGateList()
     if (!m_gateList) return;
     const QSignalBlocker block(m_gateList);
     m_gateList->clear();
-    const double resolution = m_config ? m_config->RangeResolution : 0.7;
+    const double resolution = m_config ? m_config->RangeResolution : kNominalGateMetres;
     for (int g = 0; g < CAPTURE_GATES; ++g) m_gateList->addItem(QString::asprintf("%.1f", g * resolution));
     m_gateList->setCurrentIndex(m_gate.load());
 }

@@ -9,7 +9,6 @@
 #include "capture/core/capture_series.h"
 #include "capture/core/capture_settings.h"
 #include "capture/core/capture_view.h"
-#include "capture/page_hook_trace.h"
 #include "params/core/radar_operator_config.h"
 #include "charts/wave_wnd_listeners.h"
 
@@ -109,10 +108,6 @@ public:
     void SetFileSystem(ICaptureFileSystem* fs) { m_fs = fs; }
     void WaitForWorker() { m_thread.StopThread(); }
 
-    // The hooks called so far, in order, for the tests of the sequences that call them.
-    std::vector<std::string> HookCalls() const { return m_hookCalls.Calls(); }
-    void ClearHookCalls() { m_hookCalls.Clear(); }
-
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -185,6 +180,4 @@ private:
     int m_dragChart = -1;
     QPoint m_dragPoint;
     int32_t m_dragStart = 0;
-
-    CPageHookTrace m_hookCalls;
 };

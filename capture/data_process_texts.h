@@ -42,15 +42,22 @@ inline QString FormatText(int id, const QString& arg)
 // The text with its successive "%s" replaced by args in order.
 inline QString FormatTexts(int id, std::initializer_list<QString> args)
 {
-    QString t = Text(id);
-    int at = 0;
-    for (const QString& a : args) {
-        at = t.indexOf(QStringLiteral("%s"), at);
-        if (at < 0) break;
-        t.replace(at, 2, a);
-        at += static_cast<int>(a.size());
+    // The table's texts are printf formats: "%s" takes the next argument and "%%" is a percent sign.
+    const QString t = Text(id);
+    QString out;
+    auto next = args.begin();
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] == u'%' && i + 1 < t.size() && t[i + 1] == u'%') {
+            out += u'%';
+            ++i;
+        } else if (t[i] == u'%' && i + 1 < t.size() && t[i + 1] == u's' && next != args.end()) {
+            out += *next++;
+            ++i;
+        } else {
+            out += t[i];
+        }
     }
-    return t;
+    return out;
 }
 
 inline int Trunc(double v) { return static_cast<int>(std::trunc(v)); }

@@ -81,7 +81,6 @@ bool CDataProcessDlg::StartNoiseScan()
 
 void CDataProcessDlg::StopNoiseScan()
 {
-    m_hookCalls.Note("StopNoiseScan");
     const bool wasRecording = IsCapturing() && !IsLoading();
     m_stop.store(1);
     m_thread.StopThread();

@@ -2,10 +2,11 @@
 
 #include "data_process_dlg.h"
 #include "data_process_texts.h"
-#include "analysis/capture_stats_files.h"
+#include "analysis/threshold_suggest_files.h"
 #include "charts/wave_wnd.h"
 #include "controls/dialog_builder.h"
 #include "controls/ui_seam.h"
+#include "params/core/radar_nominal.h"
 #include "params/core/param_file.h"
 
 #include <QComboBox>
@@ -42,6 +43,8 @@ enum : int {
     kLegendText = 10722,
     kBusyText = 10723,
     kNoReportsText = 10724,
+    kNotEmptyText = 10800,
+    kSaveAnywayText = 10801,
 };
 
 // Under Load Data, at the right end of the line above the charts.
@@ -100,6 +103,12 @@ CSuggestThresholdsDlg::CSuggestThresholdsDlg(CDataProcessDlg* page) : QDialog(pa
     m_summary = new QLabel(this);
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setWordWrap(true);
+    m_warning = new QLabel(this);
+    m_warning->setObjectName(QStringLiteral("warning"));
+    m_warning->setTextFormat(Qt::PlainText);
+    m_warning->setWordWrap(true);
+    m_warning->setStyleSheet(QStringLiteral("QLabel { color: rgb(200, 0, 0); font-weight: bold; }"));
+    m_warning->hide();
 
     m_table = new QTableWidget(RADAR_GATE_COUNT, kColumnCount, this);
     m_table->setObjectName(QStringLiteral("table"));
@@ -125,6 +134,7 @@ CSuggestThresholdsDlg::CSuggestThresholdsDlg(CDataProcessDlg* page) : QDialog(pa
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(options);
     layout->addWidget(m_summary);
+    layout->addWidget(m_warning);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
     resize(760, 600);
@@ -185,34 +195,25 @@ bool CSuggestThresholdsDlg::Compute()
     }
     m_computing = true;
     const RadarOperatorConfig base = m_page->Config() ? *m_page->Config() : RadarOperatorConfig();
-    const SuggestOptions options = Options();
-    const std::vector<double> levels =
-        options.quantile >= 0 ? std::vector<double>{options.quantile} : std::vector<double>{};
-    CaptureStatsRun room, check;
+    SuggestFilesRun run;
     {
         CWaitCursorScope wait;
-        room = StatsOfCaptureFiles({path}, base, levels, m_page->Fps());
-        if (room.ok && room.stats.records > 0) {
-            ThresholdSuggestion s = SuggestThresholds(room.stats, options, base);
-            check = StatsOfCaptureFiles({path}, s.config, {}, m_page->Fps());
-            CountWithSuggestion(check.stats, false, &s);
-            m_suggestion = std::move(s);
-        }
+        run = SuggestThresholdsFromFiles({path}, {}, Options(), base, m_page->Fps());
     }
     m_computing = false;
     const QString shown = QString::fromStdString(path);
-    const bool unreadable = !room.ok || (room.stats.records > 0 && !check.ok);
-    if (unreadable || room.stats.records == 0) {
+    if (run.outcome != SuggestFilesOutcome::Ok) {
         m_suggestion.reset();
         FillTable();
         ClearCurves();
-        UiServices().ShowMessage(this, FormatText(unreadable ? int(kOpenFailedText) : int(kNoReportsText), shown),
+        const bool none = run.outcome == SuggestFilesOutcome::EmptyHasNoReports;
+        UiServices().ShowMessage(this, FormatText(none ? int(kNoReportsText) : int(kOpenFailedText), shown),
                                  HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return false;
     }
+    m_suggestion = std::move(run.suggestion);
     m_sourcePath = path;
-    for (int g = 0; g < RADAR_GATE_COUNT; ++g)
-        m_falseNow[g] = room.stats.moving.gates[g].above + room.stats.motionless.gates[g].above;
+    for (int g = 0; g < RADAR_GATE_COUNT; ++g) m_falseNow[g] = run.empty.moving.gates[g].above;
     FillTable();
     DrawCurves();
     return true;
@@ -220,15 +221,29 @@ bool CSuggestThresholdsDlg::Compute()
 
 QString CSuggestThresholdsDlg::SummaryText() const { return m_summary->text(); }
 
+QString CSuggestThresholdsDlg::WarningText() const { return m_warning->isHidden() ? QString() : m_warning->text(); }
+
 void CSuggestThresholdsDlg::FillTable()
 {
     m_save->setEnabled(m_suggestion.has_value());
     if (!m_suggestion) {
         m_summary->clear();
+        m_warning->clear();
+        m_warning->hide();
         m_table->clearContents();
         return;
     }
     const ThresholdSuggestion& s = *m_suggestion;
+    if (s.emptyHasTargets) {
+        m_warning->setText(FormatTexts(kNotEmptyText, {QString::number(static_cast<qulonglong>(s.emptyTargetReports)),
+                                                       QString::number(static_cast<qulonglong>(s.emptyRecords)),
+                                                       QString::number(100.0 * s.emptyTargetShare, 'f', 1),
+                                                       QString::number(kEmptyRoomTargetPercentLimit)}));
+        m_warning->show();
+    } else {
+        m_warning->clear();
+        m_warning->hide();
+    }
     const SuggestOptions o = Options();
     const QString statistic = o.quantile < 0 ? Text(kMaximumText) : Text(kQuantileText) + QStringLiteral(" ") + QString::number(o.quantile);
     m_summary->setText(FormatTexts(kSummaryText, {QFileInfo(QString::fromStdString(m_sourcePath)).fileName(),
@@ -237,7 +252,7 @@ void CSuggestThresholdsDlg::FillTable()
     for (int g = 0; g < RADAR_GATE_COUNT; ++g) {
         const GateSuggestion& x = s.gates[g];
         const QString cells[kColumnCount] = {
-            QStringLiteral("%1 (%2)").arg(g).arg(g * 0.7, 0, 'f', 1),
+            QStringLiteral("%1 (%2)").arg(g).arg(g * kNominalGateMetres, 0, 'f', 1),
             Db(x.movingBasis),
             Db(x.triggerBefore),
             Db(x.trigger),
@@ -245,13 +260,14 @@ void CSuggestThresholdsDlg::FillTable()
             Db(x.motionlessBefore),
             Db(x.motionless),
             Db(x.triggerBefore - x.movingBasis),
-            QStringLiteral("%1 \u2192 %2").arg(m_falseNow[g]).arg(x.emptyTriggers + x.emptyMotionless),
+            QStringLiteral("%1 \u2192 %2").arg(m_falseNow[g]).arg(x.emptyTriggers),
         };
         for (int c = 0; c < kColumnCount; ++c) {
             QTableWidgetItem* item = Cell(cells[c]);
             // The current thresholds' margin under the one asked for: the gate would trigger
             // on the empty room's noise.
-            if (c == kMarginColumn && x.triggerBefore - x.movingBasis < o.marginDb) item->setForeground(QColor(200, 0, 0));
+            if (c == kMarginColumn && !ThresholdKeepsMargin(x.triggerBefore, x.movingBasis, o.marginDb))
+                item->setForeground(QColor(200, 0, 0));
             if (c == kTriggerSuggestedColumn || c == kHoldSuggestedColumn) {
                 QFont f = item->font();
                 f.setBold(true);
@@ -305,6 +321,10 @@ void CSuggestThresholdsDlg::ClearCurves()
 void CSuggestThresholdsDlg::Save()
 {
     if (!m_suggestion) return;
+    if (m_suggestion->emptyHasTargets &&
+        UiServices().ShowMessage(this, m_warning->text() + QStringLiteral("\r\n\r\n") + Text(kSaveAnywayText),
+                                 HX_CAPTION_NOTE, HX_MB_YESNO | HX_MB_ICONWARNING) != HX_IDYES)
+        return;
     FileDialogRequest request;
     request.owner = this;
     request.filter = QString::fromLatin1(kParamFilter);

@@ -4,7 +4,8 @@
 // ones and saved as a parameter file that keeps the page's other settings.
 //
 // A modeless tool window, so that the user can change the gate on the page and see each
-// gate's suggestion over its energies.
+// gate's suggestion over its energies. A recording with a target in more than a small share
+// of its reports is not an empty room: the window says so in red, and saving asks first.
 #pragma once
 
 #include "analysis/threshold_suggest.h"
@@ -45,13 +46,16 @@ public:
     void SetMargin(double db);
     // level < 0: the maximum.
     void SetQuantile(double level);
-    // Asks for a file through the UI seam and writes the suggestion into it.
+    // Asks for a file through the UI seam and writes the suggestion into it (after a yes, when
+    // the recording is not an empty room).
     void Save();
 
     const std::optional<ThresholdSuggestion>& Suggestion() const { return m_suggestion; }
     SuggestOptions Options() const;
     QTableWidget* Table() const { return m_table; }
     QString SummaryText() const;
+    // The warning that the recording is not an empty room; empty when it is one.
+    QString WarningText() const;
 
     // The page's charts were set up or refreshed: the suggested curves of the chosen gate again.
     void DrawCurves();
@@ -66,10 +70,12 @@ private:
     QComboBox* m_statistic = nullptr;
     QDoubleSpinBox* m_level = nullptr;
     QLabel* m_summary = nullptr;
+    QLabel* m_warning = nullptr;
     QTableWidget* m_table = nullptr;
     QPushButton* m_save = nullptr;
     std::optional<ThresholdSuggestion> m_suggestion;
-    // False triggers of the empty room with the current thresholds, per gate.
+    // False triggers (moving energy over the trigger threshold) of the empty room with the
+    // current thresholds, per gate.
     uint64_t m_falseNow[RADAR_GATE_COUNT] = {};
     std::string m_sourcePath;
     bool m_computing = false;

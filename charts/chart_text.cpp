@@ -1,6 +1,5 @@
 #include "chart_text.h"
 
-#include "chart_label_glyphs.h"
 #include "text_flags.h"
 
 #include <QFontDatabase>
@@ -23,8 +22,7 @@ bool SurelyFits(const QFontMetrics& metrics, const QString& text, int width)
 }
 }  // namespace
 
-namespace {
-void DrawText(QPainter* dc, const ChartRect& r, const QString& text, int32_t flags, CChartLabelGlyphs* glyphs, uint32_t fill)
+void ChartDrawText(QPainter* dc, const ChartRect& r, const QString& text, int32_t flags)
 {
     if (!dc || r.IsEmpty() || text.isEmpty()) return;
     int align = Qt::TextSingleLine;
@@ -36,17 +34,7 @@ void DrawText(QPainter* dc, const ChartRect& r, const QString& text, int32_t fla
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
     if ((flags & DT_END_ELLIPSIS) && !SurelyFits(dc->fontMetrics(), shown, rect.width()))
         shown = dc->fontMetrics().elidedText(shown, Qt::ElideRight, rect.width());
-    else if (glyphs && glyphs->Draw(*dc, rect, align, shown, fill))  // text that is not elided
-        return;
     dc->drawText(rect, align, shown);
-}
-}  // namespace
-
-void ChartDrawText(QPainter* dc, const ChartRect& r, const QString& text, int32_t flags) { DrawText(dc, r, text, flags, nullptr, 0); }
-
-void ChartDrawTextOnFill(QPainter* dc, const ChartRect& r, const QString& text, int32_t flags, CChartLabelGlyphs& glyphs, uint32_t fill)
-{
-    DrawText(dc, r, text, flags, &glyphs, fill);
 }
 
 void ChartInstallFaceFallback()

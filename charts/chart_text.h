@@ -8,15 +8,10 @@
 #include <QFont>
 #include <QString>
 
-class CChartLabelGlyphs;
 class QPainter;
 
 // Draws text into r with DT_* placement bits; DT_END_ELLIPSIS elides text that does not fit.
 void ChartDrawText(QPainter* dc, const ChartRect& r, const QString& text, int32_t flags);
-// The same onto pixels that all are `fill` (an axis area just cleared): a label that fits is
-// copied from the glyph pictures where they can give Qt's pixels.
-void ChartDrawTextOnFill(QPainter* dc, const ChartRect& r, const QString& text, int32_t flags, CChartLabelGlyphs& glyphs,
-                         uint32_t fill);
 
 // Where the interface face "黑体" is not installed, Qt is told to substitute a CJK sans
 // face for it (SimHei, Noto Sans CJK SC, ...), so Chinese texts keep their glyphs; with none

@@ -1,6 +1,6 @@
 // One axis of a waveform window: label values, decimals, folding into a wrap-around range,
 // custom labels, label rectangles and placement flags. The window clears the axis area and
-// decides when to redraw; drawing (DrawOnFill) lives in the widget library.
+// decides when to redraw; drawing (Draw) lives in the widget library.
 #pragma once
 
 #include "chart_rect.h"
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-class CChartLabelGlyphs;
 class QPainter;
 
 // A point font: size in tenths of a point and a face name.
@@ -52,8 +51,8 @@ public:
     ChartRect LabelRect(int32_t i) const { return LabelRect(i, vertical != 0); }
     int32_t LabelFlags(int32_t i) const { return LabelFlags(i, vertical != 0); }
 
-    // The labels onto the area, which the caller has just filled with the fill pixel.
-    void DrawOnFill(QPainter* dc, CChartLabelGlyphs& glyphs, uint32_t fill) const;
+    // The labels onto the area; the caller has selected font and colour.
+    void Draw(QPainter* dc) const;
 
     int32_t vertical = 0;
     int32_t alignment = 0;  // 0 near edge, 1 centred, 2 far edge

@@ -5,10 +5,10 @@
 
 #include <QPainter>
 
-void CCoordinate::DrawOnFill(QPainter* dc, CChartLabelGlyphs& glyphs, uint32_t fill) const
+void CCoordinate::Draw(QPainter* dc) const
 {
     if (!dc) return;
     const bool verticalAxis = vertical != 0;
     for (int32_t i = 0; i < labelCount; ++i)
-        ChartDrawTextOnFill(dc, LabelRect(i, verticalAxis), QString::fromStdString(LabelText(i)), LabelFlags(i, verticalAxis), glyphs, fill);
+        ChartDrawText(dc, LabelRect(i, verticalAxis), QString::fromStdString(LabelText(i)), LabelFlags(i, verticalAxis));
 }

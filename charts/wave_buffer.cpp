@@ -28,14 +28,11 @@ size_t CWaveBuffer::HistoryBytesFor(int32_t type, int32_t n, int32_t screens) co
 void CWaveBuffer::SetFormat(int32_t type, int32_t samplesPerScreen)
 {
     CAutoBaseLock guard(m_lock);
-    // The same format again (the capture page sets it on every drag step) changes nothing:
-    // the history, its summary and the last polyline stay valid.
+    // The same format again (the capture page sets it on every drag step) changes nothing.
     if (type == m_sampleType && std::max(samplesPerScreen, 0) == m_samplesPerScreen && m_pending.GetAvailSize() == 0) return;
-    ++m_version;
     if (type != m_sampleType && m_shownCount > 0) OwnHistory();  // kept bytes are read as the new type
     m_sampleType = type;
     m_samplesPerScreen = std::max(samplesPerScreen, 0);
-    ForgetSummary();
     const size_t bytes = HistoryBytesFor(m_sampleType, m_samplesPerScreen, m_screens);
     if (bytes != m_historyBytes) {
         // Zeroes: own bytes come with the first Append.
@@ -82,20 +79,17 @@ CWaveBuffer::ShownRun CWaveBuffer::Shown() const
 void CWaveBuffer::ShowSamples(const void* samples, int64_t count)
 {
     CAutoBaseLock guard(m_lock);
-    ++m_version;
     m_history.reset();
     m_shown = static_cast<const uint8_t*>(samples);
     m_shownCount = samples ? std::max<int64_t>(count, 0) : 0;
     m_filled = m_shownCount;
     m_shownStride = static_cast<size_t>(SampleSize(m_sampleType));
     m_pending.Delete();
-    ForgetSummary();
 }
 
 void CWaveBuffer::KeepOwnCopy()
 {
     CAutoBaseLock guard(m_lock);
-    ++m_version;
     OwnHistory();
 }
 
@@ -111,8 +105,7 @@ void CWaveBuffer::ShowConstant(double value)
     const bool same = !m_history && m_shown == m_constant && m_shownStride == 0 && m_shownCount == INT64_MAX &&
                       m_pending.GetAvailSize() == 0 &&
                       std::memcmp(constant, m_constant, sizeof constant) == 0;
-    if (same) return;  // a threshold line shown again on every drag step keeps its polyline
-    ++m_version;
+    if (same) return;  // a threshold line shown again on every drag step
     std::memcpy(m_constant, constant, sizeof m_constant);
     m_history.reset();
     m_shown = m_constant;
@@ -120,7 +113,6 @@ void CWaveBuffer::ShowConstant(double value)
     m_filled = INT64_MAX;
     m_shownStride = 0;
     m_pending.Delete();
-    ForgetSummary();
 }
 
 void CWaveBuffer::SetScreens(int32_t extra)
@@ -128,9 +120,7 @@ void CWaveBuffer::SetScreens(int32_t extra)
     CAutoBaseLock guard(m_lock);
     const int32_t screens = std::max(extra, 0) + 1;
     if (screens == m_screens) return;
-    ++m_version;
     m_screens = screens;
-    ForgetSummary();
     const size_t bytes = HistoryBytesFor(m_sampleType, m_samplesPerScreen, m_screens);
     if (bytes != m_historyBytes) {
         if (m_shownCount > 0) OwnHistory();  // the old contents are repeated or cut below
@@ -156,7 +146,6 @@ void CWaveBuffer::SetScreens(int32_t extra)
 void CWaveBuffer::SetWholeFrames(int32_t flag)
 {
     CAutoBaseLock guard(m_lock);
-    ++m_version;
     m_wholeFrames = flag;
 }
 
@@ -165,7 +154,6 @@ void CWaveBuffer::MoveIntoHistory(const uint8_t* src, int64_t m)
     const size_t size = static_cast<size_t>(SampleSize(m_sampleType));
     const int64_t capacity = static_cast<int64_t>(m_historyBytes / size);
     if (m <= 0 || capacity <= 0) return;
-    m_summary.Advance(m);
     m_filled = m >= capacity || m_filled >= capacity - m ? capacity : m_filled + m;
     if (m < capacity) {
         const size_t moved = static_cast<size_t>(m) * size;
@@ -180,7 +168,6 @@ void CWaveBuffer::Append(const void* samples, int32_t n)
 {
     if (n <= 0 || !samples) return;
     CAutoBaseLock guard(m_lock);  // N is read under the lock: SetFormat may run on another thread
-    ++m_version;
     const int32_t frame = m_samplesPerScreen;
     OwnHistory();
     if (!m_history || frame <= 0) return;
@@ -212,14 +199,12 @@ void CWaveBuffer::Append(const void* samples, int32_t n)
 void CWaveBuffer::Clear()
 {
     CAutoBaseLock guard(m_lock);
-    ++m_version;
     m_leftover = 0;
     if (m_history && m_historyBytes > 0) std::memset(m_history.get(), 0, m_historyBytes);
     m_shown = nullptr;
     m_shownCount = 0;
     m_filled = 0;
     m_pending.Delete();
-    ForgetSummary();
 }
 
 double CWaveBuffer::ReadSample(int64_t index) const

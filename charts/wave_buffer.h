@@ -7,12 +7,10 @@
 #include "device/common/base_lock.h"
 #include "chart_rect.h"
 #include "device/common/ptr_list.h"
-#include "wave_summary.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 enum eWaveSampleType : int32_t {
     WAVE_SAMPLE_INT16 = 0,
@@ -104,14 +102,9 @@ private:
         size_t stride = 0;              // bytes between samples (0: one constant)
     };
     ShownRun Shown() const;
-    // Samples of the history changed other than by entering at the newest end.
-    void ForgetSummary()
-    {
-        m_summaryStale = true;
-        m_paintsSinceForget = 0;
-    }
+    // Extremes of history samples [first, first + count) folded into *lo and *hi (NaN left out).
     template <typename T>
-    static void ScanSamples(const void* context, int64_t first, int64_t count, double* lo, double* hi);
+    static void ScanSamples(const ShownRun& run, int64_t first, int64_t count, double* lo, double* hi);
 
     CBaseLock m_lock;
     int32_t m_sampleType = 0;
@@ -131,23 +124,4 @@ private:
     int32_t m_leftover = 0;
     // Samples at the newest end that hold data (INT64_MAX: all of them).
     int64_t m_filled = 0;
-    // Extremes of the history's sample blocks for painting by columns; rebuilt after any
-    // change but an append, and never pointing at the samples.
-    CWaveSummary m_summary;
-    bool m_summaryStale = true;
-    int32_t m_paintsSinceForget = 0;
-    // Counts the calls that may change what the history shows. The polyline last built and
-    // what it was built from: a repaint with nothing changed (an expose, a tooltip, a repaint
-    // of another wave) copies its points instead of reading the samples again.
-    uint64_t m_version = 0;
-    struct PolylineMemo {
-        bool valid = false;
-        uint64_t version = 0;
-        int variant = 0;
-        ChartRect plot;
-        double vmin = 0.0, vmax = 0.0, zoom = 0.0;
-        int32_t shift = 0;
-        std::vector<void*> points;
-        double minimum = 0.0, maximum = 0.0;
-    } m_memo;
 };

@@ -1,115 +1,56 @@
 // Screen points of a wave's visible window. Where samples outnumber the plot's columns, each
-// column shows the extremes of its samples, taken from the buffer's block summary; where each
-// sample has a column of its own, the samples are drawn one by one.
+// column shows the extremes of its samples; where each sample has a column of its own, the
+// samples are drawn one by one.
 #include "wave_buffer.h"
 
 #include "chart_math.h"
 #include "wave_sample_math.h"
-#include "device/common/vector_state.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#endif
 
 using namespace wave_detail;
 
 namespace {
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define HX_FOLD_AVX 1
-// Four accumulators of four lanes for each extreme: the comparisons of one step never wait on
-// those of the step before, and three-operand instructions keep them without copies. A scan
-// runs at the memory's speed (SSE2 with one pair ran at half of it). vminpd and vmaxpd keep the
-// running value when a sample is NaN, as the scalar comparisons do. Returns the samples folded.
-__attribute__((target("avx"))) int64_t FoldDoublesAvx(const double* q, int64_t n, double* lo, double* hi)
-{
-    __m256d lv[4], uv[4];
-    for (int j = 0; j < 4; ++j) {
-        lv[j] = _mm256_set1_pd(*lo);
-        uv[j] = _mm256_set1_pd(*hi);
-    }
-    int64_t k = 0;
-    for (; k + 16 <= n; k += 16) {
-        for (int j = 0; j < 4; ++j) {
-            const __m256d a = _mm256_loadu_pd(q + k + 4 * j);
-            lv[j] = _mm256_min_pd(a, lv[j]);
-            uv[j] = _mm256_max_pd(a, uv[j]);
-        }
-    }
-    const __m256d lm = _mm256_min_pd(_mm256_min_pd(lv[0], lv[1]), _mm256_min_pd(lv[2], lv[3]));
-    const __m256d um = _mm256_max_pd(_mm256_max_pd(uv[0], uv[1]), _mm256_max_pd(uv[2], uv[3]));
-    double lanes[8];
-    _mm256_storeu_pd(lanes, lm);
-    _mm256_storeu_pd(lanes + 4, um);
-    *lo = std::min({*lo, lanes[0], lanes[1], lanes[2], lanes[3]});
-    *hi = std::max({*hi, lanes[4], lanes[5], lanes[6], lanes[7]});
-    return k;  // the compiler's vzeroupper on return leaves the caller's SSE code unslowed
-}
-#endif
-
-// Extremes of n samples at p into *lo and *hi; NaN samples are left out.
+// Extremes of n samples at p folded into *lo and *hi; NaN samples are left out. Eight running
+// extremes that do not depend on each other let the compiler keep them in vector registers, so
+// a scan runs near the memory's speed; the select form is the one minpd and maxpd compute.
 template <typename T>
 void FoldRun(const uint8_t* p, int64_t n, double* lo, double* hi)
 {
-    double l = *lo;
-    double u = *hi;
-    if constexpr (std::is_same_v<T, double>) {
-        int64_t k = 0;
-#if defined(HX_FOLD_AVX)
-        if (n >= 16 && ProcessorHasAvx()) k = FoldDoublesAvx(reinterpret_cast<const double*>(p), n, &l, &u);
-#endif
-#if defined(__SSE2__)
-        // Two lanes of two: minpd and maxpd keep the running value when a sample is NaN.
-        __m128d l0 = _mm_set1_pd(l);
-        __m128d l1 = l0;
-        __m128d u0 = _mm_set1_pd(u);
-        __m128d u1 = u0;
-        for (; k + 4 <= n; k += 4) {
-            const auto* q = reinterpret_cast<const double*>(p + static_cast<size_t>(k) * sizeof(double));
-            const __m128d a = _mm_loadu_pd(q);
-            const __m128d b = _mm_loadu_pd(q + 2);
-            l0 = _mm_min_pd(a, l0);
-            l1 = _mm_min_pd(b, l1);
-            u0 = _mm_max_pd(a, u0);
-            u1 = _mm_max_pd(b, u1);
-        }
-        double lanes[4];
-        _mm_storeu_pd(lanes, _mm_min_pd(l0, l1));
-        l = std::min({l, lanes[0], lanes[1]});
-        _mm_storeu_pd(lanes + 2, _mm_max_pd(u0, u1));
-        u = std::max({u, lanes[2], lanes[3]});
-#endif
-        for (; k < n; ++k) {
-            const double v = LoadSample<double>(p + static_cast<size_t>(k) * sizeof(double));
-            l = v < l ? v : l;
-            u = v > u ? v : u;
-        }
-    } else {
-        for (int64_t k = 0; k < n; ++k) {
-            const auto v = static_cast<double>(LoadSample<T>(p + static_cast<size_t>(k) * sizeof(T)));
-            l = v < l ? v : l;
-            u = v > u ? v : u;
+    constexpr int kLanes = 8;
+    double l[kLanes], u[kLanes];
+    std::fill(l, l + kLanes, *lo);
+    std::fill(u, u + kLanes, *hi);
+    int64_t k = 0;
+    for (; k + kLanes <= n; k += kLanes) {
+        for (int j = 0; j < kLanes; ++j) {
+            const auto v = static_cast<double>(LoadSample<T>(p + static_cast<size_t>(k + j) * sizeof(T)));
+            l[j] = v < l[j] ? v : l[j];
+            u[j] = v > u[j] ? v : u[j];
         }
     }
-    *lo = l;
-    *hi = u;
+    for (; k < n; ++k) {
+        const auto v = static_cast<double>(LoadSample<T>(p + static_cast<size_t>(k) * sizeof(T)));
+        l[0] = v < l[0] ? v : l[0];
+        u[0] = v > u[0] ? v : u[0];
+    }
+    for (int j = 1; j < kLanes; ++j) {
+        l[0] = l[j] < l[0] ? l[j] : l[0];
+        u[0] = u[j] > u[0] ? u[j] : u[0];
+    }
+    *lo = l[0];
+    *hi = u[0];
 }
 
 }  // namespace
 
 template <typename T>
-void CWaveBuffer::ScanSamples(const void* context, int64_t first, int64_t count, double* lo, double* hi)
+void CWaveBuffer::ScanSamples(const ShownRun& run, int64_t first, int64_t count, double* lo, double* hi)
 {
-    const ShownRun& run = *static_cast<const ShownRun*>(context);
     const int64_t end = first + count;
     // History samples before the shown ones read as 0.
     const int64_t zeroEnd = run.data ? std::min(end, run.first) : end;
@@ -134,16 +75,6 @@ void CWaveBuffer::BuildPolylineT(const ChartRect& plot, double vmin, double vmax
         if (maxOut) *maxOut = 0.0;
         return;
     }
-    constexpr int kVariant = static_cast<int>(sizeof(T)) * 4 + (kFoldChosen ? 2 : 0) + (kIntProduct ? 1 : 0);
-    if (m_memo.valid && m_memo.version == m_version && m_memo.variant == kVariant && m_memo.plot == plot &&
-        m_memo.vmin == vmin && m_memo.vmax == vmax && m_memo.shift == shift && m_memo.zoom == zoom) {
-        points.Reserve(points.GetCount() + static_cast<int>(m_memo.points.size()));
-        for (void* p : m_memo.points) points.Add(p, -1);
-        if (minOut) *minOut = m_memo.minimum;
-        if (maxOut) *maxOut = m_memo.maximum;
-        return;
-    }
-    const int firstPoint = points.GetCount();
     double minimum = DBL_MAX;
     double maximum = -DBL_MAX;
     const int32_t w = plot.Width();
@@ -182,20 +113,8 @@ void CWaveBuffer::BuildPolylineT(const ChartRect& plot, double vmin, double vmax
     if (w > 1 && h > 0 && win.count > w) {
         // More samples than columns: column x spans the samples after the previous column's up
         // to nearest(x * ratio), and shows them as a vertical stroke from their minimum to their
-        // maximum, entered at the end nearer to the previous column.
-        // Right after the history changed wholesale (the capture page shows another part of its
-        // series on every drag step) the columns read the samples directly: one pass, as a
-        // summary would cost. A second paint of the same history builds the summary, which
-        // later appends only extend.
-        // Up to about a thousand samples a column a plain scan (at the memory's speed) is cheaper
-        // than the summary's blocks and the loose samples around them.
-        constexpr int64_t kDirectSpan = 1024;
-        const bool direct = win.count / w <= kDirectSpan || (m_summaryStale && m_paintsSinceForget++ == 0);
-        if (m_summaryStale && !direct) {
-            m_summary.Reset(length);
-            m_summaryStale = false;
-        }
-        if (!direct) m_summary.Update(&ScanSamples<T>, &run);
+        // maximum, entered at the end nearer to the previous column. Every paint reads the
+        // samples shown: a day of them for each of the capture page's charts fits a frame.
         const int64_t last = win.count - 1;
         const double ratio = static_cast<double>(last) / (w - 1);
         int64_t from = 0;
@@ -203,8 +122,7 @@ void CWaveBuffer::BuildPolylineT(const ChartRect& plot, double vmin, double vmax
             const int64_t i = std::clamp<int64_t>(ChartNearestInt64(x * ratio), from, last);
             double lo = 1.0 / 0.0;
             double hi = -1.0 / 0.0;
-            if (direct) ScanSamples<T>(&run, win.start + from, i + 1 - from, &lo, &hi);
-            else m_summary.Extremes(win.start + from, i + 1 - from, &ScanSamples<T>, &run, &lo, &hi);
+            ScanSamples<T>(run, win.start + from, i + 1 - from, &lo, &hi);
             from = i + 1;
             if (!(lo <= hi)) {  // nothing but NaN: the bottom edge, as a NaN sample is drawn
                 add(x, h - 1);
@@ -254,18 +172,6 @@ void CWaveBuffer::BuildPolylineT(const ChartRect& plot, double vmin, double vmax
     if (px >= 0) points.Add(PackPoint(plot.left + px, plot.top + py), -1);
     if (minOut) *minOut = minimum;
     if (maxOut) *maxOut = maximum;
-    m_memo.valid = true;
-    m_memo.version = m_version;
-    m_memo.variant = kVariant;
-    m_memo.plot = plot;
-    m_memo.vmin = vmin;
-    m_memo.vmax = vmax;
-    m_memo.shift = shift;
-    m_memo.zoom = zoom;
-    m_memo.minimum = minimum;
-    m_memo.maximum = maximum;
-    m_memo.points.clear();
-    for (int k = firstPoint; k < points.GetCount(); ++k) m_memo.points.push_back(points.GetAt(k));
 }
 
 void CWaveBuffer::BuildPolylineInt16(const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom,
@@ -296,7 +202,6 @@ bool CWaveBuffer::BuildPolyline(const ChartRect& plot, double vmin, double vmax,
     default: return false;
     }
 }
-
 
 bool CWaveBuffer::SharesColumns(int32_t plotWidth, int32_t shift, double zoom)
 {

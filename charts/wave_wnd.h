@@ -10,7 +10,6 @@
 #pragma once
 
 #include "device/common/base_lock.h"
-#include "chart_label_glyphs.h"
 #include "chart_rect.h"
 #include "coordinate.h"
 #include "imaging/gdiplus_types.h"
@@ -202,8 +201,6 @@ private:
     QRect m_composeRect;
     bool m_repaintAll = true;  // interface thread only
     std::array<CWaveSlot, kMaxWaves> m_waves;
-    // Each axis's glyph pictures for labels on its cleared area.
-    CChartLabelGlyphs m_labelGlyphs[4];
     QImage m_windowImage;
     QImage m_plotImage;
     std::unique_ptr<Gdiplus::Bitmap> m_backgroundImage;

@@ -261,11 +261,10 @@ void CWaveWnd::DrawAxes()
             continue;
         }
         const QRect area(a.left, a.top, a.Width(), a.Height());
-        const uint32_t fill = OpaquePixel(m_windowBackgroundPixel);
-        painter.fillRect(area, QColor::fromRgb(fill));
+        painter.fillRect(area, QColor::fromRgb(OpaquePixel(m_windowBackgroundPixel)));
         painter.setFont(ChartFont(axis.coord.font));
         painter.setPen(ColorRefToQColor(axis.coord.textColorRef));
-        axis.coord.DrawOnFill(&painter, m_labelGlyphs[&axis - m_axes], fill);
+        axis.coord.Draw(&painter);
         axis.dirty = 0;
         if (!m_composeRect.contains(area)) update(area);  // not on the screen yet
     }

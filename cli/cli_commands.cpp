@@ -27,6 +27,8 @@
 
 #include "cmd_report.h"
 
+#include "cmd_serve.h"
+
 #include "cli_version.h"
 
 #include <algorithm>
@@ -60,10 +62,13 @@ const CliCommandSource kSources[] = {
     CatalogueCliCommands,
 
     ProvisionCliCommands,
+    ResultsCliCommands,
 
     StatsCliCommands,
 
     ReportCliCommands,
+
+    ServeCliCommands,
 };
 
 std::vector<CliCommandSyntax> Syntaxes(const std::vector<CliCommand>& table)
@@ -73,14 +78,78 @@ std::vector<CliCommandSyntax> Syntaxes(const std::vector<CliCommand>& table)
     return syntaxes;
 }
 
+// The overview's groups and the one line each sub-command has in it (its --help says the rest).
+struct Purpose {
+    const char* name;
+    const char* line;
+};
+struct PurposeGroup {
+    const char* heading;
+    std::vector<Purpose> commands;
+};
+const std::vector<PurposeGroup>& PurposeGroups()
+{
+    static const std::vector<PurposeGroup> groups = {
+        {"The module",
+         {{"ports", "list the serial ports"},
+          {"params read", "read the module's parameters, optionally into a parameter file"},
+          {"params write", "write a parameter file's values to the module and check them"},
+          {"params diff", "compare a parameter file with the module"},
+          {"stream", "watch the module's realtime records"},
+          {"thresholds generate", "let the module generate its thresholds from the room's noise"},
+          {"saturation prepare", "arm the saturation check (then switch the module off and on)"},
+          {"saturation start", "run the armed saturation check"},
+          {"serve", "serve the modules' live view to browsers and feed it to MQTT"}}},
+        {"Recordings",
+         {{"capture", "record the module's reports into capture files"},
+          {"replay", "read capture files, optionally into a CSV file"},
+          {"stats", "statistics of capture files per gate"},
+          {"thresholds suggest", "suggest thresholds from an empty room's recording"},
+          {"report", "write the commissioning report (PDF)"}}},
+        {"Firmware",
+         {{"fw info", "show the running image, the device ID and the partitions"},
+          {"flash", "write a firmware image into a partition"},
+          {"catalogue list", "list the firmware versions of the online catalogue"},
+          {"catalogue fetch", "download and unpack a version from the catalogue"}}},
+        {"Production line",
+         {{"provision", "provision one module from a recipe"},
+          {"results", "list the provisioning runs"}}},
+    };
+    return groups;
+}
+
 void Overview(std::ostream& s, const std::vector<CliCommand>& table, const std::string& group)
 {
-    s << "usage:";
-    bool first = true;
-    for (const auto& c : table) {
-        if (!group.empty() && c.syntax.words.front() != group) continue;
-        s << (first ? " " : "       ") << c.syntax.UsageLine() << "\n";
-        first = false;
+    if (group.empty()) {
+        s << "usage: halvex8k SUB-COMMAND [OPTIONS]   (halvex8k SUB-COMMAND --help: its options)\n";
+        size_t width = 0;
+        for (const auto& c : table) width = std::max(width, c.syntax.Name().size());
+        std::vector<std::string> listed;
+        for (const PurposeGroup& g : PurposeGroups()) {
+            s << "\n" << g.heading << ":\n";
+            for (const Purpose& p : g.commands) {
+                const std::string name = p.name;
+                s << "  " << name << std::string(width + 2 - std::min(width, name.size()), ' ') << p.line << "\n";
+                listed.push_back(name);
+            }
+        }
+        // A sub-command added to the table but not yet to a group still shows.
+        bool other = false;
+        for (const auto& c : table) {
+            if (std::find(listed.begin(), listed.end(), c.syntax.Name()) != listed.end()) continue;
+            if (!other) s << "\nOther:\n";
+            other = true;
+            s << "  " << c.syntax.UsageLine() << "\n";
+        }
+        s << "\n";
+    } else {
+        s << "usage:";
+        bool first = true;
+        for (const auto& c : table) {
+            if (c.syntax.words.front() != group) continue;
+            s << (first ? " " : "       ") << c.syntax.UsageLine() << "\n";
+            first = false;
+        }
     }
     s << "P is a port name (ttyUSB0, COM3) or a device path (/dev/pts/3). Every sub-command takes --help\n"
          "and --verbose; what --timeout S bounds, and its default, each sub-command's --help says.\n"

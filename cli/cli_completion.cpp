@@ -10,7 +10,15 @@ namespace {
 std::string ValueCompletion(const CliOption& o)
 {
     const std::string& v = o.valueName;
+    if (!o.filePattern.empty()) return "_halvex8k_files '" + o.filePattern + "'";
     if (o.name == "--port") return "_halvex8k_ports";
+    // A choice of words ("en|zh"): those words.
+    if (v.find('|') != std::string::npos) {
+        std::string words = v;
+        for (char& c : words)
+            if (c == '|') c = ' ';
+        return "_halvex8k_words '" + words + "'";
+    }
     if (o.name == "--baud") return "_halvex8k_words '9600 19200 38400 57600 115200 230400 256000 460800 921600'";
     if (v == "DIR") return "_halvex8k_dirs";
     const size_t dot = v.rfind('.');
@@ -29,13 +37,28 @@ std::string BashCompletionScript()
     std::string s =
         "# bash completion for halvex8k, generated from its own syntax tables at build time.\n"
         "\n"
+        "# The stable names first, then the other serial devices (each device once: not those a\n"
+        "# stable name points to), then the pseudo-terminals by number.\n"
         "_halvex8k_ports()\n"
         "{\n"
-        "    local p list=()\n"
-        "    for p in /dev/serial/by-id/* /dev/ttyUSB* /dev/ttyACM* /dev/ttyS* /dev/pts/[0-9]*; do\n"
-        "        [[ -e $p ]] && list+=(\"$p\")\n"
+        "    local p real list=() named=' '\n"
+        "    for p in /dev/serial/by-id/*; do\n"
+        "        [[ -e $p ]] || continue\n"
+        "        list+=(\"$p\")\n"
+        "        real=$(readlink -f -- \"$p\") && named+=\"$real \"\n"
         "    done\n"
-        "    COMPREPLY=($(compgen -W \"${list[*]}\" -- \"$cur\"))\n"
+        "    for p in /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*; do\n"
+        "        [[ -e $p && $named != *\" $p \"* ]] && list+=(\"$p\")\n"
+        "    done\n"
+        "    while IFS= read -r p; do\n"
+        "        [[ -e $p ]] && list+=(\"$p\")\n"
+        "    done < <(printf '%s\\n' /dev/pts/[0-9]* | sort -t/ -k4,4n)\n"
+        "    COMPREPLY=()\n"
+        "    for p in \"${list[@]}\"; do\n"
+        "        [[ $p == \"$cur\"* ]] && COMPREPLY+=(\"$p\")\n"
+        "    done\n"
+        "    compopt -o nosort 2>/dev/null\n"
+        "    return 0\n"
         "}\n"
         "_halvex8k_words() { COMPREPLY=($(compgen -W \"$1\" -- \"$cur\")); }\n"
         "_halvex8k_dirs()\n"
@@ -44,10 +67,14 @@ std::string BashCompletionScript()
         "    compopt -o filenames 2>/dev/null\n"
         "    return 0\n"
         "}\n"
+        "# Folders (to go on into), then the files that fit; a folder is offered once.\n"
         "_halvex8k_files()\n"
         "{\n"
-        "    local IFS=$'\\n'\n"
-        "    COMPREPLY=($(compgen -d -- \"$cur\") $(compgen -f -X \"!$1\" -- \"$cur\"))\n"
+        "    local IFS=$'\\n' f\n"
+        "    COMPREPLY=($(compgen -d -- \"$cur\"))\n"
+        "    for f in $(compgen -f -X \"!$1\" -- \"$cur\"); do\n"
+        "        [[ -d $f ]] || COMPREPLY+=(\"$f\")\n"
+        "    done\n"
         "    compopt -o filenames 2>/dev/null\n"
         "    return 0\n"
         "}\n"

@@ -1,6 +1,7 @@
 #include "cli_options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -63,8 +64,12 @@ std::string CliCommandSyntax::UsageLine() const
 
 std::string CliCommandSyntax::Help() const
 {
+    // Every summary reads as a sentence, whoever wrote it.
+    std::string sentence = summary;
+    if (!sentence.empty()) sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    if (!sentence.empty() && sentence.back() != '.') sentence += '.';
     std::string text = "usage: " + UsageLine() + (timeoutHelp.empty() ? "" : " [--timeout S]") + " [--verbose]\n" +
-                       summary + "\n";
+                       sentence + "\n";
     const auto all = AllOptions();
     size_t width = 0;
     for (const auto& o : all) width = std::max(width, OptionUsage(o).size() - (o.required ? 0 : 2));

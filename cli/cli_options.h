@@ -27,6 +27,7 @@ struct CliOption {
     // Takes several values: the words after it up to the next option ("--walk A.dat B.dat"), and
     // may be repeated; CliArgs::Values gives them in order.
     bool many = false;
+    std::string filePattern = {};  // shell completion offers these files ("*.dat"); empty: by valueName
 };
 
 struct CliPositional {

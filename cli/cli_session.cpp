@@ -50,6 +50,10 @@ void InstallCliInterruptHandlers()
     if (g_handlersInstalled.exchange(true)) return;
     std::signal(SIGINT, OnInterruptSignal);
     std::signal(SIGTERM, OnInterruptSignal);
+#if defined(SIGHUP)
+    // A closed terminal: the closing sequence still runs.
+    std::signal(SIGHUP, OnInterruptSignal);
+#endif
 }
 
 bool CliInterrupted() { return g_interrupted.load() != 0; }
@@ -196,6 +200,19 @@ int CliSession::Open()
     return CLI_OK;
 }
 
+int CliSession::OpenAnswered()
+{
+    if (int code = Open()) return code;
+    if (QMX_Interface_RadarDevice_HasAnswered(m_device)) return CLI_OK;
+    return NoAnswerToCommandMode();
+}
+
+int CliSession::NoAnswerToCommandMode()
+{
+    return Fail(CLI_NO_ANSWER, "no answer from the module on " + m_port + " to command mode (check the port and the "
+                               "baud rate " + std::to_string(m_baud) + ")");
+}
+
 std::string CliSession::Version() const
 {
     CBaseStringA text;
@@ -216,7 +233,9 @@ bool CliSession::EndConnect()
     const bool ok = QMX_Interface_RadarDevice_Protocol_SetDataTransferMode(m_device) != 0;
     QMX_Interface_RadarDevice_StopCmdMode(m_device, kAckTimeoutMs);
     m_inCommandMode = false;
-    if (!ok) Err() << "halvex8k: warning: the module did not take the data transfer mode\n";
+    // A link gone meanwhile is the closing sequence's to report.
+    if (!ok && QMX_Interface_RadarDevice_IsConnected(m_device))
+        Err() << "halvex8k: warning: the module did not take the data transfer mode\n";
     return ok;
 }
 
@@ -231,8 +250,7 @@ int CliSession::EnterCommandMode()
     if (!QMX_Interface_RadarDevice_IsConnected(m_device))
         return Fail(CLI_PORT_ERROR, "the link to " + m_port + " was lost");
     if (Interrupted()) return StopCode("entering command mode");
-    return Fail(CLI_NO_ANSWER, "no answer from the module on " + m_port + " to command mode (check the port and the "
-                               "baud rate " + std::to_string(m_baud) + ")");
+    return NoAnswerToCommandMode();
 }
 
 void CliSession::LeaveCommandMode()
@@ -296,12 +314,18 @@ bool CliSession::Close()
         const uint16_t status = QMX_Interface_RadarDevice_Protocol_SetParameterStatus(
             dev, RADAR_CMD_SET_FUNCTION_MODE, 1, &id, &mode, kFunctionModeTimeoutMs);
         m_closingStatus = status;
-        // Leaving command mode is not checked: a module in function mode streams nothing, and
-        // the next connection enters command mode anyway.
-        QMX_Interface_RadarDevice_StopCmdMode(dev, kAckTimeoutMs);
+        // A module left in command mode answers commands only, which the next user of the port
+        // cannot tell from a module that does nothing: its leave is checked like the write, and
+        // given as long (a slow module that answers the write late answers the leave late too).
+        const uint16_t left = QMX_Interface_RadarDevice_StopCmdModeStatus(dev, kFunctionModeTimeoutMs);
         if (!QMX_Interface_RadarDevice_IsConnected(dev)) m_closing = CloseOutcome::LinkLost;
         else if (status != 0 && RadarOutcomeOf(status) == RadarOutcome::Refused) m_closing = CloseOutcome::Refused;
         else if (status != 0) m_closing = CloseOutcome::NoAnswer;
+        else if (left != 0) {
+            m_closingStatus = left;
+            m_closing = RadarOutcomeOf(left) == RadarOutcome::Refused ? CloseOutcome::LeaveRefused
+                                                                      : CloseOutcome::LeaveNoAnswer;
+        }
     }
     m_functionModeOk = m_closing == CloseOutcome::Done;
     QMX_Interface_RadarDevice_Serial_Close(dev);
@@ -326,6 +350,15 @@ int CliSession::Finish(int code)
             text = "the module did not answer its return to function mode (" + CliStatusText(m_closingStatus) +
                    "): it may still be streaming or in command mode";
             closingCode = CLI_NO_ANSWER;
+            break;
+        case CloseOutcome::LeaveNoAnswer:
+            text = "the module did not answer the closing leave of command mode (" + CliStatusText(m_closingStatus) +
+                   "): it may still be in command mode";
+            closingCode = CLI_NO_ANSWER;
+            break;
+        case CloseOutcome::LeaveRefused:
+            text = "the module refused the closing leave of command mode (" + CliStatusText(m_closingStatus) +
+                   "): it may still be in command mode";
             break;
         default:
             text = "the module did not return to its function mode (" + CliStatusText(m_closingStatus) + ")";

@@ -47,7 +47,7 @@ constexpr int CLI_FILE_ERROR = 5;   // file missing, malformed, not writable, wo
 constexpr int CLI_INTERRUPTED = 130;  // SIGINT/SIGTERM (after the closing sequence)
 constexpr int CLI_WRITE_REFUSED = CLI_REFUSED;
 
-// SIGINT and SIGTERM set a flag instead of ending the process (a second one ends it at once).
+// SIGINT, SIGTERM and SIGHUP set a flag instead of ending the process (a second one ends it at once).
 // Installed by CliSession and by main; harmless to call again.
 void InstallCliInterruptHandlers();
 bool CliInterrupted();
@@ -76,6 +76,9 @@ public:
     // Opens the port as the main window's connect does (command mode entered, version and
     // serial number read). 0, or the exit code with its line printed.
     int Open();
+    // Open, and exit 3 at once (with its line) when the module answered nothing: for commands
+    // that would otherwise wait for reports from a module that cannot be switched to send them.
+    int OpenAnswered();
     IRadarDevice* Device() const { return m_device; }
     const std::string& Port() const { return m_port; }
     uint32_t Baud() const { return m_baud; }
@@ -93,8 +96,8 @@ public:
     void NoteModeChanged() { m_modeChanged = true; }
 
     // Closing sequence, then code, or (when code is 0) the closing sequence's failure with its
-    // line: exit 2 when the link went before or during it, 3 when the module did not answer it
-    // (for both it may still stream), 4 when it refused its function mode.
+    // line: exit 2 when the link went before or during it, 3 when the module did not answer its
+    // function mode or the last leave of command mode, 4 when it refused either.
     int Finish(int code);
     // Closing sequence; true when the module took its function mode (or was not asked).
     bool Close();
@@ -120,6 +123,7 @@ public:
     const CliArgs& Args() const { return m_args; }
 
 private:
+    int NoAnswerToCommandMode();
     static void OnLogLine(void* context, const char* data, int len);
     void FlushLog();
     // Ends the request that is waiting when Ctrl+C comes, so the operation stops at once.
@@ -136,9 +140,9 @@ private:
     bool m_modeChanged = false;
     bool m_closed = false;
     bool m_functionModeOk = true;
-    // How the closing sequence ended: the function-mode write refused (its status), not
-    // answered, or the link gone before or while it ran.
-    enum class CloseOutcome { Done, Refused, NoAnswer, LinkLost };
+    // How the closing sequence ended: the function-mode write or the last leave refused (its
+    // status) or not answered, or the link gone before or while it ran.
+    enum class CloseOutcome { Done, Refused, NoAnswer, LinkLost, LeaveNoAnswer, LeaveRefused };
     CloseOutcome m_closing = CloseOutcome::Done;
     uint16_t m_closingStatus = 0;
     std::mutex m_logMutex;

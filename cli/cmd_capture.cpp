@@ -91,14 +91,14 @@ int RunCapture(const CliArgs& args, std::ostream& out, std::ostream& err)
     }
     const std::string folder = args.Value("--out");
     CliSession s(args, err);
-    int code = s.Open();
+    int code = s.OpenAnswered();
     if (code) return s.Finish(code);
     RadarOperatorConfig config;  // the page's range series use the module's trigger thresholds
     ReadSetting_RadarOperatorConfig(s.Device(), &config);
     s.EndConnect();
 
     CCaptureSeries series;
-    series.Resize(CaptureCapacity(slice, CAPTURE_DEFAULT_FPS));
+    series.Resize(CaptureCapacity(slice, kNominalReportsPerSecond));
     CCaptureRecorder recorder(DiskCaptureFileSystem(), folder, series, config.TriggerGateThreshold);
     CliProgress progress("Recording");
     const double total = seconds;

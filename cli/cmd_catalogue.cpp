@@ -1,5 +1,7 @@
 #include "cmd_catalogue.h"
 
+#include "cli_application.h"
+
 #include "cli_json.h"
 #include "cli_progress.h"
 
@@ -42,17 +44,6 @@ std::string TerminalText(const std::string& text)
 }
 constexpr double kFetchTimeoutS = 600.0;
 
-// The network layer needs an application object; the command line has none of its own.
-// Held for the sub-command's run only, so it goes before Qt's own statics do.
-std::unique_ptr<QCoreApplication> EnsureCoreApplication()
-{
-    static int argc = 1;
-    static char name[] = "halvex8k";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance()) return nullptr;
-    return std::make_unique<QCoreApplication>(argc, argv);
-}
-
 // --url, else CatalogueUrl of the program folder's settings (--home chooses that folder).
 bool CatalogueUrl(const CliArgs& args, std::string* url, std::ostream& err)
 {
@@ -72,16 +63,31 @@ bool CatalogueUrl(const CliArgs& args, std::string* url, std::ostream& err)
     return true;
 }
 
+// The exit code of a failed fetch: a server that cannot be reached or stopped sending is no
+// answer; an address, redirect, index or package against the catalogue's rules is refused; a
+// file that cannot be read or written (a full disk unpacking too) is a file error.
+int FetchExitCode(FetchFailure failure)
+{
+    switch (failure) {
+    case FetchFailure::NoAnswer:
+    case FetchFailure::Cancelled: return CLI_NO_ANSWER;
+    case FetchFailure::File: return CLI_FILE_ERROR;
+    case FetchFailure::Refused:
+    case FetchFailure::None: break;
+    }
+    return CLI_REFUSED;
+}
+
 int RunList(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     std::string url;
     if (!CatalogueUrl(args, &url, err)) return CLI_USAGE;
-    const auto app = EnsureCoreApplication();
+    const auto app = MakeCliApplication(CliAppKind::Core, args.verbose);  // for the network layer
     CUpgradeClient client;
     client.SetIndexUrl(url);
     if (!client.Logon()) {
         err << "halvex8k: catalogue " << url << ": " << client.LastError() << "\n";
-        return CLI_NO_ANSWER;
+        return FetchExitCode(client.LastFailure());
     }
     std::string list;
     client.GetHistoryVersion(-1, list);
@@ -122,17 +128,11 @@ private:
     CliProgress m_progress{"Downloading"};
 };
 
-// A server that stopped sending (the network layer's own 30 s bound) is no answer, not a file error.
-bool IsStall(const std::string& error)
-{
-    return error.find("Operation canceled") != std::string::npos || error.find("timed out") != std::string::npos;
-}
-
 int RunFetch(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     std::string url;
     if (!CatalogueUrl(args, &url, err)) return CLI_USAGE;
-    const auto app = EnsureCoreApplication();
+    const auto app = MakeCliApplication(CliAppKind::Core, args.verbose);  // for the network layer
     const std::string version = args.positionals.at(0);
     CBaseStringA home;
     if (!GetProgramPathA(0, home)) {
@@ -160,15 +160,7 @@ int RunFetch(const CliArgs& args, std::ostream& out, std::ostream& err)
             return CLI_NO_ANSWER;
         }
         err << "halvex8k: " << version << ": " << f.error << "\n";
-        if (IsStall(f.error)) return CLI_NO_ANSWER;
-        switch (f.failureText) {
-        case 10431: return CLI_NO_ANSWER;
-        case 10432: return CLI_REFUSED;
-        case 10611: return CLI_REFUSED;  // the package was refused when unpacked
-        default: return f.error.find("SHA-256") != std::string::npos || f.error.find("announced") != std::string::npos
-                            ? CLI_REFUSED
-                            : CLI_FILE_ERROR;
-        }
+        return FetchExitCode(f.failure);
     }
     if (!f.error.empty()) {
         err << "halvex8k: " << version << ": the package was not unpacked: " << f.error << "\n";

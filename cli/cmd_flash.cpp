@@ -4,36 +4,52 @@
 
 #include "firmware/core/firmware_image.h"
 #include "firmware/core/firmware_image_check.h"
-#include "device/radar_device.h"
-#include "device/common/time_utils.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <ostream>
 
 namespace {
 
-constexpr uint64_t kBootWaitMs = 5000;
+constexpr uint32_t kBootWaitMs = 5000;
 constexpr double kFlashTimeoutS = 900.0;
 
-// The version the module's application reports, tried until waitMs has passed; empty when it
-// does not answer (in its boot loader, still booting).
-std::string RunningVersion(int port, uint32_t baud, uint64_t waitMs)
-{
-    IRadarDevice* dev = QMX_Interface_RadarDevice_Serial_Create();
-    std::string version;
-    const uint64_t deadline = MS_GetTime() + waitMs;
-    for (bool first = true; version.empty() && (first || MS_GetTime() < deadline) && !CliInterrupted(); first = false) {
-        if (!first) HQ_Sleep(300);
-        if (QMX_Interface_RadarDevice_Serial_OpenByPortNum(dev, port, baud, 8, 0, 0, 2, 0, 1, 0, 500, 50)) {
-            CBaseStringA v;
-            QMX_Interface_RadarDevice_GetVersion(dev, v);
-            version = v.str();
-            QMX_Interface_RadarDevice_Serial_Close(dev);
-        }
+// Ctrl+C while the downloader works or waits (its own waits poll its stop request, not the
+// command line's flag): asks it to stop within kInterruptPollMs.
+class StopOnInterrupt {
+public:
+    explicit StopOnInterrupt(CFirmwareDownloader& fw)
+        : m_thread([this, &fw] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              while (!m_done) {
+                  // Again at each poll: a download that starts clears the request.
+                  if (CliInterrupted()) fw.RequestStop();
+                  m_wake.wait_for(lock, std::chrono::milliseconds(kInterruptPollMs));
+              }
+          })
+    {
     }
-    QMX_Interface_RadarDevice_Serial_Destroy(dev);
-    return version;
-}
+    ~StopOnInterrupt()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    StopOnInterrupt(const StopOnInterrupt&) = delete;
+    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+
+private:
+    static constexpr int kInterruptPollMs = 20;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 int RunFlash(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
@@ -59,13 +75,14 @@ int RunFlash(const CliArgs& args, std::ostream& out, std::ostream& err)
         return CLI_FILE_ERROR;
     }
 
-    // A module waiting in its boot loader does not answer this (its version is unknown then).
-    const std::string before = RunningVersion(port, args.baud, 0);
     CCliFirmwareReporter reporter(err);
     reporter.SetDeadline(deadline);
     CFirmwareDownloader fw(reporter);
     reporter.Attach(&fw);
     fw.SetSerialSetting(SerialSetting{port, args.baud, 8, 0, 0});
+    const StopOnInterrupt stopOnInterrupt(fw);
+    // A module waiting in its boot loader does not answer this (its version is unknown then).
+    const std::string before = fw.ReadRunningVersion();
     // As the page does: the information first, which tells whether the module already waits
     // in its boot loader (after a download that broke off) and which partitions it has.
     if (!fw.ReadFirmwareInfo()) return FirmwareFailureExitCode(fw.LastFailure());
@@ -76,6 +93,11 @@ int RunFlash(const CliArgs& args, std::ostream& out, std::ostream& err)
     }
     out << "Running: " << RunningModeName(info.runningMode) << "\n";
     if (!before.empty()) out << "Version before: " << before << "\n";
+    // A Ctrl+C that came before the download: the module is not sent into its boot loader.
+    if (CliInterrupted()) {
+        err << "halvex8k: interrupted\n";
+        return CLI_INTERRUPTED;
+    }
     const bool ok = fw.DownloadImage(static_cast<int>(partition), file);
     reporter.FinishProgress();
     const FirmwareDownloadStats& st = fw.LastDownload();
@@ -96,7 +118,11 @@ int RunFlash(const CliArgs& args, std::ostream& out, std::ostream& err)
         }
         return FirmwareFailureExitCode(fw.LastFailure());
     }
-    const std::string after = RunningVersion(port, args.baud, kBootWaitMs);
+    const std::string after = fw.VersionAfterBoot(kBootWaitMs);
+    if (after.empty() && CliInterrupted()) {
+        err << "halvex8k: interrupted while waiting for the module to boot the new image\n";
+        return CLI_INTERRUPTED;
+    }
     if (after.empty()) {
         err << "halvex8k: warning: the module did not report its version after the update\n";
         return CLI_OK;

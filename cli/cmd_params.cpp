@@ -1,6 +1,7 @@
 #include "cmd_params.h"
 
 #include "cli_json.h"
+#include "cli_param_transfer.h"
 #include "cli_progress.h"
 
 #include "params/core/param_fields.h"
@@ -135,32 +136,6 @@ int LoadInput(const std::string& path, RadarOperatorConfig& config, ParamReadRep
     return CLI_FILE_ERROR;
 }
 
-ParamTransferControl Control(CliSession& s, CliProgress* progress)
-{
-    ParamTransferControl c;
-    c.stop = [&s] { return s.ShouldStop(); };
-    c.requestTimeoutMs = [&s](int wanted) { return s.RequestTimeoutMs(wanted); };
-    if (progress) c.progress = [progress](int done, int total) { progress->Update(done, total); };
-    return c;
-}
-
-int TransferFailure(CliSession& s, const ParamTransferOutcome& o, const std::string& what)
-{
-    switch (o.result) {
-    case PARAM_TRANSFER_OK: return CLI_OK;
-    case PARAM_TRANSFER_STOPPED: return s.StopCode(what);
-    case PARAM_TRANSFER_NOT_CONNECTED:
-        return s.Fail(CLI_PORT_ERROR, what + ": the link to " + s.Port() + " was lost" +
-                                          (o.request >= 0 ? " at " + o.Where() : std::string()));
-    case PARAM_TRANSFER_NO_ANSWER:
-        if (s.ShouldStop()) return s.StopCode(what);
-        return s.Fail(CLI_NO_ANSWER, what + ": no answer from the module on " + s.Port() + " to " + o.Where() +
-                                         " (check the port and the baud rate " + std::to_string(s.Baud()) + ")");
-    default:
-        return s.Fail(CLI_REFUSED, what + ": " + o.Where() + ": " + CliStatusText(o.status));
-    }
-}
-
 // Reads the record in the command mode the caller entered; with verify a second time, and
 // the two must agree (the frames carry no checksum, so a corrupted value byte only shows as
 // a difference between reads).
@@ -170,11 +145,13 @@ int ReadRecord(CliSession& s, RadarOperatorConfig* config, bool verify, const st
     if (!label.empty()) label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
     CliProgress progress(label);
     RadarOperatorConfig first;
-    int code = TransferFailure(s, ReadParamsFromDevice(s.Device(), &first, Control(s, &progress)), what);
+    int code =
+        CliTransferFailure(s, ReadParamsFromDevice(s.Device(), &first, CliTransferControl(s, &progress)), what);
     if (code) return code;
     if (verify) {
         RadarOperatorConfig second;
-        code = TransferFailure(s, ReadParamsFromDevice(s.Device(), &second, Control(s, &progress)), what + " (second read)");
+        code = CliTransferFailure(s, ReadParamsFromDevice(s.Device(), &second, CliTransferControl(s, &progress)),
+                                  what + " (second read)");
         if (code) return code;
         std::vector<ParamDifference> diffs = DiffParams(first, second);
         if (first.PowerInterferenceState != second.PowerInterferenceState ||
@@ -263,6 +240,19 @@ int RunWrite(const CliArgs& args, std::ostream& out, std::ostream& err)
     RadarOperatorConfig fromFile;
     ParamReadReport report;
     if (int code = LoadInput(in, fromFile, report, err)) return code;
+    // A file with nothing the module holds (every value invalid, or none named) would write
+    // nothing and still end as a success.
+    const auto sent = std::count_if(ParamFields().begin(), ParamFields().end(), [&](const ParamField& f) {
+        return std::find(report.present.begin(), report.present.end(), f.attribute) != report.present.end();
+    });
+    if (sent == 0) {
+        std::string rejected;
+        for (const auto& name : report.rejected) rejected += (rejected.empty() ? "" : ", ") + name;
+        err << "halvex8k: " << in << ": no value to write"
+            << (rejected.empty() ? " (it names no parameter the module holds)" : " (invalid: " + rejected + ")")
+            << "; nothing sent\n";
+        return CLI_FILE_ERROR;
+    }
     const auto violations = FindParamLimitViolations(fromFile, &report.present);
     if (!violations.empty() && !args.Has("--force")) {
         std::string line;
@@ -292,8 +282,9 @@ int RunWrite(const CliArgs& args, std::ostream& out, std::ostream& err)
     RadarOperatorConfig held;
     {
         CliProgress progress("Writing parameters");
-        code = TransferFailure(s, WriteParamsToDevice(s.Device(), &intended, Control(s, &progress), &report.present),
-                               "writing the parameters");
+        code = CliTransferFailure(
+            s, WriteParamsToDevice(s.Device(), &intended, CliTransferControl(s, &progress), &report.present),
+            "writing the parameters");
     }
     if (!code) code = ReadRecord(s, &held, false, "reading the parameters back");
     s.LeaveCommandMode();

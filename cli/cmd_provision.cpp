@@ -1,15 +1,18 @@
 #include "cmd_provision.h"
 
-#include "cli_json.h"
+#include "cli_application.h"
+#include "cmd_fw.h"
+#include "provision_watch.h"
+#include "provision/done_hook.h"
 #include "provision/provision_run.h"
 #include "provision/recipe.h"
+#include "provision/recipe_check.h"
 #include "provision/results_store.h"
+#include "provision/run_json.h"
 #include "device/common/port_lock.h"
 #include "device/common/serial_ports.h"
 
 #include <QCoreApplication>
-#include <QDate>
-#include <QDateTime>
 #include <QSysInfo>
 
 #include <cstdio>
@@ -19,15 +22,9 @@
 
 namespace {
 
-// Qt SQL loads its drivers through the application object.
-std::unique_ptr<QCoreApplication> EnsureQtApp()
-{
-    if (QCoreApplication::instance()) return nullptr;
-    static int argc = 1;
-    static char name[] = "halvex8k";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QCoreApplication>(argc, argv);
-}
+constexpr int kMaxRetries = 10;
+constexpr int kHookBoundMs = 60000;
+constexpr const char* kDefaultWatchMatch = "/dev/serial/by-id/*";
 
 // The device node to lock for a --port text: a path as it is, a listed port by its system path.
 std::string LockPathFor(const std::string& port)
@@ -55,16 +52,32 @@ public:
             *serial = s.SerialNumber();
             s.EndConnect();
         }
+        // The closing sequence's own result counts: a module left in command mode is no pass.
         code = s.Finish(code);
         if (m_args.verbose) m_err << err.str();
         if (code != CLI_OK) *error = CliLastErrorLine(err.str());
         return code;
     }
 
-    int Run(const std::vector<std::string>& words, std::string* error) override
+    bool WaitsInBootLoader() override
+    {
+        std::ostringstream err;
+        const int port = ResolveFirmwarePort(m_args, err);
+        if (!port) return false;
+        CCliFirmwareReporter reporter(err);
+        CFirmwareDownloader fw(reporter);
+        reporter.Attach(&fw);
+        fw.SetSerialSetting(SerialSetting{port, m_args.baud, 8, 0, 0});
+        fw.ReadFirmwareInfo();
+        if (m_args.verbose) m_err << err.str();
+        return fw.InBootLoader();
+    }
+
+    int Run(const std::vector<std::string>& words, std::string* out, std::string* error) override
     {
         const CliStepResult r = RunCliStep(m_args, words);
         if (m_args.verbose) m_err << r.out << r.err;
+        *out = r.out;
         if (r.code != CLI_OK) *error = r.error;
         return r.code;
     }
@@ -76,32 +89,42 @@ private:
     std::ostream& m_err;
 };
 
-std::string StepsJson(const std::vector<ProvisionStepResult>& steps)
+void PrintStep(const ProvisionStepResult& s, const std::string& port, bool withPort, std::ostream& err)
 {
-    std::string j = "[";
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const auto& s = steps[i];
-        if (i) j += ",";
-        j += "{\"name\":" + JsonQuote(s.name) + ",\"outcome\":" + JsonQuote(s.outcome) +
-             ",\"exit_code\":" + std::to_string(s.exitCode) + ",\"duration_ms\":" + std::to_string(s.durationMs) +
-             ",\"detail\":" + JsonQuote(s.detail) + "}";
+    char secs[32];
+    std::snprintf(secs, sizeof secs, "%.1f s", s.durationMs / 1000.0);
+    std::ostringstream line;
+    line << "provision: " << (withPort ? port + ": " : "") << s.name << ": " << s.outcome;
+    if (s.outcome == "failed") line << " (exit " << s.exitCode << ")";
+    if (!s.detail.empty()) line << ": " << s.detail;
+    if (s.outcome != "skipped") line << " [" << secs << "]";
+    err << line.str() + "\n";
+    err.flush();
+}
+
+// --station, --operator, --lot over the recipe's keys.
+bool RunLabels(const CliArgs& args, const ProvisionRecipe& recipe, ProvisionOptions* o, std::ostream& err)
+{
+    const std::pair<const char*, std::pair<const std::string*, std::string*>> labels[] = {
+        {"--station", {&recipe.station, &o->station}},
+        {"--operator", {&recipe.operatorName, &o->operatorName}},
+        {"--lot", {&recipe.lot, &o->lot}}};
+    for (const auto& [option, values] : labels) {
+        *values.second = *values.first;
+        if (!args.Has(option)) continue;
+        const std::string problem = LabelProblem(args.Value(option), kRunLabelMaxChars);
+        if (!problem.empty()) {
+            err << "halvex8k: " << option << " " << problem << "\n";
+            return false;
+        }
+        *values.second = args.Value(option);
     }
-    return j + "]";
+    return true;
 }
 
-std::string RunJson(const ProvisionRunResult& r)
-{
-    auto textOrNull = [](const std::string& s) { return s.empty() ? std::string("null") : JsonQuote(s); };
-    return "{\"id\":" + std::to_string(r.id) + ",\"serial\":" + JsonQuote(r.serial) + ",\"port\":" + JsonQuote(r.port) +
-           ",\"recipe\":" + JsonQuote(r.recipe) + ",\"recipe_sha256\":" + JsonQuote(r.recipeSha256) +
-           ",\"host\":" + JsonQuote(r.host) + ",\"outcome\":" + JsonQuote(r.outcome) +
-           ",\"exit_code\":" + std::to_string(r.exitCode) + ",\"version_before\":" + JsonQuote(r.versionBefore) +
-           ",\"version_after\":" + JsonQuote(r.versionAfter) + ",\"started\":" + JsonQuote(r.started) +
-           ",\"finished\":" + textOrNull(r.finished) + ",\"report\":" + textOrNull(r.reportPath) +
-           ",\"steps\":" + StepsJson(r.steps) + "}";
-}
+}  // namespace
 
-bool OpenStore(const CliArgs& args, CResultsStore* store, std::string* where, std::ostream& err)
+bool OpenResultsStore(const CliArgs& args, CResultsStore* store, bool forReading, std::string* where, std::ostream& err)
 {
     ResultsDbTarget target;
     std::string error;
@@ -111,139 +134,167 @@ bool OpenStore(const CliArgs& args, CResultsStore* store, std::string* where, st
         return false;
     }
     *where = target.Describe();
-    if (!store->Open(target, &error)) {
+    const bool ok = forReading ? store->OpenForReading(target, &error) : store->Open(target, &error);
+    if (!ok) {
         err << "halvex8k: results database " << target.Describe() << ": " << error << "\n";
         return false;
     }
     return true;
 }
 
+namespace {
+
+struct ProvisionJob {
+    ProvisionRecipe recipe;
+    RecipeFileSums sums;
+    ProvisionOptions options;  // port set per run
+    int retries = 0;
+    std::vector<std::string> hook;  // empty: none
+};
+
+// One module on one port: every attempt, each with its row, its lines and its hook.
+int ProvisionPort(const CliArgs& args, const ProvisionJob& job, CResultsStore& store, const std::string& where,
+                  bool linesWithPort, std::ostream& out, std::ostream& err)
+{
+    CPortLock lock;
+    std::string error;
+    if (!lock.TryAcquire(LockPathFor(args.port), &error)) {
+        err << "halvex8k: " << error << "\n";
+        return CLI_PORT_ERROR;
+    }
+    CliProvisionModule module(args, err);
+    ProvisionOptions options = job.options;
+    options.port = args.port;
+    int code = CLI_OK;
+    for (int attempt = 1; attempt <= job.retries + 1; ++attempt) {
+        options.attempt = attempt;
+        CProvisionRun run(job.recipe, job.sums, options, module, &store,
+                          [&](const ProvisionStepResult& s) { PrintStep(s, args.port, linesWithPort, err); });
+        ProvisionRunResult r = run.Run();
+        const std::string recordError = run.DbError();
+        if (!recordError.empty()) err << "halvex8k: results database " << where << ": " << recordError << "\n";
+        if (r.outcome == "interrupted") err << "halvex8k: interrupted\n";
+        if (!job.hook.empty()) {
+            const DoneHookResult h = RunDoneHook(job.hook, ProvisionRunJson(r, recordError) + "\n", kHookBoundMs);
+            ProvisionStepResult step{"on-done", h.error.empty() ? "ok" : "failed", h.exitCode, 0,
+                                     h.error.empty() ? job.hook[0] + " done" : h.error};
+            PrintStep(step, args.port, linesWithPort, err);
+            r.steps.push_back(step);
+            // Recorded beside the run's steps; the run's outcome stays what the module did.
+            std::string e;
+            if (recordError.empty() && !store.AddStep(r.id, step, &e)) {
+                err << "halvex8k: results database " << where << ": " << e << "\n";
+                if (r.exitCode == CLI_OK) r.exitCode = CLI_FILE_ERROR;
+            }
+        }
+        std::ostringstream line;
+        if (args.Has("--json")) {
+            line << ProvisionRunJson(r, recordError) << "\n";
+        } else {
+            line << "Module " << (r.serial.empty() ? "(no serial)" : r.serial) << " on " << r.port << ": "
+                 << (r.exitCode == 0 ? "provisioned" : "failed at " + r.outcome) << " (recipe " << r.recipe << ", "
+                 << (r.versionBefore.empty() ? "?" : r.versionBefore) << " -> "
+                 << (r.versionAfter.empty() ? "?" : r.versionAfter) << "; run " << r.id;
+            if (r.attempt > 1) line << ", attempt " << r.attempt;
+            line << " in " << where << ")\n";
+        }
+        out << line.str();
+        out.flush();
+        code = r.exitCode;
+        // Nothing to try again: done, stopped, or a record that cannot be written.
+        if (code == CLI_OK || code == CLI_INTERRUPTED || !recordError.empty() || CliInterrupted()) break;
+        options.previousRun = r.id;
+    }
+    return code;
+}
+
 int RunProvision(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
-    const auto app = EnsureQtApp();
-    ProvisionRecipe recipe;
+    const bool check = args.Has("--check");
+    const bool watch = args.Has("--watch");
+    if (check && (args.Has("--port") || watch)) {
+        err << "halvex8k: --check takes only --recipe: it checks the recipe and its files without a module\n";
+        return CLI_USAGE;
+    }
+    if (watch && args.Has("--port")) {
+        err << "halvex8k: --watch finds the ports itself (--match GLOB chooses them), not with --port\n";
+        return CLI_USAGE;
+    }
+    if (args.Has("--match") && !watch) {
+        err << "halvex8k: --match goes with --watch\n";
+        return CLI_USAGE;
+    }
+    if (!check && !watch && !args.Has("--port")) {
+        err << "halvex8k: --port is required (or --check, or --watch)\n";
+        return CLI_USAGE;
+    }
+    ProvisionJob job;
+    if (args.Has("--retries")) {
+        uint32_t n = 0;
+        if (!ParseCliUnsigned(args.Value("--retries"), &n) || n > kMaxRetries) {
+            err << "halvex8k: --retries needs a number from 0 to " << kMaxRetries << "\n";
+            return CLI_USAGE;
+        }
+        job.retries = static_cast<int>(n);
+    }
     std::string error;
-    if (!LoadRecipe(args.Value("--recipe"), &recipe, &error)) {
+    if (args.Has("--on-done") && !SplitHookCommand(args.Value("--on-done"), &job.hook, &error)) {
+        err << "halvex8k: --on-done: " << error << "\n";
+        return CLI_USAGE;
+    }
+    CliArgs moduleArgs = args;
+    moduleArgs.port = args.Value("--port");
+    if (args.Has("--baud") && (!ParseCliUnsigned(args.Value("--baud"), &moduleArgs.baud) || moduleArgs.baud == 0 ||
+                               moduleArgs.baud > 0x7FFFFFFFu)) {
+        err << "halvex8k: invalid baud rate: " << args.Value("--baud") << "\n";
+        return CLI_USAGE;
+    }
+
+    // Everything the recipe names is checked before any module is touched.
+    if (!LoadRecipe(args.Value("--recipe"), &job.recipe, &error) ||
+        !CheckRecipeFiles(job.recipe, &job.sums, &error)) {
         err << "halvex8k: recipe " << args.Value("--recipe") << ": " << error << "\n";
+        return CLI_FILE_ERROR;
+    }
+    if (!RunLabels(args, job.recipe, &job.options, err)) return CLI_USAGE;
+    if (check) {
+        out << "Recipe " << job.recipe.name << ": ok";
+        if (!job.sums.image.empty()) out << "; image " << job.recipe.firmware->image << " SHA-256 " << job.sums.image;
+        if (!job.sums.parameters.empty())
+            out << "; parameters " << job.recipe.parameters << " SHA-256 " << job.sums.parameters;
+        out << "\n";
+        return CLI_OK;
+    }
+    // Qt SQL loads its drivers through the application object; the report's PDF needs a GUI one.
+    const auto app = MakeCliApplication(job.recipe.report ? CliAppKind::Gui : CliAppKind::Core, args.verbose);
+    if (job.recipe.report && !CliHasGuiApplication()) {
+        err << "halvex8k: the recipe's report needs a GUI application object, and this run has another kind\n";
         return CLI_FILE_ERROR;
     }
     // Before the module is touched: a run the database cannot hold is not started.
     CResultsStore store;
     std::string where;
-    if (!OpenStore(args, &store, &where, err)) return CLI_FILE_ERROR;
+    if (!OpenResultsStore(args, &store, false, &where, err)) return CLI_FILE_ERROR;
 
-    CPortLock lock;
-    if (!lock.TryAcquire(LockPathFor(args.port), &error)) {
-        err << "halvex8k: " << error << "\n";
-        return CLI_PORT_ERROR;
-    }
-
-    ProvisionOptions options;
-    options.port = args.port;
-    options.forceFlash = args.Has("--force-flash");
-    options.outDir = args.Has("--out") ? args.Value("--out") : recipe.output;
-    options.host = QSysInfo::machineHostName().toStdString();
-    options.hasReportCommand = false;
-    for (const auto& c : CliCommandTable())
-        if (c.syntax.words == std::vector<std::string>{"report"}) options.hasReportCommand = true;
-
-    CliProvisionModule module(args, err);
-    CProvisionRun run(recipe, options, module, &store, [&](const ProvisionStepResult& s) {
-        char secs[32];
-        std::snprintf(secs, sizeof secs, "%.1f s", s.durationMs / 1000.0);
-        err << "provision: " << s.name << ": " << s.outcome;
-        if (s.outcome == "failed") err << " (exit " << s.exitCode << ")";
-        if (!s.detail.empty()) err << ": " << s.detail;
-        if (s.outcome != "skipped") err << " [" << secs << "]";
-        err << "\n";
-        err.flush();
-    });
-    const ProvisionRunResult r = run.Run();
-    if (!run.DbError().empty()) err << "halvex8k: results database " << where << ": " << run.DbError() << "\n";
-    if (r.outcome == "interrupted") err << "halvex8k: interrupted\n";
-    if (args.Has("--json")) {
-        out << RunJson(r) << "\n";
-    } else {
-        out << "Module " << r.serial << " on " << r.port << ": " << (r.exitCode == 0 ? "provisioned" : "failed at " + r.outcome)
-            << " (recipe " << r.recipe << ", " << r.versionBefore << " -> " << r.versionAfter << "; run " << r.id
-            << " in " << where << ")\n";
-    }
-    return r.exitCode;
-}
-
-// --since: a date or a date-time, as the rows' UTC text.
-bool SinceText(const std::string& text, std::string* since)
-{
-    const QString s = QString::fromStdString(text);
-    const QDate d = QDate::fromString(s, Qt::ISODate);
-    if (d.isValid() && s.size() == 10) {
-        *since = d.toString(Qt::ISODate).toStdString();
-        return true;
-    }
-    const QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
-    if (!t.isValid()) return false;
-    *since = t.toUTC().toString(Qt::ISODateWithMs).toStdString();
-    return true;
-}
-
-std::string CsvField(const std::string& s)
-{
-    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
-    std::string q = "\"";
-    for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-}
-
-int RunResults(const CliArgs& args, std::ostream& out, std::ostream& err)
-{
-    if (args.Has("--json") && args.Has("--csv")) {
-        err << "halvex8k: --json and --csv exclude each other\n";
-        return CLI_USAGE;
-    }
-    ResultsFilter filter;
-    filter.serial = args.Value("--serial");
-    if (args.Has("--since") && !SinceText(args.Value("--since"), &filter.since)) {
-        err << "halvex8k: --since needs a date (2026-12-21) or a date-time (2026-12-21T08:00:00Z), not "
-            << args.Value("--since") << "\n";
-        return CLI_USAGE;
-    }
-    const auto app = EnsureQtApp();
-    CResultsStore store;
-    std::string where, error;
-    if (!OpenStore(args, &store, &where, err)) return CLI_FILE_ERROR;
-    std::vector<ProvisionRunResult> runs;
-    if (!store.ListRuns(filter, &runs, &error)) {
-        err << "halvex8k: results database " << where << ": " << error << "\n";
-        return CLI_FILE_ERROR;
-    }
-    if (args.Has("--json")) {
-        for (const auto& r : runs) out << RunJson(r) << "\n";
-    } else if (args.Has("--csv")) {
-        out << "id,serial,port,recipe,recipe_sha256,host,outcome,exit_code,version_before,version_after,started,"
-               "finished,report\n";
-        for (const auto& r : runs)
-            out << r.id << "," << CsvField(r.serial) << "," << CsvField(r.port) << "," << CsvField(r.recipe) << ","
-                << r.recipeSha256 << "," << CsvField(r.host) << "," << CsvField(r.outcome) << "," << r.exitCode << ","
-                << CsvField(r.versionBefore) << "," << CsvField(r.versionAfter) << "," << r.started << ","
-                << r.finished << "," << CsvField(r.reportPath) << "\n";
-    } else {
-        size_t wSerial = 6, wPort = 4, wRecipe = 6, wOutcome = 7;
-        for (const auto& r : runs) {
-            wSerial = std::max(wSerial, r.serial.size());
-            wPort = std::max(wPort, r.port.size());
-            wRecipe = std::max(wRecipe, r.recipe.size());
-            wOutcome = std::max(wOutcome, r.outcome.size());
+    if (watch) {
+        store.Close();
+        // Each run is a provision of its own port with the same options.
+        std::vector<std::string> childArgs;
+        for (const auto& [option, value] : args.values) {
+            if (option == "--watch" || option == "--match" || option == "--verbose") continue;
+            childArgs.push_back(option);
+            if (option != "--force-flash" && option != "--json") childArgs.push_back(value);
         }
-        auto pad = [](const std::string& s, size_t w) { return s + std::string(w > s.size() ? w - s.size() : 0, ' '); };
-        out << pad("Run", 6) << pad("Started", 25) << pad("Serial", wSerial + 2) << pad("Port", wPort + 2)
-            << pad("Recipe", wRecipe + 2) << pad("Outcome", wOutcome + 2) << "Versions\n";
-        for (const auto& r : runs)
-            out << pad(std::to_string(r.id), 6) << pad(r.started, 25) << pad(r.serial, wSerial + 2)
-                << pad(r.port, wPort + 2) << pad(r.recipe, wRecipe + 2) << pad(r.outcome, wOutcome + 2)
-                << r.versionBefore << " -> " << r.versionAfter << "\n";
-        out << runs.size() << (runs.size() == 1 ? " run" : " runs") << " in " << where << "\n";
+        if (args.verbose) childArgs.push_back("--verbose");
+        return RunProvisionWatch(args.Value("--match", kDefaultWatchMatch), childArgs, out, err);
     }
-    return CLI_OK;
+    job.options.forceFlash = args.Has("--force-flash");
+    job.options.outDir = args.Has("--out") ? args.Value("--out") : job.recipe.output;
+    job.options.host = QSysInfo::machineHostName().toStdString();
+    job.options.hasReportCommand = false;
+    for (const auto& c : CliCommandTable())
+        if (c.syntax.words == std::vector<std::string>{"report"}) job.options.hasReportCommand = true;
+    return ProvisionPort(moduleArgs, job, store, where, false, out, err);
 }
 
 }  // namespace
@@ -253,27 +304,25 @@ std::vector<CliCommand> ProvisionCliCommands()
     CliCommandSyntax provision;
     provision.words = {"provision"};
     provision.summary = "provision one module from a recipe; the run goes into the results database";
-    provision.talksToModule = true;
     provision.options = {
+        {"--port", "P", "the module's port name (ttyUSB0) or device path (/dev/serial/by-id/...)"},
+        {"--baud", "B", "baud rate (default 115200)"},
         {"--recipe", "RECIPE.json", "what the module gets (firmware, parameters, thresholds, report)", true},
+        {"--check", "", "only check the recipe and the files it names (no port, no database)"},
         {"--db", "DB", "results database: a SQLite file (default provision.sqlite in the per-user data folder) "
                        "or postgresql://user@host[:port]/database"},
-        {"--out", "DIR", "folder for the report (default: the recipe's \"output\", else the current folder)"},
+        {"--out", "DIR", "folder for the reports' record folders (default: the recipe's \"output\", else the current folder)"},
         {"--force-flash", "", "flash the recipe's image even when the module's version is not older"},
-        {"--json", "", "the run as one JSON object on stdout"},
+        {"--station", "NAME", "the bench or station, stored with the run (over the recipe's \"station\")"},
+        {"--operator", "NAME", "who runs it, stored with the run (over the recipe's \"operator\")"},
+        {"--lot", "LOT", "the production lot, stored with the run (over the recipe's \"lot\")"},
+        {"--retries", "N", "run a failed module again up to N times (0-10), each attempt its own row"},
+        {"--on-done", "CMD", "after each run, run CMD (no shell) with the run's JSON on stdin"},
+        {"--watch", "", "provision every module that appears, one run per port, until Ctrl+C"},
+        {"--match", "GLOB", "with --watch: the ports to watch (default /dev/serial/by-id/*)"},
+        {"--json", "", "each run as one JSON object on stdout"},
     };
     // Each step keeps its own bound (a flash takes minutes at low rates): no bound of the whole run.
     provision.timeoutHelp.clear();
-    CliCommandSyntax results;
-    results.words = {"results"};
-    results.summary = "list the provisioning runs of the results database";
-    results.options = {
-        {"--db", "DB", "results database (as for provision)"},
-        {"--serial", "S", "only this module's runs"},
-        {"--since", "DATE", "only runs started on or after DATE (2026-12-21 or 2026-12-21T08:00:00Z)"},
-        {"--json", "", "one JSON object per run"},
-        {"--csv", "", "comma-separated values with a header line"},
-    };
-    results.timeoutHelp.clear();  // reads the database only
-    return {{provision, RunProvision}, {results, RunResults}};
+    return {{provision, RunProvision}};
 }

@@ -2,16 +2,12 @@
 
 #include "cli_files.h"
 
-#include "capture/core/capture_csv.h"
-#include "capture/core/capture_csv_batches.h"
+#include "capture/core/capture_csv_export.h"
 #include "capture/core/capture_reader.h"
-#include "capture/core/capture_row.h"
 #include "params/core/param_file.h"
 
 #include "device/common/base_string.h"
 
-#include <functional>
-#include <memory>
 #include <ostream>
 
 namespace {
@@ -25,42 +21,9 @@ void PrintCounters(std::ostream& out, const ReportScanCounters& c)
         << "bytes skipped: " << c.bytesSkipped << "\n";
 }
 
-struct ReplayRun {
-    ReportScanCounters counters;
-    std::string failedInput;  // empty unless an input could not be read
-    bool outputFailed = false;
-};
-
-// Reads every input in order as one run; each record goes to row (may be empty). Stops at the
-// first unreadable input, a failing row, or Ctrl+C.
-ReplayRun ReadInputs(const std::vector<std::string>& inputs, const std::function<bool(const RealtimeRecord&)>& row)
-{
-    ReplayRun run;
-    for (const std::string& path : inputs) {
-        if (CliInterrupted()) break;
-        const CaptureReadResult r = ReadCaptureFile(
-            path,
-            [&](const RealtimeRecord& record) {
-                if (row && !row(record)) {
-                    run.outputFailed = true;
-                    return false;
-                }
-                return true;
-            },
-            &CliInterruptFlag());
-        run.counters += r.counters;
-        if (!r.opened || r.readError) {
-            run.failedInput = path;
-            break;
-        }
-        if (run.outputFailed) break;
-    }
-    return run;
-}
-
 int RunReplay(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
-    double fps = 7.0;
+    double fps = kNominalReportsPerSecond;
     if (args.Has("--fps") && (!ParseCliNumber(args.Value("--fps"), &fps) || !(fps > 0.0))) {
         err << "halvex8k: --fps must be a positive number\n";
         return CLI_USAGE;
@@ -86,35 +49,20 @@ int RunReplay(const CliArgs& args, std::ostream& out, std::ostream& err)
     const bool toCsv = args.Has("--csv");
     const std::string csv = args.Value("--csv");
     CliOutputFile output;
-    std::unique_ptr<CCaptureCsvWriter> writer;
+    CaptureCsvExport run;
     if (toCsv) {
         std::string why;
         if (!output.Open(csv, &why)) {
             err << "halvex8k: " << why << "\n";
             return CLI_FILE_ERROR;
         }
-        writer = std::make_unique<CCaptureCsvWriter>(output.File(), fps);
-        writer->WriteHeader();
+        run = ExportCaptureCsv(args.positionals, output.File(), fps, config.TriggerGateThreshold, &CliInterruptFlag());
+    } else {
+        const CaptureFilesRead read = ReadCaptureFiles(args.positionals, [](const RealtimeRecord&) { return true; }, &CliInterruptFlag());
+        run.counters = read.counters;
+        run.inputFailed = !read.failedPath.empty();
+        run.failedPath = read.failedPath;
     }
-    // Rows are decoded and formatted a batch at a time on a few threads while the batch before
-    // is written (the capture core's batches, as Export CSV writes them).
-    int64_t rows = 0;
-    CCaptureCsvRowBatches batches(fps, config.TriggerGateThreshold);
-    ReplayRun run = ReadInputs(args.positionals, [&](const RealtimeRecord& record) {
-        if (!writer || batches.Add(record)) return true;
-        rows += batches.WriteTo(*writer, rows);
-        return !writer->Failed();
-    });
-    if (writer) {
-        // A batch may span files; the last one and the text still held go out here (not after
-        // Ctrl+C: the file is abandoned then).
-        if (!CliInterrupted()) {
-            rows += batches.WriteTo(*writer, rows);
-            batches.Finish(*writer);
-        }
-        if (writer->Failed() || !writer->Flush()) run.outputFailed = true;
-    }
-    writer.reset();
 
     // With the CSV on standard output the counters go to the error stream.
     std::ostream& counters = toCsv && csv == "-" ? err : out;
@@ -124,8 +72,8 @@ int RunReplay(const CliArgs& args, std::ostream& out, std::ostream& err)
         return code;
     };
     if (CliInterrupted()) return fail("interrupted", CLI_INTERRUPTED);
-    if (!run.failedInput.empty()) return fail("cannot read " + run.failedInput, CLI_FILE_ERROR);
-    if (run.outputFailed) return fail("cannot write " + csv, CLI_FILE_ERROR);
+    if (run.inputFailed) return fail("cannot read " + run.failedPath, CLI_FILE_ERROR);
+    if (toCsv && !run.ok) return fail("cannot write " + csv, CLI_FILE_ERROR);
     if (run.counters.recordsDecoded == 0) {
         PrintCounters(counters, run.counters);
         return fail(std::string(args.positionals.size() == 1 ? "the file holds" : "the files hold") +

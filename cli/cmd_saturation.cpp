@@ -21,7 +21,7 @@ std::string ResultText(int result)
 // The window's connect; the procedure then brackets its own command mode.
 int Connect(CliSession& s)
 {
-    const int code = s.Open();
+    const int code = s.OpenAnswered();
     if (code) return code;
     s.EndConnect();
     s.NoteModeChanged();

@@ -2,8 +2,9 @@
 
 #include "analysis/capture_stats_files.h"
 #include "analysis/capture_stats_json.h"
-#include "analysis/threshold_suggest.h"
+#include "analysis/threshold_suggest_files.h"
 #include "cli_json.h"
+#include "cli_session.h"
 #include "params/core/param_file.h"
 
 #include "device/appdata/xml_parser.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const std::vector<double> kDefaultQuantiles = {0.5, 0.9, 0.99};
 constexpr double kMaxMarginDb = 40.0;
 
 bool ParseQuantiles(const std::string& text, std::vector<double>* levels)
@@ -46,7 +46,7 @@ bool LoadParams(const CliArgs& args, RadarOperatorConfig* config, std::ostream& 
 
 bool ParseFps(const CliArgs& args, double* fps, std::ostream& err)
 {
-    *fps = 7.0;
+    *fps = kNominalReportsPerSecond;
     if (args.Has("--fps") && (!ParseCliNumber(args.Value("--fps"), fps) || !(*fps > 0.0))) {
         err << "halvex8k: --fps must be a positive number\n";
         return false;
@@ -75,7 +75,7 @@ void PrintStats(std::ostream& out, const CaptureStatsResult& s)
         const EnergyKindStats& k = kind == 0 ? s.moving : s.motionless;
         out << (kind == 0 ? "moving (dB; above: over the trigger threshold)\n"
                           : "motionless (dB; above: over the motionless hold threshold)\n");
-        std::string head = "gate  range(m)     max    mean";
+        std::string head = "gate  range(m)     max  mean of dB";
         for (double q : s.quantileLevels) {
             std::string l = Level(q);
             head += std::string(l.size() < 8 ? 8 - l.size() : 1, ' ') + l;
@@ -83,7 +83,8 @@ void PrintStats(std::ostream& out, const CaptureStatsResult& s)
         out << head << "  threshold    above\n";
         for (int g = 0; g < kStatsGates; ++g) {
             char line[96];
-            std::snprintf(line, sizeof line, "%4d  %8.2f  %6.2f  %6.2f", g, g * 0.7, k.gates[g].max, k.gates[g].mean);
+            std::snprintf(line, sizeof line, "%4d  %8.2f  %6.2f  %10.2f", g, g * kNominalGateMetres, k.gates[g].max,
+                          k.gates[g].mean);
             std::string row = line;
             for (double q : k.gates[g].quantiles) {
                 std::snprintf(line, sizeof line, "  %6.2f", q);
@@ -104,24 +105,34 @@ void PrintStats(std::ostream& out, const CaptureStatsResult& s)
     out << "  detections: " << s.presence.detections << "\n  range of the target (reports):";
     for (int b = 0; b < kStatsRangeBins; ++b) {
         if (!s.presence.rangeHistogram[b]) continue;
-        out << " " << Fixed(b * 0.7, 1) << (b + 1 < kStatsRangeBins ? "-" + Fixed((b + 1) * 0.7, 1) : "+") << " m: "
+        out << " " << Fixed(b * kNominalGateMetres, 1)
+            << (b + 1 < kStatsRangeBins ? "-" + Fixed((b + 1) * kNominalGateMetres, 1) : "+") << " m: "
             << s.presence.rangeHistogram[b] << ";";
     }
     out << "\n";
 }
 
+// Ctrl+C ends a reading at once; nothing is written after it.
+int Interrupted(std::ostream& err)
+{
+    err << "halvex8k: interrupted\n";
+    return CLI_INTERRUPTED;
+}
+
 int RunStats(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     RadarOperatorConfig config;
-    std::vector<double> levels = kDefaultQuantiles;
-    double fps = 7.0;
+    std::vector<double> levels = kDefaultQuantileLevels;
+    double fps = kNominalReportsPerSecond;
     if (args.Has("--quantiles") && !ParseQuantiles(args.Value("--quantiles"), &levels)) {
         err << "halvex8k: --quantiles takes up to 16 levels from 0 to 1, comma-separated (0.5,0.9,0.99)\n";
         return CLI_USAGE;
     }
     if (!ParseFps(args, &fps, err)) return CLI_USAGE;
     if (!LoadParams(args, &config, err)) return CLI_FILE_ERROR;
-    const CaptureStatsRun run = StatsOfCaptureFiles(args.positionals, config, levels, fps);
+    InstallCliInterruptHandlers();
+    const CaptureStatsRun run = StatsOfCaptureFiles(args.positionals, config, levels, fps, &CliInterruptFlag());
+    if (run.interrupted || CliInterrupted()) return Interrupted(err);
     if (!run.ok) {
         err << "halvex8k: cannot read " << run.failedPath << "\n";
         return CLI_FILE_ERROR;
@@ -143,9 +154,11 @@ int RunSuggest(const CliArgs& args, std::ostream& out, std::ostream& err)
         err << "halvex8k: --margin must be a number of dB from 0 to " << kMaxMarginDb << "\n";
         return CLI_USAGE;
     }
+    // 0 would be the quietest report of the room: a threshold the room itself crosses nearly
+    // always. The maximum is the default; 1 names it too.
     if (args.Has("--quantile") &&
-        (!ParseCliNumber(args.Value("--quantile"), &options.quantile) || options.quantile < 0 || options.quantile > 1)) {
-        err << "halvex8k: --quantile must be a level from 0 to 1 (default: the maximum)\n";
+        (!ParseCliNumber(args.Value("--quantile"), &options.quantile) || !(options.quantile > 0) || options.quantile > 1)) {
+        err << "halvex8k: --quantile must be a level above 0 and at most 1, such as 0.99 (default: the maximum)\n";
         return CLI_USAGE;
     }
     const std::vector<std::string> empty = args.Values("--empty"), walk = args.Values("--walk");
@@ -163,29 +176,7 @@ int RunSuggest(const CliArgs& args, std::ostream& out, std::ostream& err)
     } else {
         file.LoadFromMemory(nullptr, 0);
     }
-    const std::vector<double> levels = options.quantile >= 0 ? std::vector<double>{options.quantile} : std::vector<double>{};
-    const CaptureStatsRun room = StatsOfCaptureFiles(empty, base, levels, 7.0);
-    if (!room.ok) {
-        err << "halvex8k: cannot read " << room.failedPath << "\n";
-        return CLI_FILE_ERROR;
-    }
-    if (room.stats.records == 0) {
-        err << "halvex8k: the empty room's files hold no reports\n";
-        return CLI_FILE_ERROR;
-    }
-    ThresholdSuggestion s = SuggestThresholds(room.stats, options, base);
-    // What the new thresholds catch: the empty room (false triggers), then the walk-through.
-    const CaptureStatsRun check = StatsOfCaptureFiles(empty, s.config, {}, 7.0);
-    CountWithSuggestion(check.stats, false, &s);
-    if (!walk.empty()) {
-        const CaptureStatsRun w = StatsOfCaptureFiles(walk, s.config, {}, 7.0);
-        if (!w.ok) {
-            err << "halvex8k: cannot read " << w.failedPath << "\n";
-            return CLI_FILE_ERROR;
-        }
-        CountWithSuggestion(w.stats, true, &s);
-    }
-
+    // Before the reading: a long one is not wasted on a file that would not be replaced.
     const std::string outPath = args.Value("--out");
     {
         XMLParser existing;
@@ -196,6 +187,35 @@ int RunSuggest(const CliArgs& args, std::ostream& out, std::ostream& err)
             return CLI_FILE_ERROR;
         }
     }
+    InstallCliInterruptHandlers();
+    const SuggestFilesRun run =
+        SuggestThresholdsFromFiles(empty, walk, options, base, kNominalReportsPerSecond, &CliInterruptFlag());
+    switch (run.outcome) {
+    case SuggestFilesOutcome::Ok: break;
+    case SuggestFilesOutcome::Interrupted: return Interrupted(err);
+    case SuggestFilesOutcome::Unreadable:
+        err << "halvex8k: cannot read " << run.failedPath << "\n";
+        return CLI_FILE_ERROR;
+    case SuggestFilesOutcome::EmptyHasNoReports:
+        err << "halvex8k: the empty room's files hold no reports\n";
+        return CLI_FILE_ERROR;
+    case SuggestFilesOutcome::WalkHasNoReports:
+        err << "halvex8k: the walk-through's files hold no reports\n";
+        return CLI_FILE_ERROR;
+    }
+    if (CliInterrupted()) return Interrupted(err);
+    const ThresholdSuggestion& s = run.suggestion;
+    if (s.emptyHasTargets && !args.Has("--force")) {
+        char line[240];
+        std::snprintf(line, sizeof line,
+                      "halvex8k: the empty room's recording has a target in %.1f %% of its reports (%llu of %llu; "
+                      "more than %d %%): not an empty room; nothing was written (--force suggests anyway)\n",
+                      100.0 * s.emptyTargetShare, static_cast<unsigned long long>(s.emptyTargetReports),
+                      static_cast<unsigned long long>(s.emptyRecords), kEmptyRoomTargetPercentLimit);
+        err << line;
+        return CLI_FILE_ERROR;
+    }
+
     XMLNode element = file.GetDocument().GetOrCreateChild(RADAR_PARAM_ELEMENT);
     WriteParams(element, s.config);
     if (!file.Save(Utf8ToWide(outPath).c_str())) {
@@ -226,20 +246,23 @@ int RunSuggest(const CliArgs& args, std::ostream& out, std::ostream& err)
         warnings += "]";
         out << "{\"out\":" << JsonQuote(outPath) << ",\"margin_db\":" << JsonNumber(options.marginDb)
             << ",\"statistic\":" << (options.quantile < 0 ? std::string("\"max\"") : JsonQuote(Level(options.quantile)))
-            << ",\"empty_records\":" << s.emptyRecords;
+            << ",\"empty_records\":" << s.emptyRecords << ",\"empty_target_share\":" << JsonNumber(s.emptyTargetShare)
+            << ",\"empty_target_share_limit\":" << JsonNumber(kEmptyRoomTargetShareLimit);
         if (s.haveWalk) out << ",\"walk_records\":" << s.walkRecords;
         out << ",\"gates\":" << gates << ",\"warnings\":" << warnings << "}\n";
     } else {
-        out << "empty room: " << s.emptyRecords << " reports"
+        out << "empty room: " << s.emptyRecords << " reports, " << Fixed(100.0 * s.emptyTargetShare, 1)
+            << " % with a target"
             << (s.haveWalk ? ", walk-through: " + std::to_string(s.walkRecords) + " reports" : std::string()) << "\n";
-        out << "gate  trigger now -> new   motionless now -> new   false triggers"
+        out << "gate  trigger now -> new   motionless now -> new   false triggers   motionless over"
             << (s.haveWalk ? "   walk triggers" : "") << "\n";
         for (int g = 0; g < RADAR_GATE_COUNT; ++g) {
             const GateSuggestion& x = s.gates[g];
             char line[160];
-            std::snprintf(line, sizeof line, "%4d  %11.2f -> %6.2f  %14.2f -> %6.2f  %14llu", g, x.triggerBefore,
-                          x.trigger, x.motionlessBefore, x.motionless,
-                          static_cast<unsigned long long>(x.emptyTriggers + x.emptyMotionless));
+            std::snprintf(line, sizeof line, "%4d  %11.2f -> %6.2f  %14.2f -> %6.2f  %14llu  %16llu", g,
+                          x.triggerBefore, x.trigger, x.motionlessBefore, x.motionless,
+                          static_cast<unsigned long long>(x.emptyTriggers),
+                          static_cast<unsigned long long>(x.emptyMotionless));
             out << line;
             if (s.haveWalk) {
                 std::snprintf(line, sizeof line, "  %14llu", static_cast<unsigned long long>(x.walkTriggers));
@@ -273,12 +296,15 @@ std::vector<CliCommand> StatsCliCommands()
     suggest.summary = "thresholds from an empty room's recording plus a margin, written into a parameter file, "
                       "checked against a walk-through";
     suggest.options = {
-        {"--empty", "FILE...", "the empty room's capture files", true, true},
-        {"--walk", "FILE...", "a walk-through's capture files: what the new thresholds catch of it", false, true},
+        {"--empty", "FILE...", "the empty room's capture files", true, true, "*.dat"},
+        {"--walk", "FILE...", "a walk-through's capture files: what the new thresholds catch of it", false, true, "*.dat"},
         {"--margin", "DB", "dB over the empty room's statistic (default 3)"},
-        {"--quantile", "Q", "the empty room's statistic: this quantile level instead of the maximum"},
+        {"--quantile", "Q", "the empty room's statistic: this quantile level (above 0, at most 1) instead of the maximum"},
         {"--params", "BASE.xml", "parameter file whose other values the new file keeps"},
         {"--out", "NEW.xml", "the parameter file to write", true},
+        {"--force", "",
+         "suggest even when more than " + std::to_string(kEmptyRoomTargetPercentLimit) +
+             " % of the empty room's reports have a target"},
         {"--json", "", "one JSON object"},
     };
     suggest.timeoutHelp.clear();  // reads and writes files only

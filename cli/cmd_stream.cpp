@@ -1,13 +1,13 @@
 #include "cmd_stream.h"
 
 #include "cli_json.h"
+#include "cli_param_transfer.h"
+#include "cli_stream_line.h"
 
 #include "realtime/core/raw_capture_file.h"
-#include "realtime/core/realtime_record.h"
 #include "realtime/core/report_frame_scanner.h"
 #include "realtime/core/report_stream_reader.h"
 
-#include "device/common/base_string.h"
 #include "device/radar_device.h"
 
 #include <atomic>
@@ -21,67 +21,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The low four bits of the target state, as the realtime page tells them apart.
-const char* StateName(int state)
-{
-    switch (state) {
-    case 0: return "none";
-    case 1: return "moving";
-    case 2: return "motionless";
-    default: return "unknown";
-    }
-}
-
-// Column heads of the text lines, printed once before the first record.
-std::string HeaderLine()
-{
-    char head[64];
-    std::snprintf(head, sizeof head, "%9s  %-10s  %7s ", "time_s", "state", "range_m");
-    std::string text = head;
-    for (int g = 0; g < kRealtimeGates; ++g) {
-        std::snprintf(head, sizeof head, " %5s", ("mov" + std::to_string(g)).c_str());
-        text += head;
-    }
-    text += "  |";
-    for (int g = 0; g < kRealtimeGates; ++g) {
-        std::snprintf(head, sizeof head, " %5s", ("mtl" + std::to_string(g)).c_str());
-        text += head;
-    }
-    return text + "\n";
-}
-
-std::string RecordLine(double seconds, const RealtimeRecord& r, bool json)
-{
-    double moving[kRealtimeGates];
-    double motionless[kRealtimeGates];
-    EnergiesToDb(r.moving, moving);
-    EnergiesToDb(r.motionless, motionless);
-    if (json) {
-        std::string j = "{\"time_s\":" + JsonNumber(seconds, 3) + ",\"state\":" + std::to_string(PresenceState(r.targetState)) +
-                        ",\"flag\":" + std::to_string(r.targetState >> 4) + ",\"range_m\":" + JsonNumber(RangeMetres(r), 2) +
-                        ",\"moving_db\":[";
-        for (int g = 0; g < kRealtimeGates; ++g) j += (g ? "," : "") + JsonNumber(moving[g], 2);
-        j += "],\"motionless_db\":[";
-        for (int g = 0; g < kRealtimeGates; ++g) j += (g ? "," : "") + JsonNumber(motionless[g], 2);
-        return j + "]}\n";
-    }
-    CBaseStringA line;
-    line.Format("%9.3f  %-10s  %7.2f ", seconds, StateName(PresenceState(r.targetState)), RangeMetres(r));
-    std::string text = line.str();
-    for (int g = 0; g < kRealtimeGates; ++g) {
-        CBaseStringA v;
-        v.Format(" %5.1f", moving[g]);
-        text += v.str();
-    }
-    text += "  |";
-    for (int g = 0; g < kRealtimeGates; ++g) {
-        CBaseStringA v;
-        v.Format(" %5.1f", motionless[g]);
-        text += v.str();
-    }
-    return text + "\n";
-}
 
 std::string CountersText(const ReportScanCounters& c, uint64_t droppedBytes, const std::string& file, bool json)
 {
@@ -100,6 +39,8 @@ std::string CountersText(const ReportScanCounters& c, uint64_t droppedBytes, con
 int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     const bool json = args.Has("--json");
+    const StreamLineKind kind =
+        json ? StreamLineKind::Json : args.Has("--wide") ? StreamLineKind::Wide : StreamLineKind::Compact;
     double seconds = -1;
     if (args.Has("--seconds") && (!ParseCliNumber(args.Value("--seconds"), &seconds) || seconds <= 0 ||
                                   seconds > kCliMaxRunSeconds)) {
@@ -116,7 +57,12 @@ int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)
     const std::string path = file.Path();
 
     CliSession s(args, err);
-    int code = s.Open();
+    int code = s.OpenAnswered();
+    if (code) return s.Finish(code);
+    // The thresholds the compact line measures margins against, read as the window's connect does.
+    RadarOperatorConfig thresholds;
+    code = CliTransferFailure(s, ReadParamsFromDevice(s.Device(), &thresholds, CliTransferControl(s)),
+                              "reading the thresholds");
     if (code) return s.Finish(code);
     s.EndConnect();  // the window's connect leaves the module in data transfer mode
     s.NoteModeChanged();
@@ -151,13 +97,14 @@ int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)
     });
     ReportFrameScanner scanner;
     bool headed = false;
+    bool saveFailed = false;  // the blocks, the records and the file go on one thread
     scanner.SetRecordSink([&](const RealtimeRecord& r) {
         lastRecordMs.store(sinceStartMs());
-        if (outputClosed.load()) return;
-        if (!json && !headed) out << HeaderLine();
+        if (outputClosed.load() || saveFailed) return;
+        if (!headed) out << StreamHeaderLine(kind);
         headed = true;
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
-        out << RecordLine(t, r, json);
+        out << StreamRecordLine(kind, t, r, thresholds);
         out.flush();
         // A reader that went away (| head) ends the stream as Ctrl+C does.
         if (!out.good()) {
@@ -165,8 +112,22 @@ int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)
             stop.store(1);
         }
     });
+    // A file that cannot take a block ends the stream there, as a full disk ends a capture:
+    // nothing is printed that the file does not hold.
+    struct SaveWatch {
+        RawCaptureFile* file;
+        bool* failed;
+        std::atomic<int>* stop;
+    } saveWatch{&file, &saveFailed, &stop};
     ReportStreamHooks hooks;
     hooks.fetchTimeoutMs = 200;
+    hooks.context = &saveWatch;
+    hooks.onBlock = [](void* context, const uint8_t*, size_t) {
+        auto* w = static_cast<SaveWatch*>(context);
+        if (!w->file->HasFailed()) return;
+        *w->failed = true;
+        w->stop->store(1);
+    };
     const ReportStreamEnd end = RunReportStream(s.Device(), stop, scanner, &file, hooks);
     {
         std::lock_guard<std::mutex> lock(watchMutex);
@@ -175,7 +136,8 @@ int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)
     watchCv.notify_all();
     watcher.join();
     const ReportScanCounters counters = scanner.Counters();
-    if (!outputClosed.load()) out << CountersText(counters, QMX_Interface_RadarDevice_GetDroppedBytes(s.Device()), path, json) << std::flush;
+    if (!outputClosed.load())
+        out << CountersText(counters, QMX_Interface_RadarDevice_GetDroppedBytes(s.Device()), path, json) << std::flush;
     if (end == ReportStreamEnd::LinkLost) return s.Finish(s.Fail(CLI_PORT_ERROR, "the link to the module was lost"));
     if (file.HasFailed())
         return s.Finish(s.Fail(CLI_FILE_ERROR, "writing " + path + " failed (disk full?); the file holds the stream "
@@ -183,7 +145,7 @@ int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)
     if (outputClosed.load() || s.Interrupted()) return s.Finish(CLI_INTERRUPTED);
     if (silent.load() || counters.recordsDecoded == 0) {
         std::string text = "no report from the module on " + s.Port();
-        if (counters.recordsDecoded) text += " for " + CliSecondsText(args.timeoutSeconds) + " s (--timeout)";
+        if (silent.load()) text += " for " + CliSecondsText(args.timeoutSeconds) + " s (--timeout)";
         if (counters.otherLengthFrames)
             text += " (" + std::to_string(counters.otherLengthFrames) + " frames of other lengths: not in its report mode)";
         return s.Finish(s.Fail(CLI_NO_ANSWER, text));
@@ -197,11 +159,13 @@ std::vector<CliCommand> StreamCliCommands()
 {
     CliCommandSyntax syntax;
     syntax.words = {"stream"};
-    syntax.summary = "watch the module's realtime records (Ctrl+C, --seconds or a closed output ends it, exit 130 "
-                     "for Ctrl+C and a closed output)";
+    syntax.summary = "Prints the module's realtime records as the realtime page receives them, one compact line "
+                     "each (--wide: every gate's energy), until --seconds, Ctrl+C or a closed output (exit 130 for "
+                     "the last two).";
     syntax.talksToModule = true;
     syntax.options = {
         {"--seconds", "S", "stop after S seconds (default: run until Ctrl+C)"},
+        {"--wide", "", "every gate's moving and motionless energy on each line (about 230 columns)"},
         {"--json", "", "one JSON object per record, then one with the counters"},
         {"--save", "DIR", "also write the raw stream to a new RadarData_<date-time>.dat in DIR"},
     };

@@ -1,8 +1,8 @@
 #include "cmd_thresholds.h"
 
+#include "cli_param_transfer.h"
 #include "cli_progress.h"
 #include "realtime/core/module_procedure_link.h"
-#include "params/core/param_transfer.h"
 #include "realtime/core/sensing_generation.h"
 #include "realtime/core/sensing_result_text.h"
 #include "device/radar_catalogue.h"
@@ -74,8 +74,11 @@ int RunGenerate(const CliArgs& args, std::ostream& out, std::ostream& err)
     int code = s.Open();
     if (code) return s.Finish(code);
     // The record as the window holds it after connecting: its gate spacing names the gates.
+    // A module that will not give it is not asked to generate anything.
     RadarOperatorConfig config;
-    ReadSetting_RadarOperatorConfig(s.Device(), &config);
+    code = CliTransferFailure(s, ReadParamsFromDevice(s.Device(), &config, CliTransferControl(s)),
+                              "reading the parameters");
+    if (code) return s.Finish(code);
     s.EndConnect();
     s.NoteModeChanged();
 
@@ -94,20 +97,10 @@ int RunGenerate(const CliArgs& args, std::ostream& out, std::ostream& err)
     // said only once the module has given them.
     code = s.EnterCommandMode();
     if (code) return s.Finish(code);
-    ParamTransferControl control;
-    control.stop = [&] { return s.ShouldStop(); };
-    control.requestTimeoutMs = [&](int wanted) { return s.RequestTimeoutMs(wanted); };
-    const ParamTransferOutcome read = ReadParamsFromDevice(s.Device(), &config, control);
+    const ParamTransferOutcome read = ReadParamsFromDevice(s.Device(), &config, CliTransferControl(s));
     s.LeaveCommandMode();
-    if (read.result != PARAM_TRANSFER_OK) {
-        const std::string what = "the thresholds were generated but could not be read back from " + s.Port();
-        switch (read.result) {
-        case PARAM_TRANSFER_NOT_CONNECTED: return s.Finish(s.Fail(CLI_PORT_ERROR, what + ": the link was lost"));
-        case PARAM_TRANSFER_STOPPED: return s.Finish(s.StopCode(what));
-        case PARAM_TRANSFER_NO_ANSWER: return s.Finish(s.FailStatus(read.status ? read.status : RADAR_STATUS_TIMEOUT, what));
-        default: return s.Finish(s.Fail(CLI_REFUSED, what + " (" + read.Where() + ": " + CliStatusText(read.status) + ")"));
-        }
-    }
+    code = CliTransferFailure(s, read, "the thresholds were generated but could not be read back");
+    if (code) return s.Finish(code);
     code = s.Finish(CLI_OK);
     if (code) return code;
     for (const SensingTextLine& line :

@@ -16,6 +16,23 @@ int CScriptedUiServices::ShowMessage(QWidget* owner, const QString& text, int ca
     return answer;
 }
 
+int CScriptedUiServices::AskChoice(QWidget* owner, const QString& text, int captionId, const QStringList& buttons, int defaultIndex)
+{
+    Call c;
+    c.kind = CallKind::Message;
+    c.owner = owner;
+    c.text = text;
+    c.captionId = captionId;
+    c.caption = UiCaption(captionId);
+    c.style = HX_MB_ICONQUESTION;
+    c.buttons = buttons;
+    m_calls.push_back(std::move(c));
+    if (m_messageAnswers.empty()) return defaultIndex;
+    const int answer = m_messageAnswers.front();
+    m_messageAnswers.pop_front();
+    return answer;
+}
+
 std::optional<QString> CScriptedUiServices::NextDialogAnswer()
 {
     if (m_dialogAnswers.empty()) return std::nullopt;

@@ -18,9 +18,13 @@ public:
         QString caption;       // captionId's text at the time of the call
         uint32_t style = 0;
         FileDialogRequest file;
+        QStringList buttons;   // AskChoice's answers
     };
 
     int ShowMessage(QWidget* owner, const QString& text, int captionId, uint32_t style) override;
+    // Recorded as a Message with its buttons; answers the next queued message answer as an
+    // index, or defaultIndex when none is queued.
+    int AskChoice(QWidget* owner, const QString& text, int captionId, const QStringList& buttons, int defaultIndex) override;
     std::optional<QString> OpenFile(const FileDialogRequest& request) override;
     std::optional<QString> SaveFile(const FileDialogRequest& request) override;
     std::optional<QString> ChooseFolder(QWidget* owner, const QString& startFolder) override;

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
 #include <QStringList>
 
 namespace {
@@ -46,6 +49,26 @@ public:
         case QMessageBox::Retry: return HX_IDRETRY;
         default: return (style & HX_MB_TYPEMASK) == HX_MB_OK ? HX_IDOK : HX_IDCANCEL;
         }
+    }
+
+    int AskChoice(QWidget* owner, const QString& text, int captionId, const QStringList& buttons, int defaultIndex) override
+    {
+        QMessageBox box(owner);
+        box.setWindowTitle(UiCaption(captionId));
+        box.setText(DialogText(text));
+        box.setIcon(QMessageBox::Question);
+        std::vector<QPushButton*> pushed;
+        for (int i = 0; i < buttons.size(); ++i) {
+            const bool last = i + 1 == buttons.size();
+            pushed.push_back(box.addButton(buttons[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+        }
+        if (pushed.empty()) return -1;
+        if (defaultIndex >= 0 && defaultIndex < static_cast<int>(pushed.size())) box.setDefaultButton(pushed[static_cast<size_t>(defaultIndex)]);
+        box.setEscapeButton(pushed.back());
+        box.exec();
+        for (size_t i = 0; i < pushed.size(); ++i)
+            if (box.clickedButton() == pushed[i]) return static_cast<int>(i);
+        return static_cast<int>(pushed.size()) - 1;
     }
 
     std::optional<QString> OpenFile(const FileDialogRequest& request) override { return RunFileDialog(request, false); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -51,6 +52,9 @@ public:
     // Text with the caption of string-table entry captionId; style = HX_MB_* bits.
     // Returns the button pressed (HX_IDOK, ...).
     virtual int ShowMessage(QWidget* owner, const QString& text, int captionId, uint32_t style) = 0;
+    // A question whose answers are named (Replace / Cancel): the index of the button pressed;
+    // closing the box answers the last one. defaultIndex: the button Enter presses.
+    virtual int AskChoice(QWidget* owner, const QString& text, int captionId, const QStringList& buttons, int defaultIndex) = 0;
     // The chosen path, or nothing on cancel.
     virtual std::optional<QString> OpenFile(const FileDialogRequest& request) = 0;
     virtual std::optional<QString> SaveFile(const FileDialogRequest& request) = 0;

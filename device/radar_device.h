@@ -135,6 +135,8 @@ void QMX_Interface_RadarDevice_GetLastError(IRadarDevice* device, CBaseStringA& 
 // quiet; the module's reply sets the write-buffer size. 0x00FE leaves it.
 int QMX_Interface_RadarDevice_StartCmdMode(IRadarDevice* device, int protocol, int ackTimeoutMs, int settleMs);
 int QMX_Interface_RadarDevice_StopCmdMode(IRadarDevice* device, int ackTimeoutMs);
+// The same leave, telling the outcomes apart as the *Status calls below do.
+uint16_t QMX_Interface_RadarDevice_StopCmdModeStatus(IRadarDevice* device, int ackTimeoutMs);
 
 // Parameter read (0x0008) and writes (0x0007, 0x0012): nonzero when the module answered with
 // status 0 (and, for a read, one value per id).

@@ -52,6 +52,11 @@ int QMX_Interface_RadarDevice_StopCmdMode(IRadarDevice* device, int ackTimeoutMs
     return device ? Dev(device)->StopCmdMode(ackTimeoutMs) : 0;
 }
 
+uint16_t QMX_Interface_RadarDevice_StopCmdModeStatus(IRadarDevice* device, int ackTimeoutMs)
+{
+    return device ? Dev(device)->LeaveCmdMode(ackTimeoutMs) : RADAR_STATUS_NOT_CONNECTED;
+}
+
 int QMX_Interface_RadarDevice_Protocol_GetParameter(IRadarDevice* device, uint16_t command, uint16_t count,
                                                     const uint16_t* ids, uint32_t* values, int timeoutMs)
 {

@@ -50,18 +50,22 @@ int CRadarDevice::StartCmdMode(int protocol, int ackTimeoutMs, int settleMs)
     return ok ? 1 : 0;
 }
 
-int CRadarDevice::StopCmdMode(int ackTimeoutMs)
+uint16_t CRadarDevice::LeaveCmdMode(int ackTimeoutMs)
 {
     std::lock_guard<std::mutex> command(m_commandMutex);
     std::vector<uint8_t> ack;
-    if (Exchange(RADAR_CMD_LEAVE_CMD_MODE, {}, ack, ackTimeoutMs) != RADAR_STATUS_OK) return 0;
-    if (CheckCmdAckData_RetCode(RADAR_PROTOCOL_VERSION_2, ack.data(), static_cast<int>(ack.size()), 0) != 0) return 0;
+    const uint16_t status = Exchange(RADAR_CMD_LEAVE_CMD_MODE, {}, ack, ackTimeoutMs);
+    if (status != RADAR_STATUS_OK) return status;
+    const uint16_t answer = CheckCmdAckData_RetCode(RADAR_PROTOCOL_VERSION_2, ack.data(), static_cast<int>(ack.size()), 0);
+    if (answer != 0) return answer;
     // Left for sure; after a failed leave the module may still answer, so dropping stays on
     // (report frames never look like acknowledgements, so it costs the stream nothing).
     std::lock_guard<std::mutex> lock(m_mutex);
     SetDropAcksLocked(false);
-    return 1;
+    return RADAR_STATUS_OK;
 }
+
+int CRadarDevice::StopCmdMode(int ackTimeoutMs) { return LeaveCmdMode(ackTimeoutMs) == RADAR_STATUS_OK ? 1 : 0; }
 
 std::string CRadarDevice::ReadTextCommand(uint16_t code, int timeoutMs)
 {

@@ -49,6 +49,8 @@ public:
     int StartCmdMode(int protocol, int ackTimeoutMs, int settleMs);
     int StopCmdMode(int ackTimeoutMs);
     // 0, the module's non-zero status, or RADAR_STATUS_*.
+    uint16_t LeaveCmdMode(int ackTimeoutMs);
+    // 0, the module's non-zero status, or RADAR_STATUS_*.
     uint16_t GetParameter(uint16_t command, uint16_t count, const uint16_t* ids, uint32_t* values, int timeoutMs);
     uint16_t SetParameter(uint16_t command, uint16_t count, const uint16_t* ids, const uint32_t* values,
                           int timeoutMs);

@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
@@ -48,6 +50,8 @@ CDownloadDlg::CDownloadDlg() : QWidget(nullptr)
 
 CDownloadDlg::~CDownloadDlg()
 {
+    delete m_catalogueWait;
+    m_catalogueWait = nullptr;
     // Nothing may be shown from here on: a box the worker asks for is answered at once (no
     // box outlives the window), and every wait of the worker ends on the stop request.
     m_closing = true;
@@ -82,6 +86,8 @@ bool CDownloadDlg::Create(QWidget* parent)
         LoadImagePath();
         SetCatalogueControlsEnabled(false);
         Control("DownloadingInfoLable")->setVisible(false);
+        for (const char* name : {"FileSize", "FileVerifyNum", "DownloadProgressText"})
+            if (auto* label = qobject_cast<QLabel*>(Control(name))) m_imageFigureTexts.emplace_back(name, label->text());
     } else {
         m_skinErrorLabel = new QLabel(m_skinError, this);
         m_skinErrorLabel->setObjectName(QStringLiteral("SkinError"));
@@ -152,6 +158,14 @@ void CDownloadDlg::SetImagePath(const QString& path, bool store)
     }
 }
 
+void CDownloadDlg::ClearImageFigures()
+{
+    // A refused file must not stand beside the size, checksum and progress of the image before.
+    for (const auto& [name, text] : m_imageFigureTexts)
+        if (auto* label = qobject_cast<QLabel*>(Control(name))) label->setText(text);
+    if (auto* bar = qobject_cast<QProgressBar*>(Control("DownloadProgress"))) bar->setValue(bar->minimum());
+}
+
 void CDownloadDlg::ShowBox(int textId, int captionId, uint32_t style)
 {
     UiServices().ShowMessage(this, Text(textId), captionId, style);
@@ -176,7 +190,16 @@ void CDownloadDlg::Notify(const QString& type, const QString& sender)
                 ShowBox(10402, HX_CAPTION_NOTE, HX_MB_TOPMOST | HX_MB_ICONERROR);
                 return;
             }
-            if (!PlausibleImage(m_imagePath.toStdString(), *m_reporter)) return;
+            if (!PlausibleImage(m_imagePath.toStdString(), *m_reporter)) {
+                ClearImageFigures();
+                return;
+            }
+            // Refused before any exchange: a download without a partition would talk to the
+            // module only to refuse.
+            if (SelectedPartition() == -1) {
+                ShowBox(10411, HX_CAPTION_NOTE, kBoxStyle);
+                return;
+            }
             m_taskImage = m_imagePath.toStdString();
             StartTask(kTaskDownload, "Download");
         } else if (sender == QLatin1String("CheckVersionButton")) {
@@ -229,9 +252,45 @@ void CDownloadDlg::ChooseImageFile()
     download.SetAttribute("ImageFolder", QFileInfo(*chosen).absolutePath().toUtf8().constData());
 }
 
+void CDownloadDlg::ShowCatalogueWait(bool show)
+{
+    if (!show) {
+        if (m_catalogueWait) m_catalogueWait->hide();
+        return;
+    }
+    if (!m_catalogueWait) {
+        // Parentless: the windows it would belong to are disabled while the task runs.
+        m_catalogueWait = new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        m_catalogueWait->setObjectName(QStringLiteral("CatalogueWait"));
+        m_catalogueWait->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* layout = new QVBoxLayout(m_catalogueWait);
+        auto* label = new QLabel(Text(strid::kWaitingForTheFirmwareCatalogue), m_catalogueWait);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+        auto* cancel = new QPushButton(Text(strid::kParamPageCancel), m_catalogueWait);
+        cancel->setObjectName(QStringLiteral("CatalogueCancel"));
+        layout->addWidget(cancel, 0, Qt::AlignRight);
+        connect(cancel, &QPushButton::clicked, this, &CDownloadDlg::CancelCatalogueWait);
+    }
+    m_catalogueWait->setWindowTitle(window() ? window()->windowTitle() : QString());
+    m_catalogueWait->setFont(font());
+    m_catalogueWait->adjustSize();
+    if (QWidget* main = window()) m_catalogueWait->move(main->geometry().center() - m_catalogueWait->rect().center());
+    m_catalogueWait->show();
+    m_catalogueWait->raise();
+}
+
+void CDownloadDlg::CancelCatalogueWait()
+{
+    if (TaskRunning()) m_cancelled = true;
+    if (m_catalogueWait) m_catalogueWait->hide();
+}
+
 void CDownloadDlg::StartTask(Task task, const char* threadName)
 {
     if (!m_thread.IsThreadExit() || m_closing) return;
+    m_cancelled = false;
+    ShowCatalogueWait(task == kTaskListVersions || task == kTaskFetch || task == kTaskFetchAndDownload);
     // What the worker needs of the settings and the page is taken here, on the UI thread.
     m_programFolder = ProgramFolder().toStdString();
     m_catalogue.SetIndexUrl(CatalogueUrl().toStdString());
@@ -257,7 +316,12 @@ unsigned int CDownloadDlg::ThreadRun(CBaseThread*, intptr_t value)
     case kTaskFetch: RunFetch(); break;
     default: break;
     }
-    QMetaObject::invokeMethod(this, [this] { if (!m_closing) SetTaskWindowsEnabled(true); }, Qt::QueuedConnection);
+    if (m_cancelled && !m_closing) m_reporter->AppendInfo(FwText(strid::kCancelledTheCatalogueWasNot));
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_closing) return;
+        ShowCatalogueWait(false);
+        SetTaskWindowsEnabled(true);
+    }, Qt::QueuedConnection);
     return 0;
 }
 

@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -58,6 +60,11 @@ public:
     void Notify(const QString& type, const QString& sender);
 
     bool TaskRunning() const { return !m_thread.IsThreadExit(); }
+    // While the catalogue is waited for (listing, fetch, fetch and download): a small window
+    // saying so, whose Cancel ends the wait; null before the first catalogue task.
+    QWidget* CatalogueWait() const { return m_catalogueWait; }
+    // The wait window's Cancel: the catalogue task ends at its next check.
+    void CancelCatalogueWait();
     CFirmwareDownloader& Downloader() { return *m_downloader; }
     int SelectedPartition() const { return m_downloader ? m_downloader->SelectedPartition() : -1; }
     // A control of the skin by name (tests); null when missing.
@@ -84,8 +91,11 @@ private:
     void StartTask(Task task, const char* threadName);
     void SetTaskWindowsEnabled(bool enabled);
     void ShowBox(int textId, int captionId, uint32_t style);
+    // The image's size, checksum and progress back to the skin's texts.
+    void ClearImageFigures();
     void SetCatalogueControlsEnabled(bool enabled);
-    bool Stopping() const { return m_closing || (m_downloader && m_downloader->StopRequested()); }
+    bool Stopping() const { return m_closing || m_cancelled || (m_downloader && m_downloader->StopRequested()); }
+    void ShowCatalogueWait(bool show);
     // Worker side of the tasks.
     void RunDownload(bool fetchFirst);
     void RunListVersions();
@@ -112,5 +122,8 @@ private:
     std::string m_programFolder;   // for the worker
     uint32_t m_bootWaitMs = 10000;
     std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_cancelled{false};  // the catalogue wait's Cancel
+    QWidget* m_catalogueWait = nullptr;    // a window of its own: the page is disabled meanwhile
     CBaseThread m_thread;
+    std::vector<std::pair<const char*, QString>> m_imageFigureTexts;  // as the skin has them
 };

@@ -18,7 +18,7 @@ bool PlausibleImage(const std::string& path, IFirmwareReporter& reporter)
     const FirmwareImageCheck check = CheckFirmwareImageFile(path);
     if (check.verdict == FirmwareImageVerdict::Plausible) return true;
     DbgOutputA(2, "Firmware image %s refused: %s\r\n", path.c_str(), check.reason.c_str());
-    reporter.ShowMessage(FwText(strid::kThisFileIsNotA, check.reason.c_str()), kFwCaptionNote, kFwBoxTopmost | kFwBoxIconError);
+    reporter.ShowMessage(FwText(strid::kThisFileIsNotA, check.reason.c_str()), kFwCaptionError, kFwBoxTopmost | kFwBoxIconError);
     return false;
 }
 

@@ -1,16 +1,19 @@
 #include "recipe.h"
 
+#include "firmware/catalogue/version_compare.h"
 #include "realtime/core/sensing_generation.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -50,7 +53,68 @@ bool NumberValue(const QJsonObject& o, const QString& key, const QString& where,
     return true;
 }
 
+// Qt keeps the last of two equal keys: a recipe with both would do what its reader did not see.
+// Walks text that already parsed; false with the key's name when an object repeats one.
+bool NoDuplicateKeys(const QByteArray& text, std::string* error)
+{
+    std::vector<QSet<QString>> keys;  // per open object
+    std::vector<bool> inObject;       // per open container
+    bool expectKey = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '{' || c == '[') {
+            inObject.push_back(c == '{');
+            if (c == '{') keys.emplace_back();
+            expectKey = c == '{';
+        } else if (c == '}' || c == ']') {
+            if (c == '}' && !keys.empty()) keys.pop_back();
+            if (!inObject.empty()) inObject.pop_back();
+            expectKey = false;
+        } else if (c == ',') {
+            expectKey = !inObject.empty() && inObject.back();
+        } else if (c == '"') {
+            const qsizetype start = i++;
+            for (; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+            if (!expectKey || keys.empty()) continue;
+            expectKey = false;
+            // The key as JSON reads it, escapes and all.
+            const QString key =
+                QJsonDocument::fromJson("[" + text.mid(start, i - start + 1) + "]").array().at(0).toString();
+            if (keys.back().contains(key)) {
+                *error = QStringLiteral("the key \"%1\" is given twice").arg(key).toStdString();
+                return false;
+            }
+            keys.back().insert(key);
+        }
+    }
+    return true;
+}
+
+bool LabelValue(const QJsonObject& o, const QString& key, size_t maxChars, std::string* out, std::string* error)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined()) return true;
+    const std::string problem = v.isString() ? LabelProblem(v.toString().toStdString(), maxChars) : "must be a text";
+    if (!problem.empty()) {
+        *error = "\"" + key.toStdString() + "\" " + problem;
+        return false;
+    }
+    *out = v.toString().toStdString();
+    return true;
+}
+
 }  // namespace
+
+std::string LabelProblem(const std::string& text, size_t maxChars)
+{
+    const QString s = QString::fromStdString(text);
+    if (s.trimmed().isEmpty()) return "must be a non-empty text";
+    if (static_cast<size_t>(s.size()) > maxChars) return "is longer than " + std::to_string(maxChars) + " characters";
+    for (const QChar c : s)
+        if (!c.isPrint()) return "holds a control character";
+    return {};
+}
 
 bool ParseRecipe(const std::string& text, const std::string& folderUtf8, ProvisionRecipe* recipe, std::string* error)
 {
@@ -66,21 +130,18 @@ bool ParseRecipe(const std::string& text, const std::string& folderUtf8, Provisi
     }
     const QString folder = QString::fromStdString(folderUtf8);
     const QJsonObject o = doc.object();
-    if (!OnlyKeys(o, {"name", "firmware", "parameters", "thresholds", "report", "output"}, QString(), error)) return false;
+    if (!OnlyKeys(o, {"name", "firmware", "parameters", "thresholds", "report", "output", "station", "operator", "lot"},
+                  QString(), error))
+        return false;
 
     ProvisionRecipe r;
+    if (!NoDuplicateKeys(QByteArray::fromStdString(text), error)) return false;
     const QJsonValue name = o.value("name");
-    if (!name.isString() || name.toString().trimmed().isEmpty()) {
+    if (!name.isString()) {
         *error = "\"name\" must be a non-empty text";
         return false;
     }
-    for (const QChar c : name.toString()) {
-        if (c.category() == QChar::Other_Control) {
-            *error = "\"name\" holds a control character";
-            return false;
-        }
-    }
-    r.name = name.toString().toStdString();
+    if (!LabelValue(o, "name", kRecipeNameMaxChars, &r.name, error)) return false;
 
     if (o.contains("firmware")) {
         const QJsonValue fv = o.value("firmware");
@@ -107,6 +168,12 @@ bool ParseRecipe(const std::string& text, const std::string& folderUtf8, Provisi
             return false;
         }
         fw.version = ver.toString().toStdString();
+        int parses = 0;
+        QMX_Upgrade_CompareVersion(fw.version.c_str(), fw.version.c_str(), &parses);
+        if (!parses) {
+            *error = "\"version\" in \"firmware\" is no version (\"v1.3.0\"): " + fw.version;
+            return false;
+        }
         r.firmware = fw;
     }
     if (o.contains("parameters") && !PathValue(o.value("parameters"), "parameters", folder, &r.parameters, error))
@@ -129,12 +196,27 @@ bool ParseRecipe(const std::string& text, const std::string& folderUtf8, Provisi
         r.thresholds = th;
     }
     if (o.contains("report")) {
-        if (!o.value("report").isBool()) {
-            *error = "\"report\" must be true or false";
+        const QJsonValue rv = o.value("report");
+        if (rv.isObject()) {
+            const QJsonObject ro = rv.toObject();
+            if (!OnlyKeys(ro, {"seconds"}, " in \"report\"", error)) return false;
+            if (!NumberValue(ro, "seconds", " in \"report\"", &r.reportSeconds, error)) return false;
+            if (!(r.reportSeconds >= kReportSecondsMin && r.reportSeconds <= kReportSecondsMax)) {
+                *error = "\"seconds\" in \"report\" goes from 1 to 3600";
+                return false;
+            }
+            r.report = true;
+        } else if (rv.isBool()) {
+            r.report = rv.toBool();
+        } else {
+            *error = "\"report\" must be true, false or {\"seconds\": S}";
             return false;
         }
-        r.report = o.value("report").toBool();
     }
+    if (!LabelValue(o, "station", kRunLabelMaxChars, &r.station, error) ||
+        !LabelValue(o, "operator", kRunLabelMaxChars, &r.operatorName, error) ||
+        !LabelValue(o, "lot", kRunLabelMaxChars, &r.lot, error))
+        return false;
     if (o.contains("output") && !PathValue(o.value("output"), "output", folder, &r.output, error)) return false;
     r.path = recipe->path;
     r.sha256 = QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256).toHex().toStdString();

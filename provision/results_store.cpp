@@ -25,6 +25,15 @@ std::string SqlError(const QSqlError& e)
     return t.toStdString();
 }
 
+// SQLITE_BUSY and SQLITE_LOCKED (and their extended codes): another run holds the file for a
+// moment. Anything else (read-only, full, corrupt) does not clear by waiting.
+bool Busy(const QSqlError& e)
+{
+    bool number = false;
+    const int code = e.nativeErrorCode().toInt(&number) & 0xFF;
+    return number && (code == 5 || code == 6);
+}
+
 // The schema, one list of statements per version step (index 0 makes version 1). Types that
 // both SQLite and PostgreSQL take.
 const std::vector<std::vector<const char*>>& Migrations()
@@ -42,6 +51,19 @@ const std::vector<std::vector<const char*>>& Migrations()
             " name TEXT NOT NULL, outcome TEXT NOT NULL, exit_code INTEGER NOT NULL,"
             " duration_ms BIGINT NOT NULL, detail TEXT NOT NULL, PRIMARY KEY (run_id, seq))",
             "CREATE INDEX IF NOT EXISTS hx_runs_serial ON hx_runs(serial)",
+        },
+        {
+            "ALTER TABLE hx_runs ADD COLUMN image_sha256 TEXT NOT NULL DEFAULT ''",
+            "ALTER TABLE hx_runs ADD COLUMN params_sha256 TEXT NOT NULL DEFAULT ''",
+            "ALTER TABLE hx_runs ADD COLUMN thresholds TEXT NOT NULL DEFAULT ''",
+            "ALTER TABLE hx_runs ADD COLUMN disturbed_gates TEXT NOT NULL DEFAULT ''",
+            "ALTER TABLE hx_runs ADD COLUMN power_interference TEXT NOT NULL DEFAULT ''",
+            "ALTER TABLE hx_runs ADD COLUMN station TEXT NOT NULL DEFAULT ''",
+            "ALTER TABLE hx_runs ADD COLUMN operator TEXT NOT NULL DEFAULT ''",
+            "ALTER TABLE hx_runs ADD COLUMN lot TEXT NOT NULL DEFAULT ''",
+            "ALTER TABLE hx_runs ADD COLUMN attempt INTEGER NOT NULL DEFAULT 1",
+            "ALTER TABLE hx_runs ADD COLUMN previous_run BIGINT NOT NULL DEFAULT 0",
+            "CREATE INDEX IF NOT EXISTS hx_runs_started ON hx_runs(started)",
         },
     };
     return m;
@@ -138,6 +160,20 @@ bool CResultsStore::Exec(const std::string& sql, std::string* error)
 
 bool CResultsStore::Open(const ResultsDbTarget& target, std::string* error)
 {
+    return OpenConnection(target, false, error) && Migrate(error);
+}
+
+bool CResultsStore::OpenForReading(const ResultsDbTarget& target, std::string* error)
+{
+    if (!target.postgres && !QFileInfo::exists(QString::fromStdString(target.path))) {
+        *error = "no such file " + target.path;
+        return false;
+    }
+    return OpenConnection(target, !target.postgres, error) && CheckSchema(error);
+}
+
+bool CResultsStore::OpenConnection(const ResultsDbTarget& target, bool readOnly, std::string* error)
+{
     Close();
     m_postgres = target.postgres;
     const QString name = QString::fromStdString(m_connection);
@@ -147,6 +183,29 @@ bool CResultsStore::Open(const ResultsDbTarget& target, std::string* error)
                  (target.postgres ? "libqt6sql6-psql" : "libqt6sql6-sqlite") + ")";
         return false;
     }
+    const QFileInfo info(QString::fromStdString(target.path));
+    if (!target.postgres) {
+        // Runs of several processes share the file: a database in memory would hold one run
+        // and be gone with it.
+        if (target.path == ":memory:" || target.path.rfind("file:", 0) == 0) {
+            *error = target.path + " is no file that the runs can share; give a file path";
+            return false;
+        }
+        if (info.exists() && !info.isFile()) {
+            *error = target.path + " is not a regular file";
+            return false;
+        }
+        if (!readOnly && !QDir().mkpath(info.absolutePath())) {
+            *error = "cannot create the folder " + info.absolutePath().toStdString();
+            return false;
+        }
+        if (!readOnly && !QFileInfo(info.absolutePath()).isWritable()) {
+            // SQLite needs its journal files beside the database; waiting never makes room.
+            *error = "cannot write in " + info.absolutePath().toStdString() +
+                     " (read-only?); results can still read a database there";
+            return false;
+        }
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
     if (target.postgres) {
         db.setHostName(QString::fromStdString(target.host));
@@ -154,13 +213,14 @@ bool CResultsStore::Open(const ResultsDbTarget& target, std::string* error)
         db.setUserName(QString::fromStdString(target.user));
         db.setDatabaseName(QString::fromStdString(target.database));
         db.setConnectOptions("connect_timeout=10");
+    } else if (readOnly && !QFileInfo(info.absolutePath()).isWritable()) {
+        // On read-only media SQLite cannot make the shared-memory file a WAL reader needs; the
+        // file is then read as it stands (no writer can be at work there).
+        QUrl uri = QUrl::fromLocalFile(info.absoluteFilePath());
+        uri.setQuery("immutable=1");
+        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        db.setConnectOptions("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
     } else {
-        const QFileInfo info(QString::fromStdString(target.path));
-        if (info.exists() && !info.isFile()) {
-            *error = target.path + " is not a regular file";
-            return false;
-        }
-        QDir().mkpath(info.absolutePath());
         db.setDatabaseName(info.absoluteFilePath());
         // Parallel runs on one PC wait for each other's short writes instead of failing.
         db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=30000");
@@ -170,30 +230,51 @@ bool CResultsStore::Open(const ResultsDbTarget& target, std::string* error)
         return false;
     }
     if (target.postgres) {
-        // The schema's "already exists, skipping" notices are no news to the user.
+        // The schema's "already exists, skipping" notices and a stopping server's warning are
+        // no news to the user (libpq prints them on stderr); what fails is said once, as an error.
         QSqlQuery q(db);
-        q.exec("SET client_min_messages = warning");
-    } else {
+        q.exec("SET client_min_messages = error");
+    } else if (!readOnly) {
         // WAL lets readers and one writer go on at once; the switch itself is kept in the file.
         // It needs the file to itself and does not wait on the busy timeout, so runs that open
-        // a new file at the same moment take turns (bounded).
+        // a new file at the same moment take turns (bounded); any other error is final.
         bool wal = false;
-        std::string why;
         for (int attempt = 0; attempt < 600 && !wal; ++attempt) {
             QSqlQuery q(db);
             wal = q.exec("PRAGMA journal_mode=WAL") && q.next() &&
                   q.value(0).toString().compare("wal", Qt::CaseInsensitive) == 0;
-            if (!wal) {
-                why = SqlError(q.lastError());
-                QThread::msleep(50);
+            if (wal) break;
+            if (!Busy(q.lastError())) {
+                const std::string why = SqlError(q.lastError());
+                *error = "cannot use " + target.Describe() + ": " +
+                         (why.empty() ? std::string("it does not take the WAL journal mode") : why);
+                return false;
             }
+            QThread::msleep(50);
         }
         if (!wal) {
-            *error = "cannot switch " + target.Describe() + " to WAL: " + why;
+            *error = "cannot switch " + target.Describe() + " to WAL: another process holds it";
             return false;
         }
     }
-    return Migrate(error);
+    return true;
+}
+
+bool CResultsStore::CheckSchema(std::string* error)
+{
+    QSqlQuery q(QSqlDatabase::database(QString::fromStdString(m_connection)));
+    if (!q.exec("SELECT version FROM hx_schema") || !q.next()) {
+        *error = "not a results database (" + SqlError(q.lastError()) + ")";
+        return false;
+    }
+    const int version = q.value(0).toInt();
+    if (version != kResultsSchemaVersion) {
+        *error = "the results database has schema version " + std::to_string(version) + ", this tool reads " +
+                 std::to_string(kResultsSchemaVersion) +
+                 (version < kResultsSchemaVersion ? " (a provision run on it brings it up to date)" : "; update the tool");
+        return false;
+    }
+    return true;
 }
 
 bool CResultsStore::Migrate(std::string* error)
@@ -253,21 +334,36 @@ bool CResultsStore::BeginRun(ProvisionRunResult* run, std::string* error)
         next.finish();
         QSqlQuery q(db);
         q.prepare("INSERT INTO hx_runs (id, serial, port, recipe, recipe_sha256, host, started, finished, outcome,"
-                  " exit_code, version_before, version_after, report_path) VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?)");
+                  " exit_code, version_before, version_after, report_path, image_sha256, params_sha256, thresholds,"
+                  " disturbed_gates, power_interference, station, operator, lot, attempt, previous_run)"
+                  " VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         q.addBindValue(QVariant::fromValue<qlonglong>(id));
         for (const std::string* s : {&run->serial, &run->port, &run->recipe, &run->recipeSha256, &run->host, &run->started,
                                      &run->outcome})
             q.addBindValue(QString::fromStdString(*s));
         q.addBindValue(run->exitCode);
-        for (const std::string* s : {&run->versionBefore, &run->versionAfter, &run->reportPath})
+        for (const std::string* s : {&run->versionBefore, &run->versionAfter, &run->reportPath, &run->imageSha256,
+                                     &run->paramsSha256, &run->thresholds, &run->disturbedGates, &run->powerInterference,
+                                     &run->station, &run->operatorName, &run->lot})
             q.addBindValue(QString::fromStdString(*s));
-        if (q.exec() && Exec("COMMIT", error)) {
-            run->id = id;
-            return true;
+        q.addBindValue(run->attempt);
+        q.addBindValue(QVariant::fromValue<qlonglong>(run->previousRun));
+        QSqlError failed;
+        if (q.exec()) {
+            QSqlQuery commit(db);
+            if (commit.exec("COMMIT")) {
+                run->id = id;
+                return true;
+            }
+            failed = commit.lastError();
+        } else {
+            failed = q.lastError();
         }
-        *error = SqlError(q.lastError());
+        *error = SqlError(failed);
         std::string ignored;
         Exec("ROLLBACK", &ignored);
+        // Only another writer's moment clears by trying again (a full disk never does).
+        if (!m_postgres && !Busy(failed)) return false;
         QThread::msleep(50);
     }
     return false;
@@ -276,10 +372,11 @@ bool CResultsStore::BeginRun(ProvisionRunResult* run, std::string* error)
 bool CResultsStore::UpdateRun(const ProvisionRunResult& run, std::string* error)
 {
     QSqlQuery q(QSqlDatabase::database(QString::fromStdString(m_connection)));
-    q.prepare("UPDATE hx_runs SET serial = ?, version_before = ?, version_after = ? WHERE id = ?");
-    q.addBindValue(QString::fromStdString(run.serial));
-    q.addBindValue(QString::fromStdString(run.versionBefore));
-    q.addBindValue(QString::fromStdString(run.versionAfter));
+    q.prepare("UPDATE hx_runs SET serial = ?, version_before = ?, version_after = ?, image_sha256 = ?,"
+              " params_sha256 = ?, thresholds = ?, disturbed_gates = ?, power_interference = ? WHERE id = ?");
+    for (const std::string* s : {&run.serial, &run.versionBefore, &run.versionAfter, &run.imageSha256, &run.paramsSha256,
+                                 &run.thresholds, &run.disturbedGates, &run.powerInterference})
+        q.addBindValue(QString::fromStdString(*s));
     q.addBindValue(QVariant::fromValue<qlonglong>(run.id));
     if (!q.exec()) {
         *error = SqlError(q.lastError());
@@ -315,12 +412,9 @@ bool CResultsStore::AddStep(int64_t runId, const ProvisionStepResult& step, std:
 
 bool CResultsStore::FinishRun(const ProvisionRunResult& run, std::string* error)
 {
+    if (!UpdateRun(run, error)) return false;
     QSqlQuery q(QSqlDatabase::database(QString::fromStdString(m_connection)));
-    q.prepare("UPDATE hx_runs SET serial = ?, version_before = ?, version_after = ?, finished = ?, outcome = ?,"
-              " exit_code = ?, report_path = ? WHERE id = ?");
-    q.addBindValue(QString::fromStdString(run.serial));
-    q.addBindValue(QString::fromStdString(run.versionBefore));
-    q.addBindValue(QString::fromStdString(run.versionAfter));
+    q.prepare("UPDATE hx_runs SET finished = ?, outcome = ?, exit_code = ?, report_path = ? WHERE id = ?");
     q.addBindValue(QString::fromStdString(run.finished));
     q.addBindValue(QString::fromStdString(run.outcome));
     q.addBindValue(run.exitCode);
@@ -337,14 +431,30 @@ bool CResultsStore::ListRuns(const ResultsFilter& filter, std::vector<ProvisionR
 {
     QSqlDatabase db = QSqlDatabase::database(QString::fromStdString(m_connection));
     QString sql = "SELECT id, serial, port, recipe, recipe_sha256, host, started, finished, outcome, exit_code,"
-                  " version_before, version_after, report_path FROM hx_runs WHERE 1 = 1";
-    if (!filter.serial.empty()) sql += " AND serial = ?";
-    if (!filter.since.empty()) sql += " AND started >= ?";
+                  " version_before, version_after, report_path, image_sha256, params_sha256, thresholds,"
+                  " disturbed_gates, power_interference, station, operator, lot, attempt, previous_run"
+                  " FROM hx_runs WHERE 1 = 1";
+    QStringList values;
+    const std::pair<const char*, const std::string*> equal[] = {{" AND serial = ?", &filter.serial},
+                                                                {" AND outcome = ?", &filter.outcome},
+                                                                {" AND recipe = ?", &filter.recipe},
+                                                                {" AND station = ?", &filter.station},
+                                                                {" AND lot = ?", &filter.lot},
+                                                                {" AND operator = ?", &filter.operatorName}};
+    for (const auto& [clause, value] : equal) {
+        if (value->empty()) continue;
+        sql += clause;
+        values << QString::fromStdString(*value);
+    }
+    // The rows' UTC texts have one width, so their order is the times' order.
+    if (!filter.since.empty()) {
+        sql += " AND started >= ?";
+        values << QString::fromStdString(filter.since);
+    }
     sql += " ORDER BY started, id";
     QSqlQuery q(db);
     q.prepare(sql);
-    if (!filter.serial.empty()) q.addBindValue(QString::fromStdString(filter.serial));
-    if (!filter.since.empty()) q.addBindValue(QString::fromStdString(filter.since));
+    for (const QString& v : values) q.addBindValue(v);
     if (!q.exec()) {
         *error = SqlError(q.lastError());
         return false;
@@ -365,6 +475,11 @@ bool CResultsStore::ListRuns(const ResultsFilter& filter, std::vector<ProvisionR
         r.versionBefore = q.value(10).toString().toStdString();
         r.versionAfter = q.value(11).toString().toStdString();
         r.reportPath = q.value(12).toString().toStdString();
+        std::string* texts[] = {&r.imageSha256, &r.paramsSha256, &r.thresholds, &r.disturbedGates,
+                                &r.powerInterference, &r.station, &r.operatorName, &r.lot};
+        for (int i = 0; i < 8; ++i) *texts[i] = q.value(13 + i).toString().toStdString();
+        r.attempt = q.value(21).toInt();
+        r.previousRun = q.value(22).toLongLong();
         runs->push_back(std::move(r));
     }
     for (auto& r : *runs) {

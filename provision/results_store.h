@@ -27,12 +27,21 @@ struct ProvisionRunResult {
     std::string outcome;            // "unfinished", "ok", or the name of the failing step
     int exitCode = -1;
     std::string versionBefore, versionAfter, reportPath;
+    // What the module got and holds: SHA-256 of the image and of the parameter file as sent
+    // (empty when not sent), its thresholds read back at the end (JSON: per gate trigger, hold,
+    // motionless), the gates generation reported disturbed ("0,3"; empty: none or no
+    // generation), the power interference state it reports (empty: not read).
+    std::string imageSha256, paramsSha256, thresholds, disturbedGates, powerInterference;
+    std::string station, operatorName, lot;
+    int attempt = 1;          // 1, or the retry's number
+    int64_t previousRun = 0;  // the earlier attempt's id; 0 for a first attempt
     std::vector<ProvisionStepResult> steps;
 };
 
 struct ResultsFilter {
     std::string serial;  // empty: every module
     std::string since;   // ISO 8601 date or date-time; empty: every run
+    std::string outcome, recipe, station, lot, operatorName;  // empty: any
 };
 
 // Where the results go: a file path (SQLite) or postgresql://user@host[:port]/database. The
@@ -51,7 +60,7 @@ std::string DefaultResultsDbPath();
 // The current time in the form the rows keep.
 std::string ResultsTimestampNow();
 
-constexpr int kResultsSchemaVersion = 1;
+constexpr int kResultsSchemaVersion = 2;
 
 class CResultsStore {
 public:
@@ -60,8 +69,12 @@ public:
     CResultsStore(const CResultsStore&) = delete;
     CResultsStore& operator=(const CResultsStore&) = delete;
 
-    // Connects and brings the schema to kResultsSchemaVersion (refusing a newer one).
+    // Connects and brings the schema to kResultsSchemaVersion (refusing a newer one). An error
+    // that waiting cannot clear (read-only media, a full disk, no such folder) is given at once.
     bool Open(const ResultsDbTarget& target, std::string* error);
+    // For reading only (results): a SQLite file is opened read-only and never migrated, so a
+    // database on read-only media can be read; its schema must be the tool's.
+    bool OpenForReading(const ResultsDbTarget& target, std::string* error);
     void Close();
 
     // Inserts run (outcome "unfinished") and sets run->id.
@@ -76,7 +89,9 @@ public:
     bool ListRuns(const ResultsFilter& filter, std::vector<ProvisionRunResult>* runs, std::string* error);
 
 private:
+    bool OpenConnection(const ResultsDbTarget& target, bool readOnly, std::string* error);
     bool Migrate(std::string* error);
+    bool CheckSchema(std::string* error);
     bool Exec(const std::string& sql, std::string* error);
 
     std::string m_connection;

@@ -49,7 +49,7 @@ int32_t CObjectInfoDlg::OnDrawWave(QPainter*, QImage*, uint32_t*, int32_t, int32
 void CObjectInfoDlg::DrawInactiveOverlay(QPainter* dc, CWaveWnd* chart, const ChartRect& plot, uint32_t argb)
 {
     const double detect = m_config ? m_config->DetectRangeMax : 10.5;
-    const double resolution = m_config ? m_config->RangeResolution : 0.7;
+    const double resolution = m_config ? m_config->RangeResolution : kNominalGateMetres;
     const int32_t x0 = InactiveOverlayLeft(plot.left, plot.right, detect, resolution);
     if (x0 >= plot.right) return;
     const QRect grey(x0, plot.top, plot.right - x0, plot.Height());
@@ -103,7 +103,7 @@ QString CObjectInfoDlg::GetTooltipTextAt(const CWaveTooltipQuery& q, uint64_t co
 QString CObjectInfoDlg::GetTooltipText(int32_t waveIndex, int32_t sampleNumber, int32_t, int32_t, double value, double, double,
                                        QPoint, const ChartRect&, uint64_t context)
 {
-    const double resolution = m_config ? m_config->RangeResolution : 0.7;
+    const double resolution = m_config ? m_config->RangeResolution : kNominalGateMetres;
     const double range = sampleNumber * resolution;
     if (context == 0 && waveIndex == 0) return Format(10316, range, value);
     if (context == 0 && waveIndex == 1) return Format(10317, range, value);

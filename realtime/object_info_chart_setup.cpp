@@ -25,7 +25,6 @@ void ShowValueAndTimeAxes(CWaveWnd* w, double s, int xDecimals)
 
 void CObjectInfoDlg::SetupCharts()
 {
-    NoteHook("SetupCharts");
     if (!m_created) return;
     ConfigureGateChart(m_charts[0], 0);
     ConfigureGateChart(m_charts[1], 1);
@@ -74,7 +73,7 @@ void CObjectInfoDlg::ConfigureGateChart(CWaveWnd* w, int context)
     w->m_axes[WAVE_AXIS_BOTTOM].coord.unit = "m";
     w->m_axes[WAVE_AXIS_TOP].coord.labelCount = w->m_axes[WAVE_AXIS_BOTTOM].coord.labelCount = 6;
     w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount = 5;
-    const double resolution = m_config ? m_config->RangeResolution : 0.7;
+    const double resolution = m_config ? m_config->RangeResolution : kNominalGateMetres;
     w->SetXRange(0, resolution * 15, -1);
     w->InitWindow();
     w->RebuildBitmaps();

@@ -84,11 +84,14 @@ bool CObjectInfoDlg::Create(QWidget* parent)
     m_freezeButton->setToolTip(Text(strid::kFreezeTheChartsAndTexts));
     m_freezeButton->setFocusPolicy(Qt::NoFocus);
     connect(m_freezeButton, &QPushButton::clicked, this, [this] { SetFrozen(!m_frozen); });
+    // Space and F belong to the page wherever the focus is in the window while the page shows
+    // (a shortcut of a hidden widget never fires); a text field keeps its typing, and a
+    // focused button does not get Space.
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
-    space->setContext(Qt::WidgetWithChildrenShortcut);
+    space->setContext(Qt::WindowShortcut);
     connect(space, &QShortcut::activated, this, &CObjectInfoDlg::OnStartPause);
     auto* freeze = new QShortcut(QKeySequence(Qt::Key_F), this);
-    freeze->setContext(Qt::WidgetWithChildrenShortcut);
+    freeze->setContext(Qt::WindowShortcut);
     connect(freeze, &QShortcut::activated, this, [this] { SetFrozen(!m_frozen); });
     // One display update per frame of the screen the page is on.
     if (const QScreen* screen = parent->screen(); screen && screen->refreshRate() >= 1.0)
@@ -148,7 +151,6 @@ void CObjectInfoDlg::FormatHintText()
 
 void CObjectInfoDlg::ApplyRecord()
 {
-    NoteHook("ApplyRecord");
     // After a connect the link is there again.
     if (QMX_Interface_RadarDevice_IsConnected(m_device)) m_linkLost.store(0);
     if (m_config) m_applied = *m_config;

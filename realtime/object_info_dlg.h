@@ -139,10 +139,6 @@ public:
     bool ShowsLinkLost() const { return m_linkLost.load() != 0; }
 
     // ---- for the main window's tests, the page's tests and screenshots ----
-    // The last page operations (at most kHookCallsKept; the per-record path records none).
-    static constexpr size_t kHookCallsKept = 64;
-    const std::vector<std::string>& HookCalls() const { return m_hookCalls; }
-    void ClearHookCalls() { m_hookCalls.clear(); }
     const RadarOperatorConfig& AppliedRecord() const { return m_applied; }
     const ObjectInfoSettings& Settings() const { return m_settings; }
     CWaveWnd* Chart(int id) const;
@@ -154,7 +150,6 @@ public:
     int StatusPictureId() const { return m_statusPictureId; }
     size_t HistoryCapacity() const;
     size_t HistoryCount() const;
-    std::vector<uint8_t> HistorySnapshot() const;
     std::vector<double> HistoryRanges() const;
     ReportScanCounters StreamCounters() const;
     // The capture file of the current or last Running period ("" when none).
@@ -190,7 +185,6 @@ private:
     void DrawInactiveOverlay(QPainter* dc, CWaveWnd* chart, const ChartRect& plot, uint32_t argb);
     QRect StatusPictureRect() const;
     void OnStartPause();
-    void NoteHook(const char* name);
     // The display update: what the reader stored since the last one into the charts and texts.
     void ScheduleFrame();
     void DrawFrame();
@@ -209,7 +203,6 @@ private:
     double m_scale = 1.0;
     QFont m_textFont;
     RadarOperatorConfig m_applied;
-    std::vector<std::string> m_hookCalls;
     ObjectInfoSettings m_settings;
 
     CColorStatic* m_status = nullptr;

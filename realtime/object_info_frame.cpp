@@ -19,12 +19,6 @@ constexpr uint32_t kTitleFlagged = 0xFFFFFF00u;
 constexpr uint32_t kTitlePlain = 0xFFFFFFFFu;
 }  // namespace
 
-void CObjectInfoDlg::NoteHook(const char* name)
-{
-    if (m_hookCalls.size() >= kHookCallsKept) m_hookCalls.erase(m_hookCalls.begin());
-    m_hookCalls.emplace_back(name);
-}
-
 uint64_t CObjectInfoDlg::Now() const { return m_clock ? m_clock() : MS_GetTime(); }
 
 void CObjectInfoDlg::ScheduleFrame()
@@ -142,7 +136,6 @@ void CObjectInfoDlg::SetFrozen(bool frozen)
 {
     if (!m_created || frozen == m_frozen) return;
     if (frozen && !IsRunning()) return;
-    NoteHook(frozen ? "Freeze" : "Resume");
     if (frozen) {
         // Hold the present: everything decoded so far is drawn first.
         DrawFrame();

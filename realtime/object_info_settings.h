@@ -2,13 +2,14 @@
 // created, written back when it is destroyed.
 #pragma once
 
+#include "params/core/radar_nominal.h"
 #include "device/appdata/xml_parser.h"
 
 #include <cstdint>
 
 struct ObjectInfoSettings {
     int32_t SaveRadarData = 1;
-    double RadarDataFPS = 7.0;
+    double RadarDataFPS = kNominalReportsPerSecond;
     uint32_t MotionWaveWnd_ActiveColor = 0xFF000000;    // plot background, colour-reference form
     uint32_t MotionWaveWnd_InactiveColor = 0xBFC3C3C3;  // overlay, ARGB form
     int32_t MotionWaveWnd_ValueAutoScale = 0;

@@ -8,7 +8,6 @@
 #include "device/common/dbg_output.h"
 #include "device/common/file_utils.h"
 #include "device/common/value_text.h"
-#include "device/common/vector_state.h"
 #include "device/radar_device.h"
 #include "realtime/core/module_procedure_link.h"
 #include "realtime/core/raw_capture_file.h"
@@ -44,7 +43,6 @@ void CObjectInfoDlg::StartRealtime()
         UiServices().ShowMessage(this, Text(strid::kTheSaturationDetectionIsRunning), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return;
     }
-    NoteHook("StartRealtime");
     DbgOutputA(2, "Start Realtime data show.\r\n");
     m_running.store(1);
     m_linkLost.store(0);
@@ -86,7 +84,6 @@ void CObjectInfoDlg::ShowStorageBalloon()
 
 void CObjectInfoDlg::StopRealtime()
 {
-    NoteHook("StopRealtime");
     const bool wasRunning = IsRunning();
     m_stop.store(1);
     m_thread.StopThread();
@@ -119,7 +116,6 @@ void CObjectInfoDlg::StopRealtime()
 
 unsigned int CObjectInfoDlg::ThreadRun(CBaseThread*, intptr_t)
 {
-    ClearUpperVectorState();  // started by the interface thread after it drew; see vector_state.h
     RawCaptureFile file;
     if (m_settings.SaveRadarData) {
         CBaseStringA program, folder;
@@ -180,12 +176,6 @@ size_t CObjectInfoDlg::HistoryCount() const
 {
     std::lock_guard<std::mutex> guard(m_streamMutex);
     return m_history.Count();
-}
-
-std::vector<uint8_t> CObjectInfoDlg::HistorySnapshot() const
-{
-    std::lock_guard<std::mutex> guard(m_streamMutex);
-    return m_history.Snapshot();
 }
 
 std::vector<double> CObjectInfoDlg::HistoryRanges() const

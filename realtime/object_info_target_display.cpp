@@ -12,7 +12,6 @@ using namespace object_info_page;
 
 void CObjectInfoDlg::RefreshTargetDisplay()
 {
-    NoteHook("RefreshTargetDisplay");
     ShowTargetDisplay();
 }
 

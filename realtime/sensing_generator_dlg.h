@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device/common/base_thread.h"
+#include "params/core/radar_nominal.h"
 #include "realtime/core/sensing_result_text.h"
 
 #include <QDialog>
@@ -40,7 +41,7 @@ public:
 
     // Set before DoModal (or Open).
     IRadarDevice* m_device = nullptr;
-    double m_rangeResolution = 0.7;
+    double m_rangeResolution = kNominalGateMetres;
     double m_movingCoefficient = 2.0;
     double m_motionlessCoefficient = 2.0;
 

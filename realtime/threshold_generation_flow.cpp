@@ -20,7 +20,7 @@ int RunThresholdGeneration(QWidget* page, IRadarDevice* device, RadarOperatorCon
     {
         CSensingGeneratorDlg dlg(page);
         dlg.m_device = device;
-        dlg.m_rangeResolution = config ? config->RangeResolution : 0.7;
+        dlg.m_rangeResolution = config ? config->RangeResolution : kNominalGateMetres;
         dlg.m_movingCoefficient = 2.0;
         dlg.m_motionlessCoefficient = 2.0;
         result = runModal ? runModal(dlg) : dlg.DoModal();

@@ -6,4 +6,5 @@
 
 #include <string>
 
-bool WriteCommissioningReportPdf(const CommissioningReport& report, const std::string& path, std::string* error);
+// The PDF's bytes into out; false with the reason when it cannot be drawn.
+bool RenderCommissioningReportPdf(const CommissioningReport& report, std::string* out, std::string* error);

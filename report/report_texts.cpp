@@ -1,5 +1,7 @@
 #include "report_texts.h"
 
+#include <cstddef>
+
 namespace {
 
 struct Pair {
@@ -51,12 +53,77 @@ const Pair kTexts[] = {
     {"Maximum", "最大值"},
     {"Mean", "平均值"},
     {"Margin", "余量"},
-    {"Gates marked ! have less than 3 dB between a threshold and the recorded maximum.",
-     "标有 ! 的距离门门限与录制最大值之差小于 3 dB。"},
-    {"Every gate has at least 3 dB between its thresholds and the recorded maximum.",
-     "所有距离门的门限均高于录制最大值至少 3 dB。"},
+    {"Gates marked ! have less than %1 dB between a threshold and the recorded maximum.",
+     "标有 ! 的距离门门限与录制最大值之差小于 %1 dB。"},
+    {"Every gate has at least %1 dB between its thresholds and the recorded maximum.",
+     "所有距离门的门限均高于录制最大值至少 %1 dB。"},
     {"Page", "页"},
+    {"not known", "未知"},
+    {"given, not read from the module", "手动输入,未从模块读取"},
+    {"not measured", "未测量"},
+    {"Recording started", "录制开始"},
+    {"Recording ended", "录制结束"},
+    {"Site", "现场"},
+    {"Customer", "客户"},
+    {"Technician", "技术人员"},
+    {"Report ID", "报告编号"},
+    {"bytes", "字节"},
+    {"Maximum detection range", "最大检测距离"},
+    {"Target disappear delay", "目标消失延迟"},
+    {"Trigger threshold", "触发门限"},
+    {"Hold threshold", "保持门限"},
+    {"Motionless hold threshold", "静止保持门限"},
+    {"Name", "名称"},
+    {"Range (m)", "距离 (m)"},
+    {"Mean of dB", "dB 平均值"},
+    {"Detection range", "检测范围"},
+    {"Range of the target during the walk-through (m)", "走动测试中目标的距离 (m)"},
+    {"Time (s)", "时间 (s)"},
+    {"Target range", "目标距离"},
+    {"PASS", "通过"},
+    {"FAIL", "不通过"},
+    {"Signatures", "签字"},
+    {"Commissioned by (technician)", "调试人(技术人员)"},
+    {"Accepted by (customer)", "验收人(客户)"},
+    {"Name", "姓名"},
+    {"Date", "日期"},
+    {"Signature", "签名"},
+    {"Verdict", "结论"},
+    {"Criterion 1: in every gate, the trigger and motionless hold thresholds keep at least %1 dB over the empty "
+     "room's maximum (on the 0.01 dB grid of the thresholds).",
+     "判据 1:每个距离门的触发门限和静止保持门限均高于空场最大值至少 %1 dB(按门限的 0.01 dB 刻度)。"},
+    {"Criterion 2: the walk-through's moving energy exceeds the trigger threshold at least once in every gate "
+     "inside the detection range (0 m to %1 m).",
+     "判据 2:走动测试中,检测范围(0 m 至 %1 m)内每个距离门的运动能量至少一次超过触发门限。"},
+    {"Criterion 2 (detection in every gate inside the detection range, 0 m to %1 m) was not checked: the report "
+     "has no walk-through.",
+     "判据 2(检测范围 0 m 至 %1 m 内每个距离门均能检测到)未检查:本报告没有走动测试。"},
+    {"Walk-through reports", "走动测试报告数"},
+    {"Walk-through file", "走动测试文件"},
+    {"Reports", "报告数"},
+    {"Verdict per gate", "各距离门结论"},
+    {"outside", "范围外"},
+    {"yes", "是"},
+    {"no", "否"},
+    {"Range", "距离"},
+    {"False triggers (empty room)", "误触发(空场)"},
+    {"Trigger margin (dB)", "触发余量 (dB)"},
+    {"Motionless margin (dB)", "静止余量 (dB)"},
+    {"Detected in the walk-through", "走动测试中检测到"},
+    {"Result", "结果"},
+    {"The walk-through covers the range from 0 m to %1 m without a gap (detection range: %2 m).",
+     "走动测试连续覆盖 0 m 至 %1 m(检测范围:%2 m)。"},
+    {"gate", "距离门"},
+    {"Changes since the earlier commissioning", "与上次调试相比的变化"},
+    {"Earlier report", "上次报告"},
+    {"Before", "之前"},
+    {"Now", "现在"},
+    {"No parameter changed.", "没有参数变化。"},
+    {"Verdict then", "当时结论"},
+    {"unchanged", "未变"},
 };
+
+static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<size_t>(ReportText::Count_), "one pair per text");
 
 }  // namespace
 

@@ -342,6 +342,46 @@ constexpr StringTableEntry kStrings[] = {
     {10762, "PNG pictures (*.png)", "PNG 图片 (*.png)"},
     {10763, "Failed to save the picture %s", "图片保存失败：%s"},
     {10764, "Save the three charts...", "保存三个图表..."},
+
+    // Suggest Thresholds: a recording that is not an empty room.
+    {10800, "Not an empty room: %s of its %s reports (%s %%) have a target, more than %s %%. Thresholds over it would "
+            "blind the module where the target was.",
+     "不是空房间：有目标的记录 %s 条，共 %s 条（%s%%），超过 %s%%。据此设定的门限会使模块在目标所在处失明。"},
+    {10801, "Save the suggested thresholds anyway?", "仍要保存建议门限吗？"},
+
+    // Report...: what it asks before it starts, and between its two recordings.
+    {10820, "Commissioning report", "调试报告"},
+    {10821, "Site", "现场"},
+    {10822, "Customer", "客户"},
+    {10823, "Technician", "技术人员"},
+    {10824, "Report ID", "报告编号"},
+    {10825, "Empty room: record", "空场：录制"},
+    {10826, "Walk-through: record (0: none)", "走动测试：录制（0：不做）"},
+    {10827, "Start", "开始"},
+    {10828, "Cancel", "取消"},
+    {10829, "The empty room is recorded. Walk through the detection range now: the walk-through is recorded for %s s "
+            "once this message is closed.",
+     "空场已录制。现在请在检测范围内走动：关闭此消息后录制 %s 秒走动测试。"},
+    {10830, "Recording the walk-through: %s of %s s, %s reports", "正在录制走动测试：%s / %s 秒，%s 条报告"},
+
+    // The parameter page's questions before its own values are dropped, and its two marks.
+    {10850, "The page holds %d values of its own that are neither written to the module nor saved.\r\nReplace them with the file's values?",
+     "页面中有 %d 个自己的值，既未写入模块也未保存。\r\n是否用文件中的值替换？"},
+    {10851, "Replace", "替换"},
+    {10852, "Cancel", "取消"},
+    {10853, "The parameter page holds %d values that were not written to the module.\r\nWrite them to the module before closing?",
+     "参数页面中有 %d 个值尚未写入模块。\r\n关闭前是否写入模块？"},
+    {10854, "Write", "写入"},
+    {10855, "Discard", "放弃"},
+    {10856, "; from a file, not written: %d", "；来自文件、尚未写入：%d"},
+    {10857, "Differences only", "仅显示差异"},
+
+    // The firmware page's wait for the catalogue.
+    {10858, "Waiting for the firmware catalogue...", "正在等待固件目录……"},
+    {10859, "Cancelled: the catalogue was not waited for any longer.\r\n", "已取消：不再等待固件目录。\r\n"},
+
+    // The main window's port box.
+    {10860, "A port the list does not show can be typed as a path (/dev/pts/3, a link).", "列表中没有的串口可以输入其路径（如 /dev/pts/3 或链接）。"},
 };
 
 constexpr bool StrictlyAscending() {

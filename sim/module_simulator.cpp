@@ -66,6 +66,7 @@ struct ModuleSimulator::Impl {
           scene(static_cast<uint64_t>(o.seed) * 7919u + 17u),
           firmware(o.version) {
         params.Set(param::kPowerInterference, PackInterference(o.powerInterferenceState, o.powerInterferenceKHz));
+        inBootLoader = o.startInBootLoader;
         ScheduleNextFrame(0);
     }
 

@@ -69,6 +69,8 @@ struct SimOptions {
     uint16_t powerInterferenceState = 1;  // param 0x0005 low half (2 = abnormal supply)
     uint16_t powerInterferenceKHz = 0;    // param 0x0005 high half
     bool saturated = false;         // the saturation check fails (result 0 instead of 1)
+    bool startInBootLoader = false; // waits in the boot loader from the start, as after a
+                                    // download that broke off
     uint8_t reportStateFlags = 0;   // 0..15, the high four bits of every realtime record's state
                                     // byte (the tool only shows whether any is set)
     bool reportOnLeavingCommandMode = false;  // in ABD report mode the first record follows the

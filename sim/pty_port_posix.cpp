@@ -55,6 +55,10 @@ bool PtyPort::Open(std::string* error) {
         const int flags = fcntl(master, F_GETFL);
         if (flags < 0 || fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0) err = Errno("fcntl");
     }
+    // A child process (the tool started by a test) must not inherit either side: a copy of the
+    // master would keep the link up after the simulator dropped it.
+    for (int fd : {master, slave})
+        if (err.empty() && fd >= 0 && fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) err = Errno("fcntl");
     int wake[2] = {-1, -1};
     if (err.empty() && ::pipe(wake) != 0) err = Errno("pipe");
     for (int fd : wake) {

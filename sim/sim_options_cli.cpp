@@ -38,6 +38,7 @@ std::string SimCommandLineUsage() {
            "  --no-person           an empty room\n"
            "  --interference KHZ    abnormal supply interference at KHZ kHz\n"
            "  --saturated           the saturation check fails\n"
+           "  --boot-loader         wait in the boot loader from the start (a broken-off download)\n"
            "  --generation-ms MS    how long threshold generation measures (default 4000)\n"
            "  --generation-mask M   gates always reported as disturbed by generation (e.g. 0x0005)\n"
            "  --refuse-generation   refuse the threshold generation command\n"
@@ -110,6 +111,8 @@ bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* o
             o.scenePerson = false;
         } else if (a == "--saturated") {
             o.saturated = true;
+        } else if (a == "--boot-loader") {
+            o.startInBootLoader = true;
         } else if (a == "--refuse-generation") {
             f.procedures.refuseGeneration = true;
         } else if (a == "--refuse-saturation-prepare") {

@@ -1,37 +1,34 @@
-// Two 604 800-record captures (a day's slice at 7 reports a second): the simulator's room (a
+// Three 604 800-record captures (a day's slice at 7 reports a second): the simulator's room (a
 // person walking in, standing, leaving, and the noise of every gate; small energies that hit
-// the dB table and repeat) and random energies (every value its own), read side by side by:
+// the dB table and repeat), energies uniform over 32 bits (every value its own, 16 or 17
+// digits) and mixed energies (every magnitude equally often), read side by side by:
 //   PythonReader        the realtime bench's plain Python reader (skipped when the script or
 //                       python3 is missing); manual time = the script's own decode time
 //   ReplayCounters      `halvex8k replay FILE` (the capture reader, no record limit, counters)
 //   ReplayDecodeDb      the same with every report decoded into its CSV row (32 dB values and
 //                       the strongest gate), the work the Python reader does
-//   ReplayCsv/k         `halvex8k replay FILE --csv OUT` (k: 0 scene, 1 random energies)
-//   ReplayCsvNoDisk/k   the rows of one formatter on one thread to the null device
-//   ReferenceCsvNoDisk/k  the same with the writer as it was before (to_chars per real)
-//   PythonCsv/k         a plain Python reader writing the same CSV (py_capture_csv.py)
-//   PythonCsvNumpy/k    a vectorised numpy reader writing it (py_capture_csv_numpy.py;
-//                       skipped without numpy)
-//   CsvSideBySide/k     5 alternating rounds of the CSV writers above and of today's writer on
-//                       one thread, into the null device: minimum and median of the ratios of
-//                       their times to replay --csv (and of the old writer's to today's on one
-//                       thread), and whether every output, to a file, is byte for byte the same
+//   CsvSideBySide/k     k: 0 scene, 1 uniform, 2 mixed. 5 rounds, each running the command
+//                       `halvex8k replay FILE --csv OUT` and the vectorised numpy reader and
+//                       writer (py_capture_csv_numpy.py; skipped without numpy) one after the
+//                       other, the order turning each round, both to a file: minimum and
+//                       median of each's seconds (the command's against the budget of a
+//                       second a user waits) and of their ratio, and whether the two files
+//                       are byte for byte the same in every round
 //   PageLoader          the capture page's Load Data into its 33 series (worker thread, end
 //                       message, charts filled); reports rss_over_series = the page's resident
 //                       memory growth (page created and loaded) over the 33 series' bytes
-//   DragRefresh         one drag step of the time window over that capture: RefreshCharts
+//   DragFrame           one drag step of the time window over that capture: RefreshCharts
+//                       and the paint of the three charts it causes, against a 60 Hz frame
 //   ChartPaint/i        composing chart i's back buffer after a drag step (what a repaint costs)
-#include "capture/core/capture_csv.h"
-#include "capture/core/capture_csv_export.h"
 #include "capture/core/capture_reader.h"
 #include "capture/core/capture_row.h"
 #include "capture/data_process_dlg.h"
-#include "reference_csv_writer.h"
 #include "realtime/core/realtime_record.h"
 #include "controls/scripted_ui_services.h"
 #include "sim/sim_scene.h"
 #include "charts/wave_wnd.h"
 #include "bench/support/bench_captures.h"
+#include "bench/support/bench_python.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -60,13 +57,13 @@ namespace {
 constexpr int kRecords = 604800;
 const double kTrigger30[CAPTURE_GATES] = {30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};
 
-enum DataKind { kScene = 0, kRandom = 1 };
+enum DataKind { kScene = 0, kUniform = 1, kMixed = 2 };
 
-using hxbench::RandomCapture;
-using hxbench::SceneCapture;
-
-std::string CapturePath(int kind = kScene) { return kind == kRandom ? RandomCapture() : SceneCapture(); }
-const char* KindName(int kind) { return kind == kRandom ? "random energies" : "scene"; }
+std::string CapturePath(int kind = kScene)
+{
+    return kind == kUniform ? hxbench::RandomCapture() : kind == kMixed ? hxbench::MixedCapture() : hxbench::SceneCapture();
+}
+const char* KindName(int kind) { return kind == kUniform ? "uniform energies" : kind == kMixed ? "mixed energies" : "scene"; }
 
 std::string TempPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
@@ -82,38 +79,8 @@ uint64_t ResidentBytes()
 #endif
 }
 
-// The interpreter that has numpy (python3 on the path, else the system's), or empty.
-const std::string& NumpyPython()
-{
-    static const std::string python = [] {
-        for (const char* p : {"python3", "/usr/bin/python3"})
-            if (std::system((std::string(p) + " -c 'import numpy' >/dev/null 2>&1").c_str()) == 0) return std::string(p);
-        return std::string();
-    }();
-    return python;
-}
-
-// Runs a Python script that prints a JSON object with "seconds"; returns them, or < 0 with
-// *why set when it cannot run.
-double RunPythonOnce(const std::string& python, const std::string& script, const std::string& args, std::string* why)
-{
-    if (!std::filesystem::exists(script) || std::system((python + " -c pass >/dev/null 2>&1").c_str()) != 0) {
-        *why = "python3 or the Python script is missing";
-        return -1.0;
-    }
-    const std::string command = python + " " + script + " " + args;
-    std::FILE* p = popen(command.c_str(), "r");
-    char text[1024] = {};
-    const size_t n = p ? std::fread(text, 1, sizeof text - 1, p) : 0;
-    if (p) pclose(p);
-    const std::string json(text, n);
-    const size_t at = json.find("\"seconds\": ");
-    if (at == std::string::npos) {
-        *why = "no result from the Python script";
-        return -1.0;
-    }
-    return std::strtod(json.c_str() + at + 11, nullptr);
-}
+using hxbench::NumpyPython;
+using hxbench::RunPythonOnce;
 
 // The iteration time is the script's own.
 void RunPythonTimed(benchmark::State& state, const std::string& script, const std::string& args,
@@ -163,80 +130,6 @@ void ReplayDecodeDb(benchmark::State& state)
 }
 BENCHMARK(ReplayDecodeDb)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void ReplayCsv(benchmark::State& state)
-{
-    const std::string path = CapturePath(static_cast<int>(state.range(0)));
-    const std::string out = TempPath("hx_capture_bench.csv");
-    for (auto _ : state) {
-        const CaptureCsvExport r = ExportCaptureCsv({path}, out, 7.0, kTrigger30);
-        if (!r.ok || r.rows != kRecords) state.SkipWithError("export failed");
-    }
-    state.SetItemsProcessed(state.iterations() * kRecords);
-    std::error_code ec;
-    state.counters["csv_MB"] = static_cast<double>(std::filesystem::file_size(out, ec)) / 1e6;
-    std::filesystem::remove(out, ec);
-}
-BENCHMARK(ReplayCsv)->Arg(kScene)->Arg(kRandom)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-// A row as each writer takes it: the old one from the decoded row, the new one from the report.
-bool WriteOneRow(CReferenceCsvWriter& writer, int64_t index, const RealtimeRecord& rec)
-{
-    CaptureRow row;
-    DecodeCaptureRow(rec, kTrigger30, &row);
-    return writer.WriteRow(index, row);
-}
-bool WriteOneRow(CCaptureCsvWriter& writer, int64_t index, const RealtimeRecord& rec)
-{
-    return writer.WriteRow(index, rec, kTrigger30);
-}
-
-// The rows of one writer (one formatter, one thread) to the null device: the formatting
-// without the disk's share.
-template <class Writer>
-void CsvNoDisk(benchmark::State& state)
-{
-    const std::string path = CapturePath(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        std::FILE* f = std::fopen("/dev/null", "wb");
-        if (!f) {
-            state.SkipWithError("no null device");
-            return;
-        }
-        {
-            Writer writer(f, 7.0);
-            writer.WriteHeader();
-            int64_t index = 0;
-            ReadCaptureFile(path, [&](const RealtimeRecord& rec) { return WriteOneRow(writer, index++, rec); });
-            if (!writer.Flush() || index != kRecords) state.SkipWithError("export failed");
-        }
-        std::fclose(f);
-    }
-    state.SetItemsProcessed(state.iterations() * kRecords);
-}
-void ReplayCsvNoDisk(benchmark::State& state) { CsvNoDisk<CCaptureCsvWriter>(state); }
-void ReferenceCsvNoDisk(benchmark::State& state) { CsvNoDisk<CReferenceCsvWriter>(state); }
-BENCHMARK(ReplayCsvNoDisk)->Arg(kScene)->Arg(kRandom)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ReferenceCsvNoDisk)->Arg(kScene)->Arg(kRandom)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The same plain Python reader writing the same CSV (shortest round-trip reals).
-void PythonCsv(benchmark::State& state)
-{
-    const std::string out = TempPath("hx_capture_bench_py.csv");
-    RunPythonTimed(state, HX_PY_CSV, CapturePath(static_cast<int>(state.range(0))) + " " + out);
-    std::error_code ec;
-    std::filesystem::remove(out, ec);
-}
-BENCHMARK(PythonCsv)->Arg(kScene)->Arg(kRandom)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void PythonCsvNumpy(benchmark::State& state)
-{
-    const std::string out = TempPath("hx_capture_bench_np.csv");
-    RunPythonTimed(state, HX_PY_CSV_NUMPY, CapturePath(static_cast<int>(state.range(0))) + " " + out, NumpyPython());
-    std::error_code ec;
-    std::filesystem::remove(out, ec);
-}
-BENCHMARK(PythonCsvNumpy)->Arg(kScene)->Arg(kRandom)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-
 double Seconds(const std::function<void()>& run)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -244,20 +137,15 @@ double Seconds(const std::function<void()>& run)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One writer on one thread, reading and writing as replay --csv did, to a file: the writer as
-// it was, or today's formatter without the batches' threads.
-template <class Writer>
-void OneThreadExport(const std::string& input, const std::string& out)
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// `halvex8k replay INPUT --csv OUT` as a user runs it: its seconds from start to exit, or < 0.
+double ReplayCsvCommand(const std::string& input, const std::string& out)
 {
-    std::FILE* f = std::fopen(out.c_str(), "wb");
-    if (!f) return;
-    {
-        Writer writer(f, 7.0);
-        writer.WriteHeader();
-        int64_t index = 0;
-        ReadCaptureFile(input, [&](const RealtimeRecord& rec) { return WriteOneRow(writer, index++, rec); });
-    }
-    std::fclose(f);
+    const std::string command = Quoted(HX_CLI_EXE) + " replay " + Quoted(input) + " --csv " + Quoted(out) + " >/dev/null";
+    int status = -1;
+    const double t = Seconds([&] { status = std::system(command.c_str()); });
+    return status == 0 ? t : -1.0;
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -280,60 +168,47 @@ void AddMinMedian(benchmark::State& state, const std::string& name, std::vector<
     state.counters[name + "_median"] = v[v.size() / 2];
 }
 
-// The five CSV writers on one capture. First every output to a file, to check they are byte
-// for byte the same; then five rounds, each running the five one after another (the order
-// turning each round) into the null device, so the disk's share does not hide the formatting:
-// ratios of their times to replay --csv's in the same round, and the old writer's to today's
-// on one thread (what a machine of one core would see).
+// The command and the numpy script on one capture, five rounds, the order turning each round.
 void CsvSideBySide(benchmark::State& state)
 {
     const int kind = static_cast<int>(state.range(0));
     const std::string input = CapturePath(kind);
-    const bool numpy = !NumpyPython().empty();
-    constexpr int kWriters = 5;
-    auto runAll = [&](int round, const std::string (&out)[kWriters], double t[kWriters]) {
-        std::string why;
-        for (int k = 0; k < kWriters; ++k) {
-            switch ((k + round) % kWriters) {
-            case 0: t[0] = Seconds([&] { ExportCaptureCsv({input}, out[0], 7.0, kTrigger30); }); break;
-            case 1: t[1] = Seconds([&] { OneThreadExport<CReferenceCsvWriter>(input, out[1]); }); break;
-            case 2: t[2] = RunPythonOnce("python3", HX_PY_CSV, input + " " + out[2], &why); break;
-            case 3: t[3] = numpy ? RunPythonOnce(NumpyPython(), HX_PY_CSV_NUMPY, input + " " + out[3], &why) : -1.0; break;
-            case 4: t[4] = Seconds([&] { OneThreadExport<CCaptureCsvWriter>(input, out[4]); }); break;
-            }
-        }
-    };
-    std::vector<double> refRatio, pyRatio, npRatio, oneThreadRatio, newMs;
+    const std::string python = NumpyPython();
+    const std::string ours = TempPath("hx_side_replay.csv"), theirs = TempPath("hx_side_numpy.csv");
+    std::vector<double> command, numpy, ratio;
     bool identical = true;
     for (auto _ : state) {
-        const std::string files[kWriters] = {TempPath("hx_side_new.csv"), TempPath("hx_side_ref.csv"),
-                                             TempPath("hx_side_py.csv"), TempPath("hx_side_np.csv"),
-                                             TempPath("hx_side_one.csv")};
-        double t[kWriters] = {0, 0, -1, -1, 0};
-        runAll(0, files, t);
-        identical = SameFile(files[0], files[1]) && SameFile(files[0], files[4]) &&
-                    (t[2] < 0 || SameFile(files[0], files[2])) && (t[3] < 0 || SameFile(files[0], files[3]));
-        std::error_code ec;
-        for (const std::string& f : files) std::filesystem::remove(f, ec);
-        const std::string null[kWriters] = {"/dev/null", "/dev/null", "/dev/null", "/dev/null", "/dev/null"};
         for (int round = 0; round < 5; ++round) {
-            runAll(round, null, t);
-            newMs.push_back(t[0] * 1000.0);
-            refRatio.push_back(t[1] / t[0]);
-            oneThreadRatio.push_back(t[1] / t[4]);
-            if (t[2] > 0) pyRatio.push_back(t[2] / t[0]);
-            if (t[3] > 0) npRatio.push_back(t[3] / t[0]);
+            double t[2] = {-1.0, -1.0};
+            std::string why;
+            for (int k = 0; k < 2; ++k) {
+                if ((k + round) % 2 == 0) t[0] = ReplayCsvCommand(input, ours);
+                else if (!python.empty()) t[1] = RunPythonOnce(python, HX_PY_CSV_NUMPY, input + " " + theirs, &why);
+            }
+            if (t[0] < 0) {
+                state.SkipWithError("replay --csv failed");
+                return;
+            }
+            command.push_back(t[0]);
+            if (t[1] > 0) {
+                numpy.push_back(t[1]);
+                ratio.push_back(t[1] / t[0]);
+                identical = identical && SameFile(ours, theirs);
+            }
         }
     }
-    AddMinMedian(state, "replay_csv_ms", newMs);
-    AddMinMedian(state, "old_writer_over_new", refRatio);
-    AddMinMedian(state, "old_over_new_one_thread", oneThreadRatio);
-    AddMinMedian(state, "python_over_new", pyRatio);
-    AddMinMedian(state, "numpy_over_new", npRatio);
-    state.counters["byte_identical"] = identical ? 1 : 0;
-    state.SetLabel(KindName(kind));
+    std::error_code ec;
+    state.counters["csv_MB"] = static_cast<double>(std::filesystem::file_size(ours, ec)) / 1e6;
+    std::filesystem::remove(ours, ec);
+    std::filesystem::remove(theirs, ec);
+    AddMinMedian(state, "replay_csv_s", command);
+    AddMinMedian(state, "numpy_s", numpy);
+    AddMinMedian(state, "numpy_over_replay", ratio);
+    state.counters["budget_s"] = 1.0;
+    if (!numpy.empty()) state.counters["byte_identical"] = identical ? 1 : 0;
+    state.SetLabel(std::string(KindName(kind)) + (python.empty() ? ", numpy not installed" : ""));
 }
-BENCHMARK(CsvSideBySide)->Arg(kScene)->Arg(kRandom)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(CsvSideBySide)->Arg(kScene)->Arg(kUniform)->Arg(kMixed)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The page with the capture loaded, shared by the page benchmarks.
 struct LoadedPage {
@@ -397,13 +272,19 @@ void DragStep(LoadedPage& p, int32_t* start)
     p.page.RefreshCharts();
 }
 
-void DragRefresh(benchmark::State& state)
+// A drag step as the user sees it: the new view into the three charts (RefreshCharts only
+// marks them for painting) and the paint of all three, against a 60 Hz frame.
+void DragFrame(benchmark::State& state)
 {
     LoadedPage& p = Page();
     int32_t start = 0;
-    for (auto _ : state) DragStep(p, &start);
+    for (auto _ : state) {
+        DragStep(p, &start);
+        for (int i = 0; i < 3; ++i) p.page.Chart(i)->ComposeWindowImage();
+    }
+    state.counters["frame_budget_ms"] = 1000.0 / 60.0;
 }
-BENCHMARK(DragRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(DragFrame)->Unit(benchmark::kMillisecond);
 
 void ChartPaint(benchmark::State& state)
 {

@@ -3,11 +3,14 @@
 
     py_capture_csv_numpy.py FILE OUT [FPS]
 
-The same frame scan, conversions and CSV as py_capture_csv.py, with the work done on whole
+The frame scan of bench/realtime/py_report_reader.py and the CSV of `halvex8k replay --csv`
+(time = index / FPS, dB = 10 log10(v), 0 for v <= 1, strongest_range_m = 0.7 m x the gate with
+the greatest moving dB above 0 and above 30 dB, the lower of equals), with the work done on whole
 arrays: header candidates found at once, runs of back-to-back frames taken together, the
-reports decoded through a structured dtype, dB and the strongest gate as array operations, the
-text made a block of rows at a time. Prints one JSON object: records, seconds. Exits 3 when
-numpy is not installed.
+reports decoded through a structured dtype, dB and the strongest gate as array operations, and
+the text too: every cell of a block of rows converted by numpy's own shortest round-trip
+formatting at once, then the cells' bytes packed into rows without a Python loop over them.
+Prints one JSON object: records, seconds. Exits 3 when numpy is not installed.
 """
 import json
 import os
@@ -71,9 +74,31 @@ def frames(b):
     return cand[keep] + 6
 
 
-def num_block(text):
-    # repr gives "12.0" where the shortest round-trip form is "12".
-    return text.replace(".0,", ",").replace(".0\n", "\n")
+CELL = 24  # the longest shortest round-trip text of a double
+
+
+def cell_text(values):
+    """Each value's shortest round-trip text as fixed-width bytes, integral values without ".0"."""
+    values = np.asarray(values, dtype=np.float64)
+    text = values.astype("S%d" % CELL)
+    integral = (values == np.floor(values)) & (np.abs(values) < 1e15)
+    return np.where(integral, values.astype(np.int64).astype("S%d" % CELL), text)
+
+
+def rows_text(columns):
+    """The CSV text of rows whose cells are columns (rows x cells of fixed-width bytes)."""
+    count, cells = columns.shape
+    raw = columns.view(np.uint8).reshape(count, cells, CELL)
+    packed = np.zeros((count, cells, CELL + 1), dtype=np.uint8)
+    packed[:, :, :CELL] = raw
+    # The separator goes right after each cell's text; the padding bytes left are dropped.
+    length = (raw != 0).sum(axis=2)
+    sep = np.full((count, cells), ord(","), dtype=np.uint8)
+    sep[:, -1] = ord("\n")
+    r, c = np.indices((count, cells))
+    packed[r, c, length] = sep
+    flat = packed.reshape(-1)
+    return flat[flat != 0].tobytes()
 
 
 def convert(path, out_path, fps):
@@ -90,18 +115,21 @@ def convert(path, out_path, fps):
     strongest = np.where(mask.any(axis=1), 0.7 * best, 0.0)
     count = len(rec)
     index = np.arange(count)
-    cols = np.column_stack([index / fps, rec["range"] / 100.0, mdb, sdb, strongest])
-    states = rec["state"].tolist()
-    with open(out_path, "w", newline="\n", buffering=1 << 20) as out:
-        out.write(header())
+    with open(out_path, "wb", buffering=1 << 20) as out:
+        out.write(header().encode())
         step = 65536
         for start in range(0, count, step):
-            rows = cols[start:start + step].tolist()
-            lines = []
-            for k, r in enumerate(rows):
-                i = start + k
-                lines.append("%d,%r,%d,%s\n" % (i, r[0], states[i], ",".join(map(repr, r[1:]))))
-            out.write(num_block("".join(lines)))
+            end = min(start + step, count)
+            block = rec[start:end]
+            columns = np.empty((end - start, 37), dtype="S%d" % CELL)
+            columns[:, 0] = index[start:end].astype("S%d" % CELL)
+            columns[:, 1] = cell_text(index[start:end] / fps)
+            columns[:, 2] = block["state"].astype("S%d" % CELL)
+            columns[:, 3] = cell_text(block["range"] / 100.0)
+            columns[:, 4:20] = cell_text(mdb[start:end])
+            columns[:, 20:36] = cell_text(sdb[start:end])
+            columns[:, 36] = cell_text(strongest[start:end])
+            out.write(rows_text(columns))
     return count
 
 

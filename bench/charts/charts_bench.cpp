@@ -1,7 +1,9 @@
-// Wave buffer and chart paint costs against a plain copy of the same samples (the
-// memory-bound floor): 600 000 doubles into a 1 600-pixel plot, and paints of 2 000 to
-// 6 048 000 samples a wave. The last table gives each paint over the memcpy of the samples it
-// shows (fastest and median repetition). Fair runs alternate the repetitions:
+// Chart paint costs against the frame a user sees (60 Hz, 16.7 ms). First the case of the
+// capture page recording: a new report each frame, a day of samples in each of its three charts
+// copied in afresh and painted. Then the wave buffer on its own (600 000 doubles into a 1 600-
+// pixel plot, beside a plain copy of them) and paints of 2 000 to 6 048 000 samples a wave. The
+// last table gives each paint's fastest and median repetition in milliseconds and as a share of
+// the frame. Fair runs alternate the repetitions:
 //   hx_charts_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include "imaging/bitmap.h"
 #include "charts/wave_buffer.h"
@@ -37,6 +39,75 @@ const std::vector<double>& Signal()
     return s;
 }
 
+// One chart of two waves over a 1 600-pixel plot, as the pages set theirs up. Samples live in
+// `series` (caller-owned, shown in place, as the capture page does) or are appended.
+struct PaintChart {
+    CWaveWnd w;
+    std::vector<double> series;
+    std::vector<double> second;
+    explicit PaintChart(int n, int plotWidth = kPlotWidth, int height = 600)
+    {
+        w.resize(plotWidth + 50, height);
+        w.SetWaveCount(2);
+        w.SetWaveStyle(0, 0xFF00FF00, 2);
+        w.SetWaveStyle(1, 0xFF0000FF, 2);
+        w.m_backgroundColorRef = 0xFF000000;
+        w.m_gridShown = 0;
+        w.UseDoubleSamples();
+        w.SetValueRange(0, 100);
+        w.SetSampleCount(n);
+        w.m_axes[WAVE_AXIS_LEFT].shown = 1;
+        w.m_axes[WAVE_AXIS_LEFT].thickness = 50;
+        w.m_axes[WAVE_AXIS_BOTTOM].shown = 1;
+        w.m_axes[WAVE_AXIS_BOTTOM].thickness = 24;
+        w.UpdateLayout();
+        w.SetXAxisFont(8, 0);
+        w.SetYAxisFont(8);
+        w.InitWindow();
+        w.SetText(0, QStringLiteral("Moving Info."), 10, 0xFFFFFFFF, 1, 0);
+        series.resize(static_cast<size_t>(2 * n));
+        second.resize(static_cast<size_t>(2 * n));
+        // The same curves whatever n (three swings a screen, noise of each sample), so every
+        // size paints the same picture and only the number of samples differs.
+        for (size_t i = 0; i < series.size(); ++i) {
+            const double t = 6.283185307179586 * 3.0 * static_cast<double>(i) / n;
+            series[i] = 50.0 + 30.0 * std::sin(t) + static_cast<double>(i % 7) - 3;
+            second[i] = 30.0 + 10.0 * std::sin(3.0 * t);
+        }
+    }
+};
+
+// The capture page recording a day (604 800 reports at 7 a second): its three charts of about
+// 284 x 136 pixels, two with a constant threshold. Each frame a report has come, the view moves
+// on by one sample and is copied into every chart whole (as the page does while its worker
+// writes the series), and the three charts are painted: everything the interface thread does
+// for the frame.
+void BM_CaptureFrame(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<PaintChart>> charts;
+    for (int i = 0; i < 3; ++i) {
+        charts.push_back(std::make_unique<PaintChart>(n, 284, 160));
+        CWaveWnd& w = charts.back()->w;
+        w.SetWholeFrames(1);
+        for (auto& axis : w.m_axes) axis.coord.labelCount = 5;
+        if (i < 2) w.WaveBuffer(1).ShowConstant(30.0);
+        else w.SetWaveCount(1);
+    }
+    QImage target(charts[0]->w.size(), QImage::Format_RGB32);
+    size_t at = 0;
+    for (auto _ : state) {
+        at = (at + 1) % static_cast<size_t>(n);
+        for (auto& c : charts) {
+            c->w.WaveBuffer(0).Append(c->series.data() + at, n);
+            c->w.SetPlotDirty();
+            c->w.render(&target);
+        }
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    state.counters["charts"] = 3;
+}
+BENCHMARK(BM_CaptureFrame)->ArgNames({"n"})->Arg(604800)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpySamples(benchmark::State& state)
 {
@@ -157,75 +228,9 @@ void BM_LayoutWithPicture(benchmark::State& state)
 }
 BENCHMARK(BM_LayoutWithPicture)->Unit(benchmark::kMillisecond);
 
-void BM_MemcpyTwoWaves(benchmark::State& state)
-{
-    const auto& s = Signal();
-    std::vector<double> dst(s.size());
-    for (auto _ : state) {
-        std::memcpy(dst.data(), s.data(), s.size() * sizeof(double));
-        benchmark::ClobberMemory();
-        std::memcpy(dst.data(), s.data(), s.size() * sizeof(double));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSamples * 8 * 2);
-}
-BENCHMARK(BM_MemcpyTwoWaves);
 
 
-// ---- painting by columns: cost against the memcpy of the samples shown ----------------------
-
-// One chart of two waves over a 1 600-pixel plot, as the pages set theirs up. Samples live in
-// `series` (caller-owned, shown in place, as the capture page does) or are appended.
-struct PaintChart {
-    CWaveWnd w;
-    std::vector<double> series;
-    std::vector<double> second;
-    explicit PaintChart(int n, int plotWidth = kPlotWidth, int height = 600)
-    {
-        w.resize(plotWidth + 50, height);
-        w.SetWaveCount(2);
-        w.SetWaveStyle(0, 0xFF00FF00, 2);
-        w.SetWaveStyle(1, 0xFF0000FF, 2);
-        w.m_backgroundColorRef = 0xFF000000;
-        w.m_gridShown = 0;
-        w.UseDoubleSamples();
-        w.SetValueRange(0, 100);
-        w.SetSampleCount(n);
-        w.m_axes[WAVE_AXIS_LEFT].shown = 1;
-        w.m_axes[WAVE_AXIS_LEFT].thickness = 50;
-        w.m_axes[WAVE_AXIS_BOTTOM].shown = 1;
-        w.m_axes[WAVE_AXIS_BOTTOM].thickness = 24;
-        w.UpdateLayout();
-        w.SetXAxisFont(8, 0);
-        w.SetYAxisFont(8);
-        w.InitWindow();
-        w.SetText(0, QStringLiteral("Moving Info."), 10, 0xFFFFFFFF, 1, 0);
-        series.resize(static_cast<size_t>(2 * n));
-        second.resize(static_cast<size_t>(2 * n));
-        // The same curves whatever n (three swings a screen, noise of each sample), so every
-        // size paints the same picture and only the number of samples differs.
-        for (size_t i = 0; i < series.size(); ++i) {
-            const double t = 6.283185307179586 * 3.0 * static_cast<double>(i) / n;
-            series[i] = 50.0 + 30.0 * std::sin(t) + static_cast<double>(i % 7) - 3;
-            second[i] = 30.0 + 10.0 * std::sin(3.0 * t);
-        }
-    }
-};
-
-// Plain copy of the samples a paint shows: two waves of n doubles.
-void BM_ShownMemcpy(benchmark::State& state)
-{
-    const auto n = static_cast<size_t>(state.range(0));
-    const auto waves = static_cast<size_t>(state.range(1));
-    std::vector<double> src(n * waves, 1.0);
-    std::vector<double> dst(n * waves);
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), src.size() * sizeof(double));
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_ShownMemcpy)->ArgNames({"n", "waves"})->Args({2000, 2})->Args({kSamples, 2})->Args({604800, 2})->Args({6048000, 2})
-    ->Args({302400, 1})->Unit(benchmark::kMillisecond);
+// ---- painting by columns -------------------------------------------------------------------
 
 // A repaint of the whole chart (as the screen gets it) after `fresh` new samples a wave (0: a
 // repaint without new data).
@@ -277,37 +282,25 @@ void BM_DragPaint(benchmark::State& state)
 BENCHMARK(BM_DragPaint)->ArgNames({"n", "plot", "height"})->Args({302400, 284, 160})->Args({302400, kPlotWidth, 600})
     ->Unit(benchmark::kMillisecond);
 
-// Prints each paint's time over the memcpy of the samples it shows, from the fastest and the
-// median repetition of this run.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints each paint's fastest and median repetition of this run in milliseconds and as a share
+// of a 60 Hz frame.
+class FrameReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) m_times[r.run_name.str()].push_back(r.GetAdjustedRealTime());
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.time_unit == benchmark::kMillisecond)
+                m_times[r.run_name.str()].push_back(r.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const std::pair<const char*, const char*> pairs[] = {
-            {"BM_ColumnPaint/n:2000/fresh:0", "BM_ShownMemcpy/n:2000/waves:2"},
-            {"BM_ColumnPaint/n:600000/fresh:0", "BM_ShownMemcpy/n:600000/waves:2"},
-            {"BM_ColumnPaint/n:604800/fresh:0", "BM_ShownMemcpy/n:604800/waves:2"},
-            {"BM_ColumnPaint/n:6048000/fresh:0", "BM_ShownMemcpy/n:6048000/waves:2"},
-            {"BM_ColumnPaint/n:600000/fresh:16", "BM_ShownMemcpy/n:600000/waves:2"},
-            {"BM_ColumnPaint/n:6048000/fresh:16", "BM_ShownMemcpy/n:6048000/waves:2"},
-            {"BM_DragPaint/n:302400/plot:284/height:160", "BM_ShownMemcpy/n:302400/waves:1"},
-            {"BM_DragPaint/n:302400/plot:1600/height:600", "BM_ShownMemcpy/n:302400/waves:1"},
-        };
-        std::printf("\n%-36s %-34s %8s %8s %5s\n", "paint", "over memcpy of", "min", "median", "runs");
-        for (const auto& [paint, copy] : pairs) {
-            auto a = m_times.find(paint);
-            auto b = m_times.find(copy);
-            if (a == m_times.end() || b == m_times.end()) continue;
-            std::printf("%-44s %-34s %8.2f %8.2f %5zu\n", paint, copy, Min(a->second) / Min(b->second),
-                        Median(a->second) / Median(b->second), std::min(a->second.size(), b->second.size()));
-        }
+        constexpr double kFrameMs = 1000.0 / 60.0;
+        std::printf("\n%-48s %9s %9s %14s %5s\n", "paint", "min ms", "median ms", "of a frame", "runs");
+        for (const auto& [name, times] : m_times)
+            std::printf("%-48s %9.3f %9.3f %13.1f%% %5zu\n", name.c_str(), Min(times), Median(times),
+                        100.0 * Median(times) / kFrameMs, times.size());
     }
 
 private:
@@ -331,7 +324,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    FrameReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -1,8 +1,12 @@
 // Provisioning one module against four at once (GNU parallel, one results file): the ports are
 // independent, so four should take about as long as one. Each repetition provisions fresh
 // simulated modules (halvex8k-sim on ptys at 115200 baud: identify, flash a 6 KiB image,
-// version check, parameters, thresholds); one and four alternate, and the summary gives the
-// four-to-one ratio of their minimum and median times.
+// version check, parameters, thresholds, read-back); one and four alternate, and the summary
+// gives the four-to-one ratio of their minimum and median times.
+//
+// Ctrl+C during a flash's wait for the boot loader: the time from SIGINT to the run's exit
+// (its step stopped, its row completed), against GNU parallel's default 200 ms before the
+// second signal of its termination sequence, which ends a run at once.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +15,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <thread>
 
 #include <algorithm>
 #include <cstdio>
@@ -128,5 +135,49 @@ void BM_ProvisionFourAgainstOne(benchmark::State& state)
     state.counters["ratio_median"] = Median(four) / Median(one);
 }
 BENCHMARK(BM_ProvisionFourAgainstOne)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_CtrlCDuringTheBootLoaderWait(benchmark::State& state)
+{
+    int argc = 1;
+    char name[] = "bench";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!MakeRecipe(dir.path())) {
+        state.SkipWithError("cannot make the recipe");
+        return;
+    }
+    constexpr double kBudgetMs = 200.0;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        for (int r = 0; r < kRepetitions; ++r) {
+            Sim sim(50 + r);
+            QProcess p;
+            p.start(HX_CLI_EXE, {"provision", "--port", sim.path, "--recipe", dir.path() + "/r.json", "--db",
+                                 dir.path() + "/int.sqlite"});
+            QByteArray err;
+            QElapsedTimer bound;
+            bound.start();
+            while (!err.contains("identify: ok") && bound.elapsed() < 30000 && p.state() != QProcess::NotRunning) {
+                p.waitForReadyRead(20);
+                err += p.readAllStandardError();
+            }
+            // The flash asks for the boot loader at once and then waits 2 s for it: well inside.
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            QElapsedTimer t;
+            t.start();
+            ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+            if (!p.waitForFinished(10000) || p.exitCode() != 130) {
+                state.SkipWithError("the run did not end as interrupted");
+                return;
+            }
+            ms.push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+    state.counters["exit_after_sigint_min_ms"] = *std::min_element(ms.begin(), ms.end());
+    state.counters["exit_after_sigint_median_ms"] = Median(ms);
+    state.counters["budget_ms"] = kBudgetMs;
+}
+BENCHMARK(BM_CtrlCDuringTheBootLoaderWait)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

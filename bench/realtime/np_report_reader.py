@@ -18,11 +18,12 @@ TAILER = (0xF8, 0xF7, 0xF6, 0xF5)
 RECORD = np.dtype([("state", "u1"), ("range", "<u2"), ("moving", "<i4", 16), ("motionless", "<i4", 16)])
 
 
-def read(path):
-    b = np.fromfile(path, dtype=np.uint8)
+def record_starts(b):
+    """The payload offsets of the 131-byte reports in b (the bytes of a file), in file order, and
+    the counts of other-length frames and bad tailers."""
     n = len(b)
     if n < 10:
-        return {"records": 0, "other_length_frames": 0, "bad_tailers": 0, "db_sum": 0.0, "range_sum_m": 0.0}
+        return np.zeros(0, dtype=np.int64), 0, 0
     cand = np.flatnonzero((b[:-3] == HEADER[0]) & (b[1:-2] == HEADER[1]) & (b[2:-1] == HEADER[2]) & (b[3:] == HEADER[3]))
     cand = cand[cand + 10 <= n]
     lengths = b[cand + 4].astype(np.int64) | (b[cand + 5].astype(np.int64) << 8)
@@ -59,8 +60,12 @@ def read(path):
             bad += 1
             p = c + 6 + length
         i += 1
+    return np.asarray(starts, dtype=np.int64), other, bad
 
-    idx = np.asarray(starts, dtype=np.int64)
+
+def read(path):
+    b = np.fromfile(path, dtype=np.uint8)
+    idx, other, bad = record_starts(b)
     offsets = np.arange(RECORD.itemsize)
     db_sum = 0.0
     range_sum = 0.0

@@ -14,7 +14,6 @@
 #include "sim/transport/inprocess_sim_transport.h"
 #include "device/radar_device.h"
 #include "realtime/core/realtime_record.h"
-#include "device/common/vector_state.h"
 #include "realtime/core/report_frame_scanner.h"
 #include "controls/scripted_ui_services.h"
 #include "resources/ui_language.h"
@@ -105,9 +104,6 @@ const std::vector<uint8_t>& Capture()
 
 Summary CoreDecode(const std::vector<uint8_t>& bytes)
 {
-    // As `halvex8k stream` runs it: this program's QApplication has drawn nothing on a command
-    // line's thread (see vector_state.h).
-    ClearUpperVectorState();
     Summary s;
     ReportFrameScanner scanner;
     scanner.SetLogBadTailers(false);

@@ -1,11 +1,13 @@
-// The two 604 800-record captures (a day's slice at 7 reports a second) that the capture and
-// analysis benches read: the simulator's room, and energies uniform over the whole 32-bit range.
+// The 604 800-record captures (a day's slice at 7 reports a second) that the capture and
+// analysis benches read: the simulator's room, energies uniform over the whole 32-bit range, and
+// mixed energies (log-uniform: about half of them in the dB table, the rest beyond it).
 // Written once per machine into the temporary folder and shared by the benches.
 #pragma once
 
 #include "realtime/core/realtime_record.h"
 #include "sim/sim_scene.h"
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +62,30 @@ inline std::string RandomCapture()
             for (int g = 0; g < kRealtimeGates; ++g) {
                 r.moving[g] = static_cast<int32_t>(rng() & 0x7FFFFFFF);
                 r.motionless[g] = static_cast<int32_t>(rng() & 0x7FFFFFFF);
+            }
+            WriteRecord(out, r);
+        }
+        return p.string();
+    }();
+    return path;
+}
+
+// Energies 2^(31 u) for u uniform in [0, 1): every magnitude equally often, so rows mix
+// cells of the dB table's energies with ones that need a logarithm and a conversion each.
+inline std::string MixedCapture()
+{
+    static const std::string path = [] {
+        const std::filesystem::path p = std::filesystem::temp_directory_path() / "hx_capture_bench_604800_mixed.dat";
+        std::ofstream out(p, std::ios::binary);
+        std::mt19937 rng(20270104);
+        std::uniform_real_distribution<double> u(0.0, 31.0);
+        for (int i = 0; i < kCaptureRecords; ++i) {
+            RealtimeRecord r;
+            r.targetState = static_cast<uint8_t>(rng() % 4);
+            r.targetRange = static_cast<uint16_t>(rng() % 1100);
+            for (int g = 0; g < kRealtimeGates; ++g) {
+                r.moving[g] = static_cast<int32_t>(std::exp2(u(rng)));
+                r.motionless[g] = static_cast<int32_t>(std::exp2(u(rng)));
             }
             WriteRecord(out, r);
         }

@@ -1,6 +1,6 @@
 // CSV export of a capture: one row per report, header
 // index,time_s,state,range_m,moving_db_0..15,motionless_db_0..15,strongest_range_m.
-// Reals are written in their shortest form that reads back as the same double.
+// Reals are written in their shortest form that reads back as the same double (std::to_chars).
 #pragma once
 
 #include "capture_row.h"
@@ -11,34 +11,22 @@
 #include <memory>
 #include <string>
 
-// The text of rows, into memory. One per thread (it keeps a cache of the texts it made).
+// The text of rows, into memory.
 class CCaptureCsvFormatter {
 public:
     // The most characters a row takes (35 numbers of at most 24 characters and separators).
     static constexpr size_t kMaxRow = 1024;
 
-    explicit CCaptureCsvFormatter(double fps);
+    explicit CCaptureCsvFormatter(double fps) : m_fps(fps) {}
     // Writes the row at out (room for kMaxRow) and returns its length.
-    size_t Row(int64_t index, const CaptureRow& row, char* out);
+    size_t Row(int64_t index, const CaptureRow& row, char* out) const;
     // The same text as Row of the report's decoded row, made from the energies themselves.
-    size_t Row(int64_t index, const RealtimeRecord& record, const double triggerDb[CAPTURE_GATES], char* out);
+    size_t Row(int64_t index, const RealtimeRecord& record, const double triggerDb[CAPTURE_GATES], char* out) const;
 
 private:
-    // Reals that repeat (ranges, the strongest gate's range, dB values of decoded rows and of
-    // energies beyond the shared table) are formatted once and copied after: a direct-mapped
-    // cache keyed by the double's bits.
-    struct CachedText {
-        uint64_t bits = 0;
-        uint8_t length = 0;  // 0: empty slot
-        char text[24] = {};  // the longest shortest form of a double
-    };
-    static constexpr int kCacheBits = 13;
-
-    char* Cached(double v, char* at);
-    char* Lead(int64_t index, uint8_t state, uint16_t rangeCm, char* at);
+    char* Lead(int64_t index, uint8_t state, uint16_t rangeCm, char* at) const;
 
     double m_fps;
-    std::unique_ptr<CachedText[]> m_cache;
 };
 
 class CCaptureCsvWriter {
@@ -50,8 +38,6 @@ public:
     bool WriteHeader();
     bool WriteRow(int64_t index, const CaptureRow& row);
     bool WriteRow(int64_t index, const RealtimeRecord& record, const double triggerDb[CAPTURE_GATES]);
-    // Text made elsewhere (rows of other formatters), written in order with the rest.
-    bool WriteText(const char* text, size_t len);
     // Writes what is buffered and flushes the stream; false when any write failed.
     bool Flush();
     bool Failed() const { return m_failed; }
@@ -59,6 +45,7 @@ public:
     static std::string Header();
 
 private:
+    void Rowed(size_t length);
     void WriteBlock();
 
     std::FILE* m_out;

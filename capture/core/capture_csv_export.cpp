@@ -1,7 +1,6 @@
 #include "capture_csv_export.h"
 
 #include "capture_csv.h"
-#include "capture_csv_batches.h"
 #include "capture_file_platform.h"
 #include "capture_reader.h"
 #include "device/common/path_utf8.h"
@@ -33,10 +32,8 @@ std::FILE* OpenTemporary(const std::string& temp)
     return OpenForWriting(temp, true);
 }
 
-}  // namespace
-
-CaptureCsvExport ExportCaptureCsv(const std::vector<std::string>& inputs, const std::string& out, double fps,
-                                  const double triggerDb[CAPTURE_GATES])
+CaptureCsvExport ExportToPath(const std::vector<std::string>& inputs, const std::string& out, double fps,
+                              const double triggerDb[CAPTURE_GATES])
 {
     CaptureCsvExport result;
     const bool toStdout = out == "-";
@@ -50,34 +47,12 @@ CaptureCsvExport ExportCaptureCsv(const std::vector<std::string>& inputs, const 
         result.failedPath = out;
         return result;
     }
-    bool writeOk = true;
-    {
-        CCaptureCsvWriter writer(f, fps);
-        writer.WriteHeader();
-        CCaptureCsvRowBatches batches(fps, triggerDb);
-        for (const std::string& input : inputs) {
-            const CaptureReadResult r = ReadCaptureFile(input, [&](const RealtimeRecord& record) {
-                if (batches.Add(record)) return true;
-                result.rows += batches.WriteTo(writer, result.rows);
-                return !writer.Failed();
-            });
-            result.counters += r.counters;
-            if (!r.opened || r.readError) {
-                result.inputFailed = true;
-                result.failedPath = input;
-                break;
-            }
-            if (writer.Failed()) break;
-        }
-        // A batch may span files; the last one and the text still held go out here.
-        result.rows += batches.WriteTo(writer, result.rows);
-        batches.Finish(writer);
-        writeOk = writer.Flush();
-    }
-    if (!toStdout) writeOk = std::fclose(f) == 0 && writeOk;
+    result = ExportCaptureCsv(inputs, f, fps, triggerDb);
+    const bool writeOk = (toStdout || std::fclose(f) == 0) && result.ok;
+    result.ok = false;
     std::error_code ec;
     if (!writeOk && !result.inputFailed) result.failedPath = out;
-    if (!writeOk || result.inputFailed) {
+    if (!writeOk) {
         if (replace) fs::remove(hxpath::FromUtf8(temp), ec);
         return result;
     }
@@ -94,4 +69,36 @@ CaptureCsvExport ExportCaptureCsv(const std::vector<std::string>& inputs, const 
     }
     result.ok = true;
     return result;
+}
+}  // namespace
+
+CaptureCsvExport ExportCaptureCsv(const std::vector<std::string>& inputs, std::FILE* out, double fps,
+                                  const double triggerDb[CAPTURE_GATES], const std::atomic<int>* stop)
+{
+    CaptureCsvExport result;
+    try {
+        CCaptureCsvWriter writer(out, fps);
+        writer.WriteHeader();
+        const CaptureFilesRead read = ReadCaptureFiles(
+            inputs, [&](const RealtimeRecord& record) { return writer.WriteRow(result.rows++, record, triggerDb); }, stop);
+        result.counters = read.counters;
+        result.inputFailed = !read.failedPath.empty();
+        result.failedPath = read.failedPath;
+        result.ok = writer.Flush() && !result.inputFailed;
+    } catch (...) {  // no memory for the buffer or the shared texts
+        result.ok = false;
+    }
+    return result;
+}
+
+CaptureCsvExport ExportCaptureCsv(const std::vector<std::string>& inputs, const std::string& out, double fps,
+                                  const double triggerDb[CAPTURE_GATES])
+{
+    CaptureCsvExport result;
+    try {
+        return ExportToPath(inputs, out, fps, triggerDb);
+    } catch (...) {  // paths of the file system's calls that could not be allocated
+        result.failedPath = out;
+        return result;
+    }
 }

@@ -1,7 +1,6 @@
 #include "capture_reader.h"
 
 #include "capture_file_platform.h"
-#include "device/common/vector_state.h"
 
 #include <cstdio>
 
@@ -31,9 +30,6 @@ CaptureReadResult ReadCaptureFile(const std::string& path, const std::function<b
 CaptureReadResult ReadCaptureStream(std::FILE* f, const std::function<bool(const RealtimeRecord& record)>& onRecord,
                                     const std::atomic<int>* stop)
 {
-    // A page's worker thread may have inherited the vector state Qt's drawing leaves; the
-    // dB conversion of large energies calls log10 per value.
-    ClearUpperVectorState();
     CaptureReadResult result;
     result.opened = true;
     std::atomic<int> halt{0};
@@ -61,5 +57,23 @@ CaptureReadResult ReadCaptureStream(std::FILE* f, const std::function<bool(const
         if (result.readError) break;
     }
     result.counters = scanner.Counters();
+    return result;
+}
+
+CaptureFilesRead ReadCaptureFiles(const std::vector<std::string>& paths,
+                                  const std::function<bool(const RealtimeRecord& record)>& onRecord, const std::atomic<int>* stop)
+{
+    CaptureFilesRead result;
+    bool refused = false;  // onRecord said stop
+    const auto forward = [&](const RealtimeRecord& r) { return !(refused = !onRecord(r)); };
+    for (const std::string& path : paths) {
+        if (refused || (stop && stop->load())) break;
+        const CaptureReadResult r = ReadCaptureFile(path, forward, stop);
+        result.counters += r.counters;
+        if (!r.opened || r.readError) {
+            result.failedPath = path;
+            break;
+        }
+    }
     return result;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct CaptureReadResult {
     bool opened = false;
@@ -27,3 +28,13 @@ CaptureReadResult ReadCaptureFile(const std::string& path, const std::function<b
 // The same over an open stream (not closed here); opened is true.
 CaptureReadResult ReadCaptureStream(std::FILE* f, const std::function<bool(const RealtimeRecord& record)>& onRecord,
                                     const std::atomic<int>* stop = nullptr);
+
+struct CaptureFilesRead {
+    ReportScanCounters counters;  // of every file read
+    std::string failedPath;       // the file that could not be opened or read, if any
+};
+// Files read in order as one run: stops at the first that cannot be opened or read, when
+// onRecord returns false, or when stop (may be null) is raised.
+CaptureFilesRead ReadCaptureFiles(const std::vector<std::string>& paths,
+                                  const std::function<bool(const RealtimeRecord& record)>& onRecord,
+                                  const std::atomic<int>* stop = nullptr);

@@ -8,7 +8,7 @@ double StrongestGateRange(const double movingDb[CAPTURE_GATES], const double tri
         if (!(v > 0.0) || !(v > triggerDb[g])) continue;
         if (best < 0 || v > movingDb[best]) best = g;
     }
-    return best < 0 ? 0.0 : CAPTURE_GATE_METRES * best;
+    return best < 0 ? 0.0 : kNominalGateMetres * best;
 }
 
 void DecodeCaptureRow(const RealtimeRecord& record, const double triggerDb[CAPTURE_GATES], CaptureRow* row)

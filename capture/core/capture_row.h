@@ -2,13 +2,13 @@
 // of the strongest gate over its trigger threshold.
 #pragma once
 
+#include "params/core/radar_nominal.h"
 #include "realtime/core/realtime_record.h"
 
 #include <cstdint>
 
 constexpr int CAPTURE_GATES = 16;
-// Metres per gate of the derived range; fixed, whatever the module's own resolution.
-constexpr double CAPTURE_GATE_METRES = 0.7;
+// The derived range takes kNominalGateMetres a gate, whatever the module's own resolution.
 
 struct CaptureRow {
     uint8_t state = 0;     // the report's target state byte

@@ -39,8 +39,8 @@ void ReadCaptureSettings(XMLNode appConfig, CaptureSettings* s)
     double fps = s->fps;
     if (node.ReadAttributeValue("RadarDataFPS", &fps, DIGITAL_TYPE_DOUBLE) == XMLValueResult::Converted) s->fps = fps;
     if (!(s->fps > 0.0 && s->fps <= CAPTURE_MAX_FPS)) {
-        DbgOutputA(2, "DataProcess RadarDataFPS %g is not a usable frame rate; %.1f is used.\r\n", s->fps, CAPTURE_DEFAULT_FPS);
-        s->fps = CAPTURE_DEFAULT_FPS;
+        DbgOutputA(2, "DataProcess RadarDataFPS %g is not a usable frame rate; %.1f is used.\r\n", s->fps, kNominalReportsPerSecond);
+        s->fps = kNominalReportsPerSecond;
     }
     ReadInt(node, "ScanTime", &s->sliceSeconds);
     s->sliceSeconds = ClampCaptureSlice(s->sliceSeconds);

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "capture_series.h"
+#include "params/core/radar_nominal.h"
 #include "device/appdata/xml_parser.h"
 
 #include <cstdint>
 #include <string>
 
-constexpr double CAPTURE_DEFAULT_FPS = 7.0;
 constexpr int64_t CAPTURE_SLICE_MIN_S = 10;
 constexpr int64_t CAPTURE_SLICE_MAX_S = 86400;
 // The highest nominal rate the page takes (the module reports 7 a second): a day's slice at
@@ -25,7 +25,7 @@ struct CaptureChartSettings {
 };
 
 struct CaptureSettings {
-    double fps = CAPTURE_DEFAULT_FPS;
+    double fps = kNominalReportsPerSecond;
     int64_t sliceSeconds = 20;
     std::string savePath;  // absolute
     std::string loadPath;  // the capture file loaded last (absolute; empty: none yet)

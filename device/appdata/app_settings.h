@@ -7,6 +7,12 @@
 #include <filesystem>
 #include <string>
 
+// AppConfig attributes the window's Report... remembers for the next report.
+inline constexpr const char* kReportSiteKey = "ReportSite";
+inline constexpr const char* kReportCustomerKey = "ReportCustomer";
+inline constexpr const char* kReportTechnicianKey = "ReportTechnician";
+inline constexpr const char* kReportIdKey = "ReportId";
+
 // The one settings tree of the process.
 XMLParser& GetAppSettings();
 // The AppConfig element of the settings tree (created when missing, raising Modified).

@@ -86,9 +86,10 @@ fs::path JoinParts(const fs::path& root, const std::vector<std::string>& parts, 
 
 }  // namespace
 
-bool CUnzipper::Unzip(const char* archive, const char* folder, bool overwrite)
+bool CUnzipper::Unzip(const char* archive, const char* folder, bool overwrite, uint64_t maxEntryBytes)
 {
     m_error.clear();
+    m_writeFailed = false;
     if (!archive || !*archive || !folder || !*folder) {
         m_error = "no archive or destination given";
         return false;
@@ -169,14 +170,24 @@ bool CUnzipper::Unzip(const char* archive, const char* folder, bool overwrite)
         // A link or FIFO planted at an entry's name is refused, not followed or written through.
         CSafeFileWriter out;
         bool ok = out.Open(target, nullptr, FileNaming::ByTool);
+        bool readFailed = false;
+        uint64_t written = 0;
         while (ok) {
             const zip_int64_t got = zip_fread(in.get(), chunk.data(), chunk.size());
-            if (got < 0) ok = false;  // includes a CRC mismatch at the end
+            if (got < 0) ok = !(readFailed = true);  // includes a CRC mismatch at the end
             if (got <= 0) break;
+            written += static_cast<uint64_t>(got);
+            if (maxEntryBytes && written > maxEntryBytes) {
+                out.Abandon();
+                m_error = "the entry " + hxpath::ToUtf8(target) + " unpacks to more than " +
+                          std::to_string(maxEntryBytes) + " bytes";
+                return false;
+            }
             ok = out.Write(chunk.data(), static_cast<size_t>(got));
         }
         if (!ok || !out.Commit()) {
             out.Abandon();
+            m_writeFailed = !readFailed;
             m_error = "cannot extract " + hxpath::ToUtf8(target);
             return false;
         }

@@ -48,18 +48,21 @@ PackageFetch FetchFirmwarePackage(CUpgradeClient& client, const std::string& ver
     if (!client.Logon()) {
         r.failureText = 10431;
         r.error = client.LastError();
+        r.failure = client.LastFailure();
         return r;
     }
     std::string v1, url, sha, size, notes;
     if (!client.GetVersionInfo(-1, version.c_str(), v1, url, sha, size, notes)) {
         r.failureText = 10432;
         r.error = client.LastError();
+        r.failure = client.LastFailure();
         return r;
     }
     // The version names a folder: nothing but a plain name may reach the file system.
     if (!IsSafeVersionFolderName(version.c_str())) {
         r.failureText = 10432;
         r.error = "the version text \"" + version + "\" cannot name a folder";
+        r.failure = FetchFailure::Refused;
         return r;
     }
     CBaseStringA root, folder, archive;
@@ -71,12 +74,14 @@ PackageFetch FetchFirmwarePackage(CUpgradeClient& client, const std::string& ver
     if (!RecursiveCreateDirectoryA(folder.GetString())) {
         r.failureText = 10433;
         r.error = "cannot create " + folder.str();
+        r.failure = FetchFailure::File;
         return r;
     }
     if (listener) listener->OnNetFileCopyProgress(0, 0, 0, 0.0);
     if (!client.DownloadFile(url.c_str(), archive.GetString(), sha, 0, listener, 0)) {
         r.failureText = 10433;
         r.error = client.LastError();
+        r.failure = client.LastFailure();
         return r;
     }
     // Only this fetch's files may be found in the folder afterwards.
@@ -86,16 +91,21 @@ PackageFetch FetchFirmwarePackage(CUpgradeClient& client, const std::string& ver
     if (ec || !std::filesystem::create_directories(place, ec)) {
         r.failureText = 10433;
         r.error = "cannot empty " + folder.str() + (ec ? ": " + ec.message() : std::string());
+        r.failure = FetchFailure::File;
         return r;
     }
     if (!CheckPackageUnpackedSize(archive.str(), kPackageEntryMaxBytes, kPackageTotalMaxBytes, &r.error)) {
         r.failureText = 10611;
+        r.failure = FetchFailure::Refused;
         return r;
     }
     CUnzipper unzip;
-    if (!unzip.Unzip(archive.GetString(), folder.GetString(), true)) {
-        r.failureText = 10611;
+    // The size check read the archive just now; the limit holds while it is written too.
+    if (!unzip.Unzip(archive.GetString(), folder.GetString(), true, kPackageEntryMaxBytes)) {
         r.error = unzip.GetLastError();
+        // A full disk is the disk's fault, not the package's.
+        r.failure = unzip.WriteFailed() ? FetchFailure::File : FetchFailure::Refused;
+        r.failureText = unzip.WriteFailed() ? 10433 : 10611;
         std::filesystem::remove_all(place, ec);
         std::filesystem::create_directories(place, ec);
         return r;

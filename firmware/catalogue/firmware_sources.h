@@ -21,10 +21,13 @@ CatalogueListing ListNewerCatalogueVersions(CUpgradeClient& client, const std::s
 
 struct PackageFetch {
     bool ok = false;
-    int failureText = 0;  // 10431, 10432, 10433, 10611 (refused package); 0: nothing to show
+    // 10431, 10432, 10433 (also a package that could not be written out), 10611 (refused
+    // package); 0: nothing to show
+    int failureText = 0;
     std::string packageFolder;  // FW_Image/<version>
     std::string archive;        // FW_Image/download.zip
     std::string error;          // why, in English
+    FetchFailure failure = FetchFailure::None;  // its kind (File also for a full disk unpacking)
 };
 // Downloads and unpacks the package of version under programFolder. A version text that
 // cannot name a folder fails with 10432 before anything is written. The version's folder is

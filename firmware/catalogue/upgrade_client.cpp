@@ -29,6 +29,12 @@ std::string CUpgradeClient::LastError() const
     return m_error;
 }
 
+FetchFailure CUpgradeClient::LastFailure() const
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_failure;
+}
+
 void CUpgradeClient::SetStopCheck(std::function<bool()> stop)
 {
     std::lock_guard<std::mutex> l(m_mutex);
@@ -47,14 +53,18 @@ int CUpgradeClient::Logon()
     std::string text, error;
     std::vector<CatalogueEntry> entries;
     bool ok = false;
+    // An index that does not parse, or breaks the rules, is refused like a refused address.
+    FetchFailure failure = FetchFailure::Refused;
     if (url.empty())
         error = "no catalogue address is configured (CatalogueUrl of Download in appConfig.xml)";
-    else if (FetchUrlToMemory(url, kMaxIndexBytes, control, &text, &error))
+    else if (FetchUrlToMemory(url, kMaxIndexBytes, control, &text, &error, &failure))
         ok = ParseCatalogueIndex(text, url, &entries, &error);
+    if (!ok && failure == FetchFailure::None) failure = FetchFailure::Refused;
     std::lock_guard<std::mutex> l(m_mutex);
     m_loggedOn = ok;
     m_entries = ok ? std::move(entries) : std::vector<CatalogueEntry>{};
     m_error = ok ? std::string() : error;
+    m_failure = ok ? FetchFailure::None : failure;
     return ok ? 1 : 0;
 }
 
@@ -64,6 +74,7 @@ int CUpgradeClient::GetHistoryVersion(int, std::string& out)
     out.clear();
     if (!m_loggedOn) {
         m_error = "not logged on";
+        m_failure = FetchFailure::Refused;
         return 0;
     }
     for (size_t i = 0; i < m_entries.size(); ++i) {
@@ -89,6 +100,7 @@ int CUpgradeClient::GetVersionInfo(int, const char* version, std::string& v1, st
         }
     }
     m_error = std::string("the catalogue has no version ") + (version ? version : "");
+    m_failure = FetchFailure::Refused;
     return 0;
 }
 
@@ -107,13 +119,15 @@ int CUpgradeClient::DownloadFile(const char* url, const char* localPath, std::st
             if (e.packageUrl == url && e.sha256 == sha256) size = e.size;
     }
     std::string error;
+    FetchFailure failure = FetchFailure::None;
     const bool ok = FetchUrlToFile(
         url, localPath, sha256, size, kMaxPackageBytes, control,
         [&](uint64_t received, uint64_t total, double speed) {
             return !listener || listener->OnNetFileCopyProgress(context, received, total, speed) != 0;
         },
-        &error);
+        &error, &failure);
     std::lock_guard<std::mutex> l(m_mutex);
     m_error = ok ? std::string() : error;
+    m_failure = ok ? FetchFailure::None : failure;
     return ok ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 
 #include "catalogue_index.h"
 #include "device/common/net_file_copy_progress.h"
+#include "url_fetch.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,8 +32,9 @@ public:
     int DownloadFile(const char* url, const char* localPath, std::string sha256, intptr_t context,
                      INetFileCopyProgressListener* listener, int flags);
 
-    // Why the last call failed, in English.
+    // Why the last call failed, in English, and its kind.
     std::string LastError() const;
+    FetchFailure LastFailure() const;
 
     // Polled while a transfer waits (from the thread that runs it); true cancels it.
     void SetStopCheck(std::function<bool()> stop);
@@ -43,5 +45,6 @@ private:
     std::vector<CatalogueEntry> m_entries;
     bool m_loggedOn = false;
     std::string m_error;
+    FetchFailure m_failure = FetchFailure::None;
     std::function<bool()> m_stop;
 };

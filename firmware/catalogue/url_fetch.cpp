@@ -3,6 +3,8 @@
 #include "device/common/path_utf8.h"
 #include "regular_file.h"
 
+#include "device/common/safe_file_writer.h"
+
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFile>
@@ -13,10 +15,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -35,7 +35,48 @@ struct Transfer {
     bool sinkStopped = false;  // the sink refused more
     bool cancelled = false;    // the stop check or the progress said so
     std::string error;
+    FetchFailure failure = FetchFailure::None;
 };
+
+// Our words for the network layer's failures, and their kind. Redirects to another scheme
+// are refused by the layer itself before they reach the catalogue's own check.
+std::string NetworkErrorText(const QNetworkReply& reply, int timeoutMs, FetchFailure* kind)
+{
+    const QString url = reply.url().toString();
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const std::string to = QString::fromUtf8(reply.rawHeader("Location")).toStdString();
+    const std::string where = url.toStdString();
+    *kind = FetchFailure::NoAnswer;
+    switch (reply.error()) {
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::InsecureRedirectError:
+        *kind = FetchFailure::Refused;
+        if (status >= 300 && status < 400)
+            return "redirect refused: " + where + " sends to " + (to.empty() ? "another address" : to) +
+                   ", which is neither https:// nor http://";
+        return "not an address that can be fetched: " + where;
+    case QNetworkReply::TooManyRedirectsError:
+        *kind = FetchFailure::Refused;
+        return "redirect refused: too many redirects from " + where;
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        return "the server sent nothing for " +
+               (timeoutMs % 1000 ? std::to_string(timeoutMs) + " ms" : std::to_string(timeoutMs / 1000) + " s") + ": " +
+               where;
+    case QNetworkReply::ConnectionRefusedError: return "the server refused the connection: " + where;
+    case QNetworkReply::HostNotFoundError: return "no such server: " + where;
+    case QNetworkReply::RemoteHostClosedError: return "the server closed the connection early: " + where;
+    case QNetworkReply::SslHandshakeFailedError:
+        *kind = FetchFailure::Refused;
+        return "the server's certificate was not accepted: " + where;
+    default: break;
+    }
+    if (status >= 400) {
+        *kind = FetchFailure::Refused;
+        return "the server answered HTTP status " + std::to_string(status) + ": " + where;
+    }
+    return "network error " + std::to_string(static_cast<int>(reply.error())) + ": " + where;
+}
 
 bool IsLoopback(const QString& host)
 {
@@ -48,7 +89,10 @@ Transfer ReadLocal(const QUrl& url, const FetchControl& control, const Sink& sin
 {
     Transfer t;
     QFile f;
-    if (!OpenRegularFileForReading(url.toLocalFile(), f, &t.error)) return t;
+    if (!OpenRegularFileForReading(url.toLocalFile(), f, &t.error)) {
+        t.failure = FetchFailure::File;
+        return t;
+    }
     const qint64 total = f.size();
     qint64 done = 0;
     char buf[65536];
@@ -56,17 +100,20 @@ Transfer ReadLocal(const QUrl& url, const FetchControl& control, const Sink& sin
         if ((control.stop && control.stop()) || !progress(done, total)) {
             t.cancelled = true;
             t.error = "cancelled";
+            t.failure = FetchFailure::Cancelled;
             return t;
         }
         const qint64 n = f.read(buf, sizeof buf);
         if (n < 0) {
-            t.error = "read error: " + f.errorString().toStdString();
+            t.error = "cannot read " + url.toLocalFile().toStdString();
+            t.failure = FetchFailure::File;
             return t;
         }
         if (n == 0) break;
         if (!sink(buf, n)) {
             t.sinkStopped = true;
             t.error = "stopped";
+            t.failure = FetchFailure::Refused;
             return t;
         }
         done += n;
@@ -137,14 +184,18 @@ Transfer ReadNetwork(const QUrl& url, const FetchControl& control, const Sink& s
     const int http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (t.sinkStopped) {
         t.error = "stopped";
+        t.failure = FetchFailure::Refused;  // the sink's own limit or a write it could not make
     } else if (t.cancelled) {
         t.error = "cancelled";
+        t.failure = FetchFailure::Cancelled;
     } else if (!refusedRedirect.empty()) {
         t.error = refusedRedirect;
+        t.failure = FetchFailure::Refused;
     } else if (reply->error() != QNetworkReply::NoError) {
-        t.error = reply->errorString().toStdString();
+        t.error = NetworkErrorText(*reply, control.transferTimeoutMs, &t.failure);
     } else if (http != 0 && (http < 200 || http > 299)) {
-        t.error = "HTTP status " + std::to_string(http);
+        t.error = "the server answered HTTP status " + std::to_string(http) + ": " + url.toString().toStdString();
+        t.failure = FetchFailure::Refused;
     } else {
         t.ok = true;
     }
@@ -154,35 +205,27 @@ Transfer ReadNetwork(const QUrl& url, const FetchControl& control, const Sink& s
 Transfer Read(const std::string& text, const FetchControl& control, const Sink& sink, const Progress& progress)
 {
     Transfer t;
-    if (!IsAllowedCatalogueUrlFrom(control.origin.empty() ? text : control.origin, text, &t.error)) return t;
+    if (!IsAllowedCatalogueUrlFrom(control.origin.empty() ? text : control.origin, text, &t.error)) {
+        t.failure = FetchFailure::Refused;
+        return t;
+    }
     FetchControl own = control;
     if (own.origin.empty()) own.origin = text;
     const QUrl url(QString::fromStdString(text));
     return url.isLocalFile() ? ReadLocal(url, own, sink, progress) : ReadNetwork(url, own, sink, progress);
 }
 
-// Where a downloaded file goes: a new name, or a regular file to replace. A symbolic link is
-// followed to the file it names; a device, FIFO, folder or dangling link is never removed or
-// replaced by the rename.
-bool ArchivePlace(const fs::path& path, fs::path* place, std::string* error)
+// Where a downloaded file goes: a new name, or a regular file to replace. The name is the
+// tool's own in its own folder, so a symbolic link, device, FIFO or folder there was put there
+// by someone else: it is refused, never followed, written through or replaced.
+bool ArchivePlace(const fs::path& path, std::string* error)
 {
     std::error_code ec;
     const fs::file_status own = fs::symlink_status(path, ec);
-    if (!fs::exists(own)) {
-        *place = path;
-        return true;
-    }
-    const fs::file_status named = fs::status(path, ec);
-    if (!fs::is_regular_file(named)) {
-        *error = "not a regular file, left as it is: " + hxpath::ToUtf8(path);
-        return false;
-    }
-    *place = fs::is_symlink(own) ? fs::canonical(path, ec) : path;
-    if (ec) {
-        *error = "cannot follow " + hxpath::ToUtf8(path) + ": " + ec.message();
-        return false;
-    }
-    return true;
+    if (!fs::exists(own) || fs::is_regular_file(own)) return true;
+    *error = (fs::is_symlink(own) ? "a symbolic link, not followed: " : "not a regular file, left as it is: ") +
+             hxpath::ToUtf8(path);
+    return false;
 }
 
 }  // namespace
@@ -224,7 +267,7 @@ bool IsAllowedCatalogueUrlFrom(const std::string& origin, const std::string& tex
 }
 
 bool FetchUrlToMemory(const std::string& url, uint64_t maxBytes, const FetchControl& control, std::string* out,
-                      std::string* error)
+                      std::string* error, FetchFailure* failure)
 {
     out->clear();
     const Transfer t = Read(
@@ -239,28 +282,31 @@ bool FetchUrlToMemory(const std::string& url, uint64_t maxBytes, const FetchCont
         *error = t.sinkStopped ? "larger than " + std::to_string(maxBytes) + " bytes: " + url : t.error;
         out->clear();
     }
+    if (failure) *failure = t.ok ? FetchFailure::None : t.failure;
     return t.ok;
 }
 
 bool FetchUrlToFile(const std::string& url, const std::string& path, const std::string& expectedSha256,
                     uint64_t expectedSize, uint64_t maxBytes, const FetchControl& control,
-                    const FetchProgress& progress, std::string* error)
+                    const FetchProgress& progress, std::string* error, FetchFailure* failure)
 {
-    static std::atomic<unsigned> counter{0};
-    std::error_code ec;
-    fs::path target;
-    if (!ArchivePlace(hxpath::FromUtf8(path), &target, error)) return false;
-    fs::path temp = target;
-    temp += ".part" + std::to_string(counter.fetch_add(1));
-    fs::remove(target, ec);  // a failed fetch leaves no archive, not even an older one
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        *error = "cannot write " + hxpath::ToUtf8(temp);
+    FetchFailure kind = FetchFailure::File;
+    const auto fail = [&](std::string why) {
+        *error = std::move(why);
+        if (failure) *failure = kind;
         return false;
-    }
+    };
+    const fs::path target = hxpath::FromUtf8(path);
+    std::string why;
+    if (!ArchivePlace(target, &why)) return fail(why);
+    std::error_code ec;
+    fs::remove(target, ec);  // a failed fetch leaves no archive, not even an older one
+    CSafeFileWriter file;
+    if (!file.Open(target, &why, FileNaming::ByTool)) return fail("cannot write " + path + ": " + why);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     uint64_t received = 0;
     std::string limitError;
+    bool writeFailed = false;
     const auto start = std::chrono::steady_clock::now();
     const Transfer t = Read(
         url, control,
@@ -271,8 +317,8 @@ bool FetchUrlToFile(const std::string& url, const std::string& path, const std::
                 return false;
             }
             hash.addData(QByteArrayView(data, n));
-            file.write(data, n);
-            return static_cast<bool>(file);
+            writeFailed = !file.Write(data, static_cast<size_t>(n));
+            return !writeFailed;
         },
         [&](qint64 done, qint64 total) {
             if (!progress) return true;
@@ -282,24 +328,30 @@ bool FetchUrlToFile(const std::string& url, const std::string& path, const std::
             const uint64_t announced = total > 0 ? static_cast<uint64_t>(total) : expectedSize;
             return progress(static_cast<uint64_t>(done), announced, speed);
         });
-    file.close();
-    std::string why;
-    if (t.cancelled)
+    kind = FetchFailure::Refused;
+    if (writeFailed) {
+        kind = FetchFailure::File;
+        file.Commit(&why);  // only for the reason: a failed write is never put in place
+        why = "cannot write " + path + (why.empty() ? "" : ": " + why);
+    } else if (t.cancelled) {
+        kind = FetchFailure::Cancelled;
         why = "cancelled";
-    else if (!t.ok)
+    } else if (!t.ok) {
+        if (limitError.empty()) kind = t.failure;
         why = !limitError.empty() ? limitError : t.error;
-    else if (!file)
-        why = "cannot write " + hxpath::ToUtf8(temp);
-    else if (expectedSize && received != expectedSize)
+    } else if (expectedSize && received != expectedSize) {
         why = "the package is smaller than announced";
-    else if (QString::fromLatin1(hash.result().toHex()).toStdString() != expectedSha256)
+    } else if (QString::fromLatin1(hash.result().toHex()).toStdString() != expectedSha256) {
         why = "the package's SHA-256 does not match the catalogue";
-    if (why.empty()) {
-        fs::rename(temp, target, ec);
-        if (!ec) return true;
-        why = "cannot move the package into place: " + ec.message();
+    } else {
+        if (file.Commit(&why)) {
+            if (failure) *failure = FetchFailure::None;
+            return true;
+        }
+        kind = FetchFailure::File;
+        why = "cannot write " + path + ": " + why;
     }
-    fs::remove(temp, ec);
-    *error = why;
-    return false;
+    file.Abandon();
+    fs::remove(target, ec);
+    return fail(why);
 }

@@ -11,6 +11,12 @@
 // transfer waits, so that a cancel is seen without data arriving.
 using FetchProgress = std::function<bool(uint64_t received, uint64_t total, double speedKBps)>;
 
+// What kind of failure ended a fetch, for callers that tell them apart (the command line's
+// exit codes): nothing reachable or nothing sent in time; refused (an address, a redirect or
+// an answer that breaks the catalogue's rules, a server's error status, a package that does not
+// match the index); the local file could not be read or written; cancelled by the caller.
+enum class FetchFailure { None, NoAnswer, Refused, File, Cancelled };
+
 struct FetchControl {
     // The catalogue's first address (its index): its rules hold for every address fetched
     // for it, redirects included. Empty: the address fetched is its own origin.
@@ -23,16 +29,17 @@ struct FetchControl {
 
 // The whole resource into out, at most maxBytes. False with a reason.
 bool FetchUrlToMemory(const std::string& url, uint64_t maxBytes, const FetchControl& control, std::string* out,
-                      std::string* error);
+                      std::string* error, FetchFailure* failure = nullptr);
 
 // Streams the resource into a temporary file beside path while hashing it; when its SHA-256
 // is expectedSha256 (and its size expectedSize, when that is not 0) the file is renamed into
 // place. On any failure no file is left at path (an older one there is removed too) nor
-// beside it. At most maxBytes are accepted. A symbolic link at path is followed; anything
-// there but a regular file (a device, a FIFO) is refused and left as it is.
+// beside it. At most maxBytes are accepted. path is a name the tool chose in its own folder:
+// anything there but a regular file (a symbolic link, a device, a FIFO) is refused and left
+// as it is, never written through.
 bool FetchUrlToFile(const std::string& url, const std::string& path, const std::string& expectedSha256,
                     uint64_t expectedSize, uint64_t maxBytes, const FetchControl& control,
-                    const FetchProgress& progress, std::string* error);
+                    const FetchProgress& progress, std::string* error, FetchFailure* failure = nullptr);
 
 // Whether fetching from url is allowed at all (scheme and host); false with a reason.
 bool IsAllowedCatalogueUrl(const std::string& url, std::string* error);

@@ -153,7 +153,14 @@ bool CFirmwareDownloader::EnterBootLoader()
 {
     QMX_Interface_RadarDevice_StartCmdMode(m_device, 2, 500, 50);
     QMX_Interface_RadarDevice_Protocol_SendCommand_NoCheckAck(m_device, RADAR_CMD_FW_SOFT_RESET, nullptr, 0);
-    HQ_Sleep(m_resetWaitMs);
+    // In slices, so a stop request (Ctrl+C) during the reset acts at once; the module then
+    // waits in its boot loader, from which the next download completes.
+    for (const uint64_t end = MS_GetTime() + m_resetWaitMs; !m_stop && MS_GetTime() < end;) HQ_Sleep(20);
+    if (m_stop) {
+        m_failure = FirmwareFailure::Stopped;
+        m_reporter.AppendInfo(FwText(kRecoveryHintText));
+        return false;
+    }
     if (!OpenPort(kBootLoaderBaud)) {
         m_failure = FirmwareFailure::PortOpen;
         m_reporter.AppendInfo(FwText(strid::kSoftwareResetFailed));

@@ -41,13 +41,23 @@ double ParamField::Get(const RadarOperatorConfig& c) const
     return *Slot(const_cast<RadarOperatorConfig&>(c), index);
 }
 
-void ParamField::Set(RadarOperatorConfig& c, double v) const
+bool ParamField::Set(RadarOperatorConfig& c, double v) const
 {
+    if (!std::isfinite(v)) return false;
     if (index == 1) {
         c.ObjectDisappearDelayTime = static_cast<uint32_t>(std::clamp(v, 0.0, static_cast<double>(UINT32_MAX)));
-        return;
+        return true;
     }
     *Slot(c, index) = v;
+    return true;
+}
+
+std::string NonFiniteParam(const RadarOperatorConfig& c)
+{
+    if (!std::isfinite(c.RangeResolution)) return "RangeResolution";
+    for (const ParamField& f : ParamFields())
+        if (!std::isfinite(f.Get(c))) return f.attribute;
+    return {};
 }
 
 const char* ParamField::Unit() const

@@ -22,7 +22,9 @@ struct ParamField {
     int index;  // 0 range, 1 delay, 2.. trigger, hold, motionless thresholds by gate
 
     double Get(const RadarOperatorConfig& c) const;
-    void Set(RadarOperatorConfig& c, double v) const;
+    // False, and the field unchanged, for a value that is not finite (no field holds one, and
+    // a file could not be loaded again with it).
+    bool Set(RadarOperatorConfig& c, double v) const;
     const char* Unit() const;  // "m", "s", "dB"
 };
 
@@ -31,6 +33,10 @@ const std::vector<ParamField>& ParamFields();
 
 // True when the module, holding moduleValue, holds the file's value as closely as it can.
 bool ParamValueHeld(const ParamField& field, double fileValue, double moduleValue);
+
+// The attribute of the first field of the record (RangeResolution included) whose value is not
+// finite; empty when every value is.
+std::string NonFiniteParam(const RadarOperatorConfig& c);
 
 // One field of a comparison: its value on the page (or in a file) and on the module.
 struct ParamComparisonRow {

@@ -1,11 +1,14 @@
 #include "param_file.h"
 
+#include "param_fields.h"
+
 #include "device/common/base_string.h"
 #include "device/common/file_utils.h"
 #include "device/common/path_utf8.h"
 #include "device/common/value_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <filesystem>
@@ -77,15 +80,17 @@ ParamReadReport ReadParams(const XMLNode& node, RadarOperatorConfig& config)
 
 void WriteParams(XMLNode& node, const RadarOperatorConfig& config)
 {
-    node.SetAttribute("RangeResolution", config.RangeResolution, "%.1f");
-    node.SetAttribute("DetectRangeMax", config.DetectRangeMax, "%.1f");
+    // A value that is not finite keeps the attribute's text: reading refuses "nan" and "inf".
+    const auto set = [&node](const std::string& name, double v, const char* format) {
+        if (std::isfinite(v)) node.SetAttribute(name.c_str(), v, format);
+    };
+    set("RangeResolution", config.RangeResolution, "%.1f");
+    set("DetectRangeMax", config.DetectRangeMax, "%.1f");
     node.SetAttribute("ObjectDisappearDelayTime", static_cast<int64_t>(config.ObjectDisappearDelayTime));
+    for (int g = 0; g < RADAR_GATE_COUNT; ++g) set(GateName(kTrigger, g), config.TriggerGateThreshold[g], "%.2f");
+    for (int g = 0; g < RADAR_GATE_COUNT; ++g) set(GateName(kHold, g), config.HoldGateThreshold[g], "%.2f");
     for (int g = 0; g < RADAR_GATE_COUNT; ++g)
-        node.SetAttribute(GateName(kTrigger, g).c_str(), config.TriggerGateThreshold[g], "%.2f");
-    for (int g = 0; g < RADAR_GATE_COUNT; ++g)
-        node.SetAttribute(GateName(kHold, g).c_str(), config.HoldGateThreshold[g], "%.2f");
-    for (int g = 0; g < RADAR_GATE_COUNT; ++g)
-        node.SetAttribute(GateName(kMotionless, g).c_str(), config.MotionlessHoldGateThreshold[g], "%.2f");
+        set(GateName(kMotionless, g), config.MotionlessHoldGateThreshold[g], "%.2f");
 }
 
 ParamReadReport ReadParamSetting(XMLNode appConfig, RadarOperatorConfig& config)
@@ -119,6 +124,12 @@ ParamFileResult LoadParamFile(const wchar_t* path, RadarOperatorConfig& config, 
 
 ParamFileResult SaveParamFile(const wchar_t* path, const RadarOperatorConfig& config, std::string* error, bool replace)
 {
+    // Written as "nan" or "inf", a value would make the file one that loading refuses.
+    const std::string nonFinite = NonFiniteParam(config);
+    if (!nonFinite.empty()) {
+        if (error) *error = nonFinite + " is not a finite number; nothing written";
+        return ParamFileResult::WriteFailed;
+    }
     XMLParser file;
     // Keep an existing file's other content. An unparsable file (the user confirmed the
     // overwrite) is replaced by a fresh document rather than by a fragment of itself.

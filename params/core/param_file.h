@@ -46,6 +46,7 @@ ParamFileResult LoadParamFile(const wchar_t* path, RadarOperatorConfig& config, 
 // Writes the record into path's RadarParam, keeping the file's other content; a new or
 // unparsable file gets a fresh document. Not rewritten when nothing would change.
 // replace: start from a fresh document even when path holds well-formed XML of another kind.
+// A record with a value that is not finite is refused (WriteFailed, the file untouched).
 ParamFileResult SaveParamFile(const wchar_t* path, const RadarOperatorConfig& config, std::string* error = nullptr,
                               bool replace = false);
 

@@ -2,13 +2,15 @@
 // window, shared by pointer; touched only on the UI thread.
 #pragma once
 
+#include "params/core/radar_nominal.h"
+
 #include <cstdint>
 
 constexpr int RADAR_GATE_COUNT = 16;
 
 struct RadarOperatorConfig {
     uint32_t DataType = 0;
-    double RangeResolution = 0.7;        // metres per range gate
+    double RangeResolution = kNominalGateMetres;  // metres per range gate
     double DetectRangeMax = 10.5;        // metres
     uint32_t ObjectDisappearDelayTime = 20;  // seconds
     uint16_t PowerInterferenceState = 0;

@@ -2,11 +2,16 @@
 
 #include "resources/string_table.h"
 
+#include <QCheckBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,6 +24,8 @@ CParamCompareWnd::CParamCompareWnd(QWidget* owner) : QWidget(owner, Qt::Window),
     setObjectName(QStringLiteral("ParamCompareWnd"));
     auto* layout = new QVBoxLayout(this);
     m_summary = new QLabel(this);
+    m_differencesOnly = new QCheckBox(this);
+    connect(m_differencesOnly, &QCheckBox::toggled, this, &CParamCompareWnd::ShowDifferencesOnly);
     m_table = new QTableWidget(0, 4, this);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -27,18 +34,63 @@ CParamCompareWnd::CParamCompareWnd(QWidget* owner) : QWidget(owner, Qt::Window),
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_summary);
+    layout->addWidget(m_differencesOnly);
     layout->addWidget(m_table);
 }
 
 QString CParamCompareWnd::Summary() const { return m_summary->text(); }
 
+void CParamCompareWnd::ShowDifferencesOnly(bool only)
+{
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        const QTableWidgetItem* item = m_table->item(r, 0);
+        m_table->setRowHidden(r, only && item && !item->data(Qt::UserRole).toBool());
+    }
+}
+
+void CParamCompareWnd::PlaceBesideOwner()
+{
+    // Right of the main window where the screen has room, else left of it, else at its right
+    // edge; never beyond the screen.
+    const QWidget* main = m_owner ? m_owner->window() : nullptr;
+    if (!main) return;
+    const QRect outer = main->frameGeometry();
+    const QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(outer.topLeft(), outer.size() * 2);
+    const int gap = 8;
+    int x = outer.right() + gap;
+    if (x + width() > avail.right()) x = outer.left() - gap - width();
+    if (x < avail.left()) x = avail.right() - width();
+    x = std::max(x, avail.left());
+    const int y = std::clamp(outer.top(), avail.top(), std::max(avail.top(), avail.bottom() - height()));
+    move(x, y);
+}
+
 void CParamCompareWnd::ShowRows(const std::vector<ParamComparisonRow>& rows)
+{
+    SetRows(rows);
+    if (!m_placed) {
+        PlaceBesideOwner();
+        m_placed = true;
+    }
+    show();
+    raise();
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        if (m_table->item(r, 0)->data(Qt::UserRole).toBool()) {
+            m_table->scrollToItem(m_table->item(r, 0), QAbstractItemView::PositionAtTop);
+            break;
+        }
+    }
+}
+
+void CParamCompareWnd::SetRows(const std::vector<ParamComparisonRow>& rows)
 {
     if (m_owner) setFont(m_owner->font());
     setWindowTitle(Text(strid::kCompareWithModule));
+    m_differencesOnly->setText(Text(strid::kDifferencesOnly));
     m_table->setHorizontalHeaderLabels({Text(strid::kAttribute), Text(strid::kPage), Text(strid::kModuleColumn), Text(strid::kUnit)});
     m_table->setRowCount(static_cast<int>(rows.size()));
-    int differing = 0, first = -1;
+    int differing = 0;
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const ParamComparisonRow& row = rows[static_cast<size_t>(r)];
         // Two values that differ get the decimals that tell them apart.
@@ -48,6 +100,7 @@ void CParamCompareWnd::ShowRows(const std::vector<ParamComparisonRow>& rows)
                                  QString::fromStdString(module), QString::fromStdString(row.unit)};
         for (int c = 0; c < 4; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
+            item->setData(Qt::UserRole, row.differs);
             if (c == 1 || c == 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (row.differs) {
                 item->setBackground(DiffersColor());
@@ -57,10 +110,7 @@ void CParamCompareWnd::ShowRows(const std::vector<ParamComparisonRow>& rows)
             }
             m_table->setItem(r, c, item);
         }
-        if (row.differs) {
-            ++differing;
-            if (first < 0) first = r;
-        }
+        if (row.differs) ++differing;
     }
     m_summary->setText(QString::asprintf(LoadStringUtf8(strid::kOfValuesDifferFromThe), differing, static_cast<int>(rows.size())));
     m_table->resizeColumnsToContents();
@@ -69,8 +119,6 @@ void CParamCompareWnd::ShowRows(const std::vector<ParamComparisonRow>& rows)
     const QMargins margins = layout()->contentsMargins();
     const int width = m_table->horizontalHeader()->length() + m_table->verticalScrollBar()->sizeHint().width() +
                       2 * m_table->frameWidth() + margins.left() + margins.right() + QFontMetrics(font()).averageCharWidth() * 4;
-    resize(width, QFontMetrics(font()).height() * 30);
-    show();
-    raise();
-    if (first >= 0) m_table->scrollToItem(m_table->item(first, 0), QAbstractItemView::PositionAtTop);
+    if (!m_placed) resize(width, QFontMetrics(font()).height() * 30);
+    ShowDifferencesOnly(m_differencesOnly->isChecked());
 }

@@ -1,6 +1,8 @@
 // The parameter page's "Compare with Module" window: every field with the page's value, the
 // module's last-read value and the unit, the rows that differ highlighted (the comparison of
-// `halvex8k params diff`). Modeless, so it stays in view while the page asks what to do.
+// `halvex8k params diff`). Modeless, so it stays in view while the page asks what to do; it
+// opens beside the main window, follows the page's edits while open and can show the rows that
+// differ only.
 #pragma once
 
 #include "params/core/param_fields.h"
@@ -10,6 +12,7 @@
 
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QTableWidget;
 
@@ -22,14 +25,22 @@ public:
     explicit CParamCompareWnd(QWidget* owner);
 
     // Fills the table (texts in the UI language, fonts from the owner page) and shows the
-    // window, scrolled to the first row that differs.
+    // window, scrolled to the first row that differs; the first time beside the owner's window.
     void ShowRows(const std::vector<ParamComparisonRow>& rows);
+    // Fills the table of the open window, leaving where it is and what is in view alone.
+    void SetRows(const std::vector<ParamComparisonRow>& rows);
 
     QTableWidget* Table() const { return m_table; }
+    QCheckBox* DifferencesOnly() const { return m_differencesOnly; }
     QString Summary() const;
 
 private:
+    void PlaceBesideOwner();
+    void ShowDifferencesOnly(bool only);
+
     QLabel* m_summary = nullptr;
+    QCheckBox* m_differencesOnly = nullptr;
+    bool m_placed = false;
     QTableWidget* m_table = nullptr;
     QWidget* m_owner = nullptr;
 };

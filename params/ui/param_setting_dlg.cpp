@@ -104,7 +104,9 @@ bool CParamSettingDlg::Create(QWidget* parent)
     if (auto* b = qobject_cast<QPushButton*>(DlgItem(this, kSaveButton))) connect(b, &QPushButton::clicked, this, &CParamSettingDlg::OnSaveConfigFile);
     AddControls();
     m_created = true;
-    ReadParamSetting(GetAppConfigNode(), *m_config);
+    const ParamReadReport restored = ReadParamSetting(GetAppConfigNode(), *m_config);
+    for (const ParamField& f : ParamFields())
+        if (Contains(restored.present, f.attribute)) m_restored.push_back(f.attribute);
     m_start = *m_config;
     Refresh();
     return true;
@@ -226,21 +228,50 @@ std::vector<std::string> CParamSettingDlg::MarkedAttributes() const
     return marked;
 }
 
+std::vector<std::string> CParamSettingDlg::DifferingAttributes() const
+{
+    std::vector<std::string> differing;
+    if (!m_config) return differing;
+    for (const ParamComparisonRow& r : CompareParams(*m_config, m_module ? *m_module : m_start))
+        if (r.differs) differing.push_back(r.attribute);
+    return differing;
+}
+
+std::vector<std::string> CParamSettingDlg::FileChangedAttributes() const
+{
+    std::vector<std::string> changed;
+    for (const ParamField& f : ParamFields())
+        if (Contains(m_fileChanged, f.attribute)) changed.push_back(f.attribute);
+    return changed;
+}
+
+std::vector<ParamDifference> CParamSettingDlg::OwnValuesDroppedBy(const RadarOperatorConfig& module) const
+{
+    std::vector<std::string> own = MarkedAttributes();
+    // Before the first read the values the settings restored are the page's too.
+    if (!m_module)
+        for (const std::string& name : m_restored)
+            if (!Contains(own, name)) own.push_back(name);
+    return DiffParams(*m_config, module, &own);
+}
+
 void CParamSettingDlg::UpdateMarks()
 {
     if (!m_created) return;
     m_shown = *m_config;
-    const std::vector<std::string> marked = MarkedAttributes();
+    const std::vector<std::string> differing = DifferingAttributes();
+    const std::vector<std::string> fromFile = FileChangedAttributes();
     const std::vector<ParamField>& fields = ParamFields();
     for (size_t i = 0; i < fields.size(); ++i) {
         CDigitalEdit* e = FieldEdit(static_cast<int>(i));
         if (!e) continue;
-        const bool mark = Contains(marked, fields[i].attribute);
+        const bool differs = Contains(differing, fields[i].attribute);
+        const bool mark = differs || Contains(fromFile, fields[i].attribute);
         QPalette pal = e->palette();
-        pal.setColor(QPalette::Base, mark ? CParamCompareWnd::DiffersColor() : QColor(Qt::white));
+        pal.setColor(QPalette::Base, differs ? CParamCompareWnd::DiffersColor() : mark ? FileChangedColor() : QColor(Qt::white));
         e->setPalette(pal);
         QString tip;
-        if (mark && m_module) {
+        if (differs && m_module) {
             const double v = fields[i].Get(*m_module);
             const QString value = fields[i].kind == ParamFieldKind::Seconds ? QString::number(static_cast<uint32_t>(v))
                                                                              : FormatTwoDecimals(v);
@@ -250,10 +281,16 @@ void CParamSettingDlg::UpdateMarks()
         }
         e->setToolTip(tip);
     }
+    for (int id : {kCompareButton, kRevertButton})
+        if (QWidget* b = DlgItem(this, id)) b->setEnabled(m_module.has_value());
+    if (m_compare && m_compare->isVisible() && m_module) m_compare->SetRows(CompareParams(*m_config, *m_module));
     if (!m_markLabel) return;
-    const int n = static_cast<int>(marked.size());
-    if (m_module) m_markLabel->setText(n ? QString::asprintf(LoadStringUtf8(strid::kValuesThatDifferFromThe), n) : Text(strid::kAllValuesMatchTheModule));
-    else m_markLabel->setText(n ? QString::asprintf(LoadStringUtf8(strid::kValuesChangedNotWrittenTo), n) : Text(strid::kNotReadFromTheModule));
+    const int n = static_cast<int>(differing.size());
+    QString line;
+    if (m_module) line = n ? QString::asprintf(LoadStringUtf8(strid::kValuesThatDifferFromThe), n) : Text(strid::kAllValuesMatchTheModule);
+    else line = n ? QString::asprintf(LoadStringUtf8(strid::kValuesChangedNotWrittenTo), n) : Text(strid::kNotReadFromTheModule);
+    if (!fromFile.empty()) line += QString::asprintf(LoadStringUtf8(strid::kFromAFileNotWritten), static_cast<int>(fromFile.size()));
+    m_markLabel->setText(line);
 }
 
 void CParamSettingDlg::TakeModuleValues(const RadarOperatorConfig& module)
@@ -346,16 +383,43 @@ int CParamSettingDlg::ReadAfterConnect()
     if (!m_config) return PARAM_TRANSFER_FAILED;
     if (!m_device) return PARAM_TRANSFER_NOT_CONNECTED;
     CommitPendingEdit();
+    m_connectRead.reset();
     RadarOperatorConfig module = *m_config;
     const int result = ReadSetting_RadarOperatorConfig(m_device, &module);
-    if (result == PARAM_TRANSFER_OK) ResolveAgainst(module, false);
+    if (result != PARAM_TRANSFER_OK) return result;
+    // The question waits until the connect's exchange has ended: the module is not held in
+    // command mode while the user reads it.
+    if (OwnValuesDroppedBy(module).empty()) TakeModuleValues(module);
+    else m_connectRead = module;
     return result;
+}
+
+void CParamSettingDlg::ResolveAfterConnect()
+{
+    if (!m_connectRead) return;
+    const RadarOperatorConfig module = *m_connectRead;
+    m_connectRead.reset();
+    ResolveAgainst(module, true);
+}
+
+bool CParamSettingDlg::ConfirmClose()
+{
+    if (!m_created || !m_module) return true;
+    CommitPendingEdit();
+    const int own = static_cast<int>(MarkedAttributes().size());
+    if (own == 0) return true;
+    const int answer = UiServices().AskChoice(this, QString::asprintf(LoadStringUtf8(strid::kTheParameterPageHoldsValues), own), HX_CAPTION_NOTE,
+                                              {Text(strid::kWrite), Text(strid::kDiscard), Text(strid::kParamPageCancel)}, 0);
+    if (answer == 1) return true;
+    if (answer != 0) return false;
+    WriteAndVerify(true);
+    return MarkedAttributes().empty();
 }
 
 bool CParamSettingDlg::ResolveAgainst(const RadarOperatorConfig& module, bool bracket)
 {
-    // Nothing of the page's own to lose, or nothing the module does not hold already.
-    if (MarkedAttributes().empty() || DiffParams(*m_config, module).empty()) {
+    // Nothing of the page's own to lose that the module does not hold already.
+    if (OwnValuesDroppedBy(module).empty()) {
         TakeModuleValues(module);
         return false;
     }
@@ -479,6 +543,11 @@ void CParamSettingDlg::OnLoadConfigFile()
     // The full path is used: a shortened one would name another file. Only the stored name is
     // limited (StoreParamFileName).
     const QString path = *chosen;
+    // The file would replace values of the page's own: asked first.
+    if (const int own = static_cast<int>(MarkedAttributes().size()); own > 0) {
+        const QString question = QString::asprintf(LoadStringUtf8(strid::kThePageHoldsValuesOf), own);
+        if (UiServices().AskChoice(this, question, HX_CAPTION_NOTE, {Text(strid::kReplace), Text(strid::kParamPageCancel)}, 0) != 0) return;
+    }
     const std::wstring wpath = path.toStdWString();
     StoreParamFileName(GetAppConfigNode(), wpath.c_str());
     ParamReadReport report;

@@ -3,15 +3,19 @@
 // and loads and saves it as a parameter file. The record always holds what the edits show
 // once the user has left a field, so a write or save sends what is on screen.
 //
-// Fields the module does not hold as the page shows them (against its last read, or, before
-// any read, against the values the page started with) and fields a loaded file changed are
-// marked, with the module's value in their tooltip; a line below the gates counts them. A
-// read (Read, or the main window's connect through ReadAfterConnect) that would drop marked
-// values shows the comparison and asks first.
+// Two marks, counted apart on the line below the gates: fields the module does not hold as the
+// page shows them (against its last read, or, before any read, against the values the page
+// started with), with the module's value in their tooltip; and fields a loaded file changed
+// that were not written since. Both are the page's own values, as are values restored from
+// the settings before the first read: a read (Read, or the main window's connect), a file
+// load and closing the window ask before they drop them.
 #pragma once
 
 #include "params/core/radar_operator_config.h"
 
+#include "params/core/param_fields.h"
+
+#include <QColor>
 #include <QKeySequence>
 #include <QWidget>
 
@@ -63,21 +67,33 @@ public:
     void ShowRecord();
 
     // The main window's connect, right after the port opened (the module still in the open's
-    // command mode; nothing is bracketed here): reads the module into the record. When the
-    // page holds values the module does not (edits, a loaded file not written), it shows the
-    // comparison and asks: Yes writes the page's values and reads them back (marking what the
-    // module did not take), No takes the module's. Returns the read's result
-    // (PARAM_TRANSFER_*); after a failed read the record is as it was. Shows no message of
-    // its own besides the question and a write's outcome.
+    // command mode; nothing is bracketed here): reads the module. Without values of the page's
+    // own that the module does not hold, the record takes the module's; otherwise the module's
+    // values wait for ResolveAfterConnect. Returns the read's result (PARAM_TRANSFER_*); after
+    // a failed read the record is as it was. Asks and shows nothing.
     int ReadAfterConnect();
+    // Once the connect's exchange has ended: with module values waiting, shows the comparison
+    // and asks: Yes writes the page's values in an exchange of its own and reads them back
+    // (marking what the module did not take), No takes the module's.
+    void ResolveAfterConnect();
+    // Closing the window: with values of the page's own never written to the module read in
+    // this run, asks Write / Discard / Cancel. False: the window stays (Cancel, or a write
+    // that did not succeed).
+    bool ConfirmClose();
 
     // The keys the main window binds to the buttons' slots (F5 Read, Ctrl+Return Set, Ctrl+O
     // Load, Ctrl+S Save; the buttons' tooltips name them); empty for other ids.
     static QKeySequence Shortcut(int buttonId);
 
-    // The marked fields' attribute names, in the file's order (hidden hold fields included).
+    // The page's own values: every marked field's attribute name, in the file's order
+    // (hidden hold fields included).
     std::vector<std::string> MarkedAttributes() const;
-    bool HasModuleValues() const { return m_module.has_value(); }
+    // The two marks apart: fields that differ from the module (or, before a read, from the
+    // start), and fields a loaded file changed that were not written since.
+    std::vector<std::string> DifferingAttributes() const;
+    std::vector<std::string> FileChangedAttributes() const;
+    // Background of a field a file changed that the module holds as shown.
+    static QColor FileChangedColor() { return QColor(176, 214, 255); }
     // Null until the first comparison.
     CParamCompareWnd* CompareWindow() const { return m_compare; }
 
@@ -118,6 +134,9 @@ private:
     // Writes the record, reads it back and tells the outcome.
     void WriteAndVerify(bool bracket);
     void ShowComparison(const RadarOperatorConfig& module);
+    // The page's own values that reading module would drop (restored values count before the
+    // first read).
+    std::vector<ParamDifference> OwnValuesDroppedBy(const RadarOperatorConfig& module) const;
 
     IRadarDevice* m_device = nullptr;
     RadarOperatorConfig* m_config = nullptr;
@@ -136,4 +155,6 @@ private:
     RadarOperatorConfig m_start;                   // the record when the page was created
     RadarOperatorConfig m_shown;                   // the record as the page last showed it
     std::vector<std::string> m_fileChanged;        // fields loaded files changed since the last read or write
+    std::vector<std::string> m_restored;           // fields the settings gave at the start
+    std::optional<RadarOperatorConfig> m_connectRead;  // read at connect, waiting for the question
 };

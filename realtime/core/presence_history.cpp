@@ -8,7 +8,7 @@ double ValidRadarDataFps(double fps, bool* corrected)
     const bool ok = std::isfinite(fps) && fps > 0 && fps <= kMaxRadarDataFps &&
                     std::llround(fps * 60.0) >= 1;
     if (corrected) *corrected = !ok;
-    return ok ? fps : kDefaultRadarDataFps;
+    return ok ? fps : kNominalReportsPerSecond;
 }
 
 size_t PresenceHistoryCapacity(double fps)

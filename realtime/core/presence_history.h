@@ -12,11 +12,12 @@
 // Not thread-safe; the page guards it.
 #pragma once
 
+#include "params/core/radar_nominal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-inline constexpr double kDefaultRadarDataFps = 7.0;
 // A nominal rate above this is not a module's (921 600 baud carries 654 frames/s).
 inline constexpr double kMaxRadarDataFps = 10000.0;
 
@@ -28,7 +29,7 @@ size_t PresenceHistoryCapacity(double fps);
 
 class PresenceHistory {
 public:
-    explicit PresenceHistory(size_t capacity = PresenceHistoryCapacity(kDefaultRadarDataFps));
+    explicit PresenceHistory(size_t capacity = PresenceHistoryCapacity(kNominalReportsPerSecond));
 
     void Push(uint8_t targetState, double rangeMetres = 0.0);
     void Clear();

@@ -120,8 +120,9 @@ TEST_F(Rooms, SuggestsTheEmptyRoomPlusTheMarginAndTheFileGoesOntoTheModule)
     uint64_t walkTriggers = 0;
     for (int g = 0; g < 16; ++g) {
         const QJsonObject gate = j["gates"].toArray()[g].toObject();
-        EXPECT_NEAR(written.TriggerGateThreshold[g], std::round((moving[g] + 3) * 100) / 100, 1e-9) << "gate " << g;
-        EXPECT_NEAR(written.MotionlessHoldGateThreshold[g], std::round((motionless[g] + 3) * 100) / 100, 1e-9) << g;
+        // Rounded up: never below the maximum plus the margin.
+        EXPECT_NEAR(written.TriggerGateThreshold[g], std::ceil((moving[g] + 3) * 100 - 1e-6) / 100, 1e-9) << "gate " << g;
+        EXPECT_NEAR(written.MotionlessHoldGateThreshold[g], std::ceil((motionless[g] + 3) * 100 - 1e-6) / 100, 1e-9) << g;
         EXPECT_EQ(written.HoldGateThreshold[g], written.TriggerGateThreshold[g]);
         EXPECT_EQ(gate["empty_triggers"].toInt(), 0) << "gate " << g;  // the empty room never triggers
         walkTriggers += gate["walk_triggers"].toInt();

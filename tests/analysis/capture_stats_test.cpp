@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -60,10 +61,20 @@ Expected Compute(int n, bool moving)
     return e;
 }
 
-double NearestRank(const std::vector<double>& sorted, double q)
+// Levels in thousandths, so that ranks come from whole numbers: ceil(permille n / 1000), at
+// least 1.
+std::vector<double> Levels(const std::vector<int>& permille)
 {
-    const size_t r = std::max<size_t>(1, static_cast<size_t>(std::ceil(q * sorted.size())));
-    return sorted[std::min(r, sorted.size()) - 1];
+    std::vector<double> out;
+    for (int p : permille) out.push_back(p / 1000.0);
+    return out;
+}
+
+int64_t Rank(int permille, int64_t n) { return std::max<int64_t>(1, (permille * n + 999) / 1000); }
+
+double NearestRank(const std::vector<double>& sorted, int permille)
+{
+    return sorted[static_cast<size_t>(Rank(permille, static_cast<int64_t>(sorted.size())) - 1)];
 }
 
 CaptureStatsResult StatsOf(int n, const std::vector<double>& levels)
@@ -75,7 +86,7 @@ CaptureStatsResult StatsOf(int n, const std::vector<double>& levels)
     return stats.Result();
 }
 
-void ExpectKind(const EnergyKindStats& k, const Expected& e, const std::vector<double>& levels, double quantileError)
+void ExpectKind(const EnergyKindStats& k, const Expected& e, const std::vector<int>& levels, double quantileError)
 {
     for (int g = 0; g < kStatsGates; ++g) {
         EXPECT_EQ(k.gates[g].max, e.max[g]) << "gate " << g;
@@ -83,33 +94,144 @@ void ExpectKind(const EnergyKindStats& k, const Expected& e, const std::vector<d
         EXPECT_NEAR(k.gates[g].mean, e.mean[g], 1e-9) << "gate " << g;
         for (size_t i = 0; i < levels.size(); ++i) {
             const double want = NearestRank(e.values[g], levels[i]);
-            if (quantileError == 0) EXPECT_EQ(k.gates[g].quantiles[i], want) << "gate " << g << " q" << levels[i];
-            else EXPECT_NEAR(k.gates[g].quantiles[i], want, quantileError) << "gate " << g << " q" << levels[i];
+            if (quantileError == 0) EXPECT_EQ(k.gates[g].quantiles[i], want) << "gate " << g << " q" << levels[i] << "/1000";
+            else EXPECT_NEAR(k.gates[g].quantiles[i], want, quantileError) << "gate " << g << " q" << levels[i] << "/1000";
         }
     }
 }
 
+// The numbers of the JSON array that starts right after key (its first occurrence).
+std::vector<double> JsonArray(const std::string& json, const std::string& key)
+{
+    std::vector<double> out;
+    const size_t at = json.find(key);
+    if (at == std::string::npos) return out;
+    const char* p = json.c_str() + at + key.size();
+    while (*p && *p != ']') {
+        char* end = nullptr;
+        out.push_back(std::strtod(p, &end));
+        if (end == p) break;
+        p = *end == ',' ? end + 1 : end;
+    }
+    return out;
+}
+
 }  // namespace
 
-TEST(CaptureStats, SmallRecordingsAreExact)
+TEST(CaptureStats, RecordingsUpToTheExactLimitAreExact)
 {
-    const std::vector<double> levels = {0.0, 0.1, 0.5, 0.9, 0.99, 1.0};
-    const int n = 1000;
-    const CaptureStatsResult s = StatsOf(n, levels);
-    EXPECT_EQ(s.records, 1000u);
-    EXPECT_TRUE(s.quantilesExact);
-    ExpectKind(s.moving, Compute(n, true), levels, 0);
-    ExpectKind(s.motionless, Compute(n, false), levels, 0);
+    const std::vector<int> levels = {0, 100, 500, 700, 900, 990, 1000};
+    for (const int n : {1000, 10, static_cast<int>(kExactQuantileRecords)}) {
+        const CaptureStatsResult s = StatsOf(n, Levels(levels));
+        EXPECT_EQ(s.records, static_cast<uint64_t>(n));
+        EXPECT_TRUE(s.quantilesExact) << n;
+        EXPECT_NE(CaptureStatsJson(s).find("\"quantiles_exact\":true"), std::string::npos) << n;
+        ExpectKind(s.moving, Compute(n, true), levels, 0);
+        ExpectKind(s.motionless, Compute(n, false), levels, 0);
+    }
+    EXPECT_FALSE(StatsOf(static_cast<int>(kExactQuantileRecords) + 1, {}).quantilesExact);
+}
+
+TEST(CaptureStats, NearestRankOnSmallCounts)
+{
+    // Reports 1 .. n with energies 100 i: the level's value is the rank's own. At 7 reports and
+    // q = 0.9 rounding would give the 6th, the nearest rank is the 7th.
+    const struct {
+        int n, permille;
+    } cases[] = {{7, 900}, {10, 700}, {7, 500}, {7, 0}, {7, 1000}, {100, 990}, {3, 334}, {5, 200}, {1, 500},
+                 {25, 280}, {25, 560}};  // 0.28 x 25 is 7.000000000000001 in binary
+    for (const auto& c : cases) {
+        double thr[kStatsGates] = {};
+        CCaptureStats stats(thr, thr, Levels({c.permille}), 7.0);
+        for (int i = 1; i <= c.n; ++i) {
+            RealtimeRecord r;
+            std::fill(std::begin(r.moving), std::end(r.moving), 100 * i);
+            stats.Add(r);
+        }
+        EXPECT_EQ(stats.Result().moving.gates[0].quantiles[0], Db(100 * Rank(c.permille, c.n)))
+            << c.n << " reports at q " << c.permille / 1000.0;
+    }
 }
 
 TEST(CaptureStats, LongRecordingsKeepMaximaAndCountsExactAndQuantilesWithinTheStatedError)
 {
-    const std::vector<double> levels = {0.05, 0.5, 0.9, 0.999};
+    const std::vector<int> levels = {50, 500, 900, 999};
     const int n = static_cast<int>(kExactQuantileRecords) * 3 + 17;
-    const CaptureStatsResult s = StatsOf(n, levels);
+    const CaptureStatsResult s = StatsOf(n, Levels(levels));
     EXPECT_FALSE(s.quantilesExact);
     ExpectKind(s.moving, Compute(n, true), levels, kQuantileHistogramErrorDb + 1e-12);
     ExpectKind(s.motionless, Compute(n, false), levels, kQuantileHistogramErrorDb + 1e-12);
+}
+
+TEST(CaptureStats, CountsOverOtherThresholdsAreExactWithoutASecondReading)
+{
+    // 20 and 30 dB are the dB of energies 100 and 1000, which the recordings hold: at, not above.
+    const double thresholds[] = {0.0, 20.0, 30.0, 30.01, 45.67, 52.99, 96.32};
+    for (const int n : {1000, static_cast<int>(kExactQuantileRecords) * 2 + 5}) {
+        double thr[kStatsGates];
+        for (int g = 0; g < kStatsGates; ++g) thr[g] = Threshold(g);
+        CCaptureStats stats(thr, thr, {}, 10.0);
+        for (int i = 0; i < n; ++i) stats.Add(Record(i));
+        for (const bool moving : {true, false})
+            for (const double t : thresholds)
+                for (const int g : {0, 7, 15}) {
+                    uint64_t want = 0;
+                    for (int i = 0; i < n; ++i) want += Db(moving ? MovingEnergy(g, i) : MotionlessEnergy(g, i)) > t;
+                    EXPECT_EQ(stats.CountAbove(moving, g, t), want) << n << (moving ? " moving" : " motionless")
+                                                                    << " gate " << g << " over " << t;
+                }
+    }
+}
+
+TEST(CaptureStats, AHistogramQuantileIsNeverAboveTheMaximum)
+{
+    // Every report at 30.0043 dB: its bin's middle, 30.005, lies above it.
+    double thr[kStatsGates] = {};
+    CCaptureStats stats(thr, thr, {0.5, 1.0}, 7.0);
+    RealtimeRecord r;
+    std::fill(std::begin(r.moving), std::end(r.moving), 1001);
+    for (uint64_t i = 0; i < kExactQuantileRecords + 10; ++i) stats.Add(r);
+    const CaptureStatsResult s = stats.Result();
+    ASSERT_FALSE(s.quantilesExact);
+    EXPECT_EQ(s.moving.gates[2].max, Db(1001));
+    EXPECT_EQ(s.moving.gates[2].quantiles[0], Db(1001));
+    EXPECT_EQ(s.moving.gates[2].quantiles[1], Db(1001));
+}
+
+TEST(CaptureStats, TheRateWhenNoneIsKnownIsTheNominalOne)
+{
+    for (const double fps : {0.0, -3.0, std::nan(""), HUGE_VAL, 14.0}) {
+        double thr[kStatsGates] = {};
+        CCaptureStats stats(thr, thr, {}, fps);
+        for (int i = 0; i < 70; ++i) stats.Add(RealtimeRecord{});
+        const double want = fps == 14.0 ? 14.0 : 7.0;
+        EXPECT_EQ(stats.Result().framesPerSecond, want) << fps;
+        EXPECT_DOUBLE_EQ(stats.Result().presence.seconds[0], 70.0 / want) << fps;
+    }
+}
+
+TEST(CaptureStats, StatesOfFourAndAboveAreOtherStatesWithATarget)
+{
+    // The state byte's low four bits are the state; its high bits say nothing of presence.
+    const struct {
+        uint8_t state;
+        int index;
+    } cases[] = {{0x00, 0}, {0x10, 0}, {0xF0, 0}, {0x01, 1}, {0x12, 2}, {0x03, 3}, {0x04, 4},
+                 {0x05, 4}, {0x0F, 4}, {0x14, 4}, {0xFF, 4}};
+    for (const auto& c : cases) {
+        double thr[kStatsGates] = {};
+        CCaptureStats stats(thr, thr, {}, 7.0);
+        RealtimeRecord none, r;
+        r.targetState = c.state;
+        stats.Add(none);
+        stats.Add(r);
+        const PresenceSummary p = stats.Result().presence;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(p.reports[i], uint64_t((i == 0) + (i == c.index))) << "state " << int(c.state) << " index " << i;
+        EXPECT_EQ(p.TargetReports(), c.index ? 1u : 0u) << int(c.state);
+        EXPECT_DOUBLE_EQ(p.TargetShare(), c.index ? 0.5 : 0.0) << int(c.state);
+        EXPECT_EQ(p.detections, c.index ? 1u : 0u) << int(c.state);
+    }
 }
 
 TEST(CaptureStats, PresenceSummary)
@@ -176,6 +298,16 @@ TEST(CaptureStats, FilesAreReadAsOneRunAndTheJsonCarriesTheNumbers)
     }();
     EXPECT_EQ(CaptureStatsJson(run.stats), CaptureStatsJson(direct));
     const std::string json = CaptureStatsJson(run.stats);
+    // The maximum and the mean of dB under their names, against the test's own of the 100 records.
+    const Expected moving = Compute(100, true);
+    const std::vector<double> max = JsonArray(json, "\"moving\":{\"max\":["), mean = JsonArray(json, "],\"mean\":[");
+    ASSERT_EQ(max.size(), 16u);
+    ASSERT_EQ(mean.size(), 16u);
+    for (int g = 0; g < kStatsGates; ++g) {
+        EXPECT_NEAR(max[g], moving.max[g], 0.005) << g;
+        EXPECT_NEAR(mean[g], moving.mean[g], 0.005) << g;
+        EXPECT_GT(moving.max[g] - moving.mean[g], 1.0) << g;  // the two can be told apart
+    }
     for (const char* key : {"\"records\":100", "\"quantile_levels\":[0.5]", "\"moving\":{\"max\":[", "\"q\":[[",
                             "\"presence\":{\"reports\":{\"none\":", "\"range_histogram\":["})
         EXPECT_NE(json.find(key), std::string::npos) << key;

@@ -261,25 +261,48 @@ TEST_F(BenchReadyTest, ATypedPathIsOfferedAgainAfterARestart)
 
 // The closed list is as wide as the column allows: it starts where its label's text ends (in
 // either language), and a long name shows its start.
-TEST_F(BenchReadyTest, ThePortBoxUsesTheColumnAndShowsTheStartOfLongNames)
+// The left column at the design size in both languages: every control inside the column and
+// the window, none over another, every button's and label's text whole; the port box has the
+// column's width and shows the start of a long name.
+TEST_F(BenchReadyTest, TheLeftColumnFitsEveryTextAndThePortBoxUsesItsWidth)
 {
     for (const char* language : {"en-US", "zh-cn"}) {
         SCOPED_TRACE(language);
         SetProcessPreferredUILanguages({language});
         m_listed = {Port("ttyUSB0", false, "/dev/serial/by-id/usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0001-if00-port0")};
         auto dlg = MakeListedWindow();
-        QComboBox* list = List(*dlg);
-        auto* baud = dlg->Item(CQMX_Halvex8K_ToolDlg::kBaudEdit);
-        EXPECT_GE(list->width(), 90);
-        EXPECT_EQ(list->x(), baud->x());
-        EXPECT_EQ(list->geometry().right(), 153);
-        for (QLabel* label : dlg->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-            const QRect g = label->geometry();
-            if (g.right() >= list->x() || g.bottom() < list->y() || g.top() > list->geometry().bottom()) continue;
-            EXPECT_LT(g.x() + label->fontMetrics().horizontalAdvance(label->text()), list->x()) << label->text().toStdString();
+        ClickConnect(*dlg);  // three lines in the status panel
+        Pump();
+        ASSERT_EQ(dlg->size(), QSize(852, 440));
+        const QRect column(0, 0, 160, 440);
+        std::vector<QWidget*> controls;
+        for (QWidget* w : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisibleTo(dlg.get()) && w->geometry().right() < 162 && !w->isWindow()) controls.push_back(w);
+        ASSERT_GE(controls.size(), 14u) << "page buttons, status, log, folder, language, port, baud, refresh, connect, report";
+        for (size_t a = 0; a < controls.size(); ++a) {
+            const QRect g = controls[a]->geometry();
+            const std::string name = controls[a]->objectName().toStdString();
+            EXPECT_TRUE(column.contains(g)) << name;
+            for (size_t b = a + 1; b < controls.size(); ++b)
+                EXPECT_FALSE(g.intersects(controls[b]->geometry())) << name << " over " << controls[b]->objectName().toStdString();
+            QString text;
+            int room = g.width();
+            if (auto* button = qobject_cast<QAbstractButton*>(controls[a])) {
+                text = button->text();
+                room -= 8;  // the frame and its margins
+            } else if (auto* label = qobject_cast<QLabel*>(controls[a]); label && label->textFormat() != Qt::RichText) {
+                text = label->text();
+            }
+            if (!text.isEmpty()) {
+                EXPECT_LE(controls[a]->fontMetrics().horizontalAdvance(text), room) << name << ": " << text.toStdString();
+            }
         }
+        QComboBox* list = List(*dlg);
+        EXPECT_GE(list->width(), 140);
+        EXPECT_EQ(list->geometry().right(), 153);
         ASSERT_NE(list->lineEdit(), nullptr);
         EXPECT_EQ(list->lineEdit()->cursorPosition(), 0);
+        ClickConnect(*dlg);
     }
     SetProcessPreferredUILanguages({"en-US"});
 }

@@ -83,9 +83,9 @@ TEST_F(ReconnectTest, WhenTheSamePortReturnsTheConnectSequenceRunsAgainAndThePag
     HangUp();
     EXPECT_TRUE(m_dlg->AwaitingReconnect());
     EXPECT_GE(m_page.asked.load(), 1);
-    auto* label = qobject_cast<QLabel*>(m_dlg->Item(Dlg::kVersionLabel));
-    EXPECT_TRUE(label->isVisibleTo(m_dlg.get()));
-    EXPECT_EQ(label->text(), Str(strid::kLinkLostWaitingFor).replace(QStringLiteral("%s"), QString::fromStdString(m_portName)));
+    // The status panel says what is awaited, once.
+    EXPECT_EQ(m_dlg->StatusText().split(QLatin1Char('\n')).front(), Str(strid::kLinkLostReconnectingWhenReturns).replace(QStringLiteral("%s"), QString::fromStdString(m_portName)));
+    EXPECT_TRUE(m_dlg->Item(Dlg::kVersionLabel)->isHidden());
 
     ClearCommands();
     UnplugAndReplug();
@@ -98,7 +98,7 @@ TEST_F(ReconnectTest, WhenTheSamePortReturnsTheConnectSequenceRunsAgainAndThePag
     WithSim([](hxsim::ModuleSimulator& sim) { EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_DATA_TRANSFER)); });
     EXPECT_EQ(m_page.resumed, 1);
     EXPECT_FALSE(m_dlg->AwaitingReconnect());
-    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Ver: ")));
+    EXPECT_EQ(m_dlg->StatusText().split(QLatin1Char('\n')).front(), Str(strid::kConnected));
     const std::string log = LogText();
     EXPECT_NE(log.find("reconnecting when it returns"), std::string::npos) << log;
     EXPECT_NE(log.find("Reconnected to " + m_portName + "; resuming the realtime stream."), std::string::npos) << log;
@@ -196,15 +196,15 @@ TEST_F(BenchReadyTest, AHungUpPseudoTerminalThatReturnsBehindTheSamePathIsReconn
 TEST_F(ReconnectTest, TheRealtimePageStreamsAgainAfterTheReconnect)
 {
     StartConnected(true, false);
-    m_dlg->RealtimePage().ClearHookCalls();
     m_dlg->RealtimePage().StartRealtime();
     ASSERT_TRUE(m_dlg->RealtimePage().IsRunning());
     HangUp();
     EXPECT_FALSE(m_dlg->RealtimePage().IsRunning());
     UnplugAndReplug();
     ASSERT_TRUE(PumpUntil([&] { return m_dlg->RealtimePage().IsRunning(); })) << LogText();
-    const auto& calls = m_dlg->RealtimePage().HookCalls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "StartRealtime"), 2);
+    // The second module got the stream's own switch into report mode, and reports arrive.
+    const uint64_t before = m_dlg->RealtimePage().RecordsDecoded();
+    EXPECT_TRUE(PumpUntil([&] { return m_dlg->RealtimePage().RecordsDecoded() > before; }));
     EXPECT_NE(LogText().find("resuming the realtime stream"), std::string::npos);
     m_dlg->RealtimePage().StopRealtime();
 }

@@ -1,18 +1,14 @@
-// The CSV export: rows whose reals read back, the shortest texts byte for byte to_chars's,
-// batches formatted on several threads in order, outputs that are written through rather than
-// replaced, and failures that leave an earlier file alone.
+// The CSV export: rows whose reals read back, rows made from energies byte for byte those of
+// their decoded values, outputs that are written through rather than replaced, and failures
+// that leave an earlier file alone.
 #include "capture/core/capture_csv.h"
-#include "capture/core/capture_csv_batches.h"
 #include "capture/core/capture_csv_export.h"
-#include "capture/core/capture_csv_number.h"
 #include "capture/core/capture_reader.h"
 #include "capture_test_support.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -164,41 +160,6 @@ TEST(CaptureCsv, AFifoOrASymlinkNamedAsTheOutputIsWrittenThroughNeverReplaced)
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir / left))) << left;
 }
 
-TEST(CaptureCsv, TheShortestTextOfEveryKindOfDoubleIsToCharsOwn)
-{
-    // The fast path covers positive values from 2^-17 to 2^53; the rest goes to to_chars.
-    // Random doubles of every kind, the capture's own values (dB of energies, times, ranges)
-    // and the edges: powers of ten and two and their neighbours, halves, ties.
-    std::mt19937_64 rng(20261221);
-    std::vector<double> values = {0.0, -0.0, 1.0, 0.5, 1e-5, 7.62939453125e-06, 9007199254740991.0, 9007199254740992.0,
-                                  1e15, 1e16, 123456789012345680.0, std::numeric_limits<double>::min(),
-                                  std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
-                                  std::numeric_limits<double>::infinity(), 5e-324, 0.1, 0.7 * 15, 100000.0, 86400.0};
-    for (int k = -30; k <= 30; ++k) {
-        const double p = std::pow(10.0, k);
-        values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), std::ldexp(1.0, k * 3)});
-    }
-    for (int i = 0; i < 200000; ++i) {
-        values.push_back(EnergyToDb(static_cast<int32_t>(rng() & 0x7FFFFFFF)));
-        values.push_back(static_cast<double>(i) / 7.0);
-        values.push_back(static_cast<double>(rng() % 65536) / 100.0);
-        values.push_back(std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 130) - 110));
-        uint64_t bits = rng();
-        double any;
-        std::memcpy(&any, &bits, sizeof any);
-        if (std::isfinite(any)) values.push_back(any);
-    }
-    int differ = 0;
-    for (double v : values) {
-        char expected[32], got[32];
-        const size_t n = static_cast<size_t>(std::to_chars(expected, expected + sizeof expected, v).ptr - expected);
-        const size_t m = FormatShortestDouble(v, got);
-        if (std::string(expected, n) != std::string(got, m) && ++differ <= 5)
-            ADD_FAILURE() << std::string(expected, n) << " written as " << std::string(got, m);
-    }
-    EXPECT_EQ(differ, 0);
-}
-
 TEST(CaptureCsv, ARowMadeFromTheEnergiesIsTheRowOfTheirDecodedValues)
 {
     // Every energy of the shared table once, its ends and what lies outside it, on both gate
@@ -228,13 +189,14 @@ TEST(CaptureCsv, ARowMadeFromTheEnergiesIsTheRowOfTheirDecodedValues)
     EXPECT_EQ(differ, 0);
 }
 
-TEST(CaptureCsv, TheExportOfManyBatchesHasTheRowsOfOneWriterInOrder)
+TEST(CaptureCsv, TheExportOfManyReportsHasTheRowsOfTheirDecodedValuesInOrder)
 {
     TempFolder dir;
-    // Random energies, more reports than two batches, so several threads format parts.
+    // Random energies, in and beyond the shared table, over many output blocks and two files.
+    constexpr size_t kReports = 32891;
     std::mt19937 rng(5);
     Bytes frames;
-    for (size_t i = 0; i < 2 * CCaptureCsvRowBatches::kBatch + 123; ++i) {
+    for (size_t i = 0; i < kReports; ++i) {
         RealtimeRecord r = MakeRecord(static_cast<uint16_t>(i), static_cast<uint8_t>(i % 3));
         for (int g = 0; g < kRealtimeGates; ++g) {
             r.moving[g] = static_cast<int32_t>(rng() & 0x7FFFFFFF);
@@ -246,7 +208,7 @@ TEST(CaptureCsv, TheExportOfManyBatchesHasTheRowsOfOneWriterInOrder)
     WriteBytes(dir / "a.dat", frames);
     const CaptureCsvExport r = ExportCaptureCsv({dir / "a.dat", dir / "a.dat"}, dir / "a.csv", 7.0, kTrigger30);
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.rows, 2 * static_cast<int64_t>(2 * CCaptureCsvRowBatches::kBatch + 123));
+    EXPECT_EQ(r.rows, 2 * static_cast<int64_t>(kReports));
     // The same rows one by one through a single writer.
     std::FILE* f = std::fopen((dir / "b.csv").c_str(), "wb");
     ASSERT_NE(f, nullptr);

@@ -389,15 +389,6 @@ TEST_F(CapturePageTest, TheTimeWindowFollowsDragAndCtrlWheelAndResetsOnDoubleCli
     EXPECT_EQ(page->View().end, 140);
     send(QEvent::MouseButtonRelease, QPointF(plot.right - 2, plot.top + 10), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(chart->m_samplesPerScreen, 70);
-    // A long drag costs the test seam nothing: it keeps no entry per step.
-    page->SetView({0, 70});
-    page->ClearHookCalls();
-    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
-    for (int step = 0; step < 2000; ++step)
-        send(QEvent::MouseMove, start + QPointF(step % (plot.Width() / 2), 0), Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
-    EXPECT_LE(page->HookCalls().size(), 64u);
-    EXPECT_EQ(page->HookCalls().front(), "RefreshCharts");
 
     page->SetView({0, 40});
     page->RefreshCharts();

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(std::isfinite(row.movingDb[g]) && row.movingDb[g] >= 0.0);
             Check(std::isfinite(row.motionlessDb[g]) && row.motionlessDb[g] >= 0.0);
         }
-        const double gate = row.strongestRangeM / CAPTURE_GATE_METRES;
+        const double gate = row.strongestRangeM / kNominalGateMetres;
         Check(gate >= 0 && gate < CAPTURE_GATES && std::fabs(gate - std::round(gate)) < 1e-9);
         Check(csv.WriteRow(records, row));
         ++records;

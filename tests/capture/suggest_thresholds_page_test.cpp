@@ -28,12 +28,13 @@ constexpr int kRecords = 50;
 // Record i: gate g's moving energy (g + 1) * 100 + 10 i, its motionless energy twice that.
 int32_t MovingEnergy(int g, int i) { return (g + 1) * 100 + 10 * i; }
 
-Bytes EmptyRoom()
+// targets: the first reports that have a target (moving).
+Bytes EmptyRoom(int targets = 0)
 {
     Bytes out;
     for (int i = 0; i < kRecords; ++i) {
         RealtimeRecord r;
-        r.targetState = 0;
+        r.targetState = i < targets ? 1 : 0;
         for (int g = 0; g < kRealtimeGates; ++g) {
             r.moving[g] = MovingEnergy(g, i);
             r.motionless[g] = 2 * MovingEnergy(g, i);
@@ -44,7 +45,8 @@ Bytes EmptyRoom()
     return out;
 }
 
-double Round2(double v) { return std::round(v * 100.0) / 100.0; }
+// Up to the next hundredth (thresholds never fall below the statistic plus the margin).
+double Up2(double v) { return std::ceil(v * 100.0 - 1e-6) / 100.0; }
 double Db(int32_t energy) { return 10.0 * std::log10(static_cast<double>(energy)); }
 
 class SuggestThresholdsPageTest : public ShellTest {
@@ -60,9 +62,13 @@ protected:
         dlg->show();
         page = &dlg->CapturePage();
         qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kCapturePageButton))->click();
-        room = (Home() / "room.dat").string();
-        const Bytes b = EmptyRoom();
-        std::ofstream(room, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        room = Write("room.dat", EmptyRoom());
+    }
+    std::string Write(const char* name, const Bytes& b)
+    {
+        const std::string path = (Home() / name).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        return path;
     }
     void TearDown() override
     {
@@ -119,14 +125,14 @@ TEST_F(SuggestThresholdsPageTest, TheEmptyRoomsMaximumPlusTheMarginIsDrawnListed
     const ThresholdSuggestion& x = *s->Suggestion();
     EXPECT_EQ(x.emptyRecords, static_cast<uint64_t>(kRecords));
     for (int g = 0; g < RADAR_GATE_COUNT; ++g) {
-        EXPECT_NEAR(x.gates[g].trigger, Round2(Db(MovingEnergy(g, kRecords - 1)) + 3.0), 0.006) << g;
-        EXPECT_NEAR(x.gates[g].motionless, Round2(Db(2 * MovingEnergy(g, kRecords - 1)) + 3.0), 0.006) << g;
+        EXPECT_NEAR(x.gates[g].trigger, Up2(Db(MovingEnergy(g, kRecords - 1)) + 3.0), 1e-9) << g;
+        EXPECT_NEAR(x.gates[g].motionless, Up2(Db(2 * MovingEnergy(g, kRecords - 1)) + 3.0), 1e-9) << g;
         // The maximum plus a margin: nothing of the empty room triggers any more.
         EXPECT_EQ(x.gates[g].emptyTriggers + x.gates[g].emptyMotionless, 0u) << g;
     }
 
     // The table: gate 3's current trigger threshold is the settings' 24.5, its margin negative
-    // and marked; the false triggers fall from every report to none.
+    // and marked; the false triggers (moving energy over the trigger threshold) fall to none.
     QTableWidget* t = s->Table();
     ASSERT_EQ(t->rowCount(), 16);
     EXPECT_EQ(t->item(3, CSuggestThresholdsDlg::kTriggerNowColumn)->text(), QStringLiteral("24.50"));
@@ -136,7 +142,7 @@ TEST_F(SuggestThresholdsPageTest, TheEmptyRoomsMaximumPlusTheMarginIsDrawnListed
     EXPECT_NE(t->item(3, CSuggestThresholdsDlg::kMarginColumn)->foreground().color(),
               t->item(3, CSuggestThresholdsDlg::kGateColumn)->foreground().color());
     int falseNow = 0;
-    for (int i = 0; i < kRecords; ++i) falseNow += (Db(MovingEnergy(3, i)) > 24.5) + (Db(2 * MovingEnergy(3, i)) > 30.0);
+    for (int i = 0; i < kRecords; ++i) falseNow += Db(MovingEnergy(3, i)) > 24.5;
     EXPECT_EQ(t->item(3, CSuggestThresholdsDlg::kFalseTriggersColumn)->text(), QStringLiteral("%1 \u2192 0").arg(falseNow));
     EXPECT_EQ(t->item(15, CSuggestThresholdsDlg::kGateColumn)->text(), QStringLiteral("15 (10.5)"));
 
@@ -222,4 +228,48 @@ TEST_F(SuggestThresholdsPageTest, ARecordingWithoutReportsGivesAMessageAndNoCurv
     ASSERT_FALSE(Messages().empty());
     EXPECT_EQ(Messages().back().text, Str(strid::kTheFileHoldsNoReports).replace(QStringLiteral("%s"), QString::fromStdString(junk.string())));
     EXPECT_TRUE(std::isnan(CurveOf(0)));
+}
+
+TEST_F(SuggestThresholdsPageTest, ARecordingWithTargetsIsNoEmptyRoomAndSavingAsksFirst)
+{
+    // 2 of 50 reports with a target is within the limit (4 %); 3 is not (6 %).
+    const struct {
+        int targets;
+        bool warned;
+    } cases[] = {{0, false}, {2, false}, {3, true}, {kRecords, true}};
+    for (const auto& c : cases) {
+        Load(Write(("room" + std::to_string(c.targets) + ".dat").c_str(), EmptyRoom(c.targets)));
+        CSuggestThresholdsDlg* s = OpenSuggestion();
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->Suggestion().has_value());
+        EXPECT_EQ(s->Suggestion()->emptyHasTargets, c.warned) << c.targets;
+        EXPECT_EQ(!s->WarningText().isEmpty(), c.warned) << c.targets;
+        if (c.warned) {
+            QString want = Str(strid::kNotAnEmptyRoomOf);
+            for (const QString& a : {QString::number(c.targets), QString::number(kRecords),
+                                     QString::number(100.0 * c.targets / kRecords, 'f', 1), QStringLiteral("5")})
+                want.replace(want.indexOf(QStringLiteral("%s")), 2, a);
+            want.replace(QStringLiteral("%%"), QStringLiteral("%"));
+            EXPECT_EQ(s->WarningText(), want);
+        }
+        s->close();
+    }
+
+    // Saving the suggestion of a room with targets asks; no writes nothing, yes writes it.
+    Load(Write("busy.dat", EmptyRoom(kRecords)));
+    CSuggestThresholdsDlg* s = OpenSuggestion();
+    ASSERT_NE(s, nullptr);
+    const auto out = Home() / "busy.xml";
+    QAbstractButton* save = s->findChild<QAbstractButton*>(QStringLiteral("save"));
+    const size_t before = Messages().size();
+    m_ui.QueueMessageAnswer(HX_IDNO);
+    save->click();
+    ASSERT_EQ(Messages().size(), before + 1);
+    EXPECT_TRUE(Messages().back().text.startsWith(s->WarningText())) << Messages().back().text.toStdString();
+    EXPECT_TRUE(Messages().back().text.endsWith(Str(strid::kSaveTheSuggestedThresholdsAnyway)));
+    EXPECT_FALSE(std::filesystem::exists(out));
+    m_ui.QueueMessageAnswer(HX_IDYES);
+    m_ui.QueueDialogAnswer(QString::fromStdString(out.string()));
+    save->click();
+    EXPECT_TRUE(std::filesystem::exists(out));
 }

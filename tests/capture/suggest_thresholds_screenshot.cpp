@@ -1,8 +1,9 @@
 // Renders the capture page with thresholds suggested from an empty room's recording to PNG: the
-// page with the suggested curves over its charts, and the tool window with the table.
+// page with the suggested curves over its charts, and the tool window with the table (and with
+// the warning of a recording that is not an empty room).
 // The suggestion saved, the realtime page shows it over the simulator's live energies.
 // Usage: suggest_thresholds_screenshot OUT_PREFIX ENG|CHS HOME_DIR  (writes OUT_PREFIX_page.png,
-// OUT_PREFIX_table.png and OUT_PREFIX_realtime.png), then makes the module's report with
+// OUT_PREFIX_table.png, OUT_PREFIX_not_empty.png and OUT_PREFIX_realtime.png), then makes the module's report with
 // Report... (OUT_PREFIX_report_progress.png while it records, OUT_PREFIX_report.pdf and .json).
 #include "tests/support/screenshot_home.h"
 #include "capture_test_support.h"
@@ -34,14 +35,15 @@ void PumpFor(int ms)
     while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// A quiet room: noise falling with the range, with a slow ripple, 20 s at 7 reports a second.
-void WriteEmptyRoom(const std::string& path)
+// A quiet room: noise falling with the range, with a slow ripple, 20 s at 7 reports a second;
+// with targets, someone is in the room for that many of its reports.
+void WriteEmptyRoom(const std::string& path, int targets = 0)
 {
     std::ofstream out(path, std::ios::binary);
     uint32_t seed = 12345;
     for (int i = 0; i < 140; ++i) {
         RealtimeRecord r;
-        r.targetState = 0;
+        r.targetState = i < targets ? 1 : 0;
         for (int g = 0; g < kRealtimeGates; ++g) {
             seed = seed * 1103515245u + 12345u;
             const double noise = static_cast<double>((seed >> 16) % 1000) / 1000.0;
@@ -98,6 +100,15 @@ int main(int argc, char** argv)
         const QString saved = home + QStringLiteral("/Suggested.xml");
         ui.QueueDialogAnswer(saved);
         if (auto* b = s->findChild<QAbstractButton*>(QStringLiteral("save"))) b->click();
+        // A recording with someone in the room for 40 of its 140 reports.
+        const std::string busy = (home + QStringLiteral("/BusyRoom.dat")).toStdString();
+        WriteEmptyRoom(busy, 40);
+        ui.QueueDialogAnswer(QString::fromStdString(busy));
+        if (auto* b = page.findChild<QAbstractButton*>(QString::number(CDataProcessDlg::kLoadButton))) b->click();
+        for (int i = 0; i < 100 && page.IsCapturing(); ++i) PumpFor(50);
+        if (auto* b = page.findChild<QAbstractButton*>(QStringLiteral("4110"))) b->click();
+        PumpFor(400);
+        rc |= s->grab().save(prefix + QStringLiteral("_not_empty.png")) ? 0 : 1;
         s->close();
         if (auto* b = qobject_cast<QAbstractButton*>(dlg.Item(CQMX_Halvex8K_ToolDlg::kConnectButton))) b->click();
         PumpFor(300);

@@ -345,6 +345,61 @@ TEST(WaveBufferFind, EdgesAndScanStart)
     EXPECT_EQ(index, 8);     // (3 + 5) mod 10
 }
 
+// Samples that hold data are told from the zeros of a history not yet filled right up to the
+// oldest sample that entered, however the samples came. The oldest stands out (5000, the rest
+// 1001 ...), so the lookup reports it where its column is last; the zeros read as 0.
+TEST(WaveBufferFind, HoldsDataUpToTheOldestSampleThatEntered)
+{
+    struct Case {
+        const char* name;
+        int32_t n;                     // samples a screen; the history holds two screens
+        std::vector<int32_t> appends;  // appended in these pieces, or
+        int32_t shown;                 // shown in place (appends empty)
+        bool wholeFrames;
+        int32_t shift;
+        int64_t filled;  // samples that entered the history, counted by hand
+    };
+    const Case cases[] = {
+        {"a few appended", 40, {10}, 0, false, 0, 10},
+        {"appended in pieces", 40, {3, 9, 5}, 0, false, 0, 17},
+        {"exactly one screen, shifted back", 40, {40}, 0, false, 3, 40},
+        {"more than a screen, shifted back", 40, {50}, 0, false, 20, 50},
+        {"whole frames hold the rest back", 20, {30}, 0, true, 5, 20},
+        {"whole frames completed by a later piece", 20, {15, 10}, 0, true, 5, 20},
+        {"shown in place", 40, {}, 25, false, 0, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Sample k of everything handed over; the one that ends up oldest in the history peaks.
+        int64_t handed = c.shown;
+        for (int32_t a : c.appends) handed += a;
+        const int64_t pending = c.wholeFrames ? handed % c.n : 0;
+        std::vector<double> data(static_cast<size_t>(handed));
+        for (size_t k = 0; k < data.size(); ++k) data[k] = 1001.0 + static_cast<double>(k);
+        data[static_cast<size_t>(handed - pending - c.filled)] = 5000.0;
+        CWaveBuffer b;
+        b.SetFormat(WAVE_SAMPLE_DOUBLE, c.n);
+        b.SetWholeFrames(c.wholeFrames ? 1 : 0);
+        if (c.appends.empty()) b.ShowSamples(data.data(), c.shown);
+        size_t at = 0;
+        for (int32_t a : c.appends) {
+            b.Append(data.data() + at, a);
+            at += static_cast<size_t>(a);
+        }
+        const ChartRect plot{0, 0, c.n, 100};  // one column a sample
+        bool sawOldest = false, sawZero = false;
+        for (int32_t x = 0; x < c.n; ++x) {
+            double value = -1;
+            bool holds = false;
+            ASSERT_TRUE(b.FindSampleAt(plot, 0, 10000, c.shift, 1.0, x, nullptr, nullptr, &value, nullptr, &holds)) << x;
+            EXPECT_EQ(holds, value != 0.0) << "column " << x << " value " << value;
+            sawOldest = sawOldest || value == 5000.0;
+            sawZero = sawZero || value == 0.0;
+        }
+        EXPECT_TRUE(sawOldest && sawZero) << "the case must show both sides of the boundary";
+    }
+}
+
 TEST(WaveBuffer, AppendsFromAnotherThreadAgainstDrawing)
 {
     CWaveBuffer b;

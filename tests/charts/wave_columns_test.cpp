@@ -1,9 +1,8 @@
 // Painting by columns: where samples outnumber the plot's columns each column shows the
 // extremes of its own samples, however the history got them (appended, shown in place, a
-// constant), and the block summary behind it stays right as the history changes.
+// constant), paint after paint as the history changes.
 #include "charts/chart_math.h"
 #include "charts/wave_buffer.h"
-#include "charts/wave_summary.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +84,7 @@ void ExpectColumnsShowExtremesOnce(CWaveBuffer& b, const ChartRect& plot, double
     EXPECT_LE(points.GetCount(), 2 * w + 1);
 }
 
-// The first paint after a wholesale change reads the samples, the next one the summary.
+// A paint, and a repaint of the same history.
 void ExpectColumnsShowExtremes(CWaveBuffer& b, const ChartRect& plot, double vmin, double vmax, int32_t shift, double zoom)
 {
     for (const char* paint : {"first paint", "second paint"}) {
@@ -123,24 +122,33 @@ TEST(WaveColumns, EachColumnSpansItsSamplesExtremes)
         int32_t shift;
         double zoom;
         size_t appended;
+        int spike;  // +1: the sample right after the window stands out, -1: the one before it
     };
     const Case cases[] = {
-        {"a few samples a column", 1000, 300, 0, 1.0, 2000},
-        {"long history", 600000, 1600, 0, 1.0, 1200000},
-        {"half filled", 5000, 400, 0, 1.0, 3000},  // the older part reads as 0
-        {"shifted and zoomed", 20000, 500, 700, 2.0, 40000},
-        {"one column more than samples", 301, 300, 0, 1.0, 602},
-        // Beyond about a thousand samples a column the extremes come from the summary.
-        {"many samples a column", 200000, 150, 0, 1.0, 400000},
-        {"many samples a column, half filled and shifted", 400000, 120, 5000, 1.0, 300000},
+        {"a few samples a column", 1000, 300, 0, 1.0, 2000, 0},
+        {"long history", 600000, 1600, 0, 1.0, 1200000, 0},
+        {"half filled", 5000, 400, 0, 1.0, 3000, 0},  // the older part reads as 0
+        {"shifted and zoomed", 20000, 500, 700, 2.0, 40000, 0},
+        {"one column more than samples", 301, 300, 0, 1.0, 602, 0},
+        {"many samples a column", 200000, 150, 0, 1.0, 400000, 0},
+        {"many samples a column, half filled and shifted", 400000, 120, 5000, 1.0, 300000, 0},
+        // No column reaches a sample outside the window, many samples a column or a few.
+        {"a peak right after the window", 40000, 100, 3000, 1.0, 80000, +1},
+        {"a peak right after the window, a few samples a column", 3000, 1000, 50, 1.0, 6000, +1},
+        {"a peak right before the window", 40000, 100, 3000, 1.0, 80000, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CWaveBuffer b;
         b.SetFormat(WAVE_SAMPLE_DOUBLE, c.n);
-        b.SetScreens(c.zoom < 1.0 ? 1 : 1);
-        const std::vector<double> s = Noise(c.appended, 7);
-        // Appended in uneven pieces, painting between them: the summary grows with the history.
+        b.SetScreens(1);
+        std::vector<double> s = Noise(c.appended, 7);
+        if (c.spike != 0) {
+            // The history holds the last 2n samples; the window is history [n - shift, 2n - shift).
+            const size_t first = s.size() - 2 * static_cast<size_t>(c.n) + static_cast<size_t>(c.n - c.shift);
+            s[c.spike > 0 ? first + static_cast<size_t>(c.n) : first - 1] = c.spike > 0 ? 1000.0 : -1000.0;
+        }
+        // Appended in uneven pieces, painting between them.
         const ChartRect plot{20, 5, 20 + c.width, 205};
         size_t done = 0;
         for (size_t piece = 1; done < s.size(); piece = piece * 3 + 17) {
@@ -154,9 +162,9 @@ TEST(WaveColumns, EachColumnSpansItsSamplesExtremes)
     }
 }
 
-TEST(WaveColumns, ShownSamplesConstantsAndClearsAreSummarisedAfresh)
+TEST(WaveColumns, ShownSamplesConstantsAndClearsArePaintedAfresh)
 {
-    // 200 samples a column are scanned, 2 000 read from the summary.
+    // 200 and 2 000 samples a column.
     for (const ChartRect plot : {ChartRect{0, 0, 200, 100}, ChartRect{0, 0, 20, 100}}) {
         SCOPED_TRACE(plot.Width());
         CWaveBuffer b;
@@ -205,73 +213,4 @@ TEST(WaveColumns, IntegerSamples)
             else EXPECT_GT(points.GetCount(), plot.Width());  // 16-bit rows use their 32-bit product
         }
     }
-}
-
-namespace {
-
-struct CountingHistory {
-    std::vector<double> samples;  // the history, oldest first
-    mutable int64_t scanned = 0;
-
-    static void Scan(const void* context, int64_t first, int64_t count, double* lo, double* hi)
-    {
-        const auto* h = static_cast<const CountingHistory*>(context);
-        h->scanned += count;
-        for (int64_t i = first; i < first + count; ++i) {
-            *lo = std::min(*lo, h->samples[static_cast<size_t>(i)]);
-            *hi = std::max(*hi, h->samples[static_cast<size_t>(i)]);
-        }
-    }
-    void Push(const std::vector<double>& in)
-    {
-        samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(in.size()));
-        samples.insert(samples.end(), in.begin(), in.end());
-    }
-};
-
-}  // namespace
-
-// The summary is kept as samples enter: after the first paint an append is summarised by
-// reading about the new samples only, and any span's extremes cost a few blocks and at most
-// two short runs of samples.
-TEST(WaveSummary, KeptIncrementallyAndExact)
-{
-    const int64_t length = 100000;
-    CountingHistory h;
-    h.samples = Noise(static_cast<size_t>(length), 4);
-    CWaveSummary s;
-    s.Reset(length);
-    s.Update(&CountingHistory::Scan, &h);
-    EXPECT_EQ(h.scanned, length / CWaveSummary::kBlock * CWaveSummary::kBlock);
-    std::mt19937 rng(5);
-    for (int round = 0; round < 20; ++round) {
-        const std::vector<double> in = Noise(static_cast<size_t>(1 + rng() % 500), 10 + round);
-        h.Push(in);
-        s.Advance(static_cast<int64_t>(in.size()));
-        h.scanned = 0;
-        s.Update(&CountingHistory::Scan, &h);
-        EXPECT_LE(h.scanned, static_cast<int64_t>(in.size()) + CWaveSummary::kBlock);
-        for (int q = 0; q < 50; ++q) {
-            const int64_t a = static_cast<int64_t>(rng() % length);
-            const int64_t n = 1 + static_cast<int64_t>(rng() % static_cast<uint32_t>(length - a));
-            double lo = 1e300;
-            double hi = -1e300;
-            h.scanned = 0;
-            s.Extremes(a, n, &CountingHistory::Scan, &h, &lo, &hi);
-            EXPECT_LE(h.scanned, 2 * CWaveSummary::kBlock);
-            const auto first = h.samples.begin() + a;
-            EXPECT_EQ(lo, *std::min_element(first, first + n));
-            EXPECT_EQ(hi, *std::max_element(first, first + n));
-        }
-    }
-    // More than a whole history at once leaves no old block in use.
-    h.Push(Noise(static_cast<size_t>(length), 99));
-    s.Advance(length + 5);  // the history moved past its length: nothing old remains
-    h.scanned = 0;
-    s.Update(&CountingHistory::Scan, &h);
-    double lo = 1e300;
-    double hi = -1e300;
-    s.Extremes(0, length, &CountingHistory::Scan, &h, &lo, &hi);
-    EXPECT_EQ(lo, *std::min_element(h.samples.begin(), h.samples.end()));
-    EXPECT_EQ(hi, *std::max_element(h.samples.begin(), h.samples.end()));
 }

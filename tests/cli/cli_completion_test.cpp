@@ -6,10 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <stdlib.h>
+#endif
 
 namespace {
 
@@ -22,8 +28,9 @@ std::string FileText(const std::string& path)
 std::string Quote(const std::string& word) { return "'" + word + "'"; }
 
 // Runs bash with the completion script on each line of words (the last word is the one being
-// completed) from folder; one line of sorted candidates per line asked.
-std::vector<std::set<std::string>> Complete(const std::vector<std::vector<std::string>>& lines, const std::string& folder)
+// completed) from folder; the candidates of each line asked, in the order offered.
+std::vector<std::vector<std::string>> CompleteInOrder(const std::vector<std::vector<std::string>>& lines,
+                                                      const std::string& folder)
 {
     TempFolder temp;
     const std::string script = (temp / "completion.bash").string();
@@ -38,7 +45,7 @@ std::vector<std::set<std::string>> Complete(const std::vector<std::vector<std::s
     }
     const std::string driverPath = (temp / "driver.bash").string();
     std::ofstream(driverPath) << driver;
-    std::vector<std::set<std::string>> result;
+    std::vector<std::vector<std::string>> result;
     FILE* p = ::popen(("bash --norc --noprofile " + driverPath + " 2>/dev/null").c_str(), "r");
     if (!p) return result;
     std::string out;
@@ -48,9 +55,20 @@ std::vector<std::set<std::string>> Complete(const std::vector<std::vector<std::s
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
-        std::set<std::string> set;
-        for (std::string w; words >> w;) set.insert(w);
-        result.push_back(set);
+        std::vector<std::string> list;
+        for (std::string w; words >> w;) list.push_back(w);
+        result.push_back(list);
+    }
+    return result;
+}
+
+// The same as sets; every candidate is offered once.
+std::vector<std::set<std::string>> Complete(const std::vector<std::vector<std::string>>& lines, const std::string& folder)
+{
+    std::vector<std::set<std::string>> result;
+    for (const auto& list : CompleteInOrder(lines, folder)) {
+        result.emplace_back(list.begin(), list.end());
+        EXPECT_EQ(result.back().size(), list.size()) << "offered twice in: " << ::testing::PrintToString(list);
     }
     return result;
 }
@@ -116,9 +134,14 @@ TEST(CliCompletion, CommandWordsAndFilesThatFit)
             {"stream", "--port", "p", "--save", ""},
             {"thresholds", "suggest", "--empty", "RadarData_1.dat", ""},
             {"thresholds", "suggest", "--empty", "RadarData_1.dat", "--margin", "3", ""},
+            {"thresholds", "suggest", "--empty", ""},
+            {"thresholds", "suggest", "--empty", "a.dat", "--walk", ""},
+            {"report", "--from-capture", ""},
+            {"report", "--language", ""},
+            {"stats", ""},
         },
         here.str());
-    ASSERT_EQ(got.size(), 11u);
+    ASSERT_EQ(got.size(), 16u);
     std::set<std::string> firsts;
     for (const auto& c : CliCommandTable()) firsts.insert(c.syntax.words.front());
     firsts.insert({"--help", "--version"});
@@ -131,7 +154,51 @@ TEST(CliCompletion, CommandWordsAndFilesThatFit)
     EXPECT_EQ(got[6], (std::set<std::string>{"site.xml", "sub"})) << "--out of params";
     EXPECT_EQ(got[7], (std::set<std::string>{"sub"})) << "--out of capture is a folder";
     EXPECT_EQ(got[8], (std::set<std::string>{"sub"})) << "--save";
-    EXPECT_EQ(got[9], (std::set<std::string>{"image.bin", "notes.txt", "RadarData_1.dat", "site.xml", "sub"}))
-        << "an option of several values goes on taking them";
+    EXPECT_EQ(got[9], (std::set<std::string>{"RadarData_1.dat", "sub"})) << "an option of several values goes on taking them";
     EXPECT_TRUE(got[10].count("--walk") && !got[10].count("sub")) << "until another option comes";
+    const std::set<std::string> captures = {"RadarData_1.dat", "sub"};
+    EXPECT_EQ(got[11], captures) << "--empty";
+    EXPECT_EQ(got[12], captures) << "--walk";
+    EXPECT_EQ(got[13], captures) << "--from-capture";
+    EXPECT_EQ(got[14], (std::set<std::string>{"en", "zh"})) << "--language";
+    EXPECT_EQ(got[15], captures) << "stats";
 }
+
+#ifndef _WIN32
+// --port offers the stable names first, then the other devices, then the pseudo-terminals by
+// number (12 more of them open, so that one-digit and two-digit numbers are both there).
+TEST(CliCompletion, PortsComeStableFirstThenPtysByNumber)
+{
+    std::vector<int> masters;
+    for (int i = 0; i < 12; ++i) {
+        const int m = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(m, 0);
+        ASSERT_EQ(::grantpt(m), 0);
+        ASSERT_EQ(::unlockpt(m), 0);
+        masters.push_back(m);
+    }
+    TempFolder here;
+    const auto got = CompleteInOrder({{"params", "read", "--port", ""}, {"params", "read", "--port", "/dev/pts/1"}},
+                                     here.str());
+    for (int m : masters) ::close(m);
+    ASSERT_EQ(got.size(), 2u);
+    const auto pts = [](const std::vector<std::string>& list) {
+        std::vector<long> numbers;
+        size_t kind = 0;  // 0 stable, 1 other devices, 2 ptys: never going back
+        for (const std::string& p : list) {
+            const size_t k = p.rfind("/dev/serial/by-id/", 0) == 0 ? 0 : p.rfind("/dev/pts/", 0) == 0 ? 2 : 1;
+            EXPECT_GE(k, kind) << p << " after a later kind";
+            kind = k;
+            if (k == 2) numbers.push_back(std::stol(p.substr(9)));
+        }
+        return numbers;
+    };
+    const std::vector<long> all = pts(got[0]);
+    EXPECT_GE(all.size(), 12u);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end())) << ::testing::PrintToString(got[0]);
+    EXPECT_EQ(std::set<long>(all.begin(), all.end()).size(), all.size()) << "each once";
+    const std::vector<long> ones = pts(got[1]);
+    EXPECT_TRUE(std::is_sorted(ones.begin(), ones.end())) << ::testing::PrintToString(got[1]);
+    for (long n : ones) EXPECT_EQ(std::to_string(n).rfind("1", 0), 0u) << n;
+}
+#endif

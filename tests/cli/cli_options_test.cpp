@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -62,10 +66,117 @@ TEST(CliOptions, EverySubCommandHasHelp)
         EXPECT_NE(std::string::npos, r.out.find("--verbose")) << r.out;
         for (const auto& o : c.syntax.options) EXPECT_NE(std::string::npos, r.out.find(o.name)) << o.name;
     }
-    const CliResult all = Cli({"--help"});
-    EXPECT_EQ(CLI_OK, all.code);
-    for (const auto& c : CliCommandTable()) EXPECT_NE(std::string::npos, all.out.find(c.syntax.UsageLine()));
     EXPECT_EQ(CLI_USAGE, Cli({}).code);
+}
+
+// Each sub-command's help opens alike: its usage, then its summary as one sentence.
+TEST(CliOptions, EveryHelpStartsWithItsUsageAndASentence)
+{
+    for (const auto& c : CliCommandTable()) {
+        SCOPED_TRACE(c.syntax.Name());
+        std::vector<std::string> args = c.syntax.words;
+        args.push_back("--help");
+        std::istringstream help(Cli(args).out);
+        std::string usage, sentence;
+        std::getline(help, usage);
+        std::getline(help, sentence);
+        EXPECT_EQ(0u, usage.find("usage: halvex8k " + c.syntax.Name() + " ")) << usage;
+        ASSERT_FALSE(sentence.empty());
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(sentence[0]))) << sentence;
+        EXPECT_EQ('.', sentence.back()) << sentence;
+    }
+}
+
+// The overview: every sub-command once, on a line of its own under one of the four groups, with
+// one line of purpose.
+TEST(CliOptions, TheOverviewGroupsEverySubCommandWithItsPurpose)
+{
+    const CliResult all = Cli({"--help"});
+    ASSERT_EQ(CLI_OK, all.code);
+    std::map<std::string, int> seen;
+    std::set<std::string> groups;
+    std::string group;
+    std::istringstream lines(all.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == ':' && line[0] != ' ') {
+            group = line;
+            groups.insert(line);
+            continue;
+        }
+        if (line.rfind("  ", 0) != 0 || group.empty()) continue;
+        for (const auto& c : CliCommandTable()) {
+            const std::string head = "  " + c.syntax.Name() + "  ";
+            if (line.rfind(head, 0) != 0) continue;
+            ++seen[c.syntax.Name()];
+            EXPECT_GT(line.find_first_not_of(' ', head.size()), head.size() - 1) << line;
+            EXPECT_LE(line.size(), 100u) << line;
+        }
+    }
+    EXPECT_EQ(groups, (std::set<std::string>{"The module:", "Recordings:", "Firmware:", "Production line:"}));
+    for (const auto& c : CliCommandTable()) EXPECT_EQ(seen[c.syntax.Name()], 1) << c.syntax.Name();
+}
+
+// The README's table of what --timeout bounds, and its defaults, is what every --help says: a
+// default changed in the code (flash's 900 s made 90 s) shows here.
+TEST(CliOptions, EveryTimeoutDefaultIsTheReadmes)
+{
+    std::ifstream readme(HX_README_FILE);
+    ASSERT_TRUE(readme) << HX_README_FILE;
+    std::map<std::string, std::string> defaults;  // sub-command -> "30" or "" (no --timeout)
+    bool inTable = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("| Sub-command | `--timeout S` | Default |", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.rfind("|---", 0) == 0) continue;
+        if (line.rfind("|", 0) != 0) break;
+        std::vector<std::string> cells;
+        std::stringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');) {
+            cell.erase(0, cell.find_first_not_of(' '));
+            cell.erase(cell.find_last_not_of(' ') + 1);
+            cells.push_back(cell);
+        }
+        ASSERT_EQ(cells.size(), 3u) << line;
+        std::string value = cells[2];
+        if (!value.empty()) {
+            ASSERT_EQ(value.substr(value.size() - 2), " s") << line;
+            value.resize(value.size() - 2);
+        }
+        // "params read, write, diff; thresholds generate": after a two-word name the next items
+        // are its group's second words; after a one-word name, whole names.
+        std::stringstream groups(cells[0]);
+        for (std::string names; std::getline(groups, names, ';');) {
+            std::stringstream items(names);
+            std::string first;
+            for (std::string item; std::getline(items, item, ',');) {
+                item.erase(0, item.find_first_not_of(' '));
+                item.erase(item.find_last_not_of(' ') + 1);
+                if (first.empty()) first = item;
+                const size_t space = first.find(' ');
+                const std::string name =
+                    item == first || space == std::string::npos ? item : first.substr(0, space + 1) + item;
+                EXPECT_EQ(defaults.count(name), 0u) << name << " twice in the README's table";
+                defaults[name] = value;
+            }
+        }
+    }
+    for (const auto& c : CliCommandTable()) {
+        SCOPED_TRACE(c.syntax.Name());
+        ASSERT_EQ(defaults.count(c.syntax.Name()), 1u) << "missing from the README's table";
+        const std::string& want = defaults[c.syntax.Name()];
+        std::vector<std::string> args = c.syntax.words;
+        args.push_back("--help");
+        const std::string help = Cli(args).out;
+        if (want.empty()) {
+            EXPECT_EQ(help.find("--timeout"), std::string::npos) << help;
+            continue;
+        }
+        EXPECT_NE(help.find("(default " + want + " s)"), std::string::npos) << help;
+        EXPECT_EQ(CliSecondsText(c.syntax.defaultTimeoutSeconds), want);
+    }
+    EXPECT_EQ(defaults.size(), CliCommandTable().size()) << "a name in the README's table that is no sub-command";
 }
 
 TEST(CliOptions, ValuesFlagsAndDefaults)

@@ -3,6 +3,7 @@
 // and nothing a module did not do is reported as done.
 #include "cli/cli_commands.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/pty_fault_proxy.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -74,27 +76,7 @@ std::vector<std::string> FilesIn(const fs::path& folder)
     return files;
 }
 
-// The writes to a file beyond limit bytes fail (EFBIG) as on a full disk, for the test's scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = m_old;
-        l.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using hxtest::FileSizeLimit;
 
 class CliOutcomes : public ::testing::Test {
 protected:
@@ -187,7 +169,19 @@ TEST_F(CliOutcomes, NoReportsIsNoAnswerForStreamAndCapture)
 
 TEST_F(CliOutcomes, StreamTextHasAHeaderAndStateNames)
 {
-    const CliRun r = Cli({"stream", "--port", Port(), "--seconds", "3"});
+    const CliRun compact = Cli({"stream", "--port", Port(), "--seconds", "2"});
+    ASSERT_EQ(compact.code, CLI_OK) << compact.err;
+    {
+        std::istringstream in(compact.out);
+        std::string header, first;
+        std::getline(in, header);
+        std::getline(in, first);
+        EXPECT_EQ(header, "   time_s  state       range_m  strongest  margin_db") << header;
+        EXPECT_EQ(header.size(), first.size()) << header << "\n" << first;
+        EXPECT_TRUE(Has(first, "  none ") || Has(first, "  moving ") || Has(first, "  motionless ")) << first;
+        EXPECT_TRUE(Has(first, "  mov") || Has(first, "  mtl")) << first;
+    }
+    const CliRun r = Cli({"stream", "--port", Port(), "--seconds", "3", "--wide"});
     ASSERT_EQ(r.code, CLI_OK) << r.err;
     std::istringstream in(r.out);
     std::string header, first;
@@ -201,6 +195,56 @@ TEST_F(CliOutcomes, StreamTextHasAHeaderAndStateNames)
     EXPECT_EQ(header.find('|'), first.find('|')) << header << "\n" << first;
     // One header only.
     EXPECT_EQ(r.out.find("time_s", header.size()), std::string::npos);
+}
+
+// A module that answers every command but sends no report: the stream ends once --timeout has
+// passed without one, and says which bound ended it.
+TEST_F(CliOutcomes, AStreamFromASilentModuleEndsAtItsTimeout)
+{
+    for (const char* timeout : {"2", "3.5"}) {
+        SCOPED_TRACE(timeout);
+        Serve();
+        const std::string port = ProxyPort();
+        proxy->SetRewrite(hxtest::ToModule, [](std::vector<uint8_t>& chunk) {
+            const size_t at = Find(chunk, ModeWrite(RADAR_FUNCTION_MODE_ABD_REPORT));
+            if (at != std::string::npos) chunk[at + 10] = RADAR_FUNCTION_MODE_FUNCTION;
+            return true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const CliRun r = Cli({"stream", "--port", port, "--timeout", timeout});
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.code, CLI_NO_ANSWER) << r.err;
+        EXPECT_TRUE(Has(r.err, "no report from the module on " + port + " for " + timeout + " s (--timeout)")) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_GE(took, std::stod(timeout)) << "never before the bound it names";
+        ExpectReleased();
+        proxy->Stop();
+    }
+}
+
+// A port where nothing answers: stream and capture give up once command mode went unanswered
+// (within their own run's length), and ask nothing more.
+TEST_F(CliOutcomes, NothingAnswersOnThePort)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"stream", "--seconds", "3"}, {"capture", "--seconds", "3", "--out", dir.str()}}) {
+        SCOPED_TRACE(args[0]);
+        Serve();
+        const std::string port = ProxyPort();
+        hxtest::ProxyFaults deaf;
+        deaf.dropRate = 1.0;
+        proxy->SetFaults(hxtest::ToTool, deaf);
+        std::vector<std::string> a = args;
+        a.insert(a.begin() + 1, {"--port", port});
+        const CliRun r = Cli(a);
+        EXPECT_EQ(r.code, CLI_NO_ANSWER) << r.err;
+        EXPECT_TRUE(Has(r.err, "no answer from the module on " + port + " to command mode")) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        // The command-mode request and its one retry (14 bytes each), nothing else.
+        EXPECT_TRUE(hxtest::WaitUntil([&] { return proxy->Passed(hxtest::ToModule) >= 28; }));
+        EXPECT_EQ(proxy->Passed(hxtest::ToModule), 28u);
+        proxy->Stop();
+    }
 }
 
 TEST_F(CliOutcomes, RunLengthsOutOfRangeAreUsageErrors)
@@ -262,7 +306,8 @@ TEST_F(CliOutcomes, AFullDiskIsAFileErrorAndTheFilesHoldWhatIsSaid)
     {
         // A real limit: the buffered writes fail late, at a flush, as on a real disk.
         FileSizeLimit limit(6000);
-        s = Cli({"stream", "--port", Port(), "--seconds", "6", "--save", streamDir.string()});
+        // Far longer than the limit takes: the stream ends at the write that fails.
+        s = Cli({"stream", "--port", Port(), "--seconds", "60", "--save", streamDir.string()});
         c = Cli({"capture", "--port", Port(), "--seconds", "6", "--out", captureDir.string()});
     }
     EXPECT_EQ(s.code, CLI_FILE_ERROR) << s.err;
@@ -270,7 +315,12 @@ TEST_F(CliOutcomes, AFullDiskIsAFileErrorAndTheFilesHoldWhatIsSaid)
     EXPECT_EQ(Lines(s.err), 1) << s.err;
     const auto saved = FilesIn(streamDir);
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_GT(RecordsIn(saved), 0u) << "the file reads back up to the failure";
+    const uint64_t held = RecordsIn(saved);
+    EXPECT_GT(held, 0u) << "the file reads back up to the failure";
+    // Printed (header and counters aside): what the file holds, and at most the second of
+    // records that were on their way to it when the write failed (20 a second).
+    const int printed = Lines(s.out) - 2;
+    EXPECT_LE(static_cast<uint64_t>(printed), held + 25) << s.out;
 
     EXPECT_EQ(c.code, CLI_FILE_ERROR) << c.err;
     const auto files = FilesIn(captureDir);
@@ -330,6 +380,89 @@ TEST_F(CliOutcomes, LinkLostDuringTheClosingSequence)
     EXPECT_TRUE(Has(r.err, "it may still be streaming or in command mode")) << r.err;
     EXPECT_EQ(Lines(r.err), 1) << r.err;
     server->WithSimulator([](hxsim::ModuleSimulator& m) { EXPECT_NE(m.FunctionMode(), 100); });
+}
+
+// The leave of command mode as the tool frames it: FD FC FB FA, length 2, 0x00FE, tailer.
+const std::vector<uint8_t> kLeave = {0xFD, 0xFC, 0xFB, 0xFA, 0x02, 0x00, 0xFE, 0x00, 0x04, 0x03, 0x02, 0x01};
+
+// Removes every copy of what from chunk, from position from on.
+void Erase(std::vector<uint8_t>& chunk, const std::vector<uint8_t>& what, size_t from = 0)
+{
+    for (auto it = std::search(chunk.begin() + static_cast<std::ptrdiff_t>(std::min(from, chunk.size())), chunk.end(),
+                               what.begin(), what.end());
+         it != chunk.end(); it = std::search(it, chunk.end(), what.begin(), what.end()))
+        it = chunk.erase(it, it + static_cast<std::ptrdiff_t>(what.size()));
+}
+
+// Every command that talks to the module ends with the closing sequence, and a closing sequence
+// that did not complete is never a success: the module's leave of command mode after its
+// function-mode write never arriving, that write never arriving, the line gone before the
+// sequence starts.
+TEST_F(CliOutcomes, AnIncompleteClosingSequenceIsNeverASuccess)
+{
+    const std::string in = (dir / "in.xml").string();
+    std::ofstream(in) << "<RadarParam DetectRangeMax=\"5.5\"/>";
+    enum Fault { LeaveLost, FunctionModeLost, GoneAtEndOfConnect };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        Fault fault;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"params read, leave unanswered", {"params", "read"}, LeaveLost, CLI_NO_ANSWER, "may still be in command mode"},
+        {"params write, leave unanswered", {"params", "write", "--in", in}, LeaveLost, CLI_NO_ANSWER,
+         "may still be in command mode"},
+        {"stream, leave unanswered", {"stream", "--seconds", "1"}, LeaveLost, CLI_NO_ANSWER, "may still be in command mode"},
+        {"capture, leave unanswered", {"capture", "--seconds", "1", "--out", (dir / "c").string()}, LeaveLost,
+         CLI_NO_ANSWER, "may still be in command mode"},
+        {"thresholds generate, leave unanswered", {"thresholds", "generate"}, LeaveLost, CLI_NO_ANSWER,
+         "may still be in command mode"},
+        {"function mode unanswered", {"params", "read"}, FunctionModeLost, CLI_NO_ANSWER,
+         "did not answer its return to function mode"},
+        {"gone before the closing sequence", {"params", "read"}, GoneAtEndOfConnect, CLI_PORT_ERROR,
+         "was lost before the module was returned"},
+    };
+    hxsim::SimOptions o;
+    o.scenePerson = false;
+    o.generationMs = 500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve({}, o);
+        const std::string port = ProxyPort();
+        auto closing = std::make_shared<std::atomic<bool>>(false);
+        proxy->SetRewrite(hxtest::ToModule, [closing, fault = c.fault](std::vector<uint8_t>& chunk) {
+            const size_t mode = Find(chunk, ModeWrite(RADAR_FUNCTION_MODE_FUNCTION));
+            switch (fault) {
+            case LeaveLost:
+                if (mode != std::string::npos) closing->store(true);
+                if (closing->load()) Erase(chunk, kLeave, mode == std::string::npos ? 0 : mode);
+                return true;
+            case FunctionModeLost:
+                Erase(chunk, ModeWrite(RADAR_FUNCTION_MODE_FUNCTION));
+                return true;
+            case GoneAtEndOfConnect: {
+                const size_t at = Find(chunk, ModeWrite(RADAR_FUNCTION_MODE_DATA_TRANSFER));
+                if (at == std::string::npos) return true;
+                chunk.resize(at);
+                return false;
+            }
+            }
+            return true;
+        });
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin() + (args[0] == "stream" || args[0] == "capture" ? 1 : 2), {"--port", port});
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        EXPECT_TRUE(Has(r.err, c.says)) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        if (c.fault == LeaveLost)
+            server->WithSimulator([](hxsim::ModuleSimulator& m) {
+                EXPECT_TRUE(m.InCommandMode()) << "the leave never reached the module";
+                EXPECT_EQ(100, m.FunctionMode());
+            });
+        proxy->Stop();
+    }
 }
 
 // The module refuses the closing function-mode write: not a success.
@@ -395,19 +528,76 @@ TEST_F(CliOutcomes, LinkLostDuringGenerationOrSaturationIsAPortError)
     }
 }
 
-TEST_F(CliOutcomes, GenerationWhoseReadBackIsRefusedIsNotASuccess)
+// The line goes as a request passes, so the request itself reports the lost link in its status:
+// exit 2 and one line, never "no answer".
+TEST_F(CliOutcomes, ALinkLostAtARequestIsAPortError)
+{
+    hxsim::SimOptions o;
+    o.scenePerson = false;
+    o.generationMs = 60000;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        uint16_t hangUpAt;
+    } cases[] = {
+        {"saturation prepare", {"saturation", "prepare"}, RADAR_CMD_SATURATION_PREPARE},
+        {"generation status", {"thresholds", "generate"}, RADAR_CMD_SENSING_PROGRESS},
+        {"first parameter read", {"thresholds", "generate"}, RADAR_CMD_READ_PARAM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve({}, o);
+        const std::string port = ProxyPort();
+        const std::vector<uint8_t> head = {0xFD, 0xFC, 0xFB, 0xFA};
+        proxy->SetRewrite(hxtest::ToModule, [code = c.hangUpAt, head](std::vector<uint8_t>& chunk) {
+            for (size_t at = Find(chunk, head); at != std::string::npos && at + 8 <= chunk.size();) {
+                if (chunk[at + 6] == (code & 0xFF) && chunk[at + 7] == (code >> 8)) {
+                    chunk.resize(at);
+                    return false;
+                }
+                const std::vector<uint8_t> rest(chunk.begin() + static_cast<std::ptrdiff_t>(at + 4), chunk.end());
+                const size_t next = Find(rest, head);
+                at = next == std::string::npos ? next : at + 4 + next;
+            }
+            return true;
+        });
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--port", port});
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.code, CLI_PORT_ERROR) << r.out << r.err;
+        EXPECT_TRUE(Has(r.err, "lost")) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        proxy->Stop();
+    }
+}
+
+// A refused parameter read before the generation or after it: never a success, and a module
+// that will not give its record is not asked to generate.
+TEST_F(CliOutcomes, GenerationWithARefusedReadIsNotASuccess)
 {
     hxsim::SimOptions o;
     o.scenePerson = false;
     o.generationMs = 500;
-    // The connect reads four chunks; the fifth read is the first of the read-back.
-    Serve([](hxsim::ModuleSimulator& m) { m.Faults().failReadChunk = 4; }, o);
-    const CliRun r = Cli({"thresholds", "generate", "--port", Port()});
-    EXPECT_EQ(r.code, CLI_REFUSED) << r.err;
-    EXPECT_FALSE(Has(r.out, "Successfully generated")) << r.out;
-    EXPECT_TRUE(Has(r.err, "could not be read back")) << r.err;
-    EXPECT_EQ(Lines(r.err), 1) << r.err;
-    ExpectReleased();
+    struct Case {
+        const char* name;
+        int failRead;  // the connect reads four chunks; the fifth read is the first of the read-back
+        bool generated;
+        const char* says;
+    } cases[] = {
+        {"first read", 0, false, "reading the parameters: request 1 of 4"},
+        {"read-back", 4, true, "could not be read back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve([&](hxsim::ModuleSimulator& m) { m.Faults().failReadChunk = c.failRead; }, o);
+        const CliRun r = Cli({"thresholds", "generate", "--port", Port()});
+        EXPECT_EQ(r.code, CLI_REFUSED) << r.err;
+        EXPECT_FALSE(Has(r.out, "Successfully generated")) << r.out;
+        EXPECT_TRUE(Has(r.err, c.says)) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_EQ(HasCommand(*server, RADAR_CMD_SENSING_GENERATE), c.generated);
+        ExpectReleased();
+    }
 }
 
 // Ctrl+C while the module holds its answer back is an interruption, not a missing answer.

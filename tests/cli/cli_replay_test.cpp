@@ -148,6 +148,44 @@ TEST_F(CliReplay, CsvIsWrittenThroughDevicesFifosAndLinks)
     EXPECT_TRUE(Has(r.err, "nothing reads from it")) << r.err;
 }
 
+// A relative link names its target from the link's own folder, never from the working folder:
+// the rows go there, the link stays, and nothing appears where the command was started.
+TEST_F(CliReplay, ARelativeLinkIsResolvedFromItsOwnFolder)
+{
+    const std::string in = Capture("one.dat", 4);
+    fs::create_directories(dir / "links");
+    fs::create_directories(dir / "rows");
+    fs::create_directories(dir / "cwd" / "rows");  // where a link read from the working folder would lead
+    const fs::path before = fs::current_path();
+    fs::current_path(dir / "cwd" / "rows");
+    struct Case {
+        const char* name;
+        const char* link;     // in links/
+        const char* target;   // as written in the link
+        const char* written;  // relative to the test folder
+        bool existed;
+    } cases[] = {
+        {"up and across", "a.csv", "../rows/a.csv", "rows/a.csv", true},
+        {"beside the link", "b.csv", "b-target.csv", "links/b-target.csv", true},
+        {"dangling, up and across", "c.csv", "../rows/new.csv", "rows/new.csv", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.existed) dir.Write(c.written, "old\n");
+        fs::create_symlink(c.target, dir / "links" / c.link);
+        const CliRun r = Cli({"replay", in, "--csv", (dir / "links" / c.link).string()});
+        EXPECT_EQ(r.code, CLI_OK) << r.err;
+        EXPECT_TRUE(fs::is_symlink(dir / "links" / c.link));
+        EXPECT_EQ(fs::read_symlink(dir / "links" / c.link), fs::path(c.target)) << "the link is not rewritten";
+        const std::string rows = FileText(dir / c.written);
+        EXPECT_EQ(rows.rfind("index,time_s,state,", 0), 0u) << rows;
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 5) << rows;
+    }
+    fs::current_path(before);
+    EXPECT_TRUE(fs::is_empty(dir / "cwd" / "rows"));
+    EXPECT_FALSE(fs::exists(dir / "cwd" / "new.csv"));
+}
+
 TEST_F(CliReplay, ReplacedCsvKeepsItsModeAndANewOneFollowsTheUmask)
 {
     const std::string in = Capture("one.dat", 2);

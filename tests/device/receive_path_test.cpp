@@ -124,6 +124,60 @@ TEST(DeviceReceivePath, OnlyTheFirstMatchingAckIsConsumed)
     EXPECT_EQ(kAck, pass);
 }
 
+// A frame too short to hold a command word is no acknowledgement, however its bytes read: the
+// length-0 frame's tail reads as the word 0x0304, the awaited one here. It passes through
+// whole, awaited or dropped alike.
+TEST(DeviceReceivePath, FramesOfLengthZeroOrOneAreNeverAcks)
+{
+    const Bytes lengthZero = {0xFD, 0xFC, 0xFB, 0xFA, 0x00, 0x00, 0x04, 0x03, 0x02, 0x01};
+    const Bytes lengthOne = {0xFD, 0xFC, 0xFB, 0xFA, 0x01, 0x00, 0x04, 0x04, 0x03, 0x02, 0x01};
+    struct Case {
+        const char* name;
+        Bytes frame;
+        bool dropAcks;
+    } cases[] = {
+        {"length 0, awaited", lengthZero, false},
+        {"length 0, dropping", lengthZero, true},
+        {"length 1, awaited", lengthOne, false},
+        {"length 1, dropping", lengthOne, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hxdev::RadarReceivePath rx;
+        Bytes pass, ack;
+        rx.SetDropAcks(c.dropAcks, pass);
+        rx.Expect(0x0204);  // answered with the word 0x0304
+        const Bytes stream = Cat({c.frame, kReport});
+        EXPECT_FALSE(rx.Feed(stream.data(), stream.size(), pass, ack));
+        EXPECT_TRUE(rx.Expecting());
+        EXPECT_TRUE(ack.empty());
+        rx.CancelExpect(pass);
+        rx.SetDropAcks(false, pass);
+        EXPECT_EQ(pass, stream);
+        EXPECT_EQ(rx.DroppedAckBytes(), 0u);
+    }
+}
+
+// Dropping switched off while an acknowledgement is awaited and half of it has arrived: not a
+// byte of it is released to the stream, and it is still taken whole when the rest comes.
+TEST(DeviceReceivePath, DroppingOffMidAnswerReleasesNoneOfIt)
+{
+    for (size_t cut = 1; cut < kAck.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        hxdev::RadarReceivePath rx;
+        Bytes pass, ack;
+        rx.SetDropAcks(true, pass);
+        rx.Expect(0x00EE);
+        EXPECT_FALSE(rx.Feed(kAck.data(), cut, pass, ack));
+        rx.SetDropAcks(false, pass);
+        EXPECT_TRUE(pass.empty()) << "released: " << testing::PrintToString(pass);
+        const Bytes rest = Cat({Bytes(kAck.begin() + static_cast<std::ptrdiff_t>(cut), kAck.end()), kReport});
+        EXPECT_TRUE(rx.Feed(rest.data(), rest.size(), pass, ack));
+        EXPECT_EQ(ack, (Bytes{0x00, 0x00}));
+        EXPECT_EQ(pass, kReport);
+    }
+}
+
 TEST(DeviceBlockQueue, BlocksKeepOrderAndSize)
 {
     hxdev::RadarBlockQueue q;

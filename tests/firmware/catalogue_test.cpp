@@ -6,6 +6,8 @@
 #include "firmware/catalogue/firmware_sources.h"
 #include "firmware/fetch_and_download.h"
 #include "firmware/catalogue/local_firmware_scan.h"
+#include "firmware/catalogue/package_size_check.h"
+#include "device/common/unzipper.h"
 #include "loopback_http_server.h"
 #include "sim/module_simulator.h"
 #include "device/radar_device.h"
@@ -225,7 +227,7 @@ TEST_F(Catalogue, HashMismatchLeavesNoArchive)
 
 #ifndef _WIN32
 // A FIFO named as the index or the package fails the fetch at once (it used to block in open()
-// for ever); a FIFO where the archive goes is left as it is, a symbolic link is followed.
+// for ever); a FIFO or a symbolic link where the archive goes is left as it is.
 TEST_F(Catalogue, OnlyRegularFilesAreReadOrReplaced)
 {
     const fs::path fifo = m_dir / "server" / "fifo";
@@ -252,7 +254,7 @@ TEST_F(Catalogue, OnlyRegularFilesAreReadOrReplaced)
     EXPECT_FALSE(f.ok);
     EXPECT_NE(f.error.find("not a regular file"), std::string::npos) << f.error;
 
-    // The archive's own place: a FIFO stays a FIFO, the fetch fails; a link is followed.
+    // The archive's own place: a FIFO stays a FIFO, the fetch fails.
     Publish({"v1.3.0"});
     const fs::path archive = fs::path(Home()) / "FW_Image" / "download.zip";
     fs::create_directories(archive.parent_path());
@@ -263,12 +265,20 @@ TEST_F(Catalogue, OnlyRegularFilesAreReadOrReplaced)
     fs::remove(archive);
     const fs::path real = m_dir / "elsewhere.zip";
     Spit(real, "old");
+    // The archive's name is the tool's own in its own folder: a link planted there is refused,
+    // never written through (the file it names, outside the folder, stays as it was).
     fs::create_symlink(real, archive);
     f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr);
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(f.failure, FetchFailure::File);
+    EXPECT_NE(f.error.find("a symbolic link, not followed"), std::string::npos) << f.error;
+    EXPECT_TRUE(fs::is_symlink(archive)) << "the link is left as it is";
+    EXPECT_EQ(Slurp(real), "old");
+    fs::remove(archive);
+    f = FetchFirmwarePackage(m_client, "v1.3.0", Home(), nullptr);
     ASSERT_TRUE(f.ok) << f.error;
-    EXPECT_TRUE(fs::is_symlink(archive)) << "the link is kept";
-    EXPECT_EQ(Slurp(real), Slurp(m_dir / "server" / "pkg_0.zip"));
     EXPECT_TRUE(fs::exists(fs::path(f.packageFolder) / "APP0.bin"));
+    EXPECT_EQ(Slurp(real), "old");
 }
 #endif
 
@@ -592,3 +602,83 @@ TEST_F(Catalogue, LocalScanPicksTheNewestWhateverTheOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// Sets the uncompressed size of every entry, in the local and the central headers alike (so
+// the archive stays consistent), to size: a header that understates what the entry inflates to.
+void UnderstateSizes(const fs::path& zip, uint32_t size)
+{
+    std::string bytes = Slurp(zip);
+    const auto put32 = [&](size_t at) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    };
+    for (size_t at = 0; at + 30 <= bytes.size(); ++at) {
+        if (bytes.compare(at, 4, "PK\x03\x04") == 0) put32(at + 22);
+        if (bytes.compare(at, 4, "PK\x01\x02") == 0 && at + 28 <= bytes.size()) put32(at + 24);
+    }
+    Spit(zip, bytes);
+}
+
+}  // namespace
+
+// An entry whose header says 100 bytes but which inflates to 300 000 is stopped at the entry
+// limit as it streams, by the size check and by the unzipper alike, and nothing of it is left.
+TEST_F(Catalogue, AnUnderstatedEntryIsStoppedAtTheLimitAsItStreams)
+{
+    const fs::path zip = m_dir / "understated.zip";
+    WriteZip(zip, {{"APP0.bin", std::string(300000, '\0')}});
+    UnderstateSizes(zip, 100);
+    int err = 0;
+    zip_t* z = zip_open(zip.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    ASSERT_NE(z, nullptr) << "still a consistent archive";
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(z, 0, 0, &st), 0);
+    EXPECT_EQ(st.size, 100u) << "the header understates";
+    zip_discard(z);
+
+    struct Case {
+        uint64_t limit;
+        bool passes;
+    } cases[] = {{1000, false}, {299999, false}, {300000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::string error;
+        const bool checked = CheckPackageUnpackedSize(zip.string(), c.limit, 1u << 30, &error);
+        const fs::path out = m_dir / ("out" + std::to_string(c.limit));
+        CUnzipper unzip;
+        const bool unpacked = unzip.Unzip(zip.string().c_str(), out.string().c_str(), true, c.limit);
+        if (c.passes) {
+            // libzip itself may refuse the size it was told at the end; never beyond the limit.
+            if (checked) {
+                EXPECT_TRUE(error.empty()) << error;
+            }
+            continue;
+        }
+        EXPECT_FALSE(checked);
+        EXPECT_NE(error.find("unpacks to more than " + std::to_string(c.limit) + " bytes"), std::string::npos) << error;
+        EXPECT_FALSE(unpacked);
+        EXPECT_NE(unzip.GetLastError().find("unpacks to more than " + std::to_string(c.limit) + " bytes"),
+                  std::string::npos)
+            << unzip.GetLastError();
+        EXPECT_FALSE(unzip.WriteFailed());
+        EXPECT_FALSE(fs::exists(out / "APP0.bin"));
+        for (const auto& e : fs::directory_iterator(out)) ADD_FAILURE() << "left behind: " << e.path();
+    }
+}
+
+// A server that takes the request and then says nothing: after the transfer time-out the fetch
+// is no answer, in our words (not the network layer's "Operation canceled").
+TEST_F(Catalogue, ASilentServerIsNoAnswerInOurWords)
+{
+    LoopbackHttpServer server(QString::fromStdString((m_dir / "server").string()));
+    server.Stall(QStringLiteral("silent.json"));
+    FetchControl control;
+    control.transferTimeoutMs = 300;
+    std::string text, error;
+    FetchFailure failure = FetchFailure::None;
+    const std::string url = server.Url(QStringLiteral("silent.json")).toStdString();
+    EXPECT_FALSE(FetchUrlToMemory(url, 1000, control, &text, &error, &failure));
+    EXPECT_EQ(failure, FetchFailure::NoAnswer);
+    EXPECT_EQ(error, "the server sent nothing for 300 ms: " + url);
+}

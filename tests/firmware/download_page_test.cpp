@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <algorithm>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -392,13 +393,113 @@ TEST_F(FirmwarePage, FilesThatAreNoImageAreRefusedBeforeTheModuleIsAsked)
         ASSERT_EQ(Messages().size(), 1u);
         EXPECT_TRUE(Messages()[0].text.startsWith(QStringLiteral("This file is not a firmware image: "))) << Messages()[0].text.toStdString();
         EXPECT_TRUE(Messages()[0].text.contains(QString::fromLatin1(c.reason))) << Messages()[0].text.toStdString();
+        EXPECT_EQ(Messages()[0].captionId, HX_CAPTION_ERROR);
+        EXPECT_EQ(Messages()[0].style & HX_MB_ICONMASK, static_cast<uint32_t>(HX_MB_ICONERROR));
         EXPECT_TRUE(CommandCodes().empty());
+        // What the image before left on screen is not taken for this file's.
+        EXPECT_EQ(LabelText(page, "FileSize"), QStringLiteral("Size of bin file: -"));
+        EXPECT_EQ(LabelText(page, "FileVerifyNum"), QStringLiteral("Checksum: -"));
+        EXPECT_EQ(LabelText(page, "DownloadProgressText"), QStringLiteral("Download Progress: -"));
+        EXPECT_EQ(qobject_cast<QProgressBar*>(page.Control("DownloadProgress"))->value(),
+                  qobject_cast<QProgressBar*>(page.Control("DownloadProgress"))->minimum());
+        // As a finished download leaves them, for the next row.
+        qobject_cast<QLabel*>(page.Control("FileSize"))->setText(QStringLiteral("Size of bin file: 3001 byte"));
+        qobject_cast<QLabel*>(page.Control("FileVerifyNum"))->setText(QStringLiteral("Checksum: 0x1234"));
+        qobject_cast<QLabel*>(page.Control("DownloadProgressText"))->setText(QStringLiteral("Download Progress: 100.00%"));
+        qobject_cast<QProgressBar*>(page.Control("DownloadProgress"))->setMaximum(3001);
+        qobject_cast<QProgressBar*>(page.Control("DownloadProgress"))->setValue(3001);
     }
+}
+
+// Download without a chosen partition is refused before anything is said to the module.
+TEST_F(FirmwarePage, DownloadWithoutAPartitionIsRefusedBeforeTheModuleIsAsked)
+{
+    auto dlg = MakeWindow();
+    CDownloadDlg& page = OpenPage(*dlg);
+    ASSERT_EQ(page.SelectedPartition(), -1);
+    Type(page, QString::fromStdString(WriteImage(Image(3001, "v2.5.0"))));
+    ClearCommands();
+    Click(page, "DownloadButton");
+    EXPECT_FALSE(page.TaskRunning());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].text, QString::fromUtf8(LoadStringUtf8(strid::kPleaseChooseTheDownloadPartition)));
+    EXPECT_TRUE(CommandCodes().empty());
+}
+
+namespace {
+
+// Notes whether the main window's baud edit took input while the download asked.
+class BaudEditAtQuestion : public CScriptedUiServices {
+public:
+    explicit BaudEditAtQuestion(QWidget* edit) : m_edit(edit) {}
+    int ShowMessage(QWidget* owner, const QString& text, int captionId, uint32_t style) override
+    {
+        m_enabled.push_back(m_edit->isEnabled());
+        return CScriptedUiServices::ShowMessage(owner, text, captionId, style);
+    }
+    std::vector<bool> m_enabled;
+
+private:
+    QWidget* m_edit;
+};
+
+}  // namespace
+
+TEST_F(FirmwarePage, TheBaudEditWaitsWhileADownloadRuns)
+{
+    auto dlg = MakeWindow();
+    CDownloadDlg& page = OpenPage(*dlg);
+    Click(page, "UpdateFWInfoButton");
+    ASSERT_TRUE(WaitTask(*dlg, page));
+    auto* combo = qobject_cast<QComboBox*>(page.Control("DownLoadAppCombo"));
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    Type(page, QString::fromStdString(WriteImage(Image(3001, "v2.5.0"))));
+    BaudEditAtQuestion ui(dlg->Item(Dlg::kBaudEdit));
+    CScopedUiServices scope(&ui);
+    ui.QueueMessageAnswer(HX_IDCANCEL);
+    Click(page, "DownloadButton");
+    EXPECT_FALSE(dlg->Item(Dlg::kBaudEdit)->isEnabled());
+    ASSERT_TRUE(WaitTask(*dlg, page));
+    ASSERT_FALSE(ui.m_enabled.empty()) << "the confirmation was asked";
+    EXPECT_EQ(std::count(ui.m_enabled.begin(), ui.m_enabled.end(), true), 0);
+    EXPECT_TRUE(dlg->Item(Dlg::kBaudEdit)->isEnabled()) << "back afterwards";
 }
 
 // Catalogue work runs on the worker like every long task: the windows are disabled, a second
 // task cannot start meanwhile, and closing the window for a termination signal ends a stalled
 // transfer at once with no box left behind.
+// The wait for a catalogue that does not answer has a Cancel of its own (the windows are
+// disabled meanwhile): it ends the task without a box, says so, and gives the windows back.
+TEST_F(FirmwarePage, TheCatalogueWaitCanBeCancelled)
+{
+    LoopbackHttpServer server(QString::fromStdString(Home().string()));
+    server.Stall(QStringLiteral("index.json"));
+    auto dlg = MakeWindow();
+    CDownloadDlg& page = OpenPage(*dlg);
+    page.SetDefaultCatalogueUrl(server.Url(QStringLiteral("index.json")));
+    EXPECT_EQ(page.CatalogueWait(), nullptr);
+    Click(page, "CheckVersionButton");
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests() == 1; }));
+    QWidget* wait = page.CatalogueWait();
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->isVisible());
+    auto* cancel = wait->findChild<QAbstractButton*>(QStringLiteral("CatalogueCancel"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(cancel->isEnabled()) << "usable while the windows are disabled";
+    EXPECT_FALSE(dlg->isEnabled());
+    cancel->click();
+    ASSERT_TRUE(WaitTask(*dlg, page));
+    EXPECT_FALSE(wait->isVisible());
+    EXPECT_TRUE(Info(page).contains(QString::fromUtf8(LoadStringUtf8(strid::kCancelledTheCatalogueWasNot)).trimmed())) << Info(page).toStdString();
+    EXPECT_TRUE(Messages().empty());
+    // The next task waits again, uncancelled.
+    Click(page, "UpdateFWInfoButton");
+    ASSERT_TRUE(WaitTask(*dlg, page));
+    EXPECT_EQ(LabelText(page, "RunningMode"), QStringLiteral("Current Firmware: App0"));
+    EXPECT_FALSE(wait->isVisible()) << "only catalogue work shows it";
+}
+
 TEST_F(FirmwarePage, CatalogueWorkRunsOnTheWorkerAndEndsWithTheWindow)
 {
     LoopbackHttpServer server(QString::fromStdString(Home().string()));

@@ -98,7 +98,8 @@ TEST_F(FirmwareCli, CatalogueListAndFetchTheDemoCatalogue)
     EXPECT_NE(fetch.out.find("  APP1.bin\n"), std::string::npos) << fetch.out;
     EXPECT_TRUE(fs::exists(m_dir / "FW_Image" / "v1.3.0" / "APP0.bin"));
     EXPECT_EQ(Cli({"catalogue", "fetch", "v9.9.9", "--url", url, "--home", m_dir.string()}).code, CLI_REFUSED);
-    EXPECT_EQ(Cli({"catalogue", "list", "--url", "http://example.invalid/i.json"}).code, CLI_NO_ANSWER);
+    // Plain http:// to another machine breaks the catalogue's rules: refused, not tried.
+    EXPECT_EQ(Cli({"catalogue", "list", "--url", "http://example.invalid/i.json"}).code, CLI_REFUSED);
     EXPECT_EQ(Cli({"catalogue", "list", "--home", m_dir.string()}).code, CLI_USAGE) << "no address configured";
 }
 

@@ -465,4 +465,44 @@ TEST_F(FirmwareScriptedMode, CommandModeIsLeftByTheApplicationOnlyNeverInTheBoot
     }
 }
 
+// The image check at its edges, through a file as flash reads it: the size limit itself is
+// accepted and one byte more is not; an all-text file of the shortest judged length (64 bytes)
+// is refused, one byte shorter left to the module; JSON and XML are refused however short.
+TEST(FirmwareImageCheck, Boundaries)
+{
+    const fs::path dir = fs::temp_directory_path() / ("hx_image_check_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    const auto file = [&](const std::string& name, const std::string& bytes, uint64_t size = 0) {
+        const fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        if (size) fs::resize_file(p, size);  // sparse: the rest reads as NUL bytes
+        return p.string();
+    };
+    const std::string binary("\x7f" "ELF\x01\x02", 6);
+    struct Case {
+        const char* name;
+        std::string path;
+        FirmwareImageVerdict verdict;
+    } cases[] = {
+        {"exactly the limit", file("limit.bin", binary, kFirmwareImageMaxBytes), FirmwareImageVerdict::Plausible},
+        {"one byte over", file("over.bin", binary, kFirmwareImageMaxBytes + 1), FirmwareImageVerdict::TooLarge},
+        {"64 bytes of text", file("text64.bin", std::string(64, 'a')), FirmwareImageVerdict::Text},
+        {"63 bytes of text", file("text63.bin", std::string(63, 'a')), FirmwareImageVerdict::Plausible},
+        {"a short JSON array", file("array.bin", "[1]"), FirmwareImageVerdict::Text},
+        {"a short JSON object", file("object.bin", " {}\n"), FirmwareImageVerdict::Text},
+        {"short XML", file("xml.bin", "\xEF\xBB\xBF<a/>"), FirmwareImageVerdict::Text},
+        {"one binary byte", file("one.bin", std::string(1, '\0')), FirmwareImageVerdict::Plausible},
+        {"empty", file("empty.bin", ""), FirmwareImageVerdict::Empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FirmwareImageCheck check = CheckFirmwareImageFile(c.path);
+        EXPECT_EQ(check.verdict, c.verdict) << check.reason;
+        EXPECT_EQ(check.reason.empty(), c.verdict == FirmwareImageVerdict::Plausible) << check.reason;
+        EXPECT_EQ(check.size, fs::file_size(c.path));
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 // Arbitrary acknowledgements of the firmware commands: the value checker, the running-mode
 // name, the partition list, the packet plan for an announced packet size; and, for inputs
-// one input in 16, ReadFirmwareInfo against a module that answers the three queries
-// with these bodies (well framed, so no answer waits for its time-out).
+// one input in 64, ReadFirmwareInfo against a module that answers the three queries
+// with these bodies (well framed, so no answer waits for its time-out). Such a run takes
+// about 60 ms, most of it the 50 ms the downloader gives a module after entering command
+// mode: the end-to-end runs set the pace (about 15 a second however rare they are), so they
+// are kept rare enough for the quick checks to run a thousand inputs a second.
 #include "device/radar_catalogue.h"
 #include "device/radar_device.h"
 #include "firmware/core/firmware_downloader.h"
@@ -35,8 +38,8 @@ hxtest::Bytes Ack(uint16_t code, const hxtest::Bytes& body)
 hxtest::Bytes NextBody(const uint8_t*& p, const uint8_t* end)
 {
     if (p >= end) return {};
-    const size_t want = *p++ % 16;  // read before the room left is measured
-    const size_t n = std::min<size_t>(want, static_cast<size_t>(end - p));
+    const size_t wanted = *p++ % 16;
+    const size_t n = std::min<size_t>(wanted, static_cast<size_t>(end - p));
     hxtest::Bytes b(p, p + n);
     p += n;
     return b;
@@ -84,7 +87,8 @@ void CheckPlan(uint32_t announced, uint32_t size)
 void ReadInfoAgainst(const hxtest::Bytes& mode, const hxtest::Bytes& id, const hxtest::Bytes& mask)
 {
     static auto port = std::make_unique<hxtest::ScriptedPort>("fw-info-fuzz");
-    port->peer->SetResponder([&](const hxtest::Bytes& w) -> std::vector<hxtest::Bytes> {
+    port->peer->ClearWritten();  // the peer keeps every frame written: a log of one input only
+    port->peer->SetResponder([mode, id, mask](const hxtest::Bytes& w) -> std::vector<hxtest::Bytes> {
         const uint16_t code = static_cast<uint16_t>(w[6] | w[7] << 8);
         switch (code) {
         case 0x00FF: return {Ack(code, {0, 0, 2, 0, 64, 0})};
@@ -126,10 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool language = (SetProcessPreferredUILanguages({"en-US"}), true);
     (void)language;
     if (size == 0) return 0;
-    // One input in 16 (by a hash, so mutations of one input do not all go the slow way).
+    // One input in 64 (by a hash, so mutations of one input do not all go the slow way).
     uint32_t hash = 2166136261u;
     for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
-    const bool endToEnd = hash % 16 == 0;
+    const bool endToEnd = hash % 64 == 0;
     const uint8_t* p = data + 1;
     const uint8_t* end = data + size;
     const hxtest::Bytes mode = NextBody(p, end), id = NextBody(p, end), mask = NextBody(p, end), info = NextBody(p, end);

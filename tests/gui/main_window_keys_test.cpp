@@ -10,9 +10,15 @@
 #include "controls/dialog_builder.h"
 #include "device/radar_catalogue.h"
 #include "params/ui/param_setting_dlg.h"
+#include "realtime/object_info_dlg.h"
+#include "charts/wave_wnd.h"
+#include <QPushButton>
+#include "device/radar_device.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -86,6 +92,63 @@ TEST_F(ShellTest, ShortcutsSwitchPagesAndPressTheParameterPagesButtons)
         ASSERT_NE(widget, nullptr) << key;
         EXPECT_TRUE(widget->toolTip().contains(QString::fromLatin1(key))) << widget->toolTip().toStdString();
     }
+}
+
+// Space and F on the realtime page do what their tooltips say wherever the focus is in the
+// window (a page button, Connect, a chart), except in a text field, and never press a button.
+TEST_F(ShellTest, SpaceAndFActOnTheRealtimePageWhereverTheFocusIs)
+{
+    auto dlg = MakeWindow();
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    ClickConnect(*dlg);
+    Pump();
+    CObjectInfoDlg& page = dlg->RealtimePage();
+    auto* pageButton = qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kRealtimePageButton));
+    ASSERT_NE(pageButton, nullptr);
+    QTest::mouseClick(pageButton, Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return page.IsRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return page.HistoryCount() > 0; }));
+
+    auto pressAt = [&](QWidget* focus, Qt::Key key) {
+        if (focus) focus->setFocus();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get();
+        QTest::keyClick(target, key);
+        Pump();
+    };
+    QComboBox* portBox = qobject_cast<QComboBox*>(dlg->Item(Dlg::kPortList));
+    ASSERT_NE(portBox, nullptr);
+    QWidget* focusPlaces[] = {nullptr,  // wherever the click on the page button left it
+                              dlg->Item(Dlg::kConnectButton), dlg->Item(Dlg::kRefreshButton),
+                              dlg->Item(Dlg::kParamPageButton), page.StartButton(), page.Chart(CObjectInfoDlg::kRangeChart)};
+    for (QWidget* place : focusPlaces) {
+        SCOPED_TRACE(place ? place->objectName().toStdString() : std::string("after the click"));
+        pressAt(place, Qt::Key_Space);
+        EXPECT_FALSE(page.IsRunning()) << "Space pauses";
+        EXPECT_TRUE(QMX_Interface_RadarDevice_IsConnected(dlg->Device())) << "no button was pressed";
+        EXPECT_TRUE(page.isVisible());
+        pressAt(place, Qt::Key_Space);
+        EXPECT_TRUE(page.IsRunning()) << "Space starts again";
+        pressAt(place, Qt::Key_F);
+        EXPECT_TRUE(page.IsFrozen()) << "F freezes";
+        pressAt(place, Qt::Key_F);
+        EXPECT_FALSE(page.IsFrozen());
+    }
+    // Typing into the port box's text field is typing.
+    ASSERT_NE(portBox->lineEdit(), nullptr);
+    portBox->lineEdit()->setFocus();
+    portBox->lineEdit()->clear();
+    QTest::keyClicks(portBox->lineEdit(), QStringLiteral("a f"));
+    Pump();
+    EXPECT_EQ(portBox->lineEdit()->text(), QStringLiteral("a f"));
+    EXPECT_TRUE(page.IsRunning());
+    EXPECT_FALSE(page.IsFrozen());
+    // On another page Space and F are not the realtime page's.
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kCapturePageButton)), Qt::LeftButton);
+    Pump();
+    ClearCommands();
+    pressAt(nullptr, Qt::Key_F);
+    EXPECT_FALSE(page.IsFrozen());
 }
 
 // The status panel: link state, port, baud and the module's version and serial number, and

@@ -9,6 +9,8 @@
 #include "params/ui/param_setting_dlg.h"
 #include "app/qmx_halvex8k_tool_app.h"
 #include "app/qmx_halvex8k_tool_dlg.h"
+#include "charts/wave_wnd.h"
+#include "controls/dialog_builder.h"
 #include "device/radar_catalogue.h"
 #include "sim/transport/inprocess_sim_transport.h"
 #include "device/radar_device.h"
@@ -36,11 +38,6 @@ QString Str(int id) { return QString::fromUtf8(LoadStringUtf8(id)); }
 
 QString ConnectText(Dlg& dlg) { return qobject_cast<QAbstractButton*>(dlg.Item(Dlg::kConnectButton))->text(); }
 
-bool Contains(const std::vector<std::string>& calls, const char* name)
-{
-    return std::find(calls.begin(), calls.end(), name) != calls.end();
-}
-
 int Count(const std::vector<uint16_t>& codes, uint16_t code) { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
 
 }  // namespace
@@ -53,6 +50,9 @@ TEST_F(ShellTest, ConnectOpensReadsParametersAndLeavesTheModuleInDataTransferMod
     });
     auto dlg = MakeWindow();
     ASSERT_EQ(dlg->Serial().PortNum, m_port);
+    auto* gateList = DlgItemAs<QComboBox>(&dlg->CapturePage(), CDataProcessDlg::kGateList);
+    ASSERT_NE(gateList, nullptr);
+    gateList->setCurrentIndex(3);
     ClickConnect(*dlg);
 
     // Open (command mode, version, serial number), the chunked read without a bracket of
@@ -75,9 +75,18 @@ TEST_F(ShellTest, ConnectOpensReadsParametersAndLeavesTheModuleInDataTransferMod
     EXPECT_DOUBLE_EQ(dlg->Record().DetectRangeMax, 6.0);
     EXPECT_EQ(dlg->ParamPage().Edit(CParamSettingDlg::kRangeEdit)->text(), QStringLiteral("6"));
     EXPECT_EQ(dlg->ParamPage().Edit(CParamSettingDlg::kTriggerFirst + 3)->text(), QStringLiteral("50"));
-    EXPECT_TRUE(Contains(dlg->RealtimePage().HookCalls(), "ApplyRecord"));
     EXPECT_DOUBLE_EQ(dlg->RealtimePage().AppliedRecord().TriggerGateThreshold[3], 50.0);
-    EXPECT_TRUE(Contains(dlg->CapturePage().HookCalls(), "ResizeSeries"));
+    // The charts draw the module's thresholds: the realtime page's per gate, the capture
+    // page's for its chosen gate.
+    CWaveBuffer& realtimeThresholds = dlg->RealtimePage().Chart(CObjectInfoDlg::kMovingChart)->WaveBuffer(1);
+    const int64_t gates = realtimeThresholds.GetHistoryLength();
+    ASSERT_GE(gates, 16);
+    double shown = 0.0;
+    ASSERT_TRUE(realtimeThresholds.GetHistorySample(gates - 16 + 3, &shown));
+    EXPECT_DOUBLE_EQ(shown, 50.0);
+    ASSERT_EQ(dlg->CapturePage().GateChoice(), 3);
+    ASSERT_TRUE(dlg->CapturePage().Chart(0)->WaveBuffer(1).GetHistorySample(0, &shown));
+    EXPECT_DOUBLE_EQ(shown, 50.0);
 
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(m_ui.CallsOf(CScriptedUiServices::CallKind::BeginWaitCursor).size(), 1u);
@@ -89,9 +98,9 @@ TEST_F(ShellTest, ConnectOpensReadsParametersAndLeavesTheModuleInDataTransferMod
     EXPECT_EQ(ConnectText(*dlg), Str(strid::kConnect)) << "not before the queued report ran";
     Pump();
     EXPECT_EQ(ConnectText(*dlg), Str(strid::kDisconn));
-    auto* label = qobject_cast<QLabel*>(dlg->Item(Dlg::kVersionLabel));
-    EXPECT_FALSE(label->isHidden());
-    EXPECT_EQ(label->text(), QStringLiteral("Ver: v1.2.0\r\nSN: HX8K-000123"));
+    // Version and serial number once, in the status panel (the template's label stays hidden).
+    EXPECT_TRUE(dlg->Item(Dlg::kVersionLabel)->isHidden());
+    EXPECT_TRUE(dlg->StatusText().endsWith(QStringLiteral("\nv1.2.0, SN HX8K-000123"))) << dlg->StatusText().toStdString();
 }
 
 TEST_F(ShellTest, FailedParameterReadOnConnectIsOnlyLoggedAndKeepsTheRecord)
@@ -187,8 +196,6 @@ TEST_F(ShellTest, ConnectWhileConnectedDisconnectsAndReportsARefusedFunctionMode
         ClickConnect(*dlg);
         Pump();
         ASSERT_TRUE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
-        dlg->RealtimePage().ClearHookCalls();
-        dlg->CapturePage().ClearHookCalls();
         ClearCommands();
         WithSim([refuse](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = refuse; });
 
@@ -212,8 +219,6 @@ TEST_F(ShellTest, ConnectWhileConnectedDisconnectsAndReportsARefusedFunctionMode
         Pump();
         EXPECT_EQ(ConnectText(*dlg), Str(strid::kConnect));
         EXPECT_TRUE(dlg->Item(Dlg::kVersionLabel)->isHidden());
-        EXPECT_TRUE(Contains(dlg->RealtimePage().HookCalls(), "StopRealtime"));
-        EXPECT_TRUE(Contains(dlg->CapturePage().HookCalls(), "StopNoiseScan"));
         dlg.reset();
     }
 }
@@ -279,12 +284,15 @@ TEST_F(ShellTest, LostLinkIsReportedThroughTheUiThread)
     ClickConnect(*dlg);
     Pump();
     ASSERT_EQ(ConnectText(*dlg), Str(strid::kDisconn));
-    dlg->RealtimePage().ClearHookCalls();
+    dlg->show();
+    qobject_cast<QAbstractButton*>(dlg->Item(Dlg::kRealtimePageButton))->click();
+    ASSERT_TRUE(PumpUntil([&] { return dlg->RealtimePage().RecordsDecoded() > 0; }));
     WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtMs = static_cast<int64_t>(sim.NowMs()); });
     EXPECT_TRUE(PumpUntil([&] { return ConnectText(*dlg) == Str(strid::kConnect); }));
     EXPECT_FALSE(QMX_Interface_RadarDevice_IsConnected(dlg->Device()));
     EXPECT_TRUE(dlg->Item(Dlg::kVersionLabel)->isHidden());
-    EXPECT_TRUE(Contains(dlg->RealtimePage().HookCalls(), "StopRealtime"));
+    EXPECT_FALSE(dlg->RealtimePage().IsRunning()) << "the stream ended with the link";
+    EXPECT_TRUE(dlg->RealtimePage().ShowsLinkLost());
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -378,8 +386,6 @@ TEST_F(ShellTest, ResizeScalesThePagesByTheSmallerFactorAndMinimisingChangesNoth
     } cases[] = {{1704, 880, 2.0}, {1704, 660, 1.5}, {852, 440, 1.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        dlg->RealtimePage().ClearHookCalls();
-        dlg->CapturePage().ClearHookCalls();
         dlg->resize(c.width, c.height);
         Pump();
         EXPECT_DOUBLE_EQ(dlg->ScaleFactor(), c.scale);
@@ -388,20 +394,18 @@ TEST_F(ShellTest, ResizeScalesThePagesByTheSmallerFactorAndMinimisingChangesNoth
         EXPECT_DOUBLE_EQ(dlg->RealtimePage().TextFont().pointSizeF(), 8.0 * c.scale);
         EXPECT_EQ(dlg->RealtimePage().TextFont().family(), InterfaceFont(8).family());
         EXPECT_EQ(dlg->RealtimePage().TextFont().weight(), QFont::Normal);
-        EXPECT_EQ(dlg->RealtimePage().HookCalls(), (std::vector<std::string>{"RefreshTargetDisplay", "SetupCharts"}));
-        EXPECT_EQ(dlg->CapturePage().HookCalls(), (std::vector<std::string>{"SetupCharts", "RefreshCharts"}));
+        // The charts are laid out again at the new scale (a 50 px value axis at scale 1).
+        EXPECT_EQ(dlg->RealtimePage().Chart(CObjectInfoDlg::kRangeChart)->m_axes[WAVE_AXIS_LEFT].thickness, static_cast<int>(50 * c.scale));
+        EXPECT_EQ(dlg->CapturePage().Chart(2)->m_axes[WAVE_AXIS_LEFT].thickness, static_cast<int>(50 * c.scale));
         EXPECT_EQ(dlg->ParamPage().width(), static_cast<int>(680 * c.width / 852.0));
     }
     dlg->resize(1704, 880);
     Pump();
-    dlg->RealtimePage().ClearHookCalls();
-    dlg->CapturePage().ClearHookCalls();
     const QFont font = dlg->RealtimePage().TextFont();
     dlg->showMinimized();
     Pump();
     EXPECT_DOUBLE_EQ(dlg->ScaleFactor(), 2.0);
-    EXPECT_TRUE(dlg->RealtimePage().HookCalls().empty());
-    EXPECT_TRUE(dlg->CapturePage().HookCalls().empty());
+    EXPECT_EQ(dlg->RealtimePage().Chart(CObjectInfoDlg::kRangeChart)->m_axes[WAVE_AXIS_LEFT].thickness, 100);
     EXPECT_EQ(dlg->RealtimePage().TextFont(), font);
 }
 
@@ -438,6 +442,7 @@ TEST_F(ShellTest, DestructionReturnsTheModuleToFunctionModeAndSavesEveryPage)
         qobject_cast<QLineEdit*>(dlg->Item(Dlg::kBaudEdit))->setText(refuse ? QStringLiteral("9600") : QStringLiteral("115200"));
         ClearCommands();
         WithSim([refuse](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = refuse; });
+        if (refuse) m_ui.QueueMessageAnswer(1);  // Discard the unwritten 8.5 m (10.5 is the module's)
         dlg->close();  // the window's close button: the dialog ends
         dlg->DestroyWindowSequence();
         const std::vector<uint16_t> codes = CommandCodes();
@@ -459,7 +464,12 @@ TEST_F(ShellTest, DestructionReturnsTheModuleToFunctionModeAndSavesEveryPage)
         const size_t read = log.find("ReadSetting_RadarOperatorConfig, result: Success\r\n");
         EXPECT_NE(read, std::string::npos) << log;
         EXPECT_NE(log.find(" closed.", read), std::string::npos) << "the port closed before the log " << log;
-        EXPECT_TRUE(Messages().empty()) << "a refused write at destruction is not reported";
+        // Only the question before the unwritten value goes: a refused write at destruction is
+        // not reported.
+        ASSERT_EQ(Messages().size(), refuse ? 1u : 0u);
+        if (refuse) {
+            EXPECT_EQ(Messages()[0].buttons.size(), 3);
+        }
     }
     WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = false; });
 }

@@ -3,7 +3,10 @@
 #include "param_page_fixture.h"
 #include "resources/string_ids.h"
 
+#include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -24,18 +27,31 @@ protected:
         return page;
     }
     void Press(int button) { qobject_cast<QPushButton*>(DlgButton(button))->click(); }
+    // A table's next row starts afresh: no page, no open port, and no values a page before it
+    // left in the settings (they would be restored).
+    void NextCase()
+    {
+        m_page.reset();
+        m_config = RadarOperatorConfig{};
+        QMX_Interface_RadarDevice_Serial_Close(m_device);
+        WriteSettingsFile("<AppConfig/>");
+        LoadSettings();
+    }
     QString MarkLine() const { return m_page->findChild<QLabel*>(QString::number(Page::kMarkLabel))->text(); }
-    std::vector<std::string> MarkedEdits() const
+    // The edits with a mark's colour: differing from the module (default) or changed by a file.
+    std::vector<std::string> MarkedEdits(QColor colour = CParamCompareWnd::DiffersColor()) const
     {
         std::vector<std::string> names;
         const auto& fields = ParamFields();
         for (size_t i = 0; i < fields.size(); ++i) {
             const int id = i == 0 ? Page::kRangeEdit : i == 1 ? Page::kDelayEdit : i < 18 ? Page::kTriggerFirst + int(i) - 2
                          : i < 34 ? Page::kHoldFirst + int(i) - 18 : Page::kMotionlessFirst + int(i) - 34;
-            if (Marked(m_page->Edit(id))) names.push_back(fields[i].attribute);
+            if (m_page->Edit(id)->palette().color(QPalette::Base) == colour) names.push_back(fields[i].attribute);
         }
         return names;
     }
+    std::vector<std::string> FileMarkedEdits() const { return MarkedEdits(Page::FileChangedColor()); }
+    static QString FilePart(int n) { return QString::asprintf(LoadStringUtf8(strid::kFromAFileNotWritten), n); }
     uint32_t SimParam(uint16_t id)
     {
         uint32_t v = 0;
@@ -62,7 +78,8 @@ TEST_F(ParamPageCompareTest, FieldsThatDifferFromTheModuleOrThatAFileChangedAreM
     Press(Page::kLoadButton);
     EXPECT_EQ(MarkedEdits(), (std::vector<std::string>{"DetectRangeMax", "MotionlessHoldGate2Threshold"}))
         << "TriggerGate1Threshold is named but unchanged";
-    EXPECT_EQ(MarkLine(), QString::asprintf(LoadStringUtf8(strid::kValuesChangedNotWrittenTo), 2));
+    EXPECT_EQ(page.FileChangedAttributes(), (std::vector<std::string>{"DetectRangeMax", "MotionlessHoldGate2Threshold"}));
+    EXPECT_EQ(MarkLine(), QString::asprintf(LoadStringUtf8(strid::kValuesChangedNotWrittenTo), 2) + FilePart(2));
     EXPECT_EQ(page.Edit(Page::kRangeEdit)->toolTip(), Str(strid::kNotWrittenToAModule));
 
     // After a read: marked where the page does not hold what the module does.
@@ -97,24 +114,35 @@ TEST_F(ParamPageCompareTest, FieldsThatDifferFromTheModuleOrThatAFileChangedAreM
             EXPECT_TRUE(page.Edit(st.id)->toolTip().isEmpty());
         }
     }
-    // A file loaded after the read: every field it changed, even back to the module's value.
+    // A file loaded after the read (replacing the typed delay): every field it changed carries
+    // the file's mark, even back to the module's value; only what the module does not hold is
+    // counted as differing, as Compare counts it.
     WriteFileText(dir / "back.xml", R"(<RadarParam ObjectDisappearDelayTime="20" HoldGate4Threshold="12"/>)");
     m_ui.QueueDialogAnswer(QString::fromStdString((dir / "back.xml").string()));
+    m_ui.QueueMessageAnswer(0);  // Replace
     Press(Page::kLoadButton);
-    EXPECT_EQ(MarkedEdits(), (std::vector<std::string>{"ObjectDisappearDelayTime", "HoldGate4Threshold"}));
+    EXPECT_EQ(MarkedEdits(), (std::vector<std::string>{"HoldGate4Threshold"}));
+    EXPECT_EQ(FileMarkedEdits(), (std::vector<std::string>{"ObjectDisappearDelayTime"}));
+    EXPECT_EQ(page.DifferingAttributes(), (std::vector<std::string>{"HoldGate4Threshold"}));
+    EXPECT_EQ(page.FileChangedAttributes(), (std::vector<std::string>{"ObjectDisappearDelayTime", "HoldGate4Threshold"}));
+    EXPECT_EQ(MarkLine(), QString::asprintf(LoadStringUtf8(strid::kValuesThatDifferFromThe), 1) + FilePart(2));
+    Press(Page::kCompareButton);
+    ASSERT_NE(page.CompareWindow(), nullptr);
+    EXPECT_EQ(page.CompareWindow()->Summary(), QString::asprintf(LoadStringUtf8(strid::kOfValuesDifferFromThe), 1, 50)) << "the same count";
     EXPECT_TRUE(page.Edit(Page::kHoldFirst + 4)->isHidden()) << "counted, though hidden";
 }
 
 TEST_F(ParamPageCompareTest, CompareShowsEveryFieldWithTheDifferencesOfParamsDiff)
 {
-    Page& bare = MakePage();
-    Press(Page::kCompareButton);
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text, Str(strid::kReadTheModuleFirstThere)) << "nothing to compare with before a read";
-    EXPECT_EQ(bare.CompareWindow(), nullptr);
+    MakePage();
+    // Nothing to compare with or go back to before a read.
+    EXPECT_FALSE(DlgButton(Page::kCompareButton)->isEnabled());
+    EXPECT_FALSE(DlgButton(Page::kRevertButton)->isEnabled());
     m_page.reset();
 
     Page& page = ReadPage();
+    EXPECT_TRUE(DlgButton(Page::kCompareButton)->isEnabled());
+    EXPECT_TRUE(DlgButton(Page::kRevertButton)->isEnabled());
     TypeAndLeave(page.Edit(Page::kTriggerFirst + 3), QStringLiteral("45.5"));
     TypeAndLeave(page.Edit(Page::kMotionlessFirst + 15), QStringLiteral("12"));
     Press(Page::kCompareButton);
@@ -142,6 +170,48 @@ TEST_F(ParamPageCompareTest, CompareShowsEveryFieldWithTheDifferencesOfParamsDif
     EXPECT_EQ(table->item(5, 3)->text(), QStringLiteral("dB"));
     EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("4.50"));
     EXPECT_EQ(wnd->Summary(), QString::asprintf(LoadStringUtf8(strid::kOfValuesDifferFromThe), 2, 50));
+
+    // Open, it follows the page's edits; "differences only" leaves the two rows.
+    TypeAndLeave(page.Edit(Page::kTriggerFirst + 3), QStringLiteral("40"));
+    EXPECT_EQ(table->item(5, 1)->text(), QStringLiteral("40.00"));
+    EXPECT_EQ(wnd->Summary(), QString::asprintf(LoadStringUtf8(strid::kOfValuesDifferFromThe), 1, 50));
+    TypeAndLeave(page.Edit(Page::kRangeEdit), QStringLiteral("7"));
+    wnd->DifferencesOnly()->setChecked(true);
+    std::vector<std::string> inView;
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (!table->isRowHidden(r)) inView.push_back(table->item(r, 0)->text().toStdString());
+    EXPECT_EQ(inView, (std::vector<std::string>{"DetectRangeMax", "MotionlessHoldGate15Threshold"}));
+    wnd->DifferencesOnly()->setChecked(false);
+    int shownRows = 0;
+    for (int r = 0; r < table->rowCount(); ++r) shownRows += table->isRowHidden(r) ? 0 : 1;
+    EXPECT_EQ(shownRows, 50);
+}
+
+// The comparison opens beside the main window, not over it, and stays on the screen.
+TEST_F(ParamPageCompareTest, CompareOpensBesideTheWindow)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QPoint windowAt;
+        bool right;  // beside its right edge, else its left
+    } cases[] = {{screen.topLeft() + QPoint(10, 40), true}, {QPoint(screen.right() - 220, screen.top() + 40), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.right);
+        NextCase();
+        Page& page = ReadPage();
+        m_parent->resize(200, 300);
+        m_parent->move(c.windowAt);
+        m_parent->show();
+        Press(Page::kCompareButton);
+        CParamCompareWnd* wnd = page.CompareWindow();
+        ASSERT_NE(wnd, nullptr);
+        const QRect main = m_parent->frameGeometry();
+        const QRect beside = wnd->frameGeometry();
+        EXPECT_FALSE(beside.intersects(main)) << "over the page";
+        if (c.right) EXPECT_GT(beside.left(), main.right());
+        else EXPECT_LT(beside.right(), main.left());
+        EXPECT_TRUE(screen.contains(beside.topLeft()));
+    }
 }
 
 TEST_F(ParamPageCompareTest, ReadOrConnectWithValuesOfThePagesOwnAsksFirst)
@@ -165,21 +235,30 @@ TEST_F(ParamPageCompareTest, ReadOrConnectWithValuesOfThePagesOwnAsksFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_page.reset();
-        m_config = RadarOperatorConfig{};
-        QMX_Interface_RadarDevice_Serial_Close(m_device);
+        NextCase();
         Page& page = ReadPage();
         if (c.edit) TypeAndLeave(page.Edit(Page::kTriggerFirst + 3), QStringLiteral("50"));
         WithSim([](hxsim::ModuleSimulator& sim) { sim.SetParam(PARAM_DETECT_RANGE_MAX, 45); });
         if (c.answer) m_ui.QueueMessageAnswer(c.answer);
         if (c.connect) {
-            // As the main window opens the port: in command mode, nothing bracketed.
+            // As the main window opens the port: in command mode, nothing bracketed and nothing
+            // asked; the question comes once the connect's exchange has ended.
             QMX_Interface_RadarDevice_Serial_Close(m_device);
             ASSERT_TRUE(QMX_Interface_RadarDevice_Serial_OpenByPortNum(m_device, m_port, 115200, 8, 0, 0, 2, 1, 0, 0, 500, 150));
             ClearCommands();
             EXPECT_EQ(page.ReadAfterConnect(), 0);
             EXPECT_FALSE(Sent(RADAR_CMD_ENTER_CMD_MODE));
             EXPECT_FALSE(Sent(RADAR_CMD_LEAVE_CMD_MODE));
+            EXPECT_TRUE(Messages().empty());
+            QMX_Interface_RadarDevice_StopCmdMode(m_device, 500);
+            ClearCommands();
+            page.ResolveAfterConnect();
+            if (c.answer == HX_IDYES) {
+                const std::vector<uint16_t> codes = CommandCodes();
+                ASSERT_GE(codes.size(), 3u);
+                EXPECT_EQ(codes.front(), RADAR_CMD_ENTER_CMD_MODE) << "the write is an exchange of its own";
+                EXPECT_EQ(codes.back(), RADAR_CMD_LEAVE_CMD_MODE);
+            }
         } else {
             Press(Page::kReadButton);
         }
@@ -203,6 +282,80 @@ TEST_F(ParamPageCompareTest, ReadOrConnectWithValuesOfThePagesOwnAsksFirst)
         EXPECT_EQ(SimParam(PARAM_TRIGGER_GATE_THRESHOLD + 3), c.moduleGate3);
         EXPECT_EQ(Sent(RADAR_CMD_WRITE_PARAM), c.answer == HX_IDYES);
         EXPECT_TRUE(page.MarkedAttributes().empty()) << "the page and the module agree afterwards";
+    }
+}
+
+// Values the settings restored at the start are the page's own until the first read: the
+// connect asks before the module's replace them, unless the module holds them already.
+TEST_F(ParamPageCompareTest, ConnectAsksBeforeTheModulesValuesReplaceRestoredOnes)
+{
+    struct Case {
+        const char* name;
+        const char* restoredRange;  // ParamSetting DetectRangeMax
+        int answer;
+        bool asked;
+        double rangeAfter;
+        uint32_t moduleRange;  // tenths of a metre afterwards
+    } cases[] = {
+        {"restored equals the module", "4.5", 0, false, 4.5, 45},
+        {"keep the module's", "8", HX_IDNO, true, 4.5, 45},
+        {"write the restored", "8", HX_IDYES, true, 8.0, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_page.reset();
+        m_config = RadarOperatorConfig{};
+        QMX_Interface_RadarDevice_Serial_Close(m_device);
+        m_ui.ClearCalls();
+        WriteSettingsFile(std::string("<AppConfig><ParamSetting DetectRangeMax=\"") + c.restoredRange + "\"/></AppConfig>");
+        LoadSettings();
+        WithSim([](hxsim::ModuleSimulator& sim) { sim.SetParam(PARAM_DETECT_RANGE_MAX, 45); });
+        Page& page = MakePage();
+        ASSERT_EQ(page.Edit(Page::kRangeEdit)->text(), QString::fromLatin1(c.restoredRange));
+        ASSERT_TRUE(QMX_Interface_RadarDevice_Serial_OpenByPortNum(m_device, m_port, 115200, 8, 0, 0, 2, 1, 0, 0, 500, 150));
+        EXPECT_EQ(page.ReadAfterConnect(), 0);
+        QMX_Interface_RadarDevice_StopCmdMode(m_device, 500);
+        if (c.answer) m_ui.QueueMessageAnswer(c.answer);
+        page.ResolveAfterConnect();
+        const auto messages = Messages();
+        ASSERT_GE(messages.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(!messages.empty() && messages[0].style == (HX_MB_YESNO | HX_MB_ICONQUESTION), c.asked);
+        EXPECT_DOUBLE_EQ(m_config.DetectRangeMax, c.rangeAfter);
+        EXPECT_EQ(SimParam(PARAM_DETECT_RANGE_MAX), c.moduleRange);
+    }
+}
+
+// Loading a file over values of the page's own asks Replace / Cancel; Cancel keeps them.
+TEST_F(ParamPageCompareTest, LoadAsksBeforeItReplacesThePagesOwnValues)
+{
+    WriteFileText(Home() / "other.xml", R"(<RadarParam TriggerGate3Threshold="33"/>)");
+    struct Case {
+        const char* name;
+        bool edit;   // the page holds a value of its own
+        int answer;  // 0 Replace, 1 Cancel
+        bool asked;
+        double gate3After, gate5After;
+    } cases[] = {
+        {"nothing of its own", false, 1, false, 33.0, 30.0},
+        {"replace", true, 0, true, 33.0, 45.0},
+        {"cancel", true, 1, true, 40.0, 45.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NextCase();
+        Page& page = ReadPage();
+        if (c.edit) TypeAndLeave(page.Edit(Page::kTriggerFirst + 5), QStringLiteral("45"));
+        m_ui.QueueDialogAnswer(QString::fromStdString((Home() / "other.xml").string()));
+        if (c.edit) m_ui.QueueMessageAnswer(c.answer);
+        Press(Page::kLoadButton);
+        const auto messages = Messages();
+        ASSERT_EQ(messages.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(messages[0].buttons, (QStringList{Str(strid::kReplace), Str(strid::kParamPageCancel)}));
+            EXPECT_EQ(messages[0].text, QString::asprintf(LoadStringUtf8(strid::kThePageHoldsValuesOf), 1));
+        }
+        EXPECT_DOUBLE_EQ(m_config.TriggerGateThreshold[3], c.gate3After);
+        EXPECT_DOUBLE_EQ(m_config.TriggerGateThreshold[5], c.gate5After);
     }
 }
 

@@ -113,6 +113,38 @@ TEST_F(ParamsCli, WriteAppliesThePagesLimitsToEveryField)
     }
 }
 
+// A file that gives the module nothing (every value invalid, or none it holds) is an error
+// before the port is opened, never a success that wrote nothing.
+TEST_F(ParamsCli, WriteOfAFileWithNothingToWriteIsAFileError)
+{
+    struct Case {
+        const char* file;
+        const char* errPart;
+    } cases[] = {
+        {"<RadarParam DetectRangeMax=\"far\" TriggerGate2Threshold=\"nan\"/>",
+         "no value to write (invalid: DetectRangeMax, TriggerGate2Threshold); nothing sent"},
+        {"<RadarParam ObjectDisappearDelayTime=\"-nan\"/>", "no value to write (invalid: ObjectDisappearDelayTime); nothing sent"},
+        {"<RadarParam/>", "no value to write (it names no parameter the module holds)"},
+        {"<RadarParam RangeResolution=\"0.7\"/>",
+         "no value to write (it names no parameter the module holds); nothing sent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Faults([](hxsim::SimFaults&) {});
+        const CliRun r = Cli({"params", "write", "--port", Port(), "--in", File("bad.xml", c.file)});
+        EXPECT_EQ(CLI_FILE_ERROR, r.code) << r.err;
+        EXPECT_TRUE(Contains(r.err, "bad.xml: " + std::string(c.errPart))) << r.err;
+        EXPECT_EQ(1, Lines(r.err)) << r.err;
+        server->WithSimulator([](hxsim::ModuleSimulator& sim) { EXPECT_TRUE(sim.ReceivedCommands().empty()); });
+    }
+    // One valid value among invalid ones is written, the others named in a warning.
+    const CliRun r = Cli({"params", "write", "--port", Port(), "--in",
+                          File("mixed.xml", "<RadarParam DetectRangeMax=\"far\" HoldGate1Threshold=\"30\"/>")});
+    EXPECT_EQ(CLI_OK, r.code) << r.err;
+    EXPECT_EQ(std::set<uint16_t>{PARAM_HOLD_GATE_THRESHOLD + 1}, WrittenIds());
+    EXPECT_TRUE(Contains(r.err, "warning: ignored invalid DetectRangeMax")) << r.err;
+}
+
 TEST_F(ParamsCli, WriteSendsOnlyTheFilesValuesAndChecksEveryValueAfterwards)
 {
     // Reads go out in chunks of 13; the second of a read starts at TriggerGate10Threshold, whose

@@ -95,21 +95,6 @@ TEST_F(RealtimeViewTest, UpdatesAreCoalescedAndNothingIsLost)
     EXPECT_EQ("Target Range: 4.00 m", page.RangeText()->TextLines().at(0).text.toStdString());
 }
 
-// The per-record path records no test hook; the list keeps only the last operations.
-TEST_F(RealtimeViewTest, HookListDoesNotGrowWithTheRecords)
-{
-    CObjectInfoDlg& page = Page();
-    page.ClearHookCalls();
-    for (int i = 0; i < 300; ++i) {
-        page.DecodeRecord(Record(1, 100));
-        Pump();
-    }
-    EXPECT_TRUE(page.HookCalls().empty());
-    for (int i = 0; i < 200; ++i) page.SetupCharts();
-    EXPECT_EQ(CObjectInfoDlg::kHookCallsKept, page.HookCalls().size());
-    EXPECT_EQ("SetupCharts", page.HookCalls().back());
-}
-
 // A report with a state the page does not show (3) leaves no range text on screen: the static
 // repaints without it.
 TEST_F(RealtimeViewTest, UnknownStateRepaintsTheRangeTextEmpty)

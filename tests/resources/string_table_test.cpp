@@ -38,7 +38,7 @@ std::string Format(int id, UiLanguage lang, auto... args) {
 }
 
 TEST(StringTable, HoldsExactlyTheProgramsIds) {
-    // The module-facing texts keep their fixed ids; the tool's own additions live in 10500-10799.
+    // The module-facing texts keep their fixed ids; the tool's own additions live in 10500-10999.
     std::vector<int> ids;
     std::vector<int> added;
     for (const auto& e : AllStrings()) (e.id >= 10500 ? added : ids).push_back(e.id);
@@ -52,7 +52,7 @@ TEST(StringTable, HoldsExactlyTheProgramsIds) {
         10408, 10409, 10410, 10411, 10412, 10413, 10414, 10415, 10416, 10417, 10418, 10419, 10420,
         10421, 10422, 10423, 10431, 10432, 10433, 10434, 10440};
     EXPECT_EQ(ids, expected);
-    for (int id : added) EXPECT_LE(id, 10799) << id;
+    for (int id : added) EXPECT_LE(id, 10999) << id;
 }
 
 TEST(StringTable, EveryEntryHasBothLanguagesAndIsFoundByLookup) {
