@@ -115,16 +115,16 @@ void CDataProcessDlg::SetupChart(int index)
     } else if (index == 1) {
         w->SetText(0, Text(strid::kMotionlessInfo), Trunc(10 * s), 0xFFFFFFFF, 1, 0);
         w->SetText(1, QStringLiteral("dB"), Trunc(8 * s), 0xFFFFFFFF, 0, 0);
-        w->SetText(2, Text(strid::kTimeSec10222), Trunc(8 * s), 0xFFFFFFFF, 2, 2);
+        w->SetText(2, Text(strid::kMotionlessTimeSec), Trunc(8 * s), 0xFFFFFFFF, 2, 2);
         legend.top += Trunc(8 * s);
-        w->SetText(3, Text(strid::kEnergyValue10223), Trunc(8 * s), 0xFF00FF00, 2, 0, &legend);
+        w->SetText(3, Text(strid::kMotionlessEnergyValue), Trunc(8 * s), 0xFF00FF00, 2, 0, &legend);
         legend.top += Trunc(20 * s);
         w->SetText(4, Text(strid::kMotionless), Trunc(8 * s), 0xFFFFFF00, 2, 0, &legend);
         w->SetText(5, help, Trunc(8 * s), 0x7FFFFFFF, 1, 2);
     } else {
         w->SetText(0, Text(strid::kRangeInformation), Trunc(15 * s), 0xFFFFFFFF, 1, 0);
         w->SetText(1, Text(strid::kRangeM), Trunc(10 * s), 0xFFFFFFFF, 0, 0);
-        w->SetText(2, Text(strid::kTimeSec10232), Trunc(8 * s), 0xFFFFFFFF, 2, 2);
+        w->SetText(2, Text(strid::kRangeTimeSec), Trunc(8 * s), 0xFFFFFFFF, 2, 2);
         w->SetText(3, help, Trunc(8 * s), 0x7FFFFFFF, 1, 2);
     }
 }

@@ -267,7 +267,7 @@ void CDownloadDlg::ShowCatalogueWait(bool show)
         auto* label = new QLabel(Text(strid::kWaitingForTheFirmwareCatalogue), m_catalogueWait);
         label->setWordWrap(true);
         layout->addWidget(label);
-        auto* cancel = new QPushButton(Text(strid::kCancel10852), m_catalogueWait);
+        auto* cancel = new QPushButton(Text(strid::kParamPageCancel), m_catalogueWait);
         cancel->setObjectName(QStringLiteral("CatalogueCancel"));
         layout->addWidget(cancel, 0, Qt::AlignRight);
         connect(cancel, &QPushButton::clicked, this, &CDownloadDlg::CancelCatalogueWait);

@@ -123,8 +123,8 @@ void CObjectInfoDlg::ConfigureRangeChart(CWaveWnd* w)
     w->WaveBuffer(0).SetFramesReceived(0);
     w->SetText(0, Text(strid::kRangeVSTime), 15 * s, 0xFFFFFFFF, 1, 0);
     m_rangeTitleArgb = 0xFFFFFFFF;
-    w->SetText(1, Text(strid::kRangeM10331), 8 * s, 0xFFFFFFFF, 0, 0);
-    w->SetText(2, Text(strid::kTimeSec10332), 8 * s, 0xFFFFFFFF, 2, 2);
+    w->SetText(1, Text(strid::kRealtimeRangeM), 8 * s, 0xFFFFFFFF, 0, 0);
+    w->SetText(2, Text(strid::kRealtimeTimeSec), 8 * s, 0xFFFFFFFF, 2, 2);
     ShowValueAndTimeAxes(w, s, 0);
     // As many value labels as the chart's height holds apart (the log pane presses the charts).
     w->m_axes[WAVE_AXIS_LEFT].coord.labelCount = w->m_axes[WAVE_AXIS_RIGHT].coord.labelCount =

@@ -88,7 +88,7 @@ void CParamCompareWnd::SetRows(const std::vector<ParamComparisonRow>& rows)
     if (m_owner) setFont(m_owner->font());
     setWindowTitle(Text(strid::kCompareWithModule));
     m_differencesOnly->setText(Text(strid::kDifferencesOnly));
-    m_table->setHorizontalHeaderLabels({Text(strid::kAttribute), Text(strid::kPage), Text(strid::kModule10713), Text(strid::kUnit)});
+    m_table->setHorizontalHeaderLabels({Text(strid::kAttribute), Text(strid::kPage), Text(strid::kModuleColumn), Text(strid::kUnit)});
     m_table->setRowCount(static_cast<int>(rows.size()));
     int differing = 0;
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {

@@ -412,7 +412,7 @@ bool CParamSettingDlg::ConfirmClose()
     const int own = static_cast<int>(MarkedAttributes().size());
     if (own == 0) return true;
     const int answer = UiServices().AskChoice(this, QString::asprintf(LoadStringUtf8(strid::kTheParameterPageHoldsValues), own), HX_CAPTION_NOTE,
-                                              {Text(strid::kWrite), Text(strid::kDiscard), Text(strid::kCancel10852)}, 0);
+                                              {Text(strid::kWrite), Text(strid::kDiscard), Text(strid::kParamPageCancel)}, 0);
     if (answer == 1) return true;
     if (answer != 0) return false;
     WriteAndVerify(true);
@@ -550,7 +550,7 @@ void CParamSettingDlg::OnLoadConfigFile()
     // The file would replace values of the page's own: asked first.
     if (const int own = static_cast<int>(MarkedAttributes().size()); own > 0) {
         const QString question = QString::asprintf(LoadStringUtf8(strid::kThePageHoldsValuesOf), own);
-        if (UiServices().AskChoice(this, question, HX_CAPTION_NOTE, {Text(strid::kReplace), Text(strid::kCancel10852)}, 0) != 0) return;
+        if (UiServices().AskChoice(this, question, HX_CAPTION_NOTE, {Text(strid::kReplace), Text(strid::kParamPageCancel)}, 0) != 0) return;
     }
     const std::wstring wpath = path.toStdWString();
     StoreParamFileName(GetAppConfigNode(), wpath.c_str());

@@ -318,7 +318,9 @@ TEST_F(BenchReadyTest, TheLeftColumnFitsEveryTextAndThePortBoxUsesItsWidth)
             } else if (auto* label = qobject_cast<QLabel*>(controls[a]); label && label->textFormat() != Qt::RichText) {
                 text = label->text();
             }
-            if (!text.isEmpty()) { EXPECT_LE(controls[a]->fontMetrics().horizontalAdvance(text), room) << name << ": " << text.toStdString(); }
+            if (!text.isEmpty()) {
+                EXPECT_LE(controls[a]->fontMetrics().horizontalAdvance(text), room) << name << ": " << text.toStdString();
+            }
         }
         QComboBox* list = List(*dlg);
         EXPECT_GE(list->width(), 140);

@@ -117,8 +117,10 @@ TEST_F(ShellTest, ClosingWithUnwrittenValuesAsksWriteDiscardOrCancel)
         const auto messages = Messages();
         const bool asked = !messages.empty() && messages[0].buttons.size() == 3;
         EXPECT_EQ(asked, c.asked);
-        if (asked) { EXPECT_EQ(messages[0].buttons, (QStringList{QString::fromUtf8(LoadStringUtf8(strid::kWrite)), QString::fromUtf8(LoadStringUtf8(strid::kDiscard)),
-                                                              QString::fromUtf8(LoadStringUtf8(strid::kCancel10852))})); }
+        if (asked) {
+            EXPECT_EQ(messages[0].buttons, (QStringList{QString::fromUtf8(LoadStringUtf8(strid::kWrite)), QString::fromUtf8(LoadStringUtf8(strid::kDiscard)),
+                                                        QString::fromUtf8(LoadStringUtf8(strid::kParamPageCancel))}));
+        }
         EXPECT_EQ(dlg->isVisible(), !c.closed);
         WithSim([&](hxsim::ModuleSimulator& sim) {
             sim.Faults().noAcks = false;

@@ -487,7 +487,9 @@ TEST_F(ShellTest, DestructionReturnsTheModuleToFunctionModeAndSavesEveryPage)
         // Only the question before the unwritten value goes: a refused write at destruction is
         // not reported.
         ASSERT_EQ(Messages().size(), refuse ? 1u : 0u);
-        if (refuse) { EXPECT_EQ(Messages()[0].buttons.size(), 3); }
+        if (refuse) {
+            EXPECT_EQ(Messages()[0].buttons.size(), 3);
+        }
     }
     WithSim([](hxsim::ModuleSimulator& sim) { sim.Faults().noAcks = false; });
 }

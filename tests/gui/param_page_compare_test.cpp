@@ -351,7 +351,7 @@ TEST_F(ParamPageCompareTest, LoadAsksBeforeItReplacesThePagesOwnValues)
         const auto messages = Messages();
         ASSERT_EQ(messages.size(), c.asked ? 1u : 0u);
         if (c.asked) {
-            EXPECT_EQ(messages[0].buttons, (QStringList{Str(strid::kReplace), Str(strid::kCancel10852)}));
+            EXPECT_EQ(messages[0].buttons, (QStringList{Str(strid::kReplace), Str(strid::kParamPageCancel)}));
             EXPECT_EQ(messages[0].text, QString::asprintf(LoadStringUtf8(strid::kThePageHoldsValuesOf), 1));
         }
         EXPECT_DOUBLE_EQ(m_config.TriggerGateThreshold[3], c.gate3After);

@@ -232,7 +232,7 @@ TEST(SimFirmware, PacketsOutOfOrderOrWithoutFileInfoAreRefused) {
 
 TEST(SimFirmware, VersionMarker) {
     auto find = [](const std::string& s) { return hxsim::FindVersionMarker(Bytes(s.begin(), s.end())); };
-    EXPECT_EQ(find("xxHX8K-VERSION=v1.2.3\0yy"), "v1.2.3");
+    EXPECT_EQ(find(std::string("xxHX8K-VERSION=v1.2.3\0yy", 24)), "v1.2.3");  // the NUL ends it
     EXPECT_EQ(find("HX8K-VERSION=v1.2.3-rc_1 tail"), "v1.2.3-rc_1");
     EXPECT_EQ(find("HX8K-VERSION="), "");
     EXPECT_EQ(find("HX8K-VERSION=/etc HX8K-VERSION=v4"), "v4") << "the first usable marker";
