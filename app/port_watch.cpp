@@ -33,8 +33,6 @@ void CPortWatch::SetWatchedFolders(std::vector<std::string> folders)
     m_stamped = false;
 }
 
-bool CPortWatch::HasDeviceEvents() const { return m_udev && m_udev->notifier; }
-
 bool CPortWatch::FoldersChanged()
 {
 #if defined(_WIN32)

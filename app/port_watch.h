@@ -24,8 +24,6 @@ public:
     // True when a watched folder changed since the last call (or this is the first), or the
     // platform offers nothing to compare.
     bool FoldersChanged();
-    // True when udev events arrive through the notifier.
-    bool HasDeviceEvents() const;
 
 signals:
     // A udev event of the tty subsystem arrived.

@@ -46,7 +46,6 @@ public:
     // none), as the setup dialog offers them.
     void SetSeconds(double seconds) { m_seconds = seconds; }
     double Seconds() const { return m_seconds; }
-    void SetWalkSeconds(double seconds) { m_walkSeconds = seconds; }
     QProgressDialog* Progress() const { return m_progress; }
     CReportSetupDialog* Setup() const { return m_setup; }
     // Reports the recording has decoded so far.

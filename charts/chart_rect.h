@@ -17,8 +17,6 @@ struct ChartRect {
     bool operator==(const ChartRect&) const = default;
 };
 
-inline ChartRect MakeChartRect(int32_t l, int32_t t, int32_t r, int32_t b) { return ChartRect{l, t, r, b}; }
-
 // Intersection of a and b; empty (all zero) when they do not overlap.
 inline ChartRect BoundChartRect(const ChartRect& a, const ChartRect& b)
 {

@@ -258,7 +258,6 @@ bool CWaveBuffer::FindSampleAt(const ChartRect& plot, double vmin, double vmax, 
 int32_t CWaveBuffer::GetSampleType() { CAutoBaseLock guard(m_lock); return m_sampleType; }
 int32_t CWaveBuffer::GetSamplesPerScreen() { CAutoBaseLock guard(m_lock); return m_samplesPerScreen; }
 int32_t CWaveBuffer::GetScreens() { CAutoBaseLock guard(m_lock); return m_screens; }
-int32_t CWaveBuffer::GetWholeFrames() { CAutoBaseLock guard(m_lock); return m_wholeFrames; }
 int64_t CWaveBuffer::GetFramesReceived() { CAutoBaseLock guard(m_lock); return m_framesReceived; }
 void CWaveBuffer::SetFramesReceived(int64_t frames) { CAutoBaseLock guard(m_lock); m_framesReceived = frames; }
 int32_t CWaveBuffer::GetLeftover() { CAutoBaseLock guard(m_lock); return m_leftover; }

@@ -75,7 +75,6 @@ public:
     int32_t GetSampleType();
     int32_t GetSamplesPerScreen();
     int32_t GetScreens();
-    int32_t GetWholeFrames();
     int64_t GetFramesReceived();
     void SetFramesReceived(int64_t frames);
     int32_t GetLeftover();

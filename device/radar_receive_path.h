@@ -29,7 +29,6 @@ public:
     // Turns the dropping of unawaited acknowledgements on or off; when it goes off with no
     // command waiting, held bytes become pass-through.
     void SetDropAcks(bool drop, std::vector<uint8_t>& passThrough);
-    bool DropsAcks() const { return m_dropAcks; }
     // Bytes of unawaited acknowledgements dropped since construction.
     uint64_t DroppedAckBytes() const { return m_droppedAckBytes; }
 

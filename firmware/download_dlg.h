@@ -39,7 +39,6 @@ public:
     // a skin that cannot be loaded, is too large or too deep, or lacks a named control leaves
     // the page showing why.
     bool Create(QWidget* parent);
-    bool IsCreated() const { return m_created; }
     // Empty when the skin loaded with every named control.
     const QString& SkinError() const { return m_skinError; }
     QString SkinPath() const { return m_skinPath; }
@@ -69,8 +68,6 @@ public:
     int SelectedPartition() const { return m_downloader ? m_downloader->SelectedPartition() : -1; }
     // A control of the skin by name (tests); null when missing.
     QWidget* Control(const char* name) const;
-    // How long a download waits for the module to report its version afterwards (tests).
-    void SetBootWaitMs(uint32_t ms) { m_bootWaitMs = ms; }
 
     unsigned int ThreadRun(CBaseThread* thread, intptr_t value) override;
     int OnNetFileCopyProgress(intptr_t context, uint64_t received, uint64_t total, double speedKBps) override;

@@ -168,7 +168,6 @@ public:
     // Least time between two display updates (default: one frame of the screen's refresh);
     // 0 draws on every update message.
     void SetFrameInterval(int ms) { m_frameIntervalMs = ms; }
-    int FrameInterval() const { return m_frameIntervalMs; }
     // Display updates drawn since the page was created.
     uint64_t FrameUpdates() const { return m_frameUpdates; }
     QPushButton* FreezeButton() const { return m_freezeButton; }

@@ -251,7 +251,6 @@ public:
         }
         m_y += LineHeight(kTablePt) * 0.4;
     }
-    void Space(double lines) { m_y += LineHeight(kBodyPt) * lines; }
 
     static constexpr double kBodyPt = 9.5;
     static constexpr double kTablePt = 8.5;

@@ -24,7 +24,6 @@ public:
     RequestGate(AccessPolicy policy, GateLimits limits, QObject* parent = nullptr);
     // Asked before an upgrade is let through: false answers 503 (too many live clients).
     void SetSocketAdmission(std::function<bool()> admit) { m_admit = std::move(admit); }
-    int OpenConnections() const { return m_open; }
     uint64_t Refused() const { return m_refused; }
 
 protected:
