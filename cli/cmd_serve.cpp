@@ -153,6 +153,7 @@ void RunModule(const CliArgs& base, const std::string& port, int module, LiveHub
 {
     bool first = true;
     bool outageSaid = false;
+    std::string shownSerial;
     while (!stop.Raised()) {
         if (!first) {
             hub.SetLink(module, LiveLink::Lost);
@@ -181,6 +182,11 @@ void RunModule(const CliArgs& base, const std::string& port, int module, LiveHub
         control.stop = [&] { return stop.Raised(); };
         const ParamTransferOutcome read = ReadParamsFromDevice(s.Device(), &config, control);
         const std::string serial = serials.Claim(module, s.SerialNumber(), port);
+        // A port path can come back with another module behind it (a re-plugged bench, a reused
+        // pseudo-terminal): it is shown under its own serial, and said so.
+        if (!shownSerial.empty() && serial != shownSerial)
+            log.Line(port + ": another module answers there now, " + serial + " in place of " + shownSerial);
+        shownSerial = serial;
         hub.SetIdentity(module, serial, s.Version(), config.RangeResolution);
         if (read.result == PARAM_TRANSFER_OK) hub.SetThresholds(module, ThresholdsOf(config));
         s.EndConnect();

@@ -119,6 +119,26 @@ TEST_F(ServeEndToEnd, EveryWayOutRunsEachModulesClosingSequence)
     }
 }
 
+TEST_F(ServeEndToEnd, AnotherModuleBehindAReturningPortIsShownUnderItsOwnSerialAndSaidSo)
+{
+    SimModule a(folder.path(), "FIRST-1");
+    ServeProcess tool({"--port", a.Port(), "--listen", "127.0.0.1:0"});
+    ASSERT_TRUE(tool.Ready()) << tool.Err();
+    ASSERT_TRUE(WaitFor([&] { return Modules(tool.Port())["FIRST-1"]["link"].toString() == "connected"; }));
+    a.Drop();
+    ASSERT_TRUE(WaitFor([&] { return Modules(tool.Port())["FIRST-1"]["link"].toString() == "lost"; }));
+    a.SetSerial("SECOND-2");
+    a.Start();
+    ASSERT_TRUE(WaitFor([&] {
+        auto m = Modules(tool.Port());
+        return m.count("SECOND-2") && m["SECOND-2"]["link"].toString() == "connected";
+    })) << tool.Err();
+    EXPECT_EQ(Modules(tool.Port()).count("FIRST-1"), 0u) << "one card a port";
+    EXPECT_NE(tool.Err().find("another module answers there now, SECOND-2 in place of FIRST-1"), std::string::npos)
+        << tool.Err();
+    EXPECT_EQ(tool.Stop(), 130);
+}
+
 TEST_F(ServeEndToEnd, ALostModuleIsShownLostAndReopenedWhenItsPortReturnsWhileTheOtherStreamsOn)
 {
     SimModule a(folder.path(), "LOST-A"), b(folder.path(), "LOST-B");

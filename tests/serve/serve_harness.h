@@ -70,6 +70,8 @@ public:
         std::filesystem::remove(m_link, ec);
         std::filesystem::create_symlink(m_server->DevicePath(), m_link);
     }
+    // Another module behind the same port path next time it starts.
+    void SetSerial(const std::string& serial) { m_options.serialNumber = serial; }
     // The module goes away: the tool sees a hang-up and the port is gone.
     void Drop()
     {
