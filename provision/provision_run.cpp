@@ -311,11 +311,10 @@ ProvisionRunResult CProvisionRun::Run()
     m_run.outcome = "ok";
 
     bool bootLoader = false;
-    bool go = Step("identify", [&](std::string* d) {
-        const int code = Identify(d, &m_run.versionBefore, &bootLoader);
-        m_run.versionAfter = m_run.versionBefore;
-        return code;
-    });
+    // The version after stays empty until a read after the last flash (or its skip) gives it:
+    // a run that stops before then does not claim what the module holds.
+    bool go = Step("identify", [&](std::string* d) { return Identify(d, &m_run.versionBefore, &bootLoader); });
+    if (go && !m_recipe.firmware) m_run.versionAfter = m_run.versionBefore;
     if (go && m_recipe.firmware) {
         int parsed = 0;
         const int cmp =
@@ -325,6 +324,7 @@ ProvisionRunResult CProvisionRun::Run()
             go = Step("flash", [&](std::string* d) { return Flash(d); }) &&
                  Step("verify-version", [&](std::string* d) { return VerifyVersion(d); });
         } else {
+            m_run.versionAfter = m_run.versionBefore;
             go = Skip("flash", "the module has " + m_run.versionBefore + ", not older than " + m_recipe.firmware->version);
         }
     }

@@ -172,24 +172,25 @@ TEST(ProvisionRun, FlashDecisionAndVersionCheck)
         std::string outcome;
         std::vector<std::string> steps;
         size_t commands;  // sub-commands run
+        std::string versionAfter;  // only what a read after the flash (or its skip) gave
     } cases[] = {
         // Same or newer: not flashed.
-        {{"v1.3.0"}, false, 0, 0, "ok", {"identify:ok", "flash:skipped", "parameters:ok", "thresholds:ok", "read-back:ok"}, 3},
-        {{"v1.4.1"}, false, 0, 0, "ok", {"identify:ok", "flash:skipped", "parameters:ok", "thresholds:ok", "read-back:ok"}, 3},
-        {{"v1.3.0", "v1.3.0"}, true, 0, 0, "ok", kAllSteps, 4},
+        {{"v1.3.0"}, false, 0, 0, "ok", {"identify:ok", "flash:skipped", "parameters:ok", "thresholds:ok", "read-back:ok"}, 3, "v1.3.0"},
+        {{"v1.4.1"}, false, 0, 0, "ok", {"identify:ok", "flash:skipped", "parameters:ok", "thresholds:ok", "read-back:ok"}, 3, "v1.4.1"},
+        {{"v1.3.0", "v1.3.0"}, true, 0, 0, "ok", kAllSteps, 4, "v1.3.0"},
         // A version that does not parse is no reason to keep the old image.
-        {{"v1.x", "v1.3.0"}, false, 0, 0, "ok", kAllSteps, 4},
+        {{"v1.x", "v1.3.0"}, false, 0, 0, "ok", kAllSteps, 4, "v1.3.0"},
         // The module did not take the image: nothing is configured on the old one.
-        {{"v1.2.0", "v1.2.0"}, false, 0, 4, "verify-version", {"identify:ok", "flash:ok", "verify-version:failed"}, 1},
+        {{"v1.2.0", "v1.2.0"}, false, 0, 4, "verify-version", {"identify:ok", "flash:ok", "verify-version:failed"}, 1, "v1.2.0"},
         // Nor on one newer than the recipe's.
-        {{"v1.2.0", "v1.4.0"}, false, 0, 4, "verify-version", {"identify:ok", "flash:ok", "verify-version:failed"}, 1},
-        {{"v1.2.0", ""}, false, 0, 3, "verify-version", {"identify:ok", "flash:ok", "verify-version:failed"}, 1},
+        {{"v1.2.0", "v1.4.0"}, false, 0, 4, "verify-version", {"identify:ok", "flash:ok", "verify-version:failed"}, 1, "v1.4.0"},
+        {{"v1.2.0", ""}, false, 0, 3, "verify-version", {"identify:ok", "flash:ok", "verify-version:failed"}, 1, ""},
         // After a failed flash nothing more is done, forced or not.
-        {{"v1.2.0", "v1.3.0"}, false, 3, 3, "flash", {"identify:ok", "flash:failed"}, 1},
-        {{"v1.3.0", "v1.3.0"}, true, 4, 4, "flash", {"identify:ok", "flash:failed"}, 1},
-        {{""}, false, 0, 3, "identify", {"identify:failed"}, 0},
+        {{"v1.2.0", "v1.3.0"}, false, 3, 3, "flash", {"identify:ok", "flash:failed"}, 1, ""},
+        {{"v1.3.0", "v1.3.0"}, true, 4, 4, "flash", {"identify:ok", "flash:failed"}, 1, ""},
+        {{""}, false, 0, 3, "identify", {"identify:failed"}, 0, ""},
         // An application that gives no version did not answer its identification.
-        {{"Unknown"}, false, 0, 3, "identify", {"identify:failed"}, 0},
+        {{"Unknown"}, false, 0, 3, "identify", {"identify:failed"}, 0, ""},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -205,6 +206,7 @@ TEST(ProvisionRun, FlashDecisionAndVersionCheck)
         EXPECT_EQ(r.outcome, c.outcome) << label;
         EXPECT_EQ(StepNames(r), c.steps) << label;
         EXPECT_EQ(m.ran.size(), c.commands) << label;
+        EXPECT_EQ(r.versionAfter, c.versionAfter) << label;
     }
 }
 
@@ -233,6 +235,10 @@ TEST(ProvisionRun, NoSerialNoRun)
         const ProvisionRunResult r = run.Run();
         EXPECT_EQ(r.exitCode, c.exitCode) << c.serials.back().substr(0, 20);
         EXPECT_EQ(r.outcome, c.outcome) << c.serials.back().substr(0, 20);
+        // A module refused at its identification was never checked after a flash.
+        if (c.outcome == "identify") {
+            EXPECT_EQ(r.versionAfter, "") << c.serials.back().substr(0, 20);
+        }
         if (c.exitCode) {
             EXPECT_TRUE(m.ran.empty() || c.outcome == "verify-version");
         }
@@ -320,6 +326,8 @@ TEST(ProvisionRun, EveryStepIsStoredAsItEnds)
         if (!runs.empty() && !runs[0].steps.empty()) {
             EXPECT_EQ(runs[0].serial, "HX-7");
             EXPECT_EQ(runs[0].versionBefore, "v1.2.0");
+            // Killed before its check, the row claims no version after the flash.
+            EXPECT_EQ(runs[0].versionAfter, runs[0].steps.size() < 3 ? "" : "v1.3.0") << runs[0].steps.size();
         }
     });
     const ProvisionRunResult r = run.Run();
