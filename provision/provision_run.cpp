@@ -271,15 +271,29 @@ int CProvisionRun::Report(std::string* detail)
         *detail = error;
         return code;
     }
-    std::string folder;
-    for (const QString& line : QString::fromStdString(out).split('\n'))
+    // "Report: PATH (...): PASS" and "Record: DIR".
+    std::string folder, verdict;
+    for (const QString& line : QString::fromStdString(out).split('\n')) {
         if (line.startsWith("Record: ")) folder = line.mid(8).toStdString();
+        if (line.startsWith("Report: ") && (line.endsWith(": PASS") || line.endsWith(": FAIL")))
+            verdict = line.right(4).toStdString();
+    }
     if (folder.empty()) {
         *detail = "the report did not name its record folder";
         return kProvisionFileError;
     }
     m_run.reportPath = folder + "/report.pdf";
-    *detail = m_run.reportPath;
+    if (verdict.empty()) {
+        *detail = "the report did not give its verdict: " + m_run.reportPath;
+        return kProvisionFileError;
+    }
+    m_run.reportVerdict = verdict;
+    // A module whose thresholds keep too little margin over its empty room is not commissioned.
+    if (verdict != "PASS") {
+        *detail = "the report's verdict is " + verdict + ": " + m_run.reportPath;
+        return kProvisionNotVerified;
+    }
+    *detail = m_run.reportPath + " (PASS)";
     return 0;
 }
 

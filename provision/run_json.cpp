@@ -51,6 +51,7 @@ std::string ProvisionRunJson(const ProvisionRunResult& r, const std::string& rec
                   {"started", Q(r.started)},
                   {"finished", TextOrNull(r.finished)},
                   {"report", TextOrNull(r.reportPath)},
+                  {"report_verdict", TextOrNull(r.reportVerdict)},
                   {"steps", steps}};
     if (!recordError.empty()) o.insert("record_error", Q(recordError));
     return Line(o);

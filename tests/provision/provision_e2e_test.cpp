@@ -243,6 +243,7 @@ TEST_F(LineFixture, AKilledRunLeavesARowThatSaysItDidNotFinish)
     // It already names its module.
     EXPECT_EQ(runs[0].serial, serial);
     EXPECT_EQ(runs[0].versionBefore, "v1.2.0");
+    EXPECT_EQ(runs[0].versionAfter, "");  // never read after a flash
     const Result list = RunProgram(HX_CLI_EXE, {"results", "--db", QString::fromStdString(db)});
     EXPECT_NE(list.out.find("unfinished"), std::string::npos) << list.out;
 }
@@ -271,8 +272,12 @@ TEST_F(LineFixture, AReportStepWritesItsPdfIntoTheRunsRecordFolder)
     const std::string serial = "HX-" + Unique();
     SimModule sim(serial);
     const Result r = Provision(sim.Path(), t / "line/report.json", t / "line/r.sqlite");
-    ASSERT_EQ(r.code, 0) << r.err;
+    // The simulated room leaves the module's thresholds too little margin: the report says FAIL,
+    // and a module that fails its report is not provisioned, though its record is complete.
+    ASSERT_EQ(r.code, 4) << r.err;
     const QJsonObject row = JsonLine(r.out);
+    EXPECT_EQ(row["outcome"].toString(), "report");
+    EXPECT_EQ(row["report_verdict"].toString(), "FAIL");
     const std::string pdf = row["report"].toString().toStdString();
     const std::string folder = (t.Path() / "line/records").string() + "/" + serial + "_";
     EXPECT_EQ(pdf.rfind(folder, 0), 0u) << pdf;

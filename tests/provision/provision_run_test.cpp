@@ -31,6 +31,9 @@ public:
     std::vector<std::string> serials = {"HX-7"};                // per Identify call (last repeats)
     std::map<std::string, int> codes;                           // first word -> exit code
     std::vector<std::vector<std::string>> ran;
+    // What report prints (its verdict, then its record folder).
+    std::string reportOut = "Report: rec/HX-7_1/report.pdf (40 reports, 0 gates with less than 3 dB margin): PASS\n"
+                            "Record: rec/HX-7_1\n";
     bool bootLoader = false;
     bool interruptAfterFirstRun = false;
     bool interrupted = false;
@@ -57,6 +60,7 @@ public:
         if (code) *error = words[0] + " failed";
         if (words[0] == "thresholds") *out = "Disturbed gates: 0 (0.0 m), 3 (2.1 m)\nNew thresholds on p:\n";
         if (words[0] == "params" && words[1] == "read") *out = ReadJson(serials.back());
+        if (words[0] == "report") *out = reportOut;
         return code;
     }
     bool Interrupted() override { return interrupted; }
@@ -271,6 +275,39 @@ TEST(ProvisionRun, AModuleInItsBootLoaderGetsTheImageAndTheSerialItGivesAfterwar
     const ProvisionRunResult w = without.Run();
     EXPECT_EQ(w.exitCode, 3);
     EXPECT_EQ(w.outcome, "identify");
+}
+
+TEST(ProvisionRun, TheReportsVerdictIsTheRunsAndOnlyAPassProvisions)
+{
+    const std::string record = "Record: rec/HX-7_1\n";
+    const struct {
+        const char* label;
+        std::string out;
+        int exitCode;
+        std::string outcome, verdict;
+    } cases[] = {
+        {"pass", "Report: rec/HX-7_1/report.pdf (40 reports, 0 gates with less than 3 dB margin): PASS\n" + record, 0,
+         "ok", "PASS"},
+        {"fail", "Report: rec/HX-7_1/report.pdf (40 reports, 2 gates with less than 3 dB margin): FAIL\n" + record, 4,
+         "report", "FAIL"},
+        // A report that names no verdict proves nothing.
+        {"no verdict", "Report: rec/HX-7_1/report.pdf\n" + record, 5, "report", ""},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.recipe.report = true;
+        ScriptedModule m;
+        m.reportOut = c.out;
+        CProvisionRun run(f.recipe, f.sums, {}, m, nullptr, nullptr);
+        const ProvisionRunResult r = run.Run();
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.label;
+        EXPECT_EQ(r.outcome, c.outcome) << c.label;
+        EXPECT_EQ(r.reportVerdict, c.verdict) << c.label;
+        EXPECT_EQ(r.reportPath, "rec/HX-7_1/report.pdf") << c.label;
+        ASSERT_FALSE(r.steps.empty());
+        EXPECT_EQ(r.steps.back().name + ":" + r.steps.back().outcome, "report:" + std::string(c.exitCode ? "failed" : "ok"))
+            << c.label;
+    }
 }
 
 TEST(ProvisionRun, TheFirstFailingStepEndsTheRunWithItsCode)
