@@ -220,11 +220,19 @@ std::string CliSession::Version() const
     return text.IsEmpty() ? "Unknown" : text.str();
 }
 
-std::string CliSession::SerialNumber() const
+std::string CliSession::SerialNumberAsGiven() const
 {
     CBaseStringA text;
     if (m_device) QMX_Interface_RadarDevice_GetSerialNumber(m_device, text);
-    return text.IsEmpty() ? "Unknown" : text.str();
+    return text.str();
+}
+
+std::string CliSession::SerialNumber() const
+{
+    std::string text;
+    for (const char c : SerialNumberAsGiven())
+        if (c >= 0x20 && c < 0x7F) text.push_back(c);
+    return text.empty() ? "Unknown" : text;
 }
 
 bool CliSession::EndConnect()

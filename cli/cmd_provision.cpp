@@ -49,7 +49,8 @@ public:
         int code = s.Open();
         if (code == CLI_OK) {
             *version = s.Version();
-            *serial = s.SerialNumber();
+            // As given: a serial with a byte that is not printable is refused, never cleaned.
+            *serial = s.SerialNumberAsGiven();
             s.EndConnect();
         }
         // The closing sequence's own result counts: a module left in command mode is no pass.

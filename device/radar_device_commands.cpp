@@ -13,6 +13,8 @@ namespace hxdev {
 
 namespace {
 
+// The firmware version is only ever shown; the serial number names a module in records, so it
+// stays as the module gave it and its readers judge (or clean) it.
 std::string PrintableAscii(const uint8_t* data, size_t len)
 {
     std::string text;
@@ -75,6 +77,7 @@ std::string CRadarDevice::ReadTextCommand(uint16_t code, int timeoutMs)
         return {};
     const size_t length = ReadLe16(ack.data() + 2);
     if (4 + length > ack.size()) return {};
+    if (code == RADAR_CMD_READ_SERIAL_NUMBER) return std::string(ack.begin() + 4, ack.begin() + 4 + static_cast<std::ptrdiff_t>(length));
     return PrintableAscii(ack.data() + 4, length);
 }
 

@@ -748,3 +748,33 @@ TEST_F(LineFixture, FlashAfterCtrlCSendsNothingAndTheModuleKeepsItsApplication)
     ASSERT_EQ(read.code, 0) << read.err;
     EXPECT_EQ(JsonLine(read.out)["version"].toString(), "v1.2.0");
 }
+
+TEST_F(LineFixture, ASerialIsTakenAsTheModuleGivesItOrRefused)
+{
+    const std::string unique = Unique();
+    const struct {
+        std::string serial;
+        int code;
+        const char* says;  // in the run's error line
+    } cases[] = {
+        // A control character is refused, never stripped into another module's name.
+        {"HX\x1b[2J" + unique, 4, "not printable"},
+        {"HX\t" + unique, 4, "not printable"},
+        {"HX-" + unique, 0, "provisioned"},
+    };
+    for (const auto& c : cases) {
+        SimModule sim(c.serial);
+        ASSERT_FALSE(sim.Path().empty());
+        const std::string db = t / ("line/s" + std::to_string(c.code) + ".sqlite");
+        const Result r = Provision(sim.Path(), recipe, db);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        const QJsonObject row = JsonLine(r.out);
+        EXPECT_EQ(row["outcome"].toString(), c.code ? "identify" : "ok") << r.err;
+        if (c.code) {
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+            EXPECT_EQ(row["serial"].toString(), "");  // no module named by a cleaned serial
+        } else {
+            EXPECT_EQ(row["serial"].toString().toStdString(), c.serial);
+        }
+    }
+}
