@@ -177,7 +177,7 @@ int ProvisionPort(const CliArgs& args, const ProvisionJob& job, CResultsStore& s
         if (r.outcome == "interrupted") err << "halvex8k: interrupted\n";
         if (!job.hook.empty()) {
             const DoneHookResult h = RunDoneHook(job.hook, ProvisionRunJson(r, recordError) + "\n", kHookBoundMs);
-            ProvisionStepResult step{"on-done", h.error.empty() ? "ok" : "failed", h.exitCode, 0,
+            ProvisionStepResult step{"on-done", h.error.empty() ? "ok" : "failed", h.exitCode, h.elapsedMs,
                                      h.error.empty() ? job.hook[0] + " done" : h.error};
             PrintStep(step, args.port, linesWithPort, err);
             r.steps.push_back(step);
@@ -193,7 +193,10 @@ int ProvisionPort(const CliArgs& args, const ProvisionJob& job, CResultsStore& s
             line << ProvisionRunJson(r, recordError) << "\n";
         } else {
             line << "Module " << (r.serial.empty() ? "(no serial)" : r.serial) << " on " << r.port << ": "
-                 << (r.exitCode == 0 ? "provisioned" : "failed at " + r.outcome) << " (recipe " << r.recipe << ", "
+                 << (r.exitCode == 0                 ? "provisioned"
+                     : r.outcome == "interrupted" ? "interrupted"
+                                                  : "failed at " + r.outcome)
+                 << " (recipe " << r.recipe << ", "
                  << (r.versionBefore.empty() ? "?" : r.versionBefore) << " -> "
                  << (r.versionAfter.empty() ? "?" : r.versionAfter) << "; run " << r.id;
             if (r.attempt > 1) line << ", attempt " << r.attempt;

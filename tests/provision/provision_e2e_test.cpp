@@ -732,6 +732,7 @@ TEST_F(LineFixture, CtrlCOnTheReadmesParallelCommandEndsEveryRunWithItsRow)
         EXPECT_EQ(r.outcome, "interrupted") << r.serial;
         EXPECT_EQ(r.exitCode, 130) << r.serial;
         EXPECT_FALSE(r.finished.empty()) << r.serial;
+        EXPECT_EQ(r.versionAfter, "") << r.serial;  // stopped in its flash: never checked
     }
 }
 
@@ -777,4 +778,32 @@ TEST_F(LineFixture, ASerialIsTakenAsTheModuleGivesItOrRefused)
             EXPECT_EQ(row["serial"].toString().toStdString(), c.serial);
         }
     }
+}
+
+TEST_F(LineFixture, CtrlCDuringTheFlashSaysInterrupted)
+{
+    SimModule sim("HX-" + Unique(), {"--fw-packet", "64"});
+    const std::string db = t / "line/i.sqlite";
+    QProcess p;
+    p.start(HX_CLI_EXE, {"provision", "--port", QString::fromStdString(sim.Path()), "--recipe",
+                         QString::fromStdString(recipe), "--db", QString::fromStdString(db)});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    CResultsStore store;
+    ResultsDbTarget target;
+    target.path = db;
+    ASSERT_TRUE(hxtest::WaitUntil(
+        [&] {
+            std::vector<ProvisionRunResult> runs;
+            std::string e;
+            return store.Open(target, &e) && store.ListRuns({}, &runs, &e) && runs.size() == 1 &&
+                   runs[0].steps.size() == 1;
+        },
+        std::chrono::seconds(60)));
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 130);
+    // Not "failed at interrupted": no step of that name.
+    const std::string line = p.readAllStandardOutput().toStdString();
+    EXPECT_NE(line.find(": interrupted (recipe hall, v1.2.0 -> ?;"), std::string::npos) << line;
+    EXPECT_EQ(line.find("failed at"), std::string::npos) << line;
 }

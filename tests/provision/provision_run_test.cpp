@@ -1,7 +1,11 @@
 #include "provision/provision_run.h"
+#include "provision/run_json.h"
 
 #include "tests/support/temp_folder.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -461,4 +465,28 @@ TEST(ProvisionRun, AFailedStepNeverSuggestsAnOptionProvisionLacks)
     CProvisionRun run(f.recipe, f.sums, {}, hinting, nullptr, nullptr);
     const ProvisionRunResult r = run.Run();
     EXPECT_EQ(r.steps.back().detail, "params failed");
+}
+
+TEST(ProvisionRunJson, DisturbedGatesAreNumbersAndNoneIsAnEmptyList)
+{
+    const struct {
+        std::string gates;
+        std::vector<ProvisionStepResult> steps;
+        const char* json;
+    } cases[] = {
+        {"0,3", {{"thresholds", "ok", 0, 1, ""}}, "[0,3]"},
+        {"", {{"thresholds", "ok", 0, 1, "disturbed gates: none"}}, "[]"},
+        {"", {{"identify", "ok", 0, 1, ""}}, "null"},               // no generation
+        {"", {{"thresholds", "failed", 3, 1, "no answer"}}, "null"},  // none known
+    };
+    for (const auto& c : cases) {
+        ProvisionRunResult r;
+        r.disturbedGates = c.gates;
+        r.steps = c.steps;
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(ProvisionRunJson(r, ""))).object();
+        ASSERT_TRUE(o.contains("disturbed_gates"));
+        const QJsonValue v = o.value("disturbed_gates");
+        const std::string shown = v.isNull() ? "null" : QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_EQ(shown, c.json) << c.gates;
+    }
 }
