@@ -2,6 +2,9 @@
 
 #include "cli_application.h"
 #include "cli_files.h"
+#include "cmd_stats.h"
+
+#include "analysis/threshold_suggest.h"
 
 #include "params/core/param_file.h"
 #include "report/report_builder.h"
@@ -310,8 +313,8 @@ int MakeReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         return CLI_USAGE;
     }
     double marginDb = kReportLowMarginDb;
-    if (args.Has("--margin") && (again || !ParseCliNumber(args.Value("--margin"), &marginDb) || !(marginDb >= 0 && marginDb <= 96))) {
-        err << "halvex8k: --margin must be 0 to 96 dB (a record keeps its own)\n";
+    if (args.Has("--margin") && (again || !ParseCliNumber(args.Value("--margin"), &marginDb) || !(marginDb >= 0 && marginDb <= kMarginMaxDb))) {
+        err << "halvex8k: --margin must be a number of dB from 0 to " << kMarginMaxDb << " (a record keeps its own)\n";
         return CLI_USAGE;
     }
     for (const char* given : {"--serial", "--firmware"})
@@ -385,8 +388,8 @@ int MakeReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         in.paramsSource = args.Value("--params");
         in.emptyFiles = args.Values(args.Has("--empty") ? "--empty" : "--from-capture");
         in.walkFiles = args.Values("--walk");
-        if (LoadParamFile(Utf8ToWide(in.paramsSource).c_str(), in.params) != ParamFileResult::Ok) {
-            err << "halvex8k: cannot load the parameter file " << in.paramsSource << "\n";
+        if (!LoadAnalysisParamFile(in.paramsSource, &in.params, &error)) {
+            err << "halvex8k: " << error << "\n";
             return CLI_FILE_ERROR;
         }
         // Every input readable before a record folder is made for them.
@@ -404,8 +407,8 @@ int MakeReport(const CliArgs& given, std::ostream& out, std::ostream& err)
     if (live && args.Has("--params")) {
         in.referencePath = args.Value("--params");
         RadarOperatorConfig reference;
-        if (LoadParamFile(Utf8ToWide(in.referencePath).c_str(), reference) != ParamFileResult::Ok) {
-            err << "halvex8k: cannot load the reference file " << in.referencePath << "\n";
+        if (!LoadAnalysisParamFile(in.referencePath, &reference, &error)) {
+            err << "halvex8k: --params: " << error << "\n";
             return CLI_FILE_ERROR;
         }
     }
