@@ -160,7 +160,9 @@ TEST(ReportPdfLayout, NothingIsCutOrOverlapsInEitherLanguage)
         EXPECT_TRUE(all.contains("1234567906")) << "the last range bin";
         EXPECT_TRUE(all.contains("-92.32")) << "the widest margin, whole";
         const QString english = chinese ? "Unknown|bytes|Page|Mean|Verdict" : "";
-        if (chinese) EXPECT_FALSE(all.contains(QRegularExpression(english))) << "all in Chinese";
+        if (chinese) {
+            EXPECT_FALSE(all.contains(QRegularExpression(english))) << "all in Chinese";
+        }
 
         // The pages as pictures: white outside the printable area.
         const std::string prefix = (dir / (chinese ? "zh" : "en")).string();

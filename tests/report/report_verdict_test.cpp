@@ -314,7 +314,7 @@ TEST(ReportVerdict, ACompareSectionListsWhatChangedSinceTheEarlierReport)
     const struct {
         const char* attribute;
         double before, after;
-    } changes[] = {{"ObjectDisappearDelayTime", before.ObjectDisappearDelayTime, 40}, {"TriggerGate2Threshold", 30, 35.5}};
+    } changes[] = {{"ObjectDisappearDelayTime", static_cast<double>(before.ObjectDisappearDelayTime), 40}, {"TriggerGate2Threshold", 30, 35.5}};
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(params[i].toObject()["attribute"].toString(), changes[i].attribute);
         EXPECT_EQ(params[i].toObject()["before"].toDouble(), changes[i].before);
