@@ -227,6 +227,11 @@ std::string CliSession::SerialNumberAsGiven() const
     return text.str();
 }
 
+size_t CliSession::SerialNumberLength() const
+{
+    return m_device ? QMX_Interface_RadarDevice_GetSerialNumberLength(m_device) : 0;
+}
+
 std::string CliSession::SerialNumber() const
 {
     std::string text;

@@ -47,16 +47,27 @@ public:
         a.words = {"provision"};
         CliSession s(a, err);
         int code = s.Open();
+        size_t givenLength = 0;
         if (code == CLI_OK) {
             *version = s.Version();
             // As given: a serial with a byte that is not printable is refused, never cleaned.
             *serial = s.SerialNumberAsGiven();
+            givenLength = s.SerialNumberLength();
             s.EndConnect();
         }
         // The closing sequence's own result counts: a module left in command mode is no pass.
         code = s.Finish(code);
         if (m_args.verbose) m_err << err.str();
-        if (code != CLI_OK) *error = CliLastErrorLine(err.str());
+        if (code != CLI_OK) {
+            *error = CliLastErrorLine(err.str());
+            return code;
+        }
+        // One too long for the link to take arrives as none: it is the length refusal.
+        if (serial->empty() && givenLength > kSerialMaxChars) {
+            *error = "the module's serial number has " + std::to_string(givenLength) + " characters, more than " +
+                     std::to_string(kSerialMaxChars);
+            return kProvisionNotVerified;
+        }
         return code;
     }
 
