@@ -272,6 +272,15 @@ int RunProvision(const CliArgs& args, std::ostream& out, std::ostream& err)
         return CLI_FILE_ERROR;
     }
     if (!RunLabels(args, job.recipe, &job.options, err)) return CLI_USAGE;
+    // The report step makes one record folder per module under this folder; a name the report
+    // would take for its PDF would give every module's report a second copy beside its folder.
+    const std::string outDir = args.Has("--out") ? args.Value("--out") : job.recipe.output;
+    if (job.recipe.report && outDir.size() >= 4 &&
+        QString::fromStdString(outDir).endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+        err << "halvex8k: " << (args.Has("--out") ? "--out" : "the recipe's \"output\"") << " " << outDir
+            << " is the folder for the reports' record folders, not a PDF\n";
+        return CLI_USAGE;
+    }
     if (check) {
         out << "Recipe " << job.recipe.name << ": ok";
         if (!job.sums.image.empty()) out << "; image " << job.recipe.firmware->image << " SHA-256 " << job.sums.image;
@@ -304,7 +313,7 @@ int RunProvision(const CliArgs& args, std::ostream& out, std::ostream& err)
         return RunProvisionWatch(args.Value("--match", kDefaultWatchMatch), childArgs, out, err);
     }
     job.options.forceFlash = args.Has("--force-flash");
-    job.options.outDir = args.Has("--out") ? args.Value("--out") : job.recipe.output;
+    job.options.outDir = outDir;
     job.options.host = QSysInfo::machineHostName().toStdString();
     job.options.hasReportCommand = false;
     for (const auto& c : CliCommandTable())

@@ -807,3 +807,26 @@ TEST_F(LineFixture, CtrlCDuringTheFlashSaysInterrupted)
     EXPECT_NE(line.find(": interrupted (recipe hall, v1.2.0 -> ?;"), std::string::npos) << line;
     EXPECT_EQ(line.find("failed at"), std::string::npos) << line;
 }
+
+TEST_F(LineFixture, AnOutputThatNamesAPdfIsRefusedBeforeAnyModule)
+{
+    const struct {
+        const char* recipe;
+        QStringList extra;
+        const char* says;
+    } cases[] = {
+        {R"({"name": "r", "report": {"seconds": 2}})", {"--out", "run1.PDF"}, "--out run1.PDF is the folder"},
+        {R"({"name": "r", "report": {"seconds": 2}, "output": "run1.pdf"})", {}, "line/run1.pdf is the folder for the reports' record folders, not a PDF"},
+    };
+    for (const auto& c : cases) {
+        t.Write("line/pdf.json", c.recipe);
+        const std::string db = t / "line/pdf.sqlite";
+        const Result r = RunProgram(HX_CLI_EXE, QStringList{"provision", "--port", "/dev/null", "--recipe",
+                                                             QString::fromStdString(t / "line/pdf.json"), "--db",
+                                                             QString::fromStdString(db)} +
+                                                     c.extra);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(db)) << "no run begun";
+    }
+}
