@@ -1,6 +1,10 @@
 #include "capture_stats_files.h"
 
 #include "capture/core/capture_reader.h"
+#include "device/common/regular_file.h"
+
+#include <cstdio>
+#include <filesystem>
 
 bool AddCaptureFiles(CCaptureStats* stats, const std::vector<std::string>& files, const std::atomic<int>* stop,
                      CaptureStatsRun* run)
@@ -19,6 +23,14 @@ bool AddCaptureFiles(CCaptureStats* stats, const std::vector<std::string>& files
         if (stopped()) break;
         if (!r.opened || r.readError) {
             run->failedPath = path;
+            run->failedWhy = "a read error";
+            if (!r.opened) {
+                // The reader's open refused it: the same open says why.
+                std::string why;
+                std::FILE* f = OpenRegularFileForReading(std::filesystem::u8path(path), nullptr, &why);
+                if (f) std::fclose(f);
+                run->failedWhy = f ? "it cannot be opened" : why;
+            }
             return false;
         }
     }

@@ -29,6 +29,9 @@ double RoundUpToThresholdGrid(double db);
 // over statisticDb: it is at or above RoundUpToThresholdGrid(statisticDb + marginDb). False for
 // values that are not finite.
 bool ThresholdKeepsMargin(double thresholdDb, double statisticDb, double marginDb);
+// The largest margin a suggestion or a report's check takes (thresholds end at 96 dB; a margin
+// beyond this leaves no room to the top for any room).
+constexpr double kMarginMaxDb = 40.0;
 
 // An empty room with a target in more than this share of its reports is not an empty room:
 // the suggestion is refused unless forced (and the window warns).

@@ -5,6 +5,7 @@ namespace {
 SuggestFilesOutcome Failed(const CaptureStatsRun& run, SuggestFilesRun* out)
 {
     out->failedPath = run.failedPath;
+    out->failedWhy = run.failedWhy;
     return run.interrupted ? SuggestFilesOutcome::Interrupted : SuggestFilesOutcome::Unreadable;
 }
 

@@ -20,7 +20,7 @@ enum class SuggestFilesOutcome {
 
 struct SuggestFilesRun {
     SuggestFilesOutcome outcome = SuggestFilesOutcome::Unreadable;
-    std::string failedPath;
+    std::string failedPath, failedWhy;
     CaptureStatsResult empty;  // the empty room against base's thresholds (its counts: false triggers now)
     ThresholdSuggestion suggestion;  // set when Ok
 };

@@ -234,11 +234,24 @@ std::string CliSession::Version() const
     return text.IsEmpty() ? "Unknown" : text.str();
 }
 
-std::string CliSession::SerialNumber() const
+std::string CliSession::SerialNumberAsGiven() const
 {
     CBaseStringA text;
     if (m_device) QMX_Interface_RadarDevice_GetSerialNumber(m_device, text);
-    return text.IsEmpty() ? "Unknown" : text.str();
+    return text.str();
+}
+
+size_t CliSession::SerialNumberLength() const
+{
+    return m_device ? QMX_Interface_RadarDevice_GetSerialNumberLength(m_device) : 0;
+}
+
+std::string CliSession::SerialNumber() const
+{
+    std::string text;
+    for (const char c : SerialNumberAsGiven())
+        if (c >= 0x20 && c < 0x7F) text.push_back(c);
+    return text.empty() ? "Unknown" : text;
 }
 
 bool CliSession::EndConnect()

@@ -85,7 +85,9 @@ public:
     const std::string& Port() const { return m_port; }
     uint32_t Baud() const { return m_baud; }
     std::string Version() const;       // "Unknown" when not read
-    std::string SerialNumber() const;  // "Unknown" when not read
+    std::string SerialNumber() const;  // "Unknown" when not read; printable ASCII only, for showing
+    std::string SerialNumberAsGiven() const;  // every byte the module gave; empty when not read
+    size_t SerialNumberLength() const;        // as the module gave it, also when too long to read
 
     // The end of the window's connect: data transfer mode, leave command mode. False (with a
     // warning line) when the module did not take the data transfer mode.

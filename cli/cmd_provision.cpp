@@ -47,15 +47,27 @@ public:
         a.words = {"provision"};
         CliSession s(a, err);
         int code = s.Open();
+        size_t givenLength = 0;
         if (code == CLI_OK) {
             *version = s.Version();
-            *serial = s.SerialNumber();
+            // As given: a serial with a byte that is not printable is refused, never cleaned.
+            *serial = s.SerialNumberAsGiven();
+            givenLength = s.SerialNumberLength();
             s.EndConnect();
         }
         // The closing sequence's own result counts: a module left in command mode is no pass.
         code = s.Finish(code);
         if (m_args.verbose) m_err << err.str();
-        if (code != CLI_OK) *error = CliLastErrorLine(err.str());
+        if (code != CLI_OK) {
+            *error = CliLastErrorLine(err.str());
+            return code;
+        }
+        // One too long for the link to take arrives as none: it is the length refusal.
+        if (serial->empty() && givenLength > kSerialMaxChars) {
+            *error = "the module's serial number has " + std::to_string(givenLength) + " characters, more than " +
+                     std::to_string(kSerialMaxChars);
+            return kProvisionNotVerified;
+        }
         return code;
     }
 
@@ -176,7 +188,7 @@ int ProvisionPort(const CliArgs& args, const ProvisionJob& job, CResultsStore& s
         if (r.outcome == "interrupted") err << "halvex8k: interrupted\n";
         if (!job.hook.empty()) {
             const DoneHookResult h = RunDoneHook(job.hook, ProvisionRunJson(r, recordError) + "\n", kHookBoundMs);
-            ProvisionStepResult step{"on-done", h.error.empty() ? "ok" : "failed", h.exitCode, 0,
+            ProvisionStepResult step{"on-done", h.error.empty() ? "ok" : "failed", h.exitCode, h.elapsedMs,
                                      h.error.empty() ? job.hook[0] + " done" : h.error};
             PrintStep(step, args.port, linesWithPort, err);
             r.steps.push_back(step);
@@ -192,7 +204,10 @@ int ProvisionPort(const CliArgs& args, const ProvisionJob& job, CResultsStore& s
             line << ProvisionRunJson(r, recordError) << "\n";
         } else {
             line << "Module " << (r.serial.empty() ? "(no serial)" : r.serial) << " on " << r.port << ": "
-                 << (r.exitCode == 0 ? "provisioned" : "failed at " + r.outcome) << " (recipe " << r.recipe << ", "
+                 << (r.exitCode == 0                 ? "provisioned"
+                     : r.outcome == "interrupted" ? "interrupted"
+                                                  : "failed at " + r.outcome)
+                 << " (recipe " << r.recipe << ", "
                  << (r.versionBefore.empty() ? "?" : r.versionBefore) << " -> "
                  << (r.versionAfter.empty() ? "?" : r.versionAfter) << "; run " << r.id;
             if (r.attempt > 1) line << ", attempt " << r.attempt;
@@ -257,6 +272,15 @@ int RunProvision(const CliArgs& args, std::ostream& out, std::ostream& err)
         return CLI_FILE_ERROR;
     }
     if (!RunLabels(args, job.recipe, &job.options, err)) return CLI_USAGE;
+    // The report step makes one record folder per module under this folder; a name the report
+    // would take for its PDF would give every module's report a second copy beside its folder.
+    const std::string outDir = args.Has("--out") ? args.Value("--out") : job.recipe.output;
+    if (job.recipe.report && outDir.size() >= 4 &&
+        QString::fromStdString(outDir).endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+        err << "halvex8k: " << (args.Has("--out") ? "--out" : "the recipe's \"output\"") << " " << outDir
+            << " is the folder for the reports' record folders, not a PDF\n";
+        return CLI_USAGE;
+    }
     if (check) {
         out << "Recipe " << job.recipe.name << ": ok";
         if (!job.sums.image.empty()) out << "; image " << job.recipe.firmware->image << " SHA-256 " << job.sums.image;
@@ -289,7 +313,7 @@ int RunProvision(const CliArgs& args, std::ostream& out, std::ostream& err)
         return RunProvisionWatch(args.Value("--match", kDefaultWatchMatch), childArgs, out, err);
     }
     job.options.forceFlash = args.Has("--force-flash");
-    job.options.outDir = args.Has("--out") ? args.Value("--out") : job.recipe.output;
+    job.options.outDir = outDir;
     job.options.host = QSysInfo::machineHostName().toStdString();
     job.options.hasReportCommand = false;
     for (const auto& c : CliCommandTable())

@@ -2,6 +2,9 @@
 
 #include "cli_application.h"
 #include "cli_files.h"
+#include "cmd_stats.h"
+
+#include "analysis/threshold_suggest.h"
 
 #include "params/core/param_file.h"
 #include "report/report_builder.h"
@@ -67,8 +70,9 @@ int Sub(const CliArgs& args, std::vector<std::string> words, std::string* out, s
     const std::string step = words.size() > 1 && words[1].rfind("--", 0) != 0 ? words[0] + " " + words[1] : words.at(0);
     const CliStepResult r = RunCliStep(args, std::move(words));
     *out = r.out;
+    // An interrupted step is said once, by the report itself.
     if (args.verbose) err << r.err;
-    else if (r.code != CLI_OK) err << "halvex8k: " << r.error << "\n";
+    else if (r.code != CLI_OK && r.code != CLI_INTERRUPTED) err << "halvex8k: " << r.error << "\n";
     if (r.code != CLI_OK) *why = step + ": " + r.error;
     return r.code;
 }
@@ -184,10 +188,13 @@ int Measure(const CliArgs& args, double seconds, double walkSeconds, CReportReco
 int CopyInputs(CReportRecord& record, ReportInputs* in, std::ostream& err)
 {
     std::string error;
-    if (!record.AddCopy(in->paramsSource, kRecordParams, &error)) {
+    // Large recordings take a while: Ctrl+C ends the copy between chunks.
+    auto copyFailed = [&] {
+        if (CliInterrupted()) return CLI_INTERRUPTED;
         err << "halvex8k: " << error << "\n";
         return CLI_FILE_ERROR;
-    }
+    };
+    if (!record.AddCopy(in->paramsSource, kRecordParams, &error, &CliInterruptFlag())) return copyFailed();
     for (auto [files, folder] : {std::pair{&in->emptyFiles, kRecordEmptyFolder}, std::pair{&in->walkFiles, kRecordWalkFolder}}) {
         std::vector<std::string> copies;
         for (size_t i = 0; i < files->size(); ++i) {
@@ -196,10 +203,7 @@ int CopyInputs(CReportRecord& record, ReportInputs* in, std::ostream& err)
             std::snprintf(name, sizeof name, "%03zu_", i + 1);
             const std::string rel = std::string(folder) + "/" + name +
                                     U8(std::filesystem::u8path((*files)[i]).filename().u8string());
-            if (!record.AddCopy((*files)[i], rel, &error)) {
-                err << "halvex8k: " << error << "\n";
-                return CLI_FILE_ERROR;
-            }
+            if (!record.AddCopy((*files)[i], rel, &error, &CliInterruptFlag())) return copyFailed();
             copies.push_back(record.PathOf(rel));
         }
         *files = copies;
@@ -286,7 +290,7 @@ int ExitOf(ReportBuildStatus status, bool live)
     }
 }
 
-int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
+int MakeReport(const CliArgs& given, std::ostream& out, std::ostream& err)
 {
     CliArgs args = given;
     args.port = args.Value("--port");
@@ -309,8 +313,8 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         return CLI_USAGE;
     }
     double marginDb = kReportLowMarginDb;
-    if (args.Has("--margin") && (again || !ParseCliNumber(args.Value("--margin"), &marginDb) || !(marginDb >= 0 && marginDb <= 96))) {
-        err << "halvex8k: --margin must be 0 to 96 dB (a record keeps its own)\n";
+    if (args.Has("--margin") && (again || !ParseCliNumber(args.Value("--margin"), &marginDb) || !(marginDb >= 0 && marginDb <= kMarginMaxDb))) {
+        err << "halvex8k: --margin must be a number of dB from 0 to " << kMarginMaxDb << " (a record keeps its own)\n";
         return CLI_USAGE;
     }
     for (const char* given : {"--serial", "--firmware"})
@@ -364,6 +368,17 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
     const bool force = args.Has("--force");
     const std::string jsonOut = args.Value("--json");
     std::string error;
+    // A folder for the record is made at --out unless it names a PDF: an existing file there is
+    // neither, and stays as it is.
+    if (!pdfOut && !outArg.empty()) {
+        std::error_code ec;
+        const auto st = std::filesystem::symlink_status(std::filesystem::u8path(outArg), ec);
+        if (!ec && st.type() != std::filesystem::file_type::not_found &&
+            !std::filesystem::is_directory(std::filesystem::u8path(outArg), ec)) {
+            err << "halvex8k: " << outArg << " exists and is neither a PDF (REPORT.pdf) nor a folder; it is kept\n";
+            return CLI_FILE_ERROR;
+        }
+    }
     if ((pdfOut && !CheckReportTarget(outArg, ReportFileKind::Pdf, force, &error)) ||
         (!jsonOut.empty() && !CheckReportTarget(jsonOut, ReportFileKind::Json, force, &error))) {
         err << "halvex8k: " << error << "\n";
@@ -373,8 +388,8 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         in.paramsSource = args.Value("--params");
         in.emptyFiles = args.Values(args.Has("--empty") ? "--empty" : "--from-capture");
         in.walkFiles = args.Values("--walk");
-        if (LoadParamFile(Utf8ToWide(in.paramsSource).c_str(), in.params) != ParamFileResult::Ok) {
-            err << "halvex8k: cannot load the parameter file " << in.paramsSource << "\n";
+        if (!LoadAnalysisParamFile(in.paramsSource, &in.params, &error)) {
+            err << "halvex8k: " << error << "\n";
             return CLI_FILE_ERROR;
         }
         // Every input readable before a record folder is made for them.
@@ -392,8 +407,8 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
     if (live && args.Has("--params")) {
         in.referencePath = args.Value("--params");
         RadarOperatorConfig reference;
-        if (LoadParamFile(Utf8ToWide(in.referencePath).c_str(), reference) != ParamFileResult::Ok) {
-            err << "halvex8k: cannot load the reference file " << in.referencePath << "\n";
+        if (!LoadAnalysisParamFile(in.referencePath, &reference, &error)) {
+            err << "halvex8k: --params: " << error << "\n";
             return CLI_FILE_ERROR;
         }
     }
@@ -441,7 +456,8 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         if (int code = Measure(args, seconds, walkSeconds, record, &in, err, &why))
             return failed(code, code == CLI_INTERRUPTED ? "interrupted" : why);
     } else if (offline && recorded) {
-        if (int code = CopyInputs(record, &in, err)) return failed(code, "its files could not be copied");
+        if (int code = CopyInputs(record, &in, err))
+            return failed(code, code == CLI_INTERRUPTED ? "interrupted" : "its files could not be copied");
     } else if (again) {
         if (int code = FromRecord(args.Value("--from-record"), &in, err)) return code;
     }
@@ -476,6 +492,13 @@ int RunReport(const CliArgs& given, std::ostream& out, std::ostream& err)
         << (r.pass ? "PASS" : "FAIL") << "\n";
     if (recorded) out << "Record: " << record.Folder() << "\n";
     return CLI_OK;
+}
+
+int RunReport(const CliArgs& args, std::ostream& out, std::ostream& err)
+{
+    const int code = MakeReport(args, out, err);
+    if (code == CLI_INTERRUPTED) err << "halvex8k: interrupted\n";
+    return code;
 }
 
 }  // namespace

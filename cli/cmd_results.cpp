@@ -141,7 +141,7 @@ void PrintSummary(const std::vector<SummaryRow>& rows, const CliArgs& args, cons
 
 const char* const kRunCsvHeader =
     "id,serial,port,recipe,recipe_sha256,image_sha256,params_sha256,host,station,operator,lot,attempt,previous_run,"
-    "outcome,exit_code,version_before,version_after,disturbed_gates,power_interference,started,finished,report\n";
+    "outcome,exit_code,version_before,version_after,disturbed_gates,power_interference,started,finished,report,report_verdict\n";
 
 std::string RunCsv(const ProvisionRunResult& r)
 {
@@ -149,7 +149,7 @@ std::string RunCsv(const ProvisionRunResult& r)
                    r.host, r.station, r.operatorName, r.lot, std::to_string(r.attempt),
                    r.previousRun ? std::to_string(r.previousRun) : "", r.outcome, std::to_string(r.exitCode),
                    r.versionBefore, r.versionAfter, r.disturbedGates, r.powerInterference, r.started, r.finished,
-                   r.reportPath});
+                   r.reportPath, r.reportVerdict});
 }
 
 void PrintSteps(const std::vector<ProvisionRunResult>& runs, bool csv, std::ostream& out)

@@ -3,6 +3,7 @@
 #include "analysis/capture_stats_files.h"
 #include "analysis/capture_stats_json.h"
 #include "analysis/threshold_suggest_files.h"
+#include "cli_files.h"
 #include "cli_json.h"
 #include "cli_session.h"
 #include "params/core/param_file.h"
@@ -16,9 +17,35 @@
 #include <ostream>
 #include <sstream>
 
-namespace {
+bool LoadAnalysisParamFile(const std::string& path, RadarOperatorConfig* config, std::string* error)
+{
+    RadarOperatorConfig loaded = *config;
+    ParamReadReport report;
+    const ParamFileResult r = LoadParamFile(Utf8ToWide(path).c_str(), loaded, &report);
+    if (r != ParamFileResult::Ok) {
+        std::string why = "not a parameter file";
+        switch (r) {
+        case ParamFileResult::Missing: why = "no such file"; break;
+        case ParamFileResult::Unreadable:
+            if (CliInputIsRegularFile(path, &why)) why = "it cannot be read";
+            break;
+        case ParamFileResult::TooLarge: why = "larger than a parameter file can be"; break;
+        default: break;
+        }
+        *error = "cannot load the parameter file " + path + ": " + why;
+        return false;
+    }
+    // A value the file holds but that does not convert would leave the default in its place:
+    // thresholds computed against values nobody gave.
+    if (!report.rejected.empty()) {
+        *error = path + ": " + report.rejected.front() + " holds a value that is not valid; the file is not used";
+        return false;
+    }
+    *config = loaded;
+    return true;
+}
 
-constexpr double kMaxMarginDb = 40.0;
+namespace {
 
 bool ParseQuantiles(const std::string& text, std::vector<double>* levels)
 {
@@ -36,9 +63,9 @@ bool ParseQuantiles(const std::string& text, std::vector<double>* levels)
 bool LoadParams(const CliArgs& args, RadarOperatorConfig* config, std::ostream& err)
 {
     if (!args.Has("--params")) return true;  // 30 dB every gate, as replay takes it
-    const std::string path = args.Value("--params");
-    if (LoadParamFile(Utf8ToWide(path).c_str(), *config) != ParamFileResult::Ok) {
-        err << "halvex8k: cannot load the parameter file " << path << "\n";
+    std::string error;
+    if (!LoadAnalysisParamFile(args.Value("--params"), config, &error)) {
+        err << "halvex8k: " << error << "\n";
         return false;
     }
     return true;
@@ -134,7 +161,7 @@ int RunStats(const CliArgs& args, std::ostream& out, std::ostream& err)
     const CaptureStatsRun run = StatsOfCaptureFiles(args.positionals, config, levels, fps, &CliInterruptFlag());
     if (run.interrupted || CliInterrupted()) return Interrupted(err);
     if (!run.ok) {
-        err << "halvex8k: cannot read " << run.failedPath << "\n";
+        err << "halvex8k: cannot read " << run.failedPath << ": " << run.failedWhy << "\n";
         return CLI_FILE_ERROR;
     }
     if (run.stats.records == 0) {
@@ -150,8 +177,8 @@ int RunSuggest(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     SuggestOptions options;
     if (args.Has("--margin") && (!ParseCliNumber(args.Value("--margin"), &options.marginDb) ||
-                                 options.marginDb < 0 || options.marginDb > kMaxMarginDb)) {
-        err << "halvex8k: --margin must be a number of dB from 0 to " << kMaxMarginDb << "\n";
+                                 options.marginDb < 0 || options.marginDb > kMarginMaxDb)) {
+        err << "halvex8k: --margin must be a number of dB from 0 to " << kMarginMaxDb << "\n";
         return CLI_USAGE;
     }
     // 0 would be the quietest report of the room: a threshold the room itself crosses nearly
@@ -167,9 +194,13 @@ int RunSuggest(const CliArgs& args, std::ostream& out, std::ostream& err)
     XMLParser file;
     if (args.Has("--params")) {
         const std::string path = args.Value("--params");
+        std::string error;
+        if (!LoadAnalysisParamFile(path, &base, &error)) {
+            err << "halvex8k: " << error << "\n";
+            return CLI_FILE_ERROR;
+        }
         if (file.Load(Utf8ToWide(path).c_str()) != XMLLoadResult::Ok ||
-            file.GetDocument().FindChild(RADAR_PARAM_ELEMENT).IsEmpty() ||
-            LoadParamFile(Utf8ToWide(path).c_str(), base) != ParamFileResult::Ok) {
+            file.GetDocument().FindChild(RADAR_PARAM_ELEMENT).IsEmpty()) {
             err << "halvex8k: cannot load the parameter file " << path << "\n";
             return CLI_FILE_ERROR;
         }
@@ -194,7 +225,7 @@ int RunSuggest(const CliArgs& args, std::ostream& out, std::ostream& err)
     case SuggestFilesOutcome::Ok: break;
     case SuggestFilesOutcome::Interrupted: return Interrupted(err);
     case SuggestFilesOutcome::Unreadable:
-        err << "halvex8k: cannot read " << run.failedPath << "\n";
+        err << "halvex8k: cannot read " << run.failedPath << ": " << run.failedWhy << "\n";
         return CLI_FILE_ERROR;
     case SuggestFilesOutcome::EmptyHasNoReports:
         err << "halvex8k: the empty room's files hold no reports\n";

@@ -3,6 +3,15 @@
 // walk-through.
 #pragma once
 
+#include "params/core/radar_operator_config.h"
+
+#include <string>
+
 #include "cli_commands.h"
 
 std::vector<CliCommand> StatsCliCommands();
+
+// A parameter file the analysis reads its thresholds from (--params of stats, thresholds suggest
+// and report): false with one line when it cannot be loaded or one of its attributes holds a
+// value that does not convert (config is then left as it was).
+bool LoadAnalysisParamFile(const std::string& path, RadarOperatorConfig* config, std::string* error);

@@ -197,3 +197,6 @@ uint64_t QMX_Interface_RadarDevice_GetDroppedBytes(IRadarDevice* device);
 // Texts cached by the last open (empty when not read).
 int QMX_Interface_RadarDevice_GetVersion(IRadarDevice* device, CBaseStringA& out);
 int QMX_Interface_RadarDevice_GetSerialNumber(IRadarDevice* device, CBaseStringA& out);
+// The serial number's length as the module gave it: more than GetSerialNumber's when the answer
+// was too long for the link to take (GetSerialNumber is then empty).
+size_t QMX_Interface_RadarDevice_GetSerialNumberLength(IRadarDevice* device);

@@ -155,3 +155,8 @@ int QMX_Interface_RadarDevice_GetSerialNumber(IRadarDevice* device, CBaseStringA
     out.Set(device ? Dev(device)->SerialNumber().c_str() : "");
     return device ? 1 : 0;
 }
+
+size_t QMX_Interface_RadarDevice_GetSerialNumberLength(IRadarDevice* device)
+{
+    return device ? Dev(device)->SerialNumberLength() : 0;
+}

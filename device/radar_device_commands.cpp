@@ -13,6 +13,8 @@ namespace hxdev {
 
 namespace {
 
+// The firmware version is only ever shown; the serial number names a module in records, so it
+// stays as the module gave it and its readers judge (or clean) it.
 std::string PrintableAscii(const uint8_t* data, size_t len)
 {
     std::string text;
@@ -67,14 +69,21 @@ uint16_t CRadarDevice::LeaveCmdMode(int ackTimeoutMs)
 
 int CRadarDevice::StopCmdMode(int ackTimeoutMs) { return LeaveCmdMode(ackTimeoutMs) == RADAR_STATUS_OK ? 1 : 0; }
 
-std::string CRadarDevice::ReadTextCommand(uint16_t code, int timeoutMs)
+std::string CRadarDevice::ReadTextCommand(uint16_t code, int timeoutMs, size_t* declared)
 {
     std::lock_guard<std::mutex> command(m_commandMutex);
     std::vector<uint8_t> ack;
-    if (Exchange(code, {}, ack, timeoutMs) != RADAR_STATUS_OK || ack.size() < 4 || ReadLe16(ack.data()) != 0)
+    if (declared) *declared = 0;
+    if (Exchange(code, {}, ack, timeoutMs) != RADAR_STATUS_OK || ack.size() < 4 || ReadLe16(ack.data()) != 0) {
+        // Word, status and text length before the text.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (declared && m_rx.OverlongAwaitedLength() > 6) *declared = m_rx.OverlongAwaitedLength() - 6u;
         return {};
+    }
     const size_t length = ReadLe16(ack.data() + 2);
+    if (declared) *declared = length;
     if (4 + length > ack.size()) return {};
+    if (code == RADAR_CMD_READ_SERIAL_NUMBER) return std::string(ack.begin() + 4, ack.begin() + 4 + static_cast<std::ptrdiff_t>(length));
     return PrintableAscii(ack.data() + 4, length);
 }
 

@@ -70,6 +70,7 @@ public:
 
     std::string Version();
     std::string SerialNumber();
+    size_t SerialNumberLength();
 
 private:
     struct WriteRequest {
@@ -93,7 +94,9 @@ private:
     void SetDropAcksLocked(bool drop);
     void QueueLocked(const std::vector<uint8_t>& pass);
     void FailWritesLocked();
-    std::string ReadTextCommand(uint16_t code, int timeoutMs);
+    // declared (may be null): the text's length as the answer gave it, also for an answer too
+    // long for the link to take (the text then empty).
+    std::string ReadTextCommand(uint16_t code, int timeoutMs, size_t* declared = nullptr);
     void NotifyConnected();
     void NotifyDisconnected();
     void NotifySpeed(uint64_t rx, uint64_t tx);
@@ -126,6 +129,7 @@ private:
     std::deque<std::shared_ptr<WriteRequest>> m_writes;
     std::string m_version;
     std::string m_serialNumber;
+    size_t m_serialNumberLength = 0;  // as the module gave it, also when it was too long to take
     std::string m_lastError;
     std::string m_portName;
     std::unique_ptr<IRadarTransport> m_transport;

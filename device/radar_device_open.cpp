@@ -84,6 +84,7 @@ int CRadarDevice::OpenTransport(std::unique_ptr<IRadarTransport> transport, cons
         m_maxFrame = kDefaultWriteBuffer;
         m_version.clear();
         m_serialNumber.clear();
+        m_serialNumberLength = 0;
         m_lastError.clear();
         m_rx = RadarReceivePath{};
         m_ackReady = false;
@@ -140,9 +141,11 @@ int CRadarDevice::OpenTransport(std::unique_ptr<IRadarTransport> transport, cons
                 m_version = std::move(text);
             }
             if (readSerial) {
-                std::string text = ReadTextCommand(RADAR_CMD_READ_SERIAL_NUMBER, ackTimeoutMs);
+                size_t length = 0;
+                std::string text = ReadTextCommand(RADAR_CMD_READ_SERIAL_NUMBER, ackTimeoutMs, &length);
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_serialNumber = std::move(text);
+                m_serialNumberLength = length;
             }
             if (!enterCmdMode) StopCmdMode(ackTimeoutMs);
         } else {
@@ -246,6 +249,12 @@ std::string CRadarDevice::SerialNumber()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_serialNumber;
+}
+
+size_t CRadarDevice::SerialNumberLength()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_serialNumberLength;
 }
 
 }  // namespace hxdev

@@ -11,6 +11,7 @@ void RadarReceivePath::Expect(uint16_t code)
 {
     m_expecting = true;
     m_ackWord = static_cast<uint16_t>(code | RADAR_ACK_FLAG);
+    m_overlongAwaited = 0;
 }
 
 void RadarReceivePath::CancelExpect(std::vector<uint8_t>& passThrough)
@@ -66,6 +67,10 @@ bool RadarReceivePath::Feed(const uint8_t* data, size_t len, std::vector<uint8_t
         if (avail < 6) break;  // wait for the length
         const uint16_t length = ReadLe16(h + p + 4);
         if (length < 2 || length > kMaxAckLength) {
+            if (length > kMaxAckLength && m_expecting) {
+                if (avail < 8) break;  // wait for the word
+                if (ReadLe16(h + p + 6) == m_ackWord) m_overlongAwaited = length;
+            }
             ++p;
             continue;
         }

@@ -31,6 +31,10 @@ public:
     void SetDropAcks(bool drop, std::vector<uint8_t>& passThrough);
     // Bytes of unawaited acknowledgements dropped since construction.
     uint64_t DroppedAckBytes() const { return m_droppedAckBytes; }
+    // The length field of a header with the awaited word but longer than kMaxAckLength, seen
+    // since the last Expect (0: none). The header passes on as any stray one; this only says
+    // that the answer may have been one too long to take.
+    uint16_t OverlongAwaitedLength() const { return m_overlongAwaited; }
 
     // Feeds received bytes. Pass-through bytes are appended to passThrough in arrival order.
     // Returns true when the awaited acknowledgement completed; its bytes (after the command
@@ -42,6 +46,7 @@ private:
     bool m_dropAcks = false;
     uint16_t m_ackWord = 0;
     uint64_t m_droppedAckBytes = 0;
+    uint16_t m_overlongAwaited = 0;
     std::vector<uint8_t> m_held;
 };
 

@@ -1,5 +1,7 @@
 #include "done_hook.h"
 
+#include <chrono>
+
 #include <QProcess>
 #include <QStringList>
 
@@ -42,7 +44,9 @@ bool SplitHookCommand(const std::string& text, std::vector<std::string>* words, 
     return true;
 }
 
-DoneHookResult RunDoneHook(const std::vector<std::string>& words, const std::string& stdinText, int boundMs)
+namespace {
+
+DoneHookResult RunHook(const std::vector<std::string>& words, const std::string& stdinText, int boundMs)
 {
     DoneHookResult r;
     QProcess p;
@@ -70,5 +74,16 @@ DoneHookResult RunDoneHook(const std::vector<std::string>& words, const std::str
     }
     r.exitCode = p.exitCode();
     if (r.exitCode != 0) r.error = words[0] + " exited " + std::to_string(r.exitCode);
+    return r;
+}
+
+}  // namespace
+
+DoneHookResult RunDoneHook(const std::vector<std::string>& words, const std::string& stdinText, int boundMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    DoneHookResult r = RunHook(words, stdinText, boundMs);
+    r.elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     return r;
 }

@@ -4,6 +4,7 @@
 // JSON on its stdin, and ended when it takes longer than its bound.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ bool SplitHookCommand(const std::string& text, std::vector<std::string>* words, 
 struct DoneHookResult {
     int exitCode = -1;   // the command's, or -1 when it did not end by itself
     std::string error;   // empty when it exited 0
+    int64_t elapsedMs = 0;  // from its start to its end (or to its stop at the bound)
 };
 
 // Runs words[0] (looked up in PATH) with words[1..] and stdinText on its stdin; its stderr goes

@@ -271,15 +271,29 @@ int CProvisionRun::Report(std::string* detail)
         *detail = error;
         return code;
     }
-    std::string folder;
-    for (const QString& line : QString::fromStdString(out).split('\n'))
+    // "Report: PATH (...): PASS" and "Record: DIR".
+    std::string folder, verdict;
+    for (const QString& line : QString::fromStdString(out).split('\n')) {
         if (line.startsWith("Record: ")) folder = line.mid(8).toStdString();
+        if (line.startsWith("Report: ") && (line.endsWith(": PASS") || line.endsWith(": FAIL")))
+            verdict = line.right(4).toStdString();
+    }
     if (folder.empty()) {
         *detail = "the report did not name its record folder";
         return kProvisionFileError;
     }
     m_run.reportPath = folder + "/report.pdf";
-    *detail = m_run.reportPath;
+    if (verdict.empty()) {
+        *detail = "the report did not give its verdict: " + m_run.reportPath;
+        return kProvisionFileError;
+    }
+    m_run.reportVerdict = verdict;
+    // A module whose thresholds keep too little margin over its empty room is not commissioned.
+    if (verdict != "PASS") {
+        *detail = "the report's verdict is " + verdict + ": " + m_run.reportPath;
+        return kProvisionNotVerified;
+    }
+    *detail = m_run.reportPath + " (PASS)";
     return 0;
 }
 
@@ -311,11 +325,10 @@ ProvisionRunResult CProvisionRun::Run()
     m_run.outcome = "ok";
 
     bool bootLoader = false;
-    bool go = Step("identify", [&](std::string* d) {
-        const int code = Identify(d, &m_run.versionBefore, &bootLoader);
-        m_run.versionAfter = m_run.versionBefore;
-        return code;
-    });
+    // The version after stays empty until a read after the last flash (or its skip) gives it:
+    // a run that stops before then does not claim what the module holds.
+    bool go = Step("identify", [&](std::string* d) { return Identify(d, &m_run.versionBefore, &bootLoader); });
+    if (go && !m_recipe.firmware) m_run.versionAfter = m_run.versionBefore;
     if (go && m_recipe.firmware) {
         int parsed = 0;
         const int cmp =
@@ -325,6 +338,7 @@ ProvisionRunResult CProvisionRun::Run()
             go = Step("flash", [&](std::string* d) { return Flash(d); }) &&
                  Step("verify-version", [&](std::string* d) { return VerifyVersion(d); });
         } else {
+            m_run.versionAfter = m_run.versionBefore;
             go = Skip("flash", "the module has " + m_run.versionBefore + ", not older than " + m_recipe.firmware->version);
         }
     }

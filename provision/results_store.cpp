@@ -65,6 +65,9 @@ const std::vector<std::vector<const char*>>& Migrations()
             "ALTER TABLE hx_runs ADD COLUMN previous_run BIGINT NOT NULL DEFAULT 0",
             "CREATE INDEX IF NOT EXISTS hx_runs_started ON hx_runs(started)",
         },
+        {
+            "ALTER TABLE hx_runs ADD COLUMN report_verdict TEXT NOT NULL DEFAULT ''",
+        },
     };
     return m;
 }
@@ -335,8 +338,8 @@ bool CResultsStore::BeginRun(ProvisionRunResult* run, std::string* error)
         QSqlQuery q(db);
         q.prepare("INSERT INTO hx_runs (id, serial, port, recipe, recipe_sha256, host, started, finished, outcome,"
                   " exit_code, version_before, version_after, report_path, image_sha256, params_sha256, thresholds,"
-                  " disturbed_gates, power_interference, station, operator, lot, attempt, previous_run)"
-                  " VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                  " disturbed_gates, power_interference, station, operator, lot, attempt, previous_run, report_verdict)"
+                  " VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         q.addBindValue(QVariant::fromValue<qlonglong>(id));
         for (const std::string* s : {&run->serial, &run->port, &run->recipe, &run->recipeSha256, &run->host, &run->started,
                                      &run->outcome})
@@ -348,6 +351,7 @@ bool CResultsStore::BeginRun(ProvisionRunResult* run, std::string* error)
             q.addBindValue(QString::fromStdString(*s));
         q.addBindValue(run->attempt);
         q.addBindValue(QVariant::fromValue<qlonglong>(run->previousRun));
+        q.addBindValue(QString::fromStdString(run->reportVerdict));
         QSqlError failed;
         if (q.exec()) {
             QSqlQuery commit(db);
@@ -414,11 +418,13 @@ bool CResultsStore::FinishRun(const ProvisionRunResult& run, std::string* error)
 {
     if (!UpdateRun(run, error)) return false;
     QSqlQuery q(QSqlDatabase::database(QString::fromStdString(m_connection)));
-    q.prepare("UPDATE hx_runs SET finished = ?, outcome = ?, exit_code = ?, report_path = ? WHERE id = ?");
+    q.prepare("UPDATE hx_runs SET finished = ?, outcome = ?, exit_code = ?, report_path = ?, report_verdict = ?"
+              " WHERE id = ?");
     q.addBindValue(QString::fromStdString(run.finished));
     q.addBindValue(QString::fromStdString(run.outcome));
     q.addBindValue(run.exitCode);
     q.addBindValue(QString::fromStdString(run.reportPath));
+    q.addBindValue(QString::fromStdString(run.reportVerdict));
     q.addBindValue(QVariant::fromValue<qlonglong>(run.id));
     if (!q.exec()) {
         *error = SqlError(q.lastError());
@@ -432,7 +438,7 @@ bool CResultsStore::ListRuns(const ResultsFilter& filter, std::vector<ProvisionR
     QSqlDatabase db = QSqlDatabase::database(QString::fromStdString(m_connection));
     QString sql = "SELECT id, serial, port, recipe, recipe_sha256, host, started, finished, outcome, exit_code,"
                   " version_before, version_after, report_path, image_sha256, params_sha256, thresholds,"
-                  " disturbed_gates, power_interference, station, operator, lot, attempt, previous_run"
+                  " disturbed_gates, power_interference, station, operator, lot, attempt, previous_run, report_verdict"
                   " FROM hx_runs WHERE 1 = 1";
     QStringList values;
     const std::pair<const char*, const std::string*> equal[] = {{" AND serial = ?", &filter.serial},
@@ -480,6 +486,7 @@ bool CResultsStore::ListRuns(const ResultsFilter& filter, std::vector<ProvisionR
         for (int i = 0; i < 8; ++i) *texts[i] = q.value(13 + i).toString().toStdString();
         r.attempt = q.value(21).toInt();
         r.previousRun = q.value(22).toLongLong();
+        r.reportVerdict = q.value(23).toString().toStdString();
         runs->push_back(std::move(r));
     }
     for (auto& r : *runs) {

@@ -27,6 +27,7 @@ struct ProvisionRunResult {
     std::string outcome;            // "unfinished", "ok", or the name of the failing step
     int exitCode = -1;
     std::string versionBefore, versionAfter, reportPath;
+    std::string reportVerdict;  // "PASS" or "FAIL" as the report gave it; empty: no report made
     // What the module got and holds: SHA-256 of the image and of the parameter file as sent
     // (empty when not sent), its thresholds read back at the end (JSON: per gate trigger, hold,
     // motionless), the gates generation reported disturbed ("0,3"; empty: none or no
@@ -60,7 +61,7 @@ std::string DefaultResultsDbPath();
 // The current time in the form the rows keep.
 std::string ResultsTimestampNow();
 
-constexpr int kResultsSchemaVersion = 2;
+constexpr int kResultsSchemaVersion = 3;
 
 class CResultsStore {
 public:

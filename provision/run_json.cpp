@@ -18,6 +18,18 @@ QJsonObject StepObject(const ProvisionStepResult& s)
             {"detail", Q(s.detail)}};
 }
 
+// The gates generation reported disturbed, as numbers: [] when it reported none, null without
+// a generation.
+QJsonValue DisturbedGates(const ProvisionRunResult& r)
+{
+    QJsonArray gates;
+    for (const QString& g : QString::fromStdString(r.disturbedGates).split(',', Qt::SkipEmptyParts)) gates.append(g.toInt());
+    if (!gates.isEmpty()) return gates;
+    for (const auto& s : r.steps)
+        if (s.name == "thresholds" && s.outcome == "ok") return gates;
+    return {};
+}
+
 std::string Line(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(); }
 
 }  // namespace
@@ -36,7 +48,7 @@ std::string ProvisionRunJson(const ProvisionRunResult& r, const std::string& rec
                   {"image_sha256", TextOrNull(r.imageSha256)},
                   {"params_sha256", TextOrNull(r.paramsSha256)},
                   {"thresholds", thresholds},
-                  {"disturbed_gates", TextOrNull(r.disturbedGates)},
+                  {"disturbed_gates", DisturbedGates(r)},
                   {"power_interference", TextOrNull(r.powerInterference)},
                   {"host", Q(r.host)},
                   {"station", TextOrNull(r.station)},
@@ -51,6 +63,7 @@ std::string ProvisionRunJson(const ProvisionRunResult& r, const std::string& rec
                   {"started", Q(r.started)},
                   {"finished", TextOrNull(r.finished)},
                   {"report", TextOrNull(r.reportPath)},
+                  {"report_verdict", TextOrNull(r.reportVerdict)},
                   {"steps", steps}};
     if (!recordError.empty()) o.insert("record_error", Q(recordError));
     return Line(o);

@@ -60,7 +60,7 @@ ReportBuildResult BuildCommissioningReport(const ReportInputs& in, Commissioning
                        double* recorded, std::vector<ReportCaptureFile>* captures) {
         const CaptureStatsRun run = StatsOfCaptureFiles(files, r.params, kDefaultQuantileLevels, kReportNominalFps, in.stop);
         if (run.interrupted || Stopped(in)) return fail(ReportBuildStatus::Interrupted, "interrupted");
-        if (!run.ok) return fail(ReportBuildStatus::FileError, "cannot read " + run.failedPath);
+        if (!run.ok) return fail(ReportBuildStatus::FileError, "cannot read " + run.failedPath + ": " + run.failedWhy);
         if (run.stats.records == 0) return fail(ReportBuildStatus::NoReports, std::string("the ") + what + " holds no reports");
         *stats = run.stats;
         // The rate over a measured stretch (to the hundredth of a second, as the record keeps it).

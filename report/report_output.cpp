@@ -73,6 +73,13 @@ bool WriteReportFile(const std::string& path, const std::string& bytes, std::str
 {
     std::string why;
     if (ReplaceFileContent(std::filesystem::u8path(path), bytes.data(), bytes.size(), &why)) return true;
-    *error = "cannot write " + path + (why.empty() ? "" : ": " + why);
+    *error = ReportWriteError(path, why);
     return false;
+}
+
+std::string ReportWriteError(const std::string& path, const std::string& why)
+{
+    if (why.empty()) return "cannot write " + path;
+    if (why.find(path) != std::string::npos) return why;
+    return "cannot write " + path + ": " + why;
 }

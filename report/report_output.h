@@ -27,6 +27,8 @@ bool CheckReportTarget(const std::string& path, ReportFileKind kind, bool force,
 bool IsOurReport(const std::string& bytes, ReportFileKind kind);
 // Writes bytes to path through the project's safe writer.
 bool WriteReportFile(const std::string& path, const std::string& bytes, std::string* error);
+// "cannot write PATH" with the writer's reason, which often names the path itself already.
+std::string ReportWriteError(const std::string& path, const std::string& why);
 // The marker the PDF carries as its creator (with the tool's version after it).
 constexpr const char* kReportPdfCreator = "halvex8k commissioning report";
 // The JSON's first member: "format": kReportJsonFormat.

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 
 namespace {
@@ -511,6 +512,35 @@ void Signatures(Pages& pages, bool zh)
 
 }  // namespace
 
+std::string ReportCoverageSentence(const CommissioningReport& r, bool zh)
+{
+    // The detection range's gates in runs of reached and not reached ones, each run a stretch
+    // of metres (the last gate's end cut at the range).
+    const double range = r.params.DetectRangeMax;
+    std::vector<std::pair<double, double>> reached, missed;
+    bool previous = false;
+    for (size_t g = 0; g < std::size(r.margins); ++g) {
+        const ReportGateMargin& m = r.margins[g];
+        if (!m.inDetectionRange) continue;
+        auto& runs = m.walkDetected ? reached : missed;
+        const double to = std::min(m.toMetres, range);
+        if (g > 0 && !runs.empty() && previous == m.walkDetected && r.margins[g - 1].inDetectionRange) runs.back().second = to;
+        else runs.push_back({m.fromMetres, to});
+        previous = m.walkDetected;
+    }
+    auto list = [&](const std::vector<std::pair<double, double>>& runs) {
+        QStringList parts;
+        for (const auto& [from, to] : runs) parts << T(ReportText::CoverageSpan, zh).arg(Num(from, 1), Num(to, 1));
+        return parts.join(T(ReportText::CoverageSeparator, zh));
+    };
+    QString text;
+    if (reached.empty()) text = T(ReportText::CoverageNone, zh).arg(Num(range, 1));
+    else if (missed.empty())
+        text = T(ReportText::Coverage, zh).arg(Num(reached.front().first, 1), Num(reached.back().second, 1), Num(range, 1));
+    else text = T(ReportText::CoverageWithGaps, zh).arg(list(reached), list(missed), Num(range, 1));
+    return text.toStdString();
+}
+
 bool RenderCommissioningReportPdf(const CommissioningReport& r, std::string* out, std::string* error)
 {
     QBuffer file;
@@ -627,14 +657,7 @@ bool RenderCommissioningReportPdf(const CommissioningReport& r, std::string* out
                      {T(ReportText::Result, zh), false, false, true}},
                     gates);
         if (r.haveWalk) {
-            // Coverage: from the start, the metres up to the first gate of the detection range
-            // the walk did not reach.
-            double covered = 0;
-            for (const ReportGateMargin& m : r.margins) {
-                if (!m.inDetectionRange || !m.walkDetected) break;
-                covered = m.toMetres;
-            }
-            pages.Paragraph(T(ReportText::Coverage, zh).arg(Num(covered, 1), Num(r.params.DetectRangeMax, 1)));
+            pages.Paragraph(QString::fromStdString(ReportCoverageSentence(r, zh)));
             WalkChart(pages, r, zh);
         }
 

@@ -104,7 +104,8 @@ bool CReportRecord::Rename(const std::string& serial, std::string* error)
     return false;
 }
 
-bool CReportRecord::AddCopy(const std::string& from, const std::string& relative, std::string* error)
+bool CReportRecord::AddCopy(const std::string& from, const std::string& relative, std::string* error,
+                            const std::atomic<int>* stop)
 {
     const fs::path target = fs::u8path(PathOf(relative));
     std::error_code ec;
@@ -117,11 +118,16 @@ bool CReportRecord::AddCopy(const std::string& from, const std::string& relative
         return false;
     }
     if (!out.Open(target, &why)) {
-        *error = "cannot write " + U8(target.u8string()) + ": " + why;
+        *error = ReportWriteError(U8(target.u8string()), why);
         return false;
     }
     char buf[1 << 16];
     while (in) {
+        if (stop && stop->load()) {
+            out.Abandon();
+            *error = "interrupted";
+            return false;
+        }
         in.read(buf, sizeof buf);
         if (in.gcount() > 0 && !out.Write(buf, static_cast<size_t>(in.gcount()))) break;
     }
@@ -131,7 +137,7 @@ bool CReportRecord::AddCopy(const std::string& from, const std::string& relative
         return false;
     }
     if (!out.Commit(&why)) {
-        *error = "cannot write " + U8(target.u8string()) + ": " + why;
+        *error = ReportWriteError(U8(target.u8string()), why);
         return false;
     }
     return true;
@@ -191,7 +197,7 @@ bool VerifyReportRecord(const std::string& folder, std::vector<std::string>* pro
         std::ifstream mark(root / kRecordIncomplete);
         std::string why;
         std::getline(mark, why);
-        problems->push_back("the record is marked incomplete (" + why + ")");
+        problems->push_back("the record is marked incomplete" + (why.empty() ? std::string() : " (" + why + ")"));
     }
     std::ifstream in(root / kRecordManifest);
     if (!in) {

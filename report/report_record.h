@@ -19,6 +19,8 @@
 #include "device/common/file_sha256.h"
 #include "report_output.h"
 
+#include <atomic>
+
 #include <string>
 #include <vector>
 
@@ -48,8 +50,10 @@ public:
     bool Rename(const std::string& serial, std::string* error);
     const std::string& Folder() const { return m_folder; }
     std::string PathOf(const std::string& relative) const { return m_folder + "/" + relative; }
-    // Copies a file into the record (its bytes through the safe writer). False with the reason.
-    bool AddCopy(const std::string& from, const std::string& relative, std::string* error);
+    // Copies a file into the record (its bytes through the safe writer). False with the reason;
+    // a raised stop ends it between chunks ("interrupted"), leaving no copy.
+    bool AddCopy(const std::string& from, const std::string& relative, std::string* error,
+                 const std::atomic<int>* stop = nullptr);
     // Writes the documents, the manifest of every file in the folder, and drops the mark.
     bool Complete(const ReportDocuments& docs, std::string* error);
     // The run failed: the mark stays with the reason, the documents go.

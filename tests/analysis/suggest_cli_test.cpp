@@ -74,10 +74,11 @@ protected:
         busy.targets = 5;  // the limit itself
         WriteRoom(fiveRoom, busy);
         WriteText(text, "no reports here");
+        WriteText(badParams, "<?xml version=\"1.0\"?>\n<RadarParam TriggerGate3Threshold=\"loud\"/>\n");
     }
     TempFolder t;
     const std::string room = t / "room.dat", busyRoom = t / "busy.dat", fiveRoom = t / "five.dat",
-                      text = t / "text.dat", out = t / "new.xml";
+                      text = t / "text.dat", out = t / "new.xml", badParams = t / "bad.xml";
 };
 
 }  // namespace
@@ -93,7 +94,20 @@ TEST_F(SuggestCli, RefusesWhatItCannotUseAndWritesNothing)
         {Suggest({room}, out, {"--quantile", "-0.5"}), 1, "--quantile must be a level above 0"},
         {Suggest({room}, out, {"--quantile", "1.01"}), 1, "--quantile must be a level above 0"},
         {Suggest({room}, out, {"--walk", text}), 5, "the walk-through's files hold no reports"},
-        {Suggest({room}, out, {"--walk", t / "missing.dat"}), 5, "cannot read"},
+        // A file that cannot be read says why.
+        {Suggest({room}, out, {"--walk", t / "missing.dat"}), 5, "missing.dat: no such file"},
+        {Suggest({room}, out, {"--walk", t.str()}), 5, "not a regular file"},
+        {{"stats", t / "missing.dat", "--fps", "7"}, 5, "missing.dat: no such file"},
+        // One margin limit for the suggestion and the report's check.
+        {Suggest({room}, out, {"--margin", "40.5"}), 1, "--margin must be a number of dB from 0 to 40"},
+        {{"report", "--empty", room, "--params", badParams, "--margin", "40.5", "--out", t / "r.pdf"}, 1,
+         "--margin must be a number of dB from 0 to 40"},
+        {Suggest({room}, out, {"--margin", "40"}), 0, ""},
+        // A base whose value does not convert is not quietly replaced by the default.
+        {Suggest({room}, out, {"--params", badParams}), 5, "TriggerGate3Threshold holds a value that is not valid"},
+        {{"stats", room, "--params", badParams}, 5, "TriggerGate3Threshold holds a value that is not valid"},
+        {{"report", "--empty", room, "--params", badParams, "--out", t / "r.pdf"}, 5,
+         "TriggerGate3Threshold holds a value that is not valid"},
         {Suggest({busyRoom}, out), 5,
          "the empty room's recording has a target in 6.0 % of its reports (6 of 100; more than 5 %): not an empty room"},
         {Suggest({room, busyRoom}, out), 0, ""},  // 6 of 200: 3 %

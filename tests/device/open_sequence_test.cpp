@@ -128,3 +128,38 @@ TEST(DeviceOpen, NullHandleIsHarmless)
 }
 
 }  // namespace
+
+// The serial number stays as the module gave it (a control character is kept for its reader to
+// refuse), and one too long for the link is known by its length.
+TEST(DeviceOpen, TheSerialNumberIsKeptAsGivenAndAnOverlongOneByItsLength)
+{
+    const struct {
+        std::string given;
+        std::string kept;
+        size_t length;
+    } cases[] = {
+        {"SN42", "SN42", 4},
+        {"SN\x1b[2J", "SN\x1b[2J", 6},
+        {std::string(1000, '7'), std::string(1000, '7'), 1000},
+        {std::string(3000, '7'), "", 3000},  // longer than an answer the link takes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.size());
+        hxtest::ScriptedPort port("open-serial");
+        port.peer->SetResponder([&](const Bytes& w) {
+            if (static_cast<uint16_t>(w[6] | (w[7] << 8)) != 0x0011) return ModuleAnswer(w);
+            const size_t n = c.given.size(), length = 6 + n;
+            Bytes frame = Cat({kHead, {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8), 0x11, 0x01,
+                                       0x00, 0x00, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)}});
+            frame.insert(frame.end(), c.given.begin(), c.given.end());
+            return std::vector<Bytes>{Cat({frame, kTail})};
+        });
+        IRadarDevice* dev = QMX_Interface_RadarDevice_Serial_Create();
+        ASSERT_EQ(1, QMX_Interface_RadarDevice_Serial_OpenByPortNum(dev, port.number, 115200, 8, 0, 0, 2, 0, 0, 1, 300, 0));
+        CBaseStringA serial;
+        QMX_Interface_RadarDevice_GetSerialNumber(dev, serial);
+        EXPECT_EQ(serial.str(), c.kept);
+        EXPECT_EQ(QMX_Interface_RadarDevice_GetSerialNumberLength(dev), c.length);
+        QMX_Interface_RadarDevice_Serial_Destroy(dev);
+    }
+}

@@ -230,3 +230,41 @@ TEST(DeviceBlockQueue, UnreadBytesAreBounded)
 }
 
 }  // namespace
+
+// An answer longer than the path takes (a module's over-long text) passes on like any stray
+// header, but its length is noted when it carries the awaited word, so the caller can say
+// "too long" rather than "no answer"; another command's, or none awaited, notes nothing.
+TEST(DeviceReceivePath, AnOverlongAnswerToTheAwaitedCommandIsNoted)
+{
+    const Bytes longSerial = {0xFD, 0xFC, 0xFB, 0xFA, 0xC2, 0x0B, 0xEE, 0x01};  // length 3010
+    const Bytes longOther = {0xFD, 0xFC, 0xFB, 0xFA, 0xC2, 0x0B, 0x08, 0x01};
+    const struct {
+        const char* name;
+        Bytes stream;
+        bool expecting;
+        uint16_t noted;
+    } cases[] = {
+        {"awaited", Cat({longSerial, {0x37, 0x37}}), true, 3010},
+        {"another command's", Cat({longOther, {0x37, 0x37}}), true, 0},
+        {"nothing awaited", Cat({longSerial, {0x37, 0x37}}), false, 0},
+    };
+    for (const auto& c : cases) {
+        // One read, and the header cut before its word.
+        for (const size_t cut : {c.stream.size(), size_t{7}}) {
+            SCOPED_TRACE(testing::Message() << c.name << " cut " << cut);
+            hxdev::RadarReceivePath rx;
+            Bytes pass, ack;
+            rx.SetDropAcks(true, pass);
+            if (c.expecting) rx.Expect(0x00EE);
+            EXPECT_FALSE(rx.Feed(c.stream.data(), cut, pass, ack));
+            EXPECT_FALSE(rx.Feed(c.stream.data() + cut, c.stream.size() - cut, pass, ack));
+            EXPECT_EQ(rx.OverlongAwaitedLength(), c.noted);
+            rx.CancelExpect(pass);
+            rx.SetDropAcks(false, pass);
+            EXPECT_EQ(pass, c.stream);  // nothing of it held back or taken
+            // The next command starts with nothing noted.
+            rx.Expect(0x00EE);
+            EXPECT_EQ(rx.OverlongAwaitedLength(), 0u);
+        }
+    }
+}

@@ -51,6 +51,10 @@ TEST(DoneHook, TheCommandGetsTheTextOnStdinAndItsEndIsReported)
     for (const auto& c : cases) {
         const DoneHookResult r = RunDoneHook(c.words, "{\"serial\":\"HX-1\"}\n", 1000);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.words[0];
+        // A command stopped at its bound took at least the bound.
+        if (c.words[0] == "sleep") {
+            EXPECT_GE(r.elapsedMs, 1000) << r.elapsedMs;
+        }
         if (*c.error) {
             EXPECT_NE(r.error.find(c.error), std::string::npos) << c.words[0] << ": " << r.error;
         } else {

@@ -243,6 +243,7 @@ TEST_F(LineFixture, AKilledRunLeavesARowThatSaysItDidNotFinish)
     // It already names its module.
     EXPECT_EQ(runs[0].serial, serial);
     EXPECT_EQ(runs[0].versionBefore, "v1.2.0");
+    EXPECT_EQ(runs[0].versionAfter, "");  // never read after a flash
     const Result list = RunProgram(HX_CLI_EXE, {"results", "--db", QString::fromStdString(db)});
     EXPECT_NE(list.out.find("unfinished"), std::string::npos) << list.out;
 }
@@ -271,8 +272,12 @@ TEST_F(LineFixture, AReportStepWritesItsPdfIntoTheRunsRecordFolder)
     const std::string serial = "HX-" + Unique();
     SimModule sim(serial);
     const Result r = Provision(sim.Path(), t / "line/report.json", t / "line/r.sqlite");
-    ASSERT_EQ(r.code, 0) << r.err;
+    // The simulated room leaves the module's thresholds too little margin: the report says FAIL,
+    // and a module that fails its report is not provisioned, though its record is complete.
+    ASSERT_EQ(r.code, 4) << r.err;
     const QJsonObject row = JsonLine(r.out);
+    EXPECT_EQ(row["outcome"].toString(), "report");
+    EXPECT_EQ(row["report_verdict"].toString(), "FAIL");
     const std::string pdf = row["report"].toString().toStdString();
     const std::string folder = (t.Path() / "line/records").string() + "/" + serial + "_";
     EXPECT_EQ(pdf.rfind(folder, 0), 0u) << pdf;
@@ -727,6 +732,7 @@ TEST_F(LineFixture, CtrlCOnTheReadmesParallelCommandEndsEveryRunWithItsRow)
         EXPECT_EQ(r.outcome, "interrupted") << r.serial;
         EXPECT_EQ(r.exitCode, 130) << r.serial;
         EXPECT_FALSE(r.finished.empty()) << r.serial;
+        EXPECT_EQ(r.versionAfter, "") << r.serial;  // stopped in its flash: never checked
     }
 }
 
@@ -742,4 +748,85 @@ TEST_F(LineFixture, FlashAfterCtrlCSendsNothingAndTheModuleKeepsItsApplication)
     const hxtest::CliRun read = hxtest::Cli({"params", "read", "--port", sim.Path(), "--json"});
     ASSERT_EQ(read.code, 0) << read.err;
     EXPECT_EQ(JsonLine(read.out)["version"].toString(), "v1.2.0");
+}
+
+TEST_F(LineFixture, ASerialIsTakenAsTheModuleGivesItOrRefused)
+{
+    const std::string unique = Unique();
+    const struct {
+        std::string serial;
+        int code;
+        const char* says;  // in the run's error line
+    } cases[] = {
+        // A control character is refused, never stripped into another module's name.
+        {"HX\x1b[2J" + unique, 4, "not printable"},
+        {"HX\t" + unique, 4, "not printable"},
+        {"HX-" + unique, 0, "provisioned"},
+    };
+    for (const auto& c : cases) {
+        SimModule sim(c.serial);
+        ASSERT_FALSE(sim.Path().empty());
+        const std::string db = t / ("line/s" + std::to_string(c.code) + ".sqlite");
+        const Result r = Provision(sim.Path(), recipe, db);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        const QJsonObject row = JsonLine(r.out);
+        EXPECT_EQ(row["outcome"].toString(), c.code ? "identify" : "ok") << r.err;
+        if (c.code) {
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+            EXPECT_EQ(row["serial"].toString(), "");  // no module named by a cleaned serial
+        } else {
+            EXPECT_EQ(row["serial"].toString().toStdString(), c.serial);
+        }
+    }
+}
+
+TEST_F(LineFixture, CtrlCDuringTheFlashSaysInterrupted)
+{
+    SimModule sim("HX-" + Unique(), {"--fw-packet", "64"});
+    const std::string db = t / "line/i.sqlite";
+    QProcess p;
+    p.start(HX_CLI_EXE, {"provision", "--port", QString::fromStdString(sim.Path()), "--recipe",
+                         QString::fromStdString(recipe), "--db", QString::fromStdString(db)});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    CResultsStore store;
+    ResultsDbTarget target;
+    target.path = db;
+    ASSERT_TRUE(hxtest::WaitUntil(
+        [&] {
+            std::vector<ProvisionRunResult> runs;
+            std::string e;
+            return store.Open(target, &e) && store.ListRuns({}, &runs, &e) && runs.size() == 1 &&
+                   runs[0].steps.size() == 1;
+        },
+        std::chrono::seconds(60)));
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 130);
+    // Not "failed at interrupted": no step of that name.
+    const std::string line = p.readAllStandardOutput().toStdString();
+    EXPECT_NE(line.find(": interrupted (recipe hall, v1.2.0 -> ?;"), std::string::npos) << line;
+    EXPECT_EQ(line.find("failed at"), std::string::npos) << line;
+}
+
+TEST_F(LineFixture, AnOutputThatNamesAPdfIsRefusedBeforeAnyModule)
+{
+    const struct {
+        const char* recipe;
+        QStringList extra;
+        const char* says;
+    } cases[] = {
+        {R"({"name": "r", "report": {"seconds": 2}})", {"--out", "run1.PDF"}, "--out run1.PDF is the folder"},
+        {R"({"name": "r", "report": {"seconds": 2}, "output": "run1.pdf"})", {}, "line/run1.pdf is the folder for the reports' record folders, not a PDF"},
+    };
+    for (const auto& c : cases) {
+        t.Write("line/pdf.json", c.recipe);
+        const std::string db = t / "line/pdf.sqlite";
+        const Result r = RunProgram(HX_CLI_EXE, QStringList{"provision", "--port", "/dev/null", "--recipe",
+                                                             QString::fromStdString(t / "line/pdf.json"), "--db",
+                                                             QString::fromStdString(db)} +
+                                                     c.extra);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(db)) << "no run begun";
+    }
 }

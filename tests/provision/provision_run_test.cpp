@@ -1,7 +1,11 @@
 #include "provision/provision_run.h"
+#include "provision/run_json.h"
 
 #include "tests/support/temp_folder.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -31,6 +35,9 @@ public:
     std::vector<std::string> serials = {"HX-7"};                // per Identify call (last repeats)
     std::map<std::string, int> codes;                           // first word -> exit code
     std::vector<std::vector<std::string>> ran;
+    // What report prints (its verdict, then its record folder).
+    std::string reportOut = "Report: rec/HX-7_1/report.pdf (40 reports, 0 gates with less than 3 dB margin): PASS\n"
+                            "Record: rec/HX-7_1\n";
     bool bootLoader = false;
     bool interruptAfterFirstRun = false;
     bool interrupted = false;
@@ -57,6 +64,7 @@ public:
         if (code) *error = words[0] + " failed";
         if (words[0] == "thresholds") *out = "Disturbed gates: 0 (0.0 m), 3 (2.1 m)\nNew thresholds on p:\n";
         if (words[0] == "params" && words[1] == "read") *out = ReadJson(serials.back());
+        if (words[0] == "report") *out = reportOut;
         return code;
     }
     bool Interrupted() override { return interrupted; }
@@ -172,24 +180,25 @@ TEST(ProvisionRun, FlashDecisionAndVersionCheck)
         std::string outcome;
         std::vector<std::string> steps;
         size_t commands;  // sub-commands run
+        std::string versionAfter;  // only what a read after the flash (or its skip) gave
     } cases[] = {
         // Same or newer: not flashed.
-        {{"v1.3.0"}, false, 0, 0, "ok", {"identify:ok", "flash:skipped", "parameters:ok", "thresholds:ok", "read-back:ok"}, 3},
-        {{"v1.4.1"}, false, 0, 0, "ok", {"identify:ok", "flash:skipped", "parameters:ok", "thresholds:ok", "read-back:ok"}, 3},
-        {{"v1.3.0", "v1.3.0"}, true, 0, 0, "ok", kAllSteps, 4},
+        {{"v1.3.0"}, false, 0, 0, "ok", {"identify:ok", "flash:skipped", "parameters:ok", "thresholds:ok", "read-back:ok"}, 3, "v1.3.0"},
+        {{"v1.4.1"}, false, 0, 0, "ok", {"identify:ok", "flash:skipped", "parameters:ok", "thresholds:ok", "read-back:ok"}, 3, "v1.4.1"},
+        {{"v1.3.0", "v1.3.0"}, true, 0, 0, "ok", kAllSteps, 4, "v1.3.0"},
         // A version that does not parse is no reason to keep the old image.
-        {{"v1.x", "v1.3.0"}, false, 0, 0, "ok", kAllSteps, 4},
+        {{"v1.x", "v1.3.0"}, false, 0, 0, "ok", kAllSteps, 4, "v1.3.0"},
         // The module did not take the image: nothing is configured on the old one.
-        {{"v1.2.0", "v1.2.0"}, false, 0, 4, "verify-version", {"identify:ok", "flash:ok", "verify-version:failed"}, 1},
+        {{"v1.2.0", "v1.2.0"}, false, 0, 4, "verify-version", {"identify:ok", "flash:ok", "verify-version:failed"}, 1, "v1.2.0"},
         // Nor on one newer than the recipe's.
-        {{"v1.2.0", "v1.4.0"}, false, 0, 4, "verify-version", {"identify:ok", "flash:ok", "verify-version:failed"}, 1},
-        {{"v1.2.0", ""}, false, 0, 3, "verify-version", {"identify:ok", "flash:ok", "verify-version:failed"}, 1},
+        {{"v1.2.0", "v1.4.0"}, false, 0, 4, "verify-version", {"identify:ok", "flash:ok", "verify-version:failed"}, 1, "v1.4.0"},
+        {{"v1.2.0", ""}, false, 0, 3, "verify-version", {"identify:ok", "flash:ok", "verify-version:failed"}, 1, ""},
         // After a failed flash nothing more is done, forced or not.
-        {{"v1.2.0", "v1.3.0"}, false, 3, 3, "flash", {"identify:ok", "flash:failed"}, 1},
-        {{"v1.3.0", "v1.3.0"}, true, 4, 4, "flash", {"identify:ok", "flash:failed"}, 1},
-        {{""}, false, 0, 3, "identify", {"identify:failed"}, 0},
+        {{"v1.2.0", "v1.3.0"}, false, 3, 3, "flash", {"identify:ok", "flash:failed"}, 1, ""},
+        {{"v1.3.0", "v1.3.0"}, true, 4, 4, "flash", {"identify:ok", "flash:failed"}, 1, ""},
+        {{""}, false, 0, 3, "identify", {"identify:failed"}, 0, ""},
         // An application that gives no version did not answer its identification.
-        {{"Unknown"}, false, 0, 3, "identify", {"identify:failed"}, 0},
+        {{"Unknown"}, false, 0, 3, "identify", {"identify:failed"}, 0, ""},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -205,6 +214,7 @@ TEST(ProvisionRun, FlashDecisionAndVersionCheck)
         EXPECT_EQ(r.outcome, c.outcome) << label;
         EXPECT_EQ(StepNames(r), c.steps) << label;
         EXPECT_EQ(m.ran.size(), c.commands) << label;
+        EXPECT_EQ(r.versionAfter, c.versionAfter) << label;
     }
 }
 
@@ -233,6 +243,10 @@ TEST(ProvisionRun, NoSerialNoRun)
         const ProvisionRunResult r = run.Run();
         EXPECT_EQ(r.exitCode, c.exitCode) << c.serials.back().substr(0, 20);
         EXPECT_EQ(r.outcome, c.outcome) << c.serials.back().substr(0, 20);
+        // A module refused at its identification was never checked after a flash.
+        if (c.outcome == "identify") {
+            EXPECT_EQ(r.versionAfter, "") << c.serials.back().substr(0, 20);
+        }
         if (c.exitCode) {
             EXPECT_TRUE(m.ran.empty() || c.outcome == "verify-version");
         }
@@ -265,6 +279,39 @@ TEST(ProvisionRun, AModuleInItsBootLoaderGetsTheImageAndTheSerialItGivesAfterwar
     const ProvisionRunResult w = without.Run();
     EXPECT_EQ(w.exitCode, 3);
     EXPECT_EQ(w.outcome, "identify");
+}
+
+TEST(ProvisionRun, TheReportsVerdictIsTheRunsAndOnlyAPassProvisions)
+{
+    const std::string record = "Record: rec/HX-7_1\n";
+    const struct {
+        const char* label;
+        std::string out;
+        int exitCode;
+        std::string outcome, verdict;
+    } cases[] = {
+        {"pass", "Report: rec/HX-7_1/report.pdf (40 reports, 0 gates with less than 3 dB margin): PASS\n" + record, 0,
+         "ok", "PASS"},
+        {"fail", "Report: rec/HX-7_1/report.pdf (40 reports, 2 gates with less than 3 dB margin): FAIL\n" + record, 4,
+         "report", "FAIL"},
+        // A report that names no verdict proves nothing.
+        {"no verdict", "Report: rec/HX-7_1/report.pdf\n" + record, 5, "report", ""},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.recipe.report = true;
+        ScriptedModule m;
+        m.reportOut = c.out;
+        CProvisionRun run(f.recipe, f.sums, {}, m, nullptr, nullptr);
+        const ProvisionRunResult r = run.Run();
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.label;
+        EXPECT_EQ(r.outcome, c.outcome) << c.label;
+        EXPECT_EQ(r.reportVerdict, c.verdict) << c.label;
+        EXPECT_EQ(r.reportPath, "rec/HX-7_1/report.pdf") << c.label;
+        ASSERT_FALSE(r.steps.empty());
+        EXPECT_EQ(r.steps.back().name + ":" + r.steps.back().outcome, "report:" + std::string(c.exitCode ? "failed" : "ok"))
+            << c.label;
+    }
 }
 
 TEST(ProvisionRun, TheFirstFailingStepEndsTheRunWithItsCode)
@@ -320,6 +367,8 @@ TEST(ProvisionRun, EveryStepIsStoredAsItEnds)
         if (!runs.empty() && !runs[0].steps.empty()) {
             EXPECT_EQ(runs[0].serial, "HX-7");
             EXPECT_EQ(runs[0].versionBefore, "v1.2.0");
+            // Killed before its check, the row claims no version after the flash.
+            EXPECT_EQ(runs[0].versionAfter, runs[0].steps.size() < 3 ? "" : "v1.3.0") << runs[0].steps.size();
         }
     });
     const ProvisionRunResult r = run.Run();
@@ -416,4 +465,28 @@ TEST(ProvisionRun, AFailedStepNeverSuggestsAnOptionProvisionLacks)
     CProvisionRun run(f.recipe, f.sums, {}, hinting, nullptr, nullptr);
     const ProvisionRunResult r = run.Run();
     EXPECT_EQ(r.steps.back().detail, "params failed");
+}
+
+TEST(ProvisionRunJson, DisturbedGatesAreNumbersAndNoneIsAnEmptyList)
+{
+    const struct {
+        std::string gates;
+        std::vector<ProvisionStepResult> steps;
+        const char* json;
+    } cases[] = {
+        {"0,3", {{"thresholds", "ok", 0, 1, ""}}, "[0,3]"},
+        {"", {{"thresholds", "ok", 0, 1, "disturbed gates: none"}}, "[]"},
+        {"", {{"identify", "ok", 0, 1, ""}}, "null"},               // no generation
+        {"", {{"thresholds", "failed", 3, 1, "no answer"}}, "null"},  // none known
+    };
+    for (const auto& c : cases) {
+        ProvisionRunResult r;
+        r.disturbedGates = c.gates;
+        r.steps = c.steps;
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(ProvisionRunJson(r, ""))).object();
+        ASSERT_TRUE(o.contains("disturbed_gates"));
+        const QJsonValue v = o.value("disturbed_gates");
+        const std::string shown = v.isNull() ? "null" : QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_EQ(shown, c.json) << c.gates;
+    }
 }

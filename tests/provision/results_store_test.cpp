@@ -115,6 +115,7 @@ void RoundTrip(const ResultsDbTarget& target)
     run.thresholds = "[]";
     run.disturbedGates = "1,2";
     run.powerInterference = "1";
+    run.reportVerdict = "FAIL";
     run.finished = ResultsTimestampNow();
     ASSERT_TRUE(store.FinishRun(run, &error)) << error;
 
@@ -127,6 +128,7 @@ void RoundTrip(const ResultsDbTarget& target)
     EXPECT_EQ(r.outcome, "parameters");
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_EQ(r.versionBefore, "v1.2.0");
+    EXPECT_EQ(r.reportVerdict, "FAIL");
     EXPECT_FALSE(r.finished.empty());
     ASSERT_EQ(r.steps.size(), 2u);
     EXPECT_EQ(r.steps[0].name, "identify");
@@ -338,6 +340,7 @@ TEST(ResultsStore, AFileOfTheFirstSchemaIsBroughtUpToDateWithItsRowsKept)
     EXPECT_EQ(runs[0].versionAfter, "v1.3.0");
     EXPECT_EQ(runs[0].attempt, 1);
     EXPECT_EQ(runs[0].station, "");
+    EXPECT_EQ(runs[0].reportVerdict, "");
     ASSERT_TRUE(reader.OpenForReading(target, &error)) << error;
 }
 

@@ -184,3 +184,40 @@ TEST(ReportPdfLayout, NothingIsCutOrOverlapsInEitherLanguage)
     }
     EXPECT_GT(pagesWithRows, 2) << "in one language at least the parameter table is split";
 }
+
+// The coverage sentence names what the walk reached and what it did not: gates of 0.7 m, a
+// detection range of 10.5 m (gates 0-14), gate 15 outside it.
+TEST(ReportPdfLayout, TheCoverageSentenceNamesTheStretchesReachedAndTheGaps)
+{
+    const struct {
+        const char* label;
+        const char* reached;  // per gate 0-15, '1' detected
+        bool chinese;
+        const char* sentence;
+    } cases[] = {
+        {"all", "1111111111111110", false,
+         "The walk-through covers the whole detection range, from 0.0 m to 10.5 m, without a gap (detection range: 10.5 m)."},
+        // Gate 15 lies outside the detection range: reaching it changes nothing.
+        {"all, and beyond", "1111111111111111", false,
+         "The walk-through covers the whole detection range, from 0.0 m to 10.5 m, without a gap (detection range: 10.5 m)."},
+        {"not the first two, nor the last", "0011111111111100", false,
+         "The walk-through covers 1.4 m to 9.8 m; it did not reach 0.0 m to 1.4 m, 9.8 m to 10.5 m (detection range: 10.5 m)."},
+        {"a gap in the middle", "1111100111111110", false,
+         "The walk-through covers 0.0 m to 3.5 m, 4.9 m to 10.5 m; it did not reach 3.5 m to 4.9 m (detection range: 10.5 m)."},
+        {"none", "0000000000000001", false,
+         "The walk-through reached no gate of the detection range (detection range: 10.5 m)."},
+        {"zh, gaps", "0011111111111100", true,
+         "走动测试覆盖 1.4 m 至 9.8 m;未到达 0.0 m 至 1.4 m、9.8 m 至 10.5 m(检测范围:10.5 m)。"},
+    };
+    for (const auto& c : cases) {
+        CommissioningReport r;
+        r.params.DetectRangeMax = 10.5f;
+        for (int g = 0; g < 16; ++g) {
+            r.margins[g].fromMetres = 0.7 * g;
+            r.margins[g].toMetres = 0.7 * (g + 1);
+            r.margins[g].inDetectionRange = g < 15;
+            r.margins[g].walkDetected = c.reached[g] == '1';
+        }
+        EXPECT_EQ(ReportCoverageSentence(r, c.chinese), c.sentence) << c.label;
+    }
+}

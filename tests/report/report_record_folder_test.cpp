@@ -3,7 +3,11 @@
 #include "report/report_record.h"
 #include "tests/support/temp_folder.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <filesystem>
 
@@ -52,4 +56,62 @@ TEST(ReportRecordFolder, RunsOfOneMomentGetFoldersOfTheirOwnMarkedUntilComplete)
     WriteText(a.PathOf(kRecordManifest), std::string(64, 'a') + "  ../outside\n");
     EXPECT_FALSE(VerifyReportRecord(a.Folder(), &problems));
     EXPECT_NE(::testing::PrintToString(problems).find("not a file of the folder"), std::string::npos);
+}
+
+TEST(ReportRecordFolder, ACopyEndsAtAStopAndLeavesNothing)
+{
+    TempFolder dir;
+    dir.Write("big.dat", std::string(3 << 16, 'x'));
+    std::string error;
+    CReportRecord a;
+    ASSERT_TRUE(a.Create(dir.str(), "", "HX8K-1", "20270104T223012Z", &error)) << error;
+    std::atomic<int> stop{1};
+    EXPECT_FALSE(a.AddCopy(dir / "big.dat", "empty/001_big.dat", &error, &stop));
+    EXPECT_EQ(error, "interrupted");
+    EXPECT_FALSE(fs::exists(a.PathOf("empty/001_big.dat")));
+    stop = 0;
+    ASSERT_TRUE(a.AddCopy(dir / "big.dat", "empty/001_big.dat", &error, &stop)) << error;
+    EXPECT_EQ(fs::file_size(a.PathOf("empty/001_big.dat")), 3u << 16);
+}
+
+TEST(ReportRecordFolder, AWriteErrorNamesItsFileOnce)
+{
+    TempFolder dir;
+    fs::create_directories(dir / "taken.pdf");
+    std::string error;
+    EXPECT_FALSE(WriteReportFile(dir / "taken.pdf", "%PDF-1.4 x", &error));
+    EXPECT_EQ(QString::fromStdString(error).count("cannot write"), 1) << error;
+    EXPECT_NE(error.find(dir / "taken.pdf"), std::string::npos) << error;
+    const struct {
+        const char* why;
+        const char* said;
+    } cases[] = {
+        {"", "cannot write /r/x.pdf"},
+        {"cannot write /r/x.pdf: No space left on device", "cannot write /r/x.pdf: No space left on device"},
+        {"No space left on device", "cannot write /r/x.pdf: No space left on device"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReportWriteError("/r/x.pdf", c.why), c.said) << c.why;
+}
+
+TEST(ReportRecordFolder, AnEmptyIncompleteMarkIsSaidWithoutEmptyBrackets)
+{
+    TempFolder dir;
+    std::string error;
+    CReportRecord a;
+    ASSERT_TRUE(a.Create(dir.str(), "", "HX8K-1", "20270104T223012Z", &error)) << error;
+    ASSERT_TRUE(a.Complete({"%PDF-1.4 x", "{}\n"}, &error)) << error;
+    const struct {
+        const char* mark;
+        const char* problem;
+    } cases[] = {
+        {"", "the record is marked incomplete"},
+        {"stopped\n", "the record is marked incomplete (stopped)"},
+    };
+    for (const auto& c : cases) {
+        WriteText(a.PathOf(kRecordIncomplete), c.mark);
+        std::vector<std::string> problems;
+        EXPECT_FALSE(VerifyReportRecord(a.Folder(), &problems));
+        ASSERT_FALSE(problems.empty());
+        EXPECT_EQ(problems.front(), c.problem);
+    }
 }

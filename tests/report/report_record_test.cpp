@@ -193,7 +193,7 @@ TEST_F(Records, OutputsAreCheckedBeforeAnythingIsRecordedAndOnlyOurReportsAreRep
         bool live;
     } cases[] = {
         // A capture file, a parameter file, other PDFs and JSON: never replaced without --force.
-        {{"--out", capture}, 5, "cannot create the folder", false},
+        {{"--out", capture}, 5, "exists and is neither a PDF (REPORT.pdf) nor a folder; it is kept", false},
         {{"--out", out / "x", "--walk", out / "missing.dat"}, 5, "cannot read", false},
         {{"--out", out / "notes.pdf"}, 5, "not a PDF report of this tool", false},
         {{"--out", out / "link.pdf"}, 5, "not a PDF report of this tool", false},
@@ -392,6 +392,10 @@ TEST_F(Records, CtrlCStopsAnOfflineReportWithNothingWritten)
     SetCliInterrupted(false);
     EXPECT_EQ(pdf.code, 130) << pdf.err;
     EXPECT_EQ(rec.code, 130) << rec.err;
+    // Said once, as the other commands say it.
+    for (const CliRun* r : {&pdf, &rec}) {
+        EXPECT_EQ(QString::fromStdString(r->err).count("halvex8k: interrupted\n"), 1) << r->err;
+    }
     EXPECT_FALSE(fs::exists(out / "r.pdf"));
     EXPECT_FALSE(fs::exists(out / "r.json"));
     const std::vector<fs::path> records = Folders(out / "rec", "");
