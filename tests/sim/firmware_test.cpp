@@ -231,8 +231,9 @@ TEST(SimFirmware, PacketsOutOfOrderOrWithoutFileInfoAreRefused) {
 }
 
 TEST(SimFirmware, VersionMarker) {
+    using namespace std::string_literals;
     auto find = [](const std::string& s) { return hxsim::FindVersionMarker(Bytes(s.begin(), s.end())); };
-    EXPECT_EQ(find("xxHX8K-VERSION=v1.2.3\0yy"), "v1.2.3");
+    EXPECT_EQ(find("xxHX8K-VERSION=v1.2.3\0yy"s), "v1.2.3");
     EXPECT_EQ(find("HX8K-VERSION=v1.2.3-rc_1 tail"), "v1.2.3-rc_1");
     EXPECT_EQ(find("HX8K-VERSION="), "");
     EXPECT_EQ(find("HX8K-VERSION=/etc HX8K-VERSION=v4"), "v4") << "the first usable marker";
