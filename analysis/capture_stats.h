@@ -25,7 +25,7 @@ constexpr double kQuantileHistogramErrorDb = 0.005;  // half a bin: the bin's mi
 // The quantile levels shown when none are chosen (stats, the report).
 inline const std::vector<double> kDefaultQuantileLevels = {0.5, 0.9, 0.99};
 // Range histogram: bins of one gate's width, the last one for everything beyond the 16th gate.
-constexpr int kStatsRangeBinCm = static_cast<int>(kNominalGateMetres * 100.0 + 0.5);
+constexpr int kStatsRangeBinCm = static_cast<int>(kNominalGateMetres * 100.0 + 0.5);  // NOLINT(bugprone-incorrect-roundings): std::lround is not constexpr; a positive value
 constexpr int kStatsRangeBins = kStatsGates + 1;
 
 struct GateEnergyStats {

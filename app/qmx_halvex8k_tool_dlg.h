@@ -151,7 +151,7 @@ private:
     void StoreBaudRate();
     void HandleConnected();
     // running: what each page's resume hook said when the link went, by page button id.
-    void HandleDisconnected(bool lost, std::vector<std::pair<int, bool>> running);
+    void HandleDisconnected(bool lost, const std::vector<std::pair<int, bool>>& running);
     void ConnectSequence();
     std::vector<SerialPortEntry> EnumeratePorts();
     // Fills list 1101 from ports and selects the one known by selectKey (-1 when absent).

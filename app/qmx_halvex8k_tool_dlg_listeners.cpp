@@ -39,7 +39,7 @@ void CQMX_Halvex8K_ToolDlg::HandleConnected()
     SetLinkState(LinkState::Connected);
 }
 
-void CQMX_Halvex8K_ToolDlg::HandleDisconnected(bool lost, std::vector<std::pair<int, bool>> running)
+void CQMX_Halvex8K_ToolDlg::HandleDisconnected(bool lost, const std::vector<std::pair<int, bool>>& running)
 {
     if (m_destroyed) return;
     const bool awaitReturn = lost && m_reconnectSetting && !m_connectedKey.empty() && m_connectButton->isEnabled();

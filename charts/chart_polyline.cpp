@@ -33,7 +33,7 @@ void ChartDrawPolyline(QPainter& painter, const std::vector<QPointF>& points, co
         dp.setBrush(pen.color());
         dp.drawEllipse(QRectF(0, 0, width, width));
     }
-    const double offset = width / 2;
+    const int offset = width / 2;
     for (size_t i = 1; i + 1 < points.size(); ++i)
         painter.drawImage(QPointF(points[i].x() - offset, points[i].y() - offset), disc);
 }

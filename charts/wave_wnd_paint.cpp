@@ -237,7 +237,8 @@ void CWaveWnd::DrawMarkers()
             }
         }
         if (!found) continue;
-        const int32_t c0 = ChartClamp(ChartTruncInt(x - m_markerWidth / 2), 0, pw - 1);
+        const int32_t half = m_markerWidth / 2;
+        const int32_t c0 = ChartClamp(ChartTruncInt(x - half), 0, pw - 1);
         const int32_t c1 = ChartClamp(m_markerWidth + c0, 0, pw - 1);
         const int32_t top = std::max(m_plotRect.top + ChartTruncInt(bestY), m_plotRect.top);
         const int32_t d = DevicePixels(1);

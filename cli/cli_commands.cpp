@@ -74,6 +74,7 @@ const CliCommandSource kSources[] = {
 std::vector<CliCommandSyntax> Syntaxes(const std::vector<CliCommand>& table)
 {
     std::vector<CliCommandSyntax> syntaxes;
+    syntaxes.reserve(table.size());
     for (const auto& c : table) syntaxes.push_back(c.syntax);
     return syntaxes;
 }

@@ -59,9 +59,11 @@ std::vector<ProvisionRunResult> Latest(const std::vector<ProvisionRunResult>& ru
     std::map<std::string, size_t> last;
     for (size_t i = 0; i < runs.size(); ++i) last[runs[i].serial] = i;
     std::vector<size_t> keep;
+    keep.reserve(last.size());
     for (const auto& [serial, i] : last) keep.push_back(i);
     std::sort(keep.begin(), keep.end());
     std::vector<ProvisionRunResult> out;
+    out.reserve(keep.size());
     for (size_t i : keep) out.push_back(runs[i]);
     return out;
 }
@@ -87,6 +89,7 @@ std::vector<SummaryRow> Summary(const std::vector<ProvisionRunResult>& runs)
         else ++g.failedAt[r.outcome];
     }
     std::vector<SummaryRow> out;
+    out.reserve(groups.size());
     for (auto& [key, g] : groups) out.push_back(g);
     return out;
 }

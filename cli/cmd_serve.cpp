@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -313,7 +314,7 @@ int RunServe(const CliArgs& args, std::ostream& out, std::ostream& err)
                 err << "halvex8k: --mqtt-rate is energies messages a second, from 0.1 to 20\n";
                 return CLI_USAGE;
             }
-            mqtt.energiesIntervalMs = static_cast<int64_t>(1000.0 / rate + 0.5);
+            mqtt.energiesIntervalMs = std::llround(1000.0 / rate);
         }
     } else if (args.Has("--ha-discovery") || args.Has("--mqtt-rate") || args.Has("--mqtt-password-file")) {
         err << "halvex8k: --ha-discovery, --mqtt-rate and --mqtt-password-file go with --mqtt\n";

@@ -64,7 +64,7 @@ struct Run {
 };
 
 // Whole lines of what arrived, each as prefix + line; the rest waits in tail.
-void PassLines(QByteArray data, std::string* tail, const std::string& prefix, std::ostream& to)
+void PassLines(const QByteArray& data, std::string* tail, const std::string& prefix, std::ostream& to)
 {
     *tail += data.toStdString();
     size_t start = 0;

@@ -238,7 +238,7 @@ int CProvisionRun::ReadBack(std::string* detail)
         return kProvisionNotVerified;
     }
     QJsonArray thresholds;
-    for (const QJsonValue& g : gates) {
+    for (const QJsonValue g : gates) {
         const QJsonObject gate = g.toObject();
         thresholds.append(QJsonObject{{"gate", gate.value("gate")},
                                       {"trigger", gate.value("trigger")},
@@ -358,7 +358,7 @@ ProvisionRunResult CProvisionRun::Run()
     }
     if (go && m_recipe.thresholds) go = Step("thresholds", [&](std::string* d) { return Thresholds(d); });
     if (go) go = Step("read-back", [&](std::string* d) { return ReadBack(d); });
-    if (go && m_recipe.report) go = Step("report", [&](std::string* d) { return Report(d); });
+    if (go && m_recipe.report) Step("report", [&](std::string* d) { return Report(d); });
     if (m_module.Interrupted() && m_run.exitCode == 0) {
         m_run.exitCode = kProvisionInterrupted;
         m_run.outcome = "interrupted";

@@ -252,7 +252,7 @@ int CSensingGeneratorDlg::DoModal()
     return exec();
 }
 
-void CSensingGeneratorDlg::Open()
+void CSensingGeneratorDlg::Open()  // NOLINT(bugprone-virtual-near-miss): not an override, see the header
 {
     OnInitDialog();
     open();

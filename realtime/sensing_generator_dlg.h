@@ -49,7 +49,7 @@ public:
     // HX_IDCANCEL otherwise.
     int DoModal();
     // The same without a nested loop: builds and shows the dialog; finished() tells the end.
-    void Open();
+    void Open();  // NOLINT(bugprone-virtual-near-miss): DoModal's modeless pair; it builds the dialog, then calls open()
 
     void OnToggle();
     void OnStart();

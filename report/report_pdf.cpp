@@ -218,6 +218,7 @@ public:
                      row[c].colour, columns[c].right, columns[c].anywhere);
         };
         std::vector<Cell> head;
+        head.reserve(columns.size());
         for (const Column& c : columns) head.push_back({c.header});
         auto drawHeader = [&] {
             for (const ColumnGroup& g : groups) {
@@ -343,6 +344,13 @@ QString ReadableName(const std::string& attribute, const CommissioningReport& r,
 struct Axis {
     double min = 0, max = 1, step = 1;
     int decimals = 0;
+    // min, min + step, ... up to max, counted in whole steps so that no sum of steps drifts.
+    std::vector<double> Ticks() const
+    {
+        std::vector<double> ticks;
+        for (int i = 0; min + i * step <= max + 1e-9; ++i) ticks.push_back(min + i * step);
+        return ticks;
+    }
 };
 
 QRectF PlotFrame(Pages& pages, double height, const Axis& y, const Axis& x, const QString& yTitle, const QString& xTitle,
@@ -352,7 +360,7 @@ QRectF PlotFrame(Pages& pages, double height, const Axis& y, const Axis& x, cons
     const double w = pages.Width();
     const double lh = pages.LineHeight(7.5);
     double labelW = 0;
-    for (double v = y.min; v <= y.max + 1e-9; v += y.step) labelW = std::max(labelW, pages.NaturalWidth(Num(v, y.decimals), 7.5, false));
+    for (const double v : y.Ticks()) labelW = std::max(labelW, pages.NaturalWidth(Num(v, y.decimals), 7.5, false));
     const double titleH = pages.Measure(yTitle, 7.5, false, w).height();
     // The top value's label reaches half a line above the plot: room for it under the title.
     const double top = pages.Y() + titleH + lh * 0.9;
@@ -361,12 +369,12 @@ QRectF PlotFrame(Pages& pages, double height, const Axis& y, const Axis& x, cons
     auto xOf = [&](double v) { return plot.left() + plot.width() * (std::clamp(v, x.min, x.max) - x.min) / (x.max - x.min); };
     pages.Draw(QRectF(0, pages.Y(), w, titleH), yTitle, 7.5, false, Qt::black, false);
     if (shadeTo > x.min) p.fillRect(QRectF(QPointF(plot.left(), plot.top()), QPointF(xOf(shadeTo), plot.bottom())), QColor(235, 242, 252));
-    for (double v = y.min; v <= y.max + 1e-9; v += y.step) {
+    for (const double v : y.Ticks()) {
         p.setPen(QPen(QColor(225, 225, 225), 2));
         p.drawLine(QPointF(plot.left(), yOf(v)), QPointF(plot.right(), yOf(v)));
         pages.Draw(QRectF(0, yOf(v) - lh / 2, labelW, lh), Num(v, y.decimals), 7.5, false, Qt::black, true);
     }
-    for (double v = x.min; v <= x.max + 1e-9; v += x.step) {
+    for (const double v : x.Ticks()) {
         const QString t = Num(v, x.decimals);
         const double tw = pages.NaturalWidth(t, 7.5, false);
         const double cx = std::clamp(xOf(v) - tw / 2, 0.0, w - tw);

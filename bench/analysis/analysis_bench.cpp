@@ -48,7 +48,7 @@ CaptureStatsRun RunStats(const std::string& path)
 void Scan(benchmark::State& state)
 {
     const std::string& path = PathOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         uint64_t n = 0;
         ReadCaptureFile(path, [&](const RealtimeRecord& r) {
             n += r.targetState;
@@ -62,7 +62,7 @@ void Scan(benchmark::State& state)
 void Stats(benchmark::State& state)
 {
     const std::string& path = PathOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const CaptureStatsRun run = RunStats(path);
         if (run.stats.records != kRecords) state.SkipWithError("records lost");
         benchmark::DoNotOptimize(run.stats.moving.gates[3].mean);
@@ -126,7 +126,7 @@ void SideBySide(benchmark::State& state)
     const std::string& python = hxbench::NumpyPython();
     std::vector<double> statsMs, budgetShare, numpyOver, numpyStatisticsOver;
     bool agree = true;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (int round = 0; round < 5; ++round) {
             double ours = 0, numpy = -1;
             std::string json, why;

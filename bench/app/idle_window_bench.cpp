@@ -77,7 +77,7 @@ void BM_IdleConnectedWindow(benchmark::State& state)
     const char* env = std::getenv("HX_BENCH_IDLE_SECONDS");
     const double seconds = env ? std::strtod(env, nullptr) : 20.0;
     std::vector<double> ui, process;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const fs::path home = fs::temp_directory_path() / ("hx_idle_bench_" + std::to_string(getpid()));
         fs::remove_all(home);
         fs::create_directories(home);

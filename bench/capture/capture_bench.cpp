@@ -86,7 +86,7 @@ using hxbench::RunPythonOnce;
 void RunPythonTimed(benchmark::State& state, const std::string& script, const std::string& args,
                     const std::string& python = "python3")
 {
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         std::string why;
         const double seconds = python.empty() ? -1.0 : RunPythonOnce(python, script, args, &why);
         if (seconds < 0) {
@@ -104,7 +104,7 @@ BENCHMARK(PythonReader)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 void ReplayCounters(benchmark::State& state)
 {
     const std::string path = CapturePath();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const CaptureReadResult r = ReadCaptureFile(path, [](const RealtimeRecord&) { return true; });
         if (r.counters.recordsDecoded != kRecords) state.SkipWithError("wrong record count");
     }
@@ -116,7 +116,7 @@ void ReplayDecodeDb(benchmark::State& state)
 {
     const std::string path = CapturePath();
     double dbSum = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         CaptureRow row;
         const CaptureReadResult r = ReadCaptureFile(path, [&](const RealtimeRecord& rec) {
             DecodeCaptureRow(rec, kTrigger30, &row);
@@ -173,11 +173,11 @@ void CsvSideBySide(benchmark::State& state)
 {
     const int kind = static_cast<int>(state.range(0));
     const std::string input = CapturePath(kind);
-    const std::string python = NumpyPython();
+    const std::string& python = NumpyPython();
     const std::string ours = TempPath("hx_side_replay.csv"), theirs = TempPath("hx_side_numpy.csv");
     std::vector<double> command, numpy, ratio;
     bool identical = true;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (int round = 0; round < 5; ++round) {
             double t[2] = {-1.0, -1.0};
             std::string why;
@@ -253,7 +253,7 @@ void PageLoader(benchmark::State& state)
     CapturePath();
     LoadedPage& p = Page();  // the first load (page creation included) sets the memory figure
     const uint64_t rssLoaded = ResidentBytes();
-    for (auto _ : state) p.Load();
+    for ([[maybe_unused]] auto _ : state) p.Load();
     if (p.page.Series().Count() != kRecords) state.SkipWithError("not every record loaded");
     state.SetItemsProcessed(state.iterations() * kRecords);
     const double series = static_cast<double>(p.page.Series().Bytes());
@@ -278,7 +278,7 @@ void DragFrame(benchmark::State& state)
 {
     LoadedPage& p = Page();
     int32_t start = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         DragStep(p, &start);
         for (int i = 0; i < 3; ++i) p.page.Chart(i)->ComposeWindowImage();
     }
@@ -291,7 +291,7 @@ void ChartPaint(benchmark::State& state)
     LoadedPage& p = Page();
     CWaveWnd* chart = p.page.Chart(static_cast<int>(state.range(0)));
     int32_t start = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         DragStep(p, &start);
         state.ResumeTiming();

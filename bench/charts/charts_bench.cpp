@@ -65,8 +65,8 @@ struct PaintChart {
         w.SetYAxisFont(8);
         w.InitWindow();
         w.SetText(0, QStringLiteral("Moving Info."), 10, 0xFFFFFFFF, 1, 0);
-        series.resize(static_cast<size_t>(2 * n));
-        second.resize(static_cast<size_t>(2 * n));
+        series.resize(2 * static_cast<size_t>(n));
+        second.resize(2 * static_cast<size_t>(n));
         // The same curves whatever n (three swings a screen, noise of each sample), so every
         // size paints the same picture and only the number of samples differs.
         for (size_t i = 0; i < series.size(); ++i) {
@@ -96,7 +96,7 @@ void BM_CaptureFrame(benchmark::State& state)
     }
     QImage target(charts[0]->w.size(), QImage::Format_RGB32);
     size_t at = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         at = (at + 1) % static_cast<size_t>(n);
         for (auto& c : charts) {
             c->w.WaveBuffer(0).Append(c->series.data() + at, n);
@@ -113,7 +113,7 @@ void BM_MemcpySamples(benchmark::State& state)
 {
     const auto& s = Signal();
     std::vector<double> dst(s.size());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         std::memcpy(dst.data(), s.data(), s.size() * sizeof(double));
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
@@ -128,7 +128,7 @@ void BM_Append(benchmark::State& state)
     CWaveBuffer b;
     b.SetFormat(WAVE_SAMPLE_DOUBLE, kSamples);
     b.SetWholeFrames(1);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         b.Append(s.data(), kSamples);
         benchmark::ClobberMemory();
     }
@@ -145,7 +145,7 @@ void BM_BuildPolyline(benchmark::State& state)
     b.Append(s.data(), kSamples);
     CPtrArrayCtrl points;
     const ChartRect plot{50, 0, 50 + kPlotWidth, 576};
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         points.RemoveAll();
         double mn = 0;
         double mx = 0;
@@ -190,7 +190,7 @@ void BM_PaintTwoWaves(benchmark::State& state)
     w.WaveBuffer(1).Append(threshold.data(), kSamples);
     QImage target(w.size(), QImage::Format_RGB32);
     const bool dirtyPlot = state.range(0) != 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         if (dirtyPlot) {  // a reader thread marked the background for rebuilding
             w.SetPlotDirty();
             for (auto& axis : w.m_axes) axis.dirty = 1;
@@ -220,7 +220,7 @@ void BM_LayoutWithPicture(benchmark::State& state)
     w.SetBackgroundImage(std::make_unique<Gdiplus::Bitmap>(picture, Gdiplus::PixelFormat32bppARGB));
     w.m_backgroundMode = 1;
     w.InitWindow();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         w.UpdateLayout();
         w.ComposeWindowImage();
         benchmark::DoNotOptimize(w.WindowImage().constBits());
@@ -244,7 +244,7 @@ void BM_ColumnPaint(benchmark::State& state)
     QImage target(c.w.size(), QImage::Format_RGB32);
     c.w.render(&target);
     size_t at = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         if (fresh > 0) {  // the history's own move on append is the buffer's, not the paint's
             state.PauseTiming();
             at = (at + static_cast<size_t>(fresh)) % static_cast<size_t>(n);
@@ -268,7 +268,7 @@ void BM_DragPaint(benchmark::State& state)
     for (auto& axis : c.w.m_axes) axis.coord.labelCount = 5;  // as the capture page labels its charts
     QImage target(c.w.size(), QImage::Format_RGB32);
     size_t at = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         at = (at + 317) % static_cast<size_t>(n);
         c.w.SetSampleCount(n);
         c.w.SetXRange(static_cast<double>(at), static_cast<double>(at + static_cast<size_t>(n)), -1);

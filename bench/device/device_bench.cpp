@@ -54,7 +54,7 @@ void BM_CommandRoundTripPty(benchmark::State& state)
     const uint16_t id = PARAM_DETECT_RANGE_MAX;
     uint32_t value = 0;
     const uint64_t start = MS_GetTime();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         if (!QMX_Interface_RadarDevice_Protocol_GetParameter(link.dev, RADAR_CMD_READ_PARAM, 1, &id, &value, 2000)) {
             state.SkipWithError("read failed");
             break;
@@ -81,7 +81,7 @@ void BM_CommandRoundTripInProcess(benchmark::State& state)
     } else {
         const uint16_t id = PARAM_DETECT_RANGE_MAX;
         uint32_t value = 0;
-        for (auto _ : state) QMX_Interface_RadarDevice_Protocol_GetParameter(dev, RADAR_CMD_READ_PARAM, 1, &id, &value, 2000);
+        for ([[maybe_unused]] auto _ : state) QMX_Interface_RadarDevice_Protocol_GetParameter(dev, RADAR_CMD_READ_PARAM, 1, &id, &value, 2000);
     }
     QMX_Interface_RadarDevice_Serial_Destroy(dev);
     UnregisterInProcessSimulatorPort(port);
@@ -110,7 +110,7 @@ void BM_StreamReceptionPty(benchmark::State& state)
     }
     uint64_t bytes = 0;
     const uint64_t start = MS_GetTime();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (uint64_t until = MS_GetTime() + 2000; MS_GetTime() < until;) {
             if (!QMX_Interface_RadarDevice_FetchDataBuffer(link.dev, &block, 100)) continue;
             bytes += static_cast<uint64_t>(block.length);

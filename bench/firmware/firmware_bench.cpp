@@ -66,7 +66,7 @@ void BM_FlashThroughPacedPty(benchmark::State& state)
     CFirmwareDownloader fw(reporter);
     fw.SetSerialSetting(SerialSetting{port, 115200, 8, 0, 0});
     bool ok = true;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         // Into the boot loader: a download whose first packet is refused leaves it there.
         server.WithSimulator([](hxsim::ModuleSimulator& s) { s.Faults().refusePacket = 0; });

@@ -113,7 +113,7 @@ void BM_ProvisionFourAgainstOne(benchmark::State& state)
         return;
     }
     std::vector<double> one, four;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (int r = 0; r < kRepetitions; ++r) {
             const double a = ProvisionAtOnce(dir.path(), 1, 2 * r);
             const double b = ProvisionAtOnce(dir.path(), 4, 2 * r + 1);
@@ -149,7 +149,7 @@ void BM_CtrlCDuringTheBootLoaderWait(benchmark::State& state)
     }
     constexpr double kBudgetMs = 200.0;
     std::vector<double> ms;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (int r = 0; r < kRepetitions; ++r) {
             Sim sim(50 + r);
             QProcess p;

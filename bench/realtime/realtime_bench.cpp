@@ -138,7 +138,7 @@ void BM_StreamCoreDecode(benchmark::State& state)
 {
     const auto& bytes = Capture();
     Summary s;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         s = CoreDecode(bytes);
         benchmark::DoNotOptimize(s);
@@ -154,7 +154,7 @@ void BM_BareHeaderScan(benchmark::State& state)
 {
     const auto& bytes = Capture();
     size_t n = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         n = BareHeaderScan(bytes);
         benchmark::DoNotOptimize(n);
@@ -171,7 +171,7 @@ void RunPythonReader(benchmark::State& state, const std::string& interpreter, co
     const auto& bytes = Capture();
     const Summary core = CoreDecode(bytes);
     const std::string command = interpreter + " '" + script + "' '" + (Folder() / "capture.dat").string() + "'";
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         std::FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) {
             state.SkipWithError("python3 did not start");
@@ -216,7 +216,7 @@ void BM_NumpyReader(benchmark::State& state)
     static const std::string interpreter = NumpyInterpreter();
     if (interpreter.empty()) {
         state.SkipWithError("numpy is not installed");
-        for (auto _ : state) {
+        for ([[maybe_unused]] auto _ : state) {
         }
         return;
     }
@@ -246,7 +246,7 @@ void BM_PageKeepsUp(benchmark::State& state)
     const double seconds = qEnvironmentVariableIsSet("HX_BENCH_PAGE_SECONDS")
                                ? qEnvironmentVariable("HX_BENCH_PAGE_SECONDS").toDouble()
                                : 30.0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const fs::path home = Folder() / ("page_" + std::to_string(fps));
         fs::remove_all(home);
         fs::create_directories(home);

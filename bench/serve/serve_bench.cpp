@@ -156,7 +156,7 @@ void BM_ServeFourModulesTenClientsAndMqtt(benchmark::State& state)
     Pump(3000);  // modules streaming, clients connected
 
     double cpu = 0, wall = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         measuring = true;
         {
             std::lock_guard<std::mutex> lock(sub.mutex);

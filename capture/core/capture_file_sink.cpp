@@ -45,7 +45,7 @@ public:
             if (n == 0) {
                 m_failed = true;
                 DbgOutputA(2, "Writing %s failed after %llu bytes: %s.\r\n", m_path.c_str(),
-                           static_cast<unsigned long long>(m_written + done), std::strerror(errno));
+                           static_cast<unsigned long long>(m_written) + done, std::strerror(errno));
                 break;
             }
             done += n;

@@ -41,7 +41,7 @@ bool ParseCatalogueIndex(const std::string& json, const std::string& indexUrl, s
         return false;
     }
     const QUrl base(QString::fromStdString(indexUrl));
-    for (const QJsonValue& v : versions.toArray()) {
+    for (const QJsonValue v : versions.toArray()) {
         const QJsonObject o = v.toObject();
         const QString version = o.value(QStringLiteral("version")).toString();
         const QString package = o.value(QStringLiteral("package")).toString();

@@ -104,7 +104,7 @@ int CUpgradeClient::GetVersionInfo(int, const char* version, std::string& v1, st
     return 0;
 }
 
-int CUpgradeClient::DownloadFile(const char* url, const char* localPath, std::string sha256, intptr_t context,
+int CUpgradeClient::DownloadFile(const char* url, const char* localPath, const std::string& sha256, intptr_t context,
                                  INetFileCopyProgressListener* listener, int)
 {
     if (!url || !localPath) return 0;

@@ -29,7 +29,7 @@ public:
     // Downloads the package at url into localPath, checked against sha256 (and the size the
     // index announced for it); progress goes to listener with context. Nonzero when the
     // archive was written; on failure no archive is left at localPath.
-    int DownloadFile(const char* url, const char* localPath, std::string sha256, intptr_t context,
+    int DownloadFile(const char* url, const char* localPath, const std::string& sha256, intptr_t context,
                      INetFileCopyProgressListener* listener, int flags);
 
     // Why the last call failed, in English, and its kind.

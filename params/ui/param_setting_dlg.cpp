@@ -24,8 +24,8 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -61,7 +61,7 @@ const char* LoadResultName(ParamFileResult r)
 }
 
 // Bit for bit, so that a NaN loaded from a file equals itself.
-bool SameValue(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+bool SameValue(double x, double y) { return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y); }
 
 bool SameModuleFields(const RadarOperatorConfig& a, const RadarOperatorConfig& b)
 {
@@ -546,7 +546,7 @@ void CParamSettingDlg::OnLoadConfigFile()
     if (!chosen || chosen->isEmpty()) return;
     // The full path is used: a shortened one would name another file. Only the stored name is
     // limited (StoreParamFileName).
-    const QString path = *chosen;
+    const QString& path = *chosen;
     // The file would replace values of the page's own: asked first.
     if (const int own = static_cast<int>(MarkedAttributes().size()); own > 0) {
         const QString question = QString::asprintf(LoadStringUtf8(strid::kThePageHoldsValuesOf), own);
@@ -577,7 +577,7 @@ void CParamSettingDlg::OnSaveConfigFile()
     if (!chosen || chosen->isEmpty()) return;
     // The full path is used: a shortened one would name another file. Only the stored name is
     // limited (StoreParamFileName).
-    const QString path = *chosen;
+    const QString& path = *chosen;
     const std::wstring wpath = path.toStdWString();
     StoreParamFileName(GetAppConfigNode(), wpath.c_str());
     std::string error;

@@ -30,7 +30,8 @@ std::string ResolveStaticFile(const std::string& root, const std::string& reques
     const fs::path found = fs::canonical(path, ec);
     if (ec || !fs::is_regular_file(found, ec)) return {};
     // Inside the folder once links are followed.
-    const std::string b = base.string(), f = found.string();
+    const std::string b = base.string();
+    std::string f = found.string();
     if (f.size() <= b.size() || f.compare(0, b.size(), b) != 0 || f[b.size()] != static_cast<char>(fs::path::preferred_separator)) return {};
     return f;
 }

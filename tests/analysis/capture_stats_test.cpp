@@ -66,6 +66,7 @@ Expected Compute(int n, bool moving)
 std::vector<double> Levels(const std::vector<int>& permille)
 {
     std::vector<double> out;
+    out.reserve(permille.size());
     for (int p : permille) out.push_back(p / 1000.0);
     return out;
 }

@@ -249,6 +249,7 @@ TEST_F(SuggestCli, CtrlCStopsAtOnceWritesNothingAndExits130)
         std::vector<std::string> argv = {HX_CLI_BINARY};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         std::vector<char*> cargv;
+        cargv.reserve(argv.size() + 1);
         for (auto& a : argv) cargv.push_back(a.data());
         cargv.push_back(nullptr);
         // The program's leak report would change its exit code.
@@ -256,6 +257,7 @@ TEST_F(SuggestCli, CtrlCStopsAtOnceWritesNothingAndExits130)
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.push_back(*e);
         std::vector<char*> cenv;
+        cenv.reserve(env.size() + 1);
         for (auto& e : env) cenv.push_back(e.data());
         cenv.push_back(nullptr);
         posix_spawn_file_actions_t files;

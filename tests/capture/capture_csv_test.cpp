@@ -208,6 +208,7 @@ TEST(CaptureCsv, ARowMadeFromTheEnergiesIsTheRowOfTheirDecodedValues)
     // Every energy of the shared table once, its ends and what lies outside it, on both gate
     // kinds and at every gate, so the strongest gate moves too.
     std::vector<int32_t> energies;
+    energies.reserve(kEnergyDbTableSize);
     for (int32_t e = 0; e < kEnergyDbTableSize; ++e) energies.push_back(e);
     for (int32_t e : {-1, -65536, std::numeric_limits<int32_t>::min(), 65536, 65537, 1000000,
                       std::numeric_limits<int32_t>::max()})

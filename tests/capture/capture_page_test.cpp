@@ -94,6 +94,7 @@ TEST_F(CapturePageTest, ChartsAndListAfterStartUp)
     EXPECT_EQ(page->Capacity(), 140);
     const CCoordinate& bottom = page->Chart(0)->m_axes[WAVE_AXIS_BOTTOM].coord;
     std::vector<std::string> labels;
+    labels.reserve(static_cast<size_t>(bottom.labelCount));
     for (int i = 0; i < bottom.labelCount; ++i) labels.push_back(bottom.LabelText(i));
     EXPECT_EQ(labels, (std::vector<std::string>{"20", "15", "10", "5", "0"}));
     auto* list = page->findChild<QComboBox*>(QStringLiteral("4010"));

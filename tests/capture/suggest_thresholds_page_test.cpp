@@ -66,7 +66,7 @@ protected:
     }
     std::string Write(const char* name, const Bytes& b)
     {
-        const std::string path = (Home() / name).string();
+        std::string path = (Home() / name).string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
         return path;
     }

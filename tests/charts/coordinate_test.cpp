@@ -11,6 +11,7 @@ namespace {
 std::vector<std::string> Labels(const CCoordinate& c)
 {
     std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(c.labelCount));
     for (int i = 0; i < c.labelCount; ++i) out.push_back(c.LabelText(i));
     return out;
 }

@@ -39,6 +39,7 @@ struct Pt {
 std::vector<Pt> Points(const CPtrArrayCtrl& list)
 {
     std::vector<Pt> out;
+    out.reserve(static_cast<size_t>(list.GetCount()));
     for (int i = 0; i < list.GetCount(); ++i) out.push_back({PointX(list.GetAt(i)), PointY(list.GetAt(i))});
     return out;
 }

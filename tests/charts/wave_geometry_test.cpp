@@ -10,6 +10,7 @@ namespace {
 std::vector<std::pair<int, int>> Pairs(const CPtrArrayCtrl& list)
 {
     std::vector<std::pair<int, int>> out;
+    out.reserve(static_cast<size_t>(list.GetCount()));
     for (int i = 0; i < list.GetCount(); ++i) out.emplace_back(PointX(list.GetAt(i)), PointY(list.GetAt(i)));
     return out;
 }
@@ -81,7 +82,7 @@ TEST(WaveGeometry, GridLinesAndCentreLines)
     style.linePixel = 0x00005F20;
     style.centrePixel = 0x00800000;
     DrawWaveGrid(px.data(), pw, ph, pw * 4, style);
-    auto at = [&](int x, int y) { return px[static_cast<size_t>(y * pw + x)]; };
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * pw + x]; };
     EXPECT_EQ(at(5, 0), 0xFF005F20u);    // horizontal line j = 0
     EXPECT_EQ(at(0, 5), 0xFF005F20u);    // vertical line j = 0
     EXPECT_EQ(at(5, 9), 0xFF800000u);    // centre row 10 - 1 ... 10 + 1

@@ -94,6 +94,7 @@ TEST(CliCompletion, EveryCompletedOptionIsAcceptedAndEveryAcceptedOneIsCompleted
     const auto got = Complete(lines, here.str());
     ASSERT_EQ(got.size(), table.size());
     std::vector<CliCommandSyntax> all;
+    all.reserve(table.size());
     for (const auto& c : table) all.push_back(c.syntax);
     for (size_t i = 0; i < table.size(); ++i) {
         const CliCommandSyntax& syntax = table[i].syntax;
@@ -205,6 +206,6 @@ TEST(CliCompletion, PortsComeStableFirstThenPtysByNumber)
     EXPECT_EQ(std::set<long>(all.begin(), all.end()).size(), all.size()) << "each once";
     const std::vector<long> ones = pts(got[1]);
     EXPECT_TRUE(std::is_sorted(ones.begin(), ones.end())) << ::testing::PrintToString(got[1]);
-    for (long n : ones) EXPECT_EQ(std::to_string(n).rfind("1", 0), 0u) << n;
+    for (long n : ones) EXPECT_EQ(std::to_string(n).rfind('1', 0), 0u) << n;
 }
 #endif

@@ -113,9 +113,10 @@ TEST_F(CliLineFaults, ParamsWriteSucceedsOnlyWhenTheModuleHoldsTheIntendedRecord
     for (const Fault& f : Faults(900, 300)) {
         SCOPED_TRACE(f.name);
         const std::string port = Line(f, ++seed);
-        std::vector<uint32_t> before(0x40);
+        constexpr uint16_t kIds = 0x40;
+        std::vector<uint32_t> before(kIds);
         server->WithSimulator([&](hxsim::ModuleSimulator& m) {
-            for (uint16_t id = 0; id < before.size(); ++id) before[id] = m.GetParam(id);
+            for (uint16_t id = 0; id < kIds; ++id) before[id] = m.GetParam(id);
         });
         const CliRun r = Cli({"params", "write", "--port", port, "--in", in, "--timeout", "15"});
         if (r.code != CLI_OK) {
@@ -123,7 +124,7 @@ TEST_F(CliLineFaults, ParamsWriteSucceedsOnlyWhenTheModuleHoldsTheIntendedRecord
             continue;
         }
         server->WithSimulator([&](hxsim::ModuleSimulator& m) {
-            for (uint16_t id = 0; id < before.size(); ++id) {
+            for (uint16_t id = 0; id < kIds; ++id) {
                 uint32_t want = before[id];
                 if (id == PARAM_DETECT_RANGE_MAX) want = 55;
                 if (id == PARAM_TRIGGER_GATE_THRESHOLD + 3) want = DbThresholdToLinear(40);

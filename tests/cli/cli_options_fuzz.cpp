@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto& table = CliCommandTable();
     const CliCommandSyntax& syntax = table[data[0] % table.size()].syntax;
     std::vector<CliCommandSyntax> all;
+    all.reserve(table.size());
     for (const auto& c : table) all.push_back(c.syntax);
     std::vector<std::string> args = syntax.words;
     std::string word;

@@ -130,7 +130,7 @@ TEST(CliOptions, EveryTimeoutDefaultIsTheReadmes)
             continue;
         }
         if (!inTable || line.rfind("|---", 0) == 0) continue;
-        if (line.rfind("|", 0) != 0) break;
+        if (line.rfind('|', 0) != 0) break;
         std::vector<std::string> cells;
         std::stringstream row(line.substr(1));
         for (std::string cell; std::getline(row, cell, '|');) {

@@ -80,7 +80,7 @@ using hxtest::FileSizeLimit;
 
 class CliOutcomes : public ::testing::Test {
 protected:
-    void Serve(const std::function<void(hxsim::ModuleSimulator&)>& setup = {}, hxsim::SimOptions o = {})
+    void Serve(const std::function<void(hxsim::ModuleSimulator&)>& setup = {}, const hxsim::SimOptions& o = {})
     {
         if (server) server->Stop();
         server = std::make_unique<hxsim::PtySimulatorServer>(o);

@@ -30,6 +30,7 @@ bool IsStampedName(const std::wstring& wide, const std::string& head, const std:
 std::vector<std::string> Texts(CPtrListCtrl& list)
 {
     std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(list.GetCount()));
     for (int i = 0; i < list.GetCount(); ++i) out.push_back(static_cast<CBaseStringA*>(list.GetAt(i))->str());
     return out;
 }

@@ -45,6 +45,7 @@ TEST(PortRegistry, ThreadsAgreeOnNumbers)
     constexpr int kThreads = 8, kNames = 64;
     std::vector<std::vector<int>> got(kThreads, std::vector<int>(kNames));
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &got] {
             for (int i = 0; i < kNames; ++i) {

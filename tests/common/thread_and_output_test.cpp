@@ -223,6 +223,7 @@ TEST(DbgOutput, ThreadsGetWholeLinesAndACallbackMayLog)
     DbgOutputAddCallback(&CollectAndLog, &sink);
     constexpr int kThreads = 4, kLines = 200;
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
             for (int i = 0; i < kLines; ++i) DbgOutputA(2, "thread %d line %03d %s\r\n", t, i, std::string(300, 'x').c_str());

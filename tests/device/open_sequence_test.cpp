@@ -29,6 +29,7 @@ std::vector<Bytes> ModuleAnswer(const Bytes& w)
 std::vector<uint16_t> Codes(const std::vector<Bytes>& written)
 {
     std::vector<uint16_t> codes;
+    codes.reserve(written.size());
     for (const auto& w : written) codes.push_back(static_cast<uint16_t>(w[6] | (w[7] << 8)));
     return codes;
 }

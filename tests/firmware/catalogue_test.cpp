@@ -109,7 +109,7 @@ protected:
         fs::remove_all(m_dir, ec);
     }
     // A package per version: APP0.bin and APP1.bin (or the given entries), indexed.
-    void Publish(const std::vector<std::string>& versions, std::vector<ZipEntry> entries = {},
+    void Publish(const std::vector<std::string>& versions, const std::vector<ZipEntry>& entries = {},
                  const std::string& corruptHashOf = {})
     {
         std::string json = "{\"versions\": [";

@@ -67,7 +67,7 @@ protected:
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
-    void StartSim(hxsim::SimOptions o)
+    void StartSim(const hxsim::SimOptions& o)
     {
         m_port = RegisterInProcessSimulatorPort("fw-core", o);
         ASSERT_GT(m_port, 0);
@@ -224,7 +224,7 @@ TEST_F(FirmwareCore, ImageAndChoiceFaultsStopBeforeAnyCommand)
     StartSim({});
     // A file above the limit, without writing its bytes.
     const auto Sparse = [&](const char* name, uint64_t size) {
-        const std::string p = WriteImage({}, name);
+        std::string p = WriteImage({}, name);
         fs::resize_file(p, size);
         return p;
     };

@@ -174,12 +174,12 @@ TEST_P(GetBitmapBufferTest, CopiesClippedRows)
     for (int row = 0; row < c.rows; ++row) {
         for (int i = 0; i < c.stride; ++i) {
             const bool inRow = i < c.rowBytes;
-            const uint8_t b = buffer[size_t(row * c.stride + i)];
+            const uint8_t b = buffer[size_t(row) * c.stride + i];
             if (!inRow) {
                 EXPECT_EQ(b, 0xEE) << "padding past the row, row " << row << " byte " << i;
             }
         }
-        written = size_t((row + 1) * c.stride);
+        written = size_t(row + 1) * c.stride;
     }
     for (size_t i = written; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xEE) << "byte " << i;
     if (c.result && c.first) {

@@ -255,7 +255,7 @@ QJsonObject JsonLine(const std::string& text)
     return QJsonDocument::fromJson(QByteArray::fromStdString(text).trimmed().split('\n').last()).object();
 }
 
-Result Provision(const std::string& port, const std::string& recipe, const std::string& db, QStringList extra = {})
+Result Provision(const std::string& port, const std::string& recipe, const std::string& db, const QStringList& extra = {})
 {
     return RunProgram(HX_CLI_EXE, QStringList{"provision", "--port", QString::fromStdString(port), "--recipe",
                                               QString::fromStdString(recipe), "--db", QString::fromStdString(db),

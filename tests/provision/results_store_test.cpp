@@ -29,7 +29,7 @@ bool PostgresTarget(ResultsDbTarget* target)
 }
 
 #define NEED_POSTGRES(target)                                                                 \
-    if (!PostgresTarget(&target)) {                                                           \
+    if (!PostgresTarget(&(target))) {                                                         \
         if (std::getenv("CI")) FAIL() << "HX_TEST_PG_URL is not set (tools/test starts it)"; \
         GTEST_SKIP() << "no HX_TEST_PG_URL";                                                  \
     }

@@ -77,7 +77,7 @@ protected:
         std::ofstream(m_home / "appConfig.xml") << "<AppConfig><ObjectInfo " << objectInfo << "/></AppConfig>";
     }
 
-    void Connect(hxsim::SimOptions options = {})
+    void Connect(const hxsim::SimOptions& options = {})
     {
         m_port = RegisterInProcessSimulatorPort("sim-rt-" + std::to_string(++g_port), options);
         ASSERT_GT(m_port, 0);

@@ -121,6 +121,7 @@ TEST_F(RealtimePageTest, GateChartAxesAndOverlay)
         const CCoordinate& bottom = moving->m_axes[WAVE_AXIS_BOTTOM].coord;
         ASSERT_EQ(6, bottom.labelCount);
         std::vector<std::string> labels;
+        labels.reserve(6);
         for (int i = 0; i < 6; ++i) labels.push_back(bottom.LabelText(i));
         EXPECT_EQ((std::vector<std::string>{"0.0", "2.1", "4.2", "6.3", "8.4", "10.5 m"}), labels) << "the gate axis names its unit at its far end";
 

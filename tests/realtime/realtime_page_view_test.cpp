@@ -51,6 +51,7 @@ std::vector<double> Newest(CWaveWnd* chart, size_t n)
 std::vector<double> Metres(const std::vector<RealtimeRecord>& records)
 {
     std::vector<double> out;
+    out.reserve(records.size());
     for (const RealtimeRecord& r : records) out.push_back(r.targetRange / 100.0);
     return out;
 }
@@ -84,6 +85,7 @@ TEST_F(RealtimeViewTest, UpdatesAreCoalescedAndNothingIsLost)
     });
     page.installEventFilter(&messages);
     std::vector<RealtimeRecord> records;
+    records.reserve(400);
     for (int i = 0; i < 400; ++i) records.push_back(Record(static_cast<uint8_t>(1 + i % 2), static_cast<uint16_t>(i + 1)));
     for (int i = 0; i < 200; ++i) page.DecodeRecord(records[static_cast<size_t>(i)]);
     Pump();
@@ -121,6 +123,7 @@ TEST_F(RealtimeViewTest, ResizeKeepsTheRangeCurveInStepWithTheHistory)
 {
     CObjectInfoDlg& page = Page();
     std::vector<RealtimeRecord> records;
+    records.reserve(120);
     for (int i = 0; i < 120; ++i) records.push_back(Record(1, static_cast<uint16_t>(300 + i)));
     for (const RealtimeRecord& r : records) page.DecodeRecord(r);
     Pump();

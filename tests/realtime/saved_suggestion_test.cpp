@@ -43,7 +43,7 @@ protected:
             trigger.push_back(40 + g);
             motionless.push_back(50 - g);
         }
-        const fs::path p = m_home / "suggested.xml";
+        fs::path p = m_home / "suggested.xml";
         EXPECT_EQ(SaveParamFile(p.wstring().c_str(), c), ParamFileResult::Ok);
         return p;
     }

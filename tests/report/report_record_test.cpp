@@ -236,7 +236,7 @@ TEST_F(Records, ARecordIsRenderedAgainAndCheckedAgainstItsManifest)
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<fs::path> records = Folders(out / "rec", "HX8K-9_");
     ASSERT_EQ(records.size(), 1u);
-    const fs::path rec = records[0];
+    const fs::path& rec = records[0];
     const QJsonObject j = Json(rec / "report.json");
     EXPECT_EQ(j["serial"].toString(), "HX8K-9");
     EXPECT_EQ(j["serial_source"].toString(), "given");

@@ -76,7 +76,7 @@ public:
         const QJsonObject target = Call("Target.createTarget", {{"url", "about:blank"}});
         const QJsonObject attached =
             Call("Target.attachToTarget", {{"targetId", target["result"]["targetId"]}, {"flatten", true}});
-        const std::string session = attached["result"]["sessionId"].toString().toStdString();
+        std::string session = attached["result"]["sessionId"].toString().toStdString();
         Call("Emulation.setDeviceMetricsOverride",
              {{"width", w}, {"height", h}, {"deviceScaleFactor", 1}, {"mobile", false}}, session);
         Call("Page.navigate", {{"url", QString::fromStdString(url)}}, session);
@@ -114,7 +114,7 @@ private:
         if (!session.empty()) message["sessionId"] = QString::fromStdString(session);
         m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
         WaitFor([&] { return m_replies.count(id) != 0; }, 20s);
-        const QJsonObject reply = m_replies[id];
+        QJsonObject reply = m_replies[id];
         m_replies.erase(id);
         return reply;
     }

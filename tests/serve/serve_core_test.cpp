@@ -129,6 +129,7 @@ TEST(LiveClientQueue, ASlowClientLosesTheOldestRecordsCountedNeverThresholds)
     auto text = [](const std::string& s) { return std::make_shared<const std::string>(s); };
     q.PushControl("A", text("thrA1"));
     std::vector<int> droppedFrom;
+    droppedFrom.reserve(6);
     for (int i = 0; i < 6; ++i) droppedFrom.push_back(q.PushRecord(text("r" + std::to_string(i)), i % 2));
     q.PushControl("A", text("thrA2"));  // replaces the waiting one in place
     q.PushControl("B", text("thrB"));

@@ -282,6 +282,7 @@ TEST_F(ServeEndToEnd, HundredsOfClientsAndOneThatNeverReadsLeaveMemoryBoundedAnd
     ASSERT_EQ(::send(deaf, upgrade.data(), upgrade.size(), 0), static_cast<ssize_t>(upgrade.size()));
 
     std::vector<std::unique_ptr<LiveClient>> crowd;
+    crowd.reserve(300);
     for (int i = 0; i < 300; ++i) crowd.push_back(std::make_unique<LiveClient>(QString::fromStdString(LiveUrl(tool))));
     ASSERT_TRUE(WaitFor([&] {
         int settled = 0;

@@ -238,7 +238,7 @@ inline std::map<std::string, QJsonObject> Modules(int port, const std::string& q
 {
     std::map<std::string, QJsonObject> out;
     const HttpReply r = Get(port, "/api/modules" + query);
-    for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).array())
+    for (const QJsonValue v : QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).array())
         out[v.toObject()["serial"].toString().toStdString()] = v.toObject();
     return out;
 }

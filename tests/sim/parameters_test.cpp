@@ -156,7 +156,7 @@ TEST_P(SimChunkLimit, LargestChunkFitsOneMoreIsRefused) {
             Put32(wp, static_cast<uint32_t>(500 + extra));
         }
         EXPECT_EQ(h.Status(0x0007, wp), extra ? 2 : 0) << pairs << " pairs";
-        EXPECT_EQ(h.sim.GetParam(0x20), extra ? 500u : 500u);
+        EXPECT_EQ(h.sim.GetParam(0x20), 500u) << "a refused write leaves the value before it";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace simtest;
 
@@ -92,7 +93,7 @@ TEST(SimReportGolden, StreamedRecordsFollowThePerson) {
         if (scene.PhaseAt(t) == hxsim::RadarScene::Phase::Empty) continue;  // held by the absence delay
         ++live[state];
         EXPECT_NEAR(range / 100.0, scene.PersonRangeAt(t), 0.7) << "at " << t << " ms";
-        const int gate = static_cast<int>(range / 70.0 + 0.5);
+        const int gate = static_cast<int>(std::lround(range / 70.0));
         int32_t peak = 0;
         for (int g = std::max(0, gate - 1); g <= std::min(15, gate + 1); ++g)
             peak = std::max(peak, static_cast<int32_t>(Get32(p, (state == 1 ? 3 : 67) + 4 * static_cast<size_t>(g))));
