@@ -32,7 +32,7 @@ struct GateEnergyStats {
     double max = 0;
     double mean = 0;
     std::vector<double> quantiles;  // one per requested quantile
-    uint64_t above = 0;             // reports strictly above the threshold
+    uint64_t above = 0;  // reports strictly above the threshold
 };
 
 struct EnergyKindStats {
@@ -59,7 +59,7 @@ struct CaptureStatsResult {
     double framesPerSecond = kNominalReportsPerSecond;
     std::vector<double> quantileLevels;
     bool quantilesExact = true;
-    EnergyKindStats moving;      // thresholds: the trigger thresholds
+    EnergyKindStats moving;  // thresholds: the trigger thresholds
     EnergyKindStats motionless;  // thresholds: the motionless hold thresholds
     PresenceSummary presence;
 };

@@ -12,8 +12,8 @@
 struct CaptureStatsRun {
     bool ok = false;
     bool interrupted = false;  // stop was raised: the statistics are left empty
-    std::string failedPath;    // the file that could not be read
-    std::string failedWhy;     // why: "no such file", "not a regular file (...)", ...
+    std::string failedPath;  // the file that could not be read
+    std::string failedWhy;  // why: "no such file", "not a regular file (...)", ...
     ReportScanCounters counters;
     CaptureStatsResult stats;
 };

@@ -69,10 +69,5 @@ std::string CaptureStatsJson(const CaptureStatsResult& s)
                std::snprintf(b, sizeof b, "%g", v);
                return std::string(b);
            }) +
-           ",\"quantiles_exact\":" + (s.quantilesExact ? "true" : "false") +
-           ",\"moving\":" + Kind(s.moving, s.quantileLevels.size()) +
-           ",\"motionless\":" + Kind(s.motionless, s.quantileLevels.size()) + ",\"presence\":{\"reports\":" + reports +
-           ",\"seconds\":" + seconds + ",\"detections\":" + std::to_string(s.presence.detections) +
-           ",\"range_histogram\":" +
-           Array(s.presence.rangeHistogram, [](uint64_t v) { return std::to_string(v); }) + "}}";
+           ",\"quantiles_exact\":" + (s.quantilesExact ? "true" : "false") + ",\"moving\":" + Kind(s.moving, s.quantileLevels.size()) + ",\"motionless\":" + Kind(s.motionless, s.quantileLevels.size()) + ",\"presence\":{\"reports\":" + reports + ",\"seconds\":" + seconds + ",\"detections\":" + std::to_string(s.presence.detections) + ",\"range_histogram\":" + Array(s.presence.rangeHistogram, [](uint64_t v) { return std::to_string(v); }) + "}}";
 }

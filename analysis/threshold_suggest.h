@@ -50,13 +50,13 @@ struct SuggestOptions {
 
 struct GateSuggestion {
     double movingBasis = 0, motionlessBasis = 0;  // the empty room's statistic, dB
-    double trigger = 0, motionless = 0;            // suggested thresholds, dB (on the grid, in limits)
+    double trigger = 0, motionless = 0;  // suggested thresholds, dB (on the grid, in limits)
     double triggerBefore = 0, motionlessBefore = 0;
     // With the suggested thresholds: reports over them.
-    uint64_t emptyTriggers = 0;    // false triggers: the empty room's moving energy over the new trigger threshold
+    uint64_t emptyTriggers = 0;  // false triggers: the empty room's moving energy over the new trigger threshold
     uint64_t emptyMotionless = 0;  // its motionless energy over the new motionless hold threshold
     uint64_t walkTriggers = 0, walkMotionless = 0;  // the walk-through's reports, the same way
-    bool walkReaches = true;                        // the walk's moving energy exceeded the new trigger threshold
+    bool walkReaches = true;  // the walk's moving energy exceeded the new trigger threshold
     double walkMaxMoving = 0;
 };
 

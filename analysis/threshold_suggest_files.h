@@ -12,8 +12,8 @@
 
 enum class SuggestFilesOutcome {
     Ok,
-    Unreadable,       // failedPath
-    Interrupted,      // stop was raised
+    Unreadable,  // failedPath
+    Interrupted,  // stop was raised
     EmptyHasNoReports,
     WalkHasNoReports,
 };

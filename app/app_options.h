@@ -8,10 +8,10 @@
 
 struct AppOptions {
     bool simulator = false;  // serve a module simulator on a pseudo-terminal and select it
-    bool connect = false;    // press Connect once the window is shown
+    bool connect = false;  // press Connect once the window is shown
     bool homeGiven = false;
-    std::string home;        // program folder for settings, log and data
-    std::string port;        // port to select: a listed name or stable name, or a device path
+    std::string home;  // program folder for settings, log and data
+    std::string port;  // port to select: a listed name or stable name, or a device path
 };
 
 // Parses the arguments after the program name (the toolkit's own options already removed).
@@ -20,7 +20,9 @@ bool ParseAppOptions(const std::vector<std::string>& args, AppOptions* options, 
 // One line per option.
 const char* AppOptionsUsage();
 
-enum class AppInfoRequest { None, Help, Version };
+enum class AppInfoRequest { None,
+                            Help,
+                            Version };
 // --help (-h) or --version anywhere in the raw arguments (toolkit options included).
 AppInfoRequest FindAppInfoRequest(int argc, char** argv);
 // What --help or --version prints.

@@ -37,7 +37,8 @@ void CLogPane::OnDebugLine(void* context, const char* data, int len)
     if (!pane || !data || len <= 0) return;
     QString line = QString::fromUtf8(data, len);
     while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    QMetaObject::invokeMethod(pane, [pane, line] { pane->AppendLine(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        pane, [pane, line] { pane->AppendLine(line); }, Qt::QueuedConnection);
 }
 
 CLogPane::Level CLogPane::LevelOf(const QString& line)

@@ -13,7 +13,9 @@ class QPlainTextEdit;
 class CLogPane : public QFrame {
     Q_OBJECT
 public:
-    enum class Level { Info, Warning, Error };
+    enum class Level { Info,
+                       Warning,
+                       Error };
     // At most this many lines are kept; older ones go first.
     static constexpr int kMaxLines = 5000;
 

@@ -108,7 +108,10 @@ public:
     bool AwaitingReconnect() const { return !m_lostKey.empty(); }
 
     // The link as the status panel shows it.
-    enum class LinkState { Disconnected, Connected, Lost, Reconnecting };
+    enum class LinkState { Disconnected,
+                           Connected,
+                           Lost,
+                           Reconnecting };
     LinkState Link() const { return m_linkState; }
     // The status panel's lines as plain text, one a line.
     QString StatusText() const;
@@ -206,7 +209,7 @@ private:
     QString m_moduleVersion;
     QString m_moduleSerial;
     std::function<std::vector<SerialPortEntry>()> m_enumerator;
-    std::vector<SerialPortEntry> m_ports;       // what list 1101 shows, item by item
+    std::vector<SerialPortEntry> m_ports;  // what list 1101 shows, item by item
     std::vector<SerialPortEntry> m_typedPorts;  // typed paths, listed whatever the enumeration says
     std::vector<std::string> m_rememberedPaths;  // AppConfig TypedPorts: typed paths of this and earlier runs
     QTimer m_portTimer;
@@ -217,10 +220,10 @@ private:
     bool m_accessTold = false;
     int m_inSequence = 0;  // a connect sequence is running (its message boxes run event loops)
     std::atomic<bool> m_closing{false};  // our own close: a disconnection then is no lost link
-    bool m_reconnectSetting = false;     // AppConfig Reconnect
-    std::string m_connectedKey;          // the port of the open connection
-    CPortLock m_portLock;                // held while connected: a provisioning run keeps off the port
-    std::string m_lostKey;               // the lost port awaited back
+    bool m_reconnectSetting = false;  // AppConfig Reconnect
+    std::string m_connectedKey;  // the port of the open connection
+    CPortLock m_portLock;  // held while connected: a provisioning run keeps off the port
+    std::string m_lostKey;  // the lost port awaited back
     bool m_lostSeenAbsent = false;
     IPageLinkResume* m_resumePage = nullptr;  // the page that resumes after the reconnect
     bool m_resumePending = false;

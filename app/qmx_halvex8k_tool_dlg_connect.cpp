@@ -66,9 +66,9 @@ void CQMX_Halvex8K_ToolDlg::ConnectSequence()
         }
     }
     if (!QMX_Interface_RadarDevice_Serial_OpenByPortNum(m_device, m_serial.PortNum, m_serial.BaudRate, m_serial.ByteSize,
-                                                       m_serial.ParityMode, m_serial.StopBits, kOpenProtocol,
-                                                       kOpenEnterCmdMode, kOpenReadVersion, kOpenReadSerial,
-                                                       kOpenAckTimeoutMs, kOpenSettleMs)) {
+                                                        m_serial.ParityMode, m_serial.StopBits, kOpenProtocol,
+                                                        kOpenEnterCmdMode, kOpenReadVersion, kOpenReadSerial,
+                                                        kOpenAckTimeoutMs, kOpenSettleMs)) {
         // The library's reason (missing port, permission and its fix) goes with the message;
         // a port the user may not open gets the fix in the interface language.
         CBaseStringA reason;

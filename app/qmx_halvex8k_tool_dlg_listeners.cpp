@@ -12,7 +12,8 @@ using mainwnd::Text;
 
 void CQMX_Halvex8K_ToolDlg::OnRadarDeviceConnected(IRadarDevice*, uint64_t)
 {
-    QMetaObject::invokeMethod(this, [this] { HandleConnected(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { HandleConnected(); }, Qt::QueuedConnection);
 }
 
 void CQMX_Halvex8K_ToolDlg::OnRadarDeviceDisconnected(IRadarDevice*, uint64_t)
@@ -23,7 +24,8 @@ void CQMX_Halvex8K_ToolDlg::OnRadarDeviceDisconnected(IRadarDevice*, uint64_t)
     std::vector<std::pair<int, bool>> running;
     if (lost && m_reconnectSetting)
         for (const auto& [id, hook] : m_resumeHooks) running.emplace_back(id, hook && hook->ResumableWorkRunning());
-    QMetaObject::invokeMethod(this, [this, lost, running] { HandleDisconnected(lost, running); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, lost, running] { HandleDisconnected(lost, running); }, Qt::QueuedConnection);
 }
 
 void CQMX_Halvex8K_ToolDlg::HandleConnected()
@@ -54,7 +56,8 @@ void CQMX_Halvex8K_ToolDlg::HandleDisconnected(bool lost, const std::vector<std:
     m_realtimePage.StopRealtime();
     m_capturePage.StopNoiseScan();
     m_connectButton->setText(Text(strid::kConnect));
-    SetLinkState(!lost ? LinkState::Disconnected : awaitReturn ? LinkState::Reconnecting : LinkState::Lost);
+    SetLinkState(!lost ? LinkState::Disconnected : awaitReturn ? LinkState::Reconnecting
+                                                               : LinkState::Lost);
     if (!awaitReturn) return;
     m_lostKey = m_connectedKey;
     m_lostSeenAbsent = false;

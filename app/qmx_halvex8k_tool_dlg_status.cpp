@@ -147,10 +147,22 @@ void CQMX_Halvex8K_ToolDlg::UpdateStatusLine()
     QString state;
     QString colour;
     switch (m_linkState) {
-    case LinkState::Connected: state = Text(strid::kConnected); colour = QStringLiteral("#1a7f37"); break;
-    case LinkState::Lost: state = Text(strid::kLinkLost); colour = QStringLiteral("#c62828"); break;
-    case LinkState::Reconnecting: state = Text(strid::kLinkLostReconnectingWhenReturns).replace(QStringLiteral("%s"), port); colour = QStringLiteral("#b26a00"); break;
-    case LinkState::Disconnected: state = Text(strid::kNotConnected); colour = QStringLiteral("#555555"); break;
+    case LinkState::Connected:
+        state = Text(strid::kConnected);
+        colour = QStringLiteral("#1a7f37");
+        break;
+    case LinkState::Lost:
+        state = Text(strid::kLinkLost);
+        colour = QStringLiteral("#c62828");
+        break;
+    case LinkState::Reconnecting:
+        state = Text(strid::kLinkLostReconnectingWhenReturns).replace(QStringLiteral("%s"), port);
+        colour = QStringLiteral("#b26a00");
+        break;
+    case LinkState::Disconnected:
+        state = Text(strid::kNotConnected);
+        colour = QStringLiteral("#555555");
+        break;
     }
     QStringList lines{state};
     const QString baud = QString::number(static_cast<int32_t>(m_serial.BaudRate));

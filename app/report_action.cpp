@@ -307,7 +307,7 @@ bool CReportAction::WriteReport(QString* message)
     const ReportBuildResult built = BuildCommissioningReport(in, &r);
     if (built.status != ReportBuildStatus::Ok) {
         *message = built.status == ReportBuildStatus::NoReports ? Text(kNoReportsText)
-                                                                 : FormatTexts(kWriteFailedText, {QString::fromStdString(built.error)});
+                                                                : FormatTexts(kWriteFailedText, {QString::fromStdString(built.error)});
         return false;
     }
     std::string error;
@@ -320,8 +320,8 @@ bool CReportAction::WriteReport(QString* message)
         return false;
     }
     *message = FormatTexts(kDoneText, {QString::fromStdString(m_pdfPath), QString::fromStdString(m_jsonPath),
-                                  QString::number(static_cast<qulonglong>(r.stats.records)),
-                                  QString::number(r.lowMarginGates)});
+                                       QString::number(static_cast<qulonglong>(r.stats.records)),
+                                       QString::number(r.lowMarginGates)});
     return true;
 }
 

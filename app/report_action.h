@@ -69,7 +69,7 @@ private:
     CReportSetupDialog* m_setup = nullptr;
     ReportCustomer m_customer;
     bool m_walking = false;  // the second recording runs
-    qint64 m_emptyMs = 0;    // the empty room's length
+    qint64 m_emptyMs = 0;  // the empty room's length
     RawCaptureFile m_walkFile;
     QProgressDialog* m_progress = nullptr;
     QTimer* m_timer = nullptr;

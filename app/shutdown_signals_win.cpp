@@ -19,7 +19,8 @@ BOOL WINAPI OnConsoleEvent(DWORD type)
     case CTRL_CLOSE_EVENT:
         if (g_callback && QCoreApplication::instance()) {
             std::function<void()> callback = *g_callback;
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [callback] { callback(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [callback] { callback(); }, Qt::QueuedConnection);
         }
         return TRUE;
     default: return FALSE;

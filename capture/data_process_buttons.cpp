@@ -95,7 +95,8 @@ void CDataProcessDlg::OnExportButton()
     }
     if (!result.ok) {
         const QString path = QString::fromStdString(result.failedPath.empty() ? out : result.failedPath);
-        const int text = result.inputFailed ? kOpenFailedText : result.outputNotFile ? kCsvNotFileText : kCsvFailedText;
+        const int text = result.inputFailed ? kOpenFailedText : result.outputNotFile ? kCsvNotFileText
+                                                                                     : kCsvFailedText;
         UiServices().ShowMessage(this, FormatText(text, path), HX_CAPTION_ERROR, HX_MB_ICONERROR);
         return;
     }

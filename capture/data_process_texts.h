@@ -66,5 +66,4 @@ inline QString FormatTexts(int id, std::initializer_list<QString> args)
 
 inline int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
 
-
 }  // namespace capture_page

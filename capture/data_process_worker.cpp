@@ -162,7 +162,9 @@ unsigned CDataProcessDlg::LoadLoop()
         },
         &m_stop);
     m_loadRecords = static_cast<int64_t>(r.counters.recordsDecoded);
-    m_loadFailureText = r.notRegular ? kNotRegularText : !r.opened ? kOpenFailedText : r.readError ? kReadFailedText : 0;
+    m_loadFailureText = r.notRegular ? kNotRegularText : !r.opened ? kOpenFailedText
+                                                     : r.readError ? kReadFailedText
+                                                                   : 0;
     m_loadedOk = m_loadFailureText == 0;
     return 0;
 }

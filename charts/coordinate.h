@@ -19,8 +19,8 @@ struct CChartFont {
 
 struct CCoordinateLabel {
     int32_t position = 0;  // label index, 0-based
-    std::string text;      // shown unchanged
-    int32_t flags = -1;    // -1: the position's default flags
+    std::string text;  // shown unchanged
+    int32_t flags = -1;  // -1: the position's default flags
 };
 
 class CCoordinate {

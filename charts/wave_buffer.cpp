@@ -98,9 +98,17 @@ void CWaveBuffer::ShowConstant(double value)
     CAutoBaseLock guard(m_lock);
     uint8_t constant[sizeof m_constant] = {};
     switch (m_sampleType) {
-    case WAVE_SAMPLE_INT32: { const auto v = static_cast<int32_t>(value); std::memcpy(constant, &v, sizeof v); break; }
+    case WAVE_SAMPLE_INT32: {
+        const auto v = static_cast<int32_t>(value);
+        std::memcpy(constant, &v, sizeof v);
+        break;
+    }
     case WAVE_SAMPLE_DOUBLE: std::memcpy(constant, &value, sizeof value); break;
-    default: { const auto v = static_cast<int16_t>(value); std::memcpy(constant, &v, sizeof v); break; }
+    default: {
+        const auto v = static_cast<int16_t>(value);
+        std::memcpy(constant, &v, sizeof v);
+        break;
+    }
     }
     const bool same = !m_history && m_shown == m_constant && m_shownStride == 0 && m_shownCount == INT64_MAX &&
                       m_pending.GetAvailSize() == 0 &&
@@ -255,12 +263,36 @@ bool CWaveBuffer::FindSampleAt(const ChartRect& plot, double vmin, double vmax, 
     return true;
 }
 
-int32_t CWaveBuffer::GetSampleType() { CAutoBaseLock guard(m_lock); return m_sampleType; }
-int32_t CWaveBuffer::GetSamplesPerScreen() { CAutoBaseLock guard(m_lock); return m_samplesPerScreen; }
-int32_t CWaveBuffer::GetScreens() { CAutoBaseLock guard(m_lock); return m_screens; }
-int64_t CWaveBuffer::GetFramesReceived() { CAutoBaseLock guard(m_lock); return m_framesReceived; }
-void CWaveBuffer::SetFramesReceived(int64_t frames) { CAutoBaseLock guard(m_lock); m_framesReceived = frames; }
-int32_t CWaveBuffer::GetLeftover() { CAutoBaseLock guard(m_lock); return m_leftover; }
+int32_t CWaveBuffer::GetSampleType()
+{
+    CAutoBaseLock guard(m_lock);
+    return m_sampleType;
+}
+int32_t CWaveBuffer::GetSamplesPerScreen()
+{
+    CAutoBaseLock guard(m_lock);
+    return m_samplesPerScreen;
+}
+int32_t CWaveBuffer::GetScreens()
+{
+    CAutoBaseLock guard(m_lock);
+    return m_screens;
+}
+int64_t CWaveBuffer::GetFramesReceived()
+{
+    CAutoBaseLock guard(m_lock);
+    return m_framesReceived;
+}
+void CWaveBuffer::SetFramesReceived(int64_t frames)
+{
+    CAutoBaseLock guard(m_lock);
+    m_framesReceived = frames;
+}
+int32_t CWaveBuffer::GetLeftover()
+{
+    CAutoBaseLock guard(m_lock);
+    return m_leftover;
+}
 
 int32_t CWaveBuffer::GetPendingSamples()
 {

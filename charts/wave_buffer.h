@@ -97,8 +97,8 @@ private:
     // Where history sample i lies when the history is shown rather than owned.
     struct ShownRun {
         const uint8_t* data = nullptr;  // sample at history index `first`
-        int64_t first = 0;              // history samples before it read as 0
-        size_t stride = 0;              // bytes between samples (0: one constant)
+        int64_t first = 0;  // history samples before it read as 0
+        size_t stride = 0;  // bytes between samples (0: one constant)
     };
     ShownRun Shown() const;
     // Extremes of history samples [first, first + count) folded into *lo and *hi (NaN left out).

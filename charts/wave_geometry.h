@@ -8,12 +8,15 @@
 
 #include <cstdint>
 
-enum eWaveAxisSide : int32_t { WAVE_AXIS_LEFT = 0, WAVE_AXIS_RIGHT = 1, WAVE_AXIS_TOP = 2, WAVE_AXIS_BOTTOM = 3 };
+enum eWaveAxisSide : int32_t { WAVE_AXIS_LEFT = 0,
+                               WAVE_AXIS_RIGHT = 1,
+                               WAVE_AXIS_TOP = 2,
+                               WAVE_AXIS_BOTTOM = 3 };
 
 struct CWaveAxis {
     int32_t shown = 0;
     int32_t thickness = 0;  // width of a vertical axis, height of a horizontal one
-    ChartRect insets;       // left, top, right, bottom insets of the area
+    ChartRect insets;  // left, top, right, bottom insets of the area
     ChartRect area;
     int32_t dirty = 0;
     CCoordinate coord;

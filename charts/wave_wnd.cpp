@@ -77,7 +77,8 @@ void CWaveWnd::Invalidate()
     }
     // Reader threads post the repaint; a chart destroyed meanwhile drops the queued call.
     if (m_updatePending.exchange(true)) return;
-    QMetaObject::invokeMethod(this, [this] { RequestRepaint(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { RequestRepaint(); }, Qt::QueuedConnection);
 }
 
 void CWaveWnd::RequestRepaint()

@@ -48,8 +48,8 @@ struct CWaveTextItem {
     QFont font;
     double pointSize = 0.0;  // <= 0: nothing fits, not drawn
     double requestedSize = 0.0;  // as given to SetText (negative: fitted to the rectangle)
-    int32_t alignment = 0;       // 0 near, 1 centre, 2 far
-    int32_t lineAlignment = 0;   // 0 near, 1 centre, 2 far
+    int32_t alignment = 0;  // 0 near, 1 centre, 2 far
+    int32_t lineAlignment = 0;  // 0 near, 1 centre, 2 far
     int32_t status = 0;
     uint32_t argb = 0xFF000000u;  // ARGB form
 };
@@ -121,7 +121,7 @@ public:
     int32_t m_gridRows = 16;
     int32_t m_gridLineWidth = 1;
     int32_t m_centreLineWidth = 3;
-    uint32_t m_gridPixelColor = 0x00005F20;        // pixel form
+    uint32_t m_gridPixelColor = 0x00005F20;  // pixel form
     uint32_t m_centreLinePixelColor = 0x00800000;  // pixel form
     int32_t m_waveCount = 1;
     uint32_t m_windowBackgroundPixel = 0x00F0F0F0;  // pixel form
@@ -151,11 +151,11 @@ public:
     QString m_frameLabelPrefix;
     CChartFont m_frameLabelFont;
     uint32_t m_frameLabelColorRef = 0x00FFFFFF;  // colour-reference form
-    int32_t m_frameLabelFormat = 0x20;           // DT_LEFT | DT_TOP | DT_SINGLELINE
+    int32_t m_frameLabelFormat = 0x20;  // DT_LEFT | DT_TOP | DT_SINGLELINE
     int32_t m_markersShown = 0;
     int32_t m_markerWidth = 3;
     uint32_t m_markerPixelColor = 0x00FFFF00;  // pixel form
-    std::vector<int32_t> m_markers;            // sample indices
+    std::vector<int32_t> m_markers;  // sample indices
     IWaveWndDrawListener* m_drawListener = nullptr;
     uint64_t m_drawContext = 0;
     IWaveWndTooltipListener* m_tooltipListener = nullptr;

@@ -39,8 +39,8 @@ public:
 
 // One wave under the cursor for a tooltip.
 struct CWaveTooltipSample {
-    bool found = false;       // the wave is visible, takes part in tooltips and has a sample here
-    int32_t sampleNumber = 0; // counted from the view's left edge, modulo N (the gate on a gate chart)
+    bool found = false;  // the wave is visible, takes part in tooltips and has a sample here
+    int32_t sampleNumber = 0;  // counted from the view's left edge, modulo N (the gate on a gate chart)
     double value = 0.0;
     bool insideData = false;  // the sample holds data, not the zeros of a history not yet filled
 };

@@ -110,7 +110,6 @@ void CWaveWnd::RebuildPlotBackground()
     DrawTextItems(painter);
 }
 
-
 void CWaveWnd::DrawWaves()
 {
     const ChartRect plot = m_plotRect;

@@ -7,7 +7,8 @@
 
 #include <memory>
 
-enum class CliAppKind { Core, Gui };
+enum class CliAppKind { Core,
+                        Gui };
 
 // A new application object of that kind, or null when one exists already (a sub-command run
 // inside another keeps the outer one). A GUI one draws offscreen unless QT_QPA_PLATFORM says

@@ -127,7 +127,8 @@ void Overview(std::ostream& s, const std::vector<CliCommand>& table, const std::
         for (const auto& c : table) width = std::max(width, c.syntax.Name().size());
         std::vector<std::string> listed;
         for (const PurposeGroup& g : PurposeGroups()) {
-            s << "\n" << g.heading << ":\n";
+            s << "\n"
+              << g.heading << ":\n";
             for (const Purpose& p : g.commands) {
                 const std::string name = p.name;
                 s << "  " << name << std::string(width + 2 - std::min(width, name.size()), ' ') << p.line << "\n";

@@ -20,9 +20,9 @@
 #include <vector>
 
 struct CliOption {
-    std::string name;       // "--out"
+    std::string name;  // "--out"
     std::string valueName;  // "FILE"; empty for a flag
-    std::string help;       // one line
+    std::string help;  // one line
     bool required = false;
     // Takes several values: the words after it up to the next option ("--walk A.dat B.dat"), and
     // may be repeated; CliArgs::Values gives them in order.
@@ -43,8 +43,8 @@ constexpr double CLI_MAX_TIMEOUT_S = 86400.0;
 
 struct CliCommandSyntax {
     std::vector<std::string> words;  // {"params", "read"}
-    std::string summary;             // one line for the overview and --help
-    bool talksToModule = false;      // adds --port P and --baud B
+    std::string summary;  // one line for the overview and --help
+    bool talksToModule = false;  // adds --port P and --baud B
     // What --timeout S bounds ("give up when the whole operation takes longer"), shown in the
     // help with its default; empty: the sub-command has no --timeout.
     std::string timeoutHelp = "give up when the whole operation takes longer";
@@ -52,9 +52,9 @@ struct CliCommandSyntax {
     std::vector<CliOption> options;
     std::vector<CliPositional> positionals;
 
-    std::string Name() const;       // "params read"
+    std::string Name() const;  // "params read"
     std::string UsageLine() const;  // "halvex8k params read --port P [--baud B] [--out FILE]"
-    std::string Help() const;       // usage, summary and one line per option
+    std::string Help() const;  // usage, summary and one line per option
     // Every option the sub-command accepts, the shared ones included, in the order of its help.
     std::vector<CliOption> AllOptions() const;
 };
@@ -81,8 +81,8 @@ struct CliArgs {
 };
 
 enum class CliParseResult {
-    Ok,     // run the sub-command
-    Help,   // --help was given and printed: exit 0
+    Ok,  // run the sub-command
+    Help,  // --help was given and printed: exit 0
     Error,  // one line printed to err: exit 1
 };
 

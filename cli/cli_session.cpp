@@ -199,7 +199,7 @@ int CliSession::Open()
     m_device = QMX_Interface_RadarDevice_Serial_Create();
     m_closed = false;
     if (!QMX_Interface_RadarDevice_Serial_OpenByPortNum(m_device, number, m_baud, 8, 0, 0, RADAR_PROTOCOL_VERSION_2, 1,
-                                                       1, 1, kAckTimeoutMs, kSettleMs)) {
+                                                        1, 1, kAckTimeoutMs, kSettleMs)) {
         CBaseStringA text;
         QMX_Interface_RadarDevice_GetLastError(m_device, text);
         QMX_Interface_RadarDevice_Serial_Destroy(m_device);
@@ -224,7 +224,8 @@ int CliSession::OpenAnswered()
 int CliSession::NoAnswerToCommandMode()
 {
     return Fail(CLI_NO_ANSWER, "no answer from the module on " + m_port + " to command mode (check the port and the "
-                               "baud rate " + std::to_string(m_baud) + ")");
+                                                                          "baud rate " +
+                                   std::to_string(m_baud) + ")");
 }
 
 std::string CliSession::Version() const
@@ -370,7 +371,7 @@ int CliSession::Finish(int code)
         switch (m_closing) {
         case CloseOutcome::LinkLost:
             text = "the link to " + m_port + " was lost before the module was returned to its function mode: it may "
-                   "still be streaming or in command mode";
+                                             "still be streaming or in command mode";
             closingCode = CLI_PORT_ERROR;
             break;
         case CloseOutcome::NoAnswer:

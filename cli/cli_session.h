@@ -40,10 +40,10 @@ class IRadarDevice;
 // Exit codes shared by every sub-command.
 constexpr int CLI_OK = 0;
 constexpr int CLI_USAGE = 1;
-constexpr int CLI_PORT_ERROR = 2;   // port missing, busy, permission denied, link lost
-constexpr int CLI_NO_ANSWER = 3;    // no answer within the time-out (or the whole operation's)
-constexpr int CLI_REFUSED = 4;      // refused by the module (non-zero status) or not verified
-constexpr int CLI_FILE_ERROR = 5;   // file missing, malformed, not writable, would be replaced
+constexpr int CLI_PORT_ERROR = 2;  // port missing, busy, permission denied, link lost
+constexpr int CLI_NO_ANSWER = 3;  // no answer within the time-out (or the whole operation's)
+constexpr int CLI_REFUSED = 4;  // refused by the module (non-zero status) or not verified
+constexpr int CLI_FILE_ERROR = 5;  // file missing, malformed, not writable, would be replaced
 constexpr int CLI_INTERRUPTED = 130;  // SIGINT/SIGTERM (after the closing sequence)
 constexpr int CLI_WRITE_REFUSED = CLI_REFUSED;
 
@@ -84,10 +84,10 @@ public:
     IRadarDevice* Device() const { return m_device; }
     const std::string& Port() const { return m_port; }
     uint32_t Baud() const { return m_baud; }
-    std::string Version() const;       // "Unknown" when not read
+    std::string Version() const;  // "Unknown" when not read
     std::string SerialNumber() const;  // "Unknown" when not read; printable ASCII only, for showing
     std::string SerialNumberAsGiven() const;  // every byte the module gave; empty when not read
-    size_t SerialNumberLength() const;        // as the module gave it, also when too long to read
+    size_t SerialNumberLength() const;  // as the module gave it, also when too long to read
 
     // The end of the window's connect: data transfer mode, leave command mode. False (with a
     // warning line) when the module did not take the data transfer mode.
@@ -146,7 +146,12 @@ private:
     bool m_functionModeOk = true;
     // How the closing sequence ended: the function-mode write or the last leave refused (its
     // status) or not answered, or the link gone before or while it ran.
-    enum class CloseOutcome { Done, Refused, NoAnswer, LinkLost, LeaveNoAnswer, LeaveRefused };
+    enum class CloseOutcome { Done,
+                              Refused,
+                              NoAnswer,
+                              LinkLost,
+                              LeaveNoAnswer,
+                              LeaveRefused };
     CloseOutcome m_closing = CloseOutcome::Done;
     uint16_t m_closingStatus = 0;
     std::mutex m_logMutex;

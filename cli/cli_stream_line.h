@@ -8,7 +8,9 @@
 
 #include <string>
 
-enum class StreamLineKind { Compact, Wide, Json };
+enum class StreamLineKind { Compact,
+                            Wide,
+                            Json };
 
 // The gate whose energy stands highest above its threshold: moving energies against the
 // trigger thresholds, motionless ones against the motionless hold thresholds (the lower gate,

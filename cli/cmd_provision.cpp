@@ -204,7 +204,7 @@ int ProvisionPort(const CliArgs& args, const ProvisionJob& job, CResultsStore& s
             line << ProvisionRunJson(r, recordError) << "\n";
         } else {
             line << "Module " << (r.serial.empty() ? "(no serial)" : r.serial) << " on " << r.port << ": "
-                 << (r.exitCode == 0                 ? "provisioned"
+                 << (r.exitCode == 0              ? "provisioned"
                      : r.outcome == "interrupted" ? "interrupted"
                                                   : "failed at " + r.outcome)
                  << " (recipe " << r.recipe << ", "

@@ -64,7 +64,8 @@ int RunReplay(const CliArgs& args, std::ostream& out, std::ostream& err)
         run = ExportCaptureCsv(args.positionals, output.File(), fps, config.TriggerGateThreshold, &CliInterruptFlag());
         writeErrno = errno;
     } else {
-        const CaptureFilesRead read = ReadCaptureFiles(args.positionals, [](const RealtimeRecord&) { return true; }, &CliInterruptFlag());
+        const CaptureFilesRead read = ReadCaptureFiles(
+            args.positionals, [](const RealtimeRecord&) { return true; }, &CliInterruptFlag());
         run.counters = read.counters;
         run.inputFailed = !read.failedPath.empty();
         run.failedPath = read.failedPath;

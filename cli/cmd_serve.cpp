@@ -46,13 +46,15 @@ public:
     void Line(const std::string& text)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_err << "halvex8k: " << text << "\n" << std::flush;
+        m_err << "halvex8k: " << text << "\n"
+              << std::flush;
     }
 
     void Raw(const std::string& text)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_err << text << "\n" << std::flush;
+        m_err << text << "\n"
+              << std::flush;
     }
 
 private:

@@ -40,7 +40,8 @@ int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     const bool json = args.Has("--json");
     const StreamLineKind kind =
-        json ? StreamLineKind::Json : args.Has("--wide") ? StreamLineKind::Wide : StreamLineKind::Compact;
+        json ? StreamLineKind::Json : args.Has("--wide") ? StreamLineKind::Wide
+                                                         : StreamLineKind::Compact;
     double seconds = -1;
     if (args.Has("--seconds") && (!ParseCliNumber(args.Value("--seconds"), &seconds) || seconds <= 0 ||
                                   seconds > kCliMaxRunSeconds)) {
@@ -141,7 +142,7 @@ int RunStream(const CliArgs& args, std::ostream& out, std::ostream& err)
     if (end == ReportStreamEnd::LinkLost) return s.Finish(s.Fail(CLI_PORT_ERROR, "the link to the module was lost"));
     if (file.HasFailed())
         return s.Finish(s.Fail(CLI_FILE_ERROR, "writing " + path + " failed (disk full?); the file holds the stream "
-                                               "up to the failure"));
+                                                                   "up to the failure"));
     if (outputClosed.load() || s.Interrupted()) return s.Finish(CLI_INTERRUPTED);
     if (silent.load() || counters.recordsDecoded == 0) {
         std::string text = "no report from the module on " + s.Port();

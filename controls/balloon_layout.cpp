@@ -5,9 +5,12 @@
 int BalloonIconClass(int kind)
 {
     switch (kind) {
-    case 1: case 4: return 1;
-    case 2: case 5: return 2;
-    case 3: case 6: return 3;
+    case 1:
+    case 4: return 1;
+    case 2:
+    case 5: return 2;
+    case 3:
+    case 6: return 3;
     default: return 0;
     }
 }

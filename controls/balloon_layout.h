@@ -10,7 +10,13 @@ struct BalloonRect {
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
     bool IsEmpty() const { return right <= left || bottom <= top; }
-    void Offset(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
+    void Offset(int dx, int dy)
+    {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
     bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
     bool operator==(const BalloonRect&) const = default;
 };
@@ -28,18 +34,18 @@ struct BalloonEntryRects {
 
 enum : int {
     BALLOON_PLACE_CENTRED = 1 << 0,  // the balloon would leave the screen on the right
-    BALLOON_PLACE_ABOVE = 1 << 3,    // the balloon would leave the screen at the bottom
+    BALLOON_PLACE_ABOVE = 1 << 3,  // the balloon would leave the screen at the bottom
 };
 
 struct BalloonLayout {
     int width = 0, height = 0;
     int placement = 0;
     std::vector<BalloonEntryRects> entries;  // one per measured entry, same order
-    BalloonRect body;                        // rounded body (the rest is the arrow)
+    BalloonRect body;  // rounded body (the rest is the arrow)
     int arrowTipX = 0, arrowTipY = 0;
     int arrowBaseLeft = 0, arrowBaseRight = 0, arrowBaseY = 0;
     BalloonRect closeButton;
-    int windowX = 0, windowY = 0;            // screen position before any anchor-window shift
+    int windowX = 0, windowY = 0;  // screen position before any anchor-window shift
 };
 
 constexpr int kBalloonArrowHeight = 20;

@@ -20,22 +20,25 @@
 #include <vector>
 
 struct BalloonEntry {
-    int id = -1;            // negative: anonymous, matched by its texts
-    int kind = 0;           // 0 none; 1/4 information; 2/5 warning; 3/6 error
+    int id = -1;  // negative: anonymous, matched by its texts
+    int kind = 0;  // 0 none; 1/4 information; 2/5 warning; 3/6 error
     BalloonRect iconRect;
-    QString title;          // may be empty
+    QString title;  // may be empty
     int titleLineSpacing = -1;
     BalloonRect titleRect;
     QString text;
     int textLineSpacing = -1;  // <= -1: one block; > 0: lines split at "\n" with this extra spacing
     BalloonRect textRect;
-    int remainingMs = 0;    // 0 = expired (not drawn)
+    int remainingMs = 0;  // 0 = expired (not drawn)
 };
 
 class CBalloonWnd : public QWidget {
     Q_OBJECT
 public:
-    enum { kTimerCountdown = 1, kTimerFade = 2, kTickMs = 100, kFadeStep = 17 };
+    enum { kTimerCountdown = 1,
+           kTimerFade = 2,
+           kTickMs = 100,
+           kFadeStep = 17 };
 
     CBalloonWnd();
     ~CBalloonWnd() override;

@@ -167,8 +167,7 @@ void CColorStatic::PaintTextLines(QPainter& p, const QRect& r)
     for (const auto& line : m_lines) {
         fonts.push_back(PointFont(line.size, line.weight));
         // Measured within the layout's width: a line longer than that wraps, as it is drawn.
-        const QRectF need = QFontMetricsF(fonts.back()).boundingRect(
-            QRectF(0, 0, layout.width(), 1e6), AlignFlags(line.alignment, 0) | Qt::TextWordWrap, line.text);
+        const QRectF need = QFontMetricsF(fonts.back()).boundingRect(QRectF(0, 0, layout.width(), 1e6), AlignFlags(line.alignment, 0) | Qt::TextWordWrap, line.text);
         heights.push_back(std::max(need.height(), QFontMetricsF(fonts.back()).height()));
     }
     const std::vector<double> tops = ColorStaticLineTops(heights, layout.top(), layout.height(), m_lineAlignment, 0);

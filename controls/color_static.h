@@ -20,10 +20,10 @@ class Bitmap;
 
 struct ColorStaticTextLine {
     QString text;
-    QString face;       // always the interface face
-    int size = 9;       // points
-    int weight = 400;   // 700 or more draws bold
-    uint32_t color = 0; // Windows colour value 0x00BBGGRR
+    QString face;  // always the interface face
+    int size = 9;  // points
+    int weight = 400;  // 700 or more draws bold
+    uint32_t color = 0;  // Windows colour value 0x00BBGGRR
     int alignment = 0;  // 0 near, 1 centre, 2 far
     int flags = 0;
 };

@@ -20,7 +20,7 @@ namespace {
 
 Qt::Alignment TextAlignment(uint32_t style)
 {
-    const Qt::Alignment h = (style & DLG_STYLE_CENTER) ? Qt::AlignHCenter
+    const Qt::Alignment h = (style & DLG_STYLE_CENTER)  ? Qt::AlignHCenter
                             : (style & DLG_STYLE_RIGHT) ? Qt::AlignRight
                                                         : Qt::AlignLeft;
     return h | Qt::AlignTop;

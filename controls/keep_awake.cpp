@@ -20,7 +20,9 @@ public:
     }
     void SetExecutionState(uint32_t flags) override { SetThreadExecutionState(static_cast<EXECUTION_STATE>(flags)); }
 #else
-    void SetScreenSaverActive(bool) override {}
+    void SetScreenSaverActive(bool) override
+    {
+    }
     void SetExecutionState(uint32_t flags) override
     {
         const bool keepOn = (flags & (HX_ES_DISPLAY_REQUIRED | HX_ES_SYSTEM_REQUIRED)) != 0;

@@ -6,7 +6,9 @@
 #include <cstdint>
 
 // Execution state bits of the platform's call (values kept so callers read alike).
-enum : uint32_t { HX_ES_SYSTEM_REQUIRED = 0x1, HX_ES_DISPLAY_REQUIRED = 0x2, HX_ES_CONTINUOUS = 0x80000000u };
+enum : uint32_t { HX_ES_SYSTEM_REQUIRED = 0x1,
+                  HX_ES_DISPLAY_REQUIRED = 0x2,
+                  HX_ES_CONTINUOUS = 0x80000000u };
 
 class IKeepAwake {
 public:

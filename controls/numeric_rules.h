@@ -21,7 +21,9 @@ bool EditTypeIsSigned(EditValueType type);
 bool EditTypeHasPoint(EditValueType type);
 
 // Balloon ids and titles of the numeric edit.
-enum : int { EDIT_BALLOON_INPUT = 1, EDIT_BALLOON_MIN = 13, EDIT_BALLOON_MAX = 14 };
+enum : int { EDIT_BALLOON_INPUT = 1,
+             EDIT_BALLOON_MIN = 13,
+             EDIT_BALLOON_MAX = 14 };
 inline constexpr const char* kInputErrorTitle = "Input Error";
 inline constexpr const char* kDataInvalidTitle = "Data Invalid";
 
@@ -42,7 +44,7 @@ struct EditLimit {
     EditValueType typeAtSet = EDIT_VALUE_INT32;
     uint64_t bits = 0;
     double tolerance = 0.0;
-    QString label;   // "MinValue" or "MaxValue"
+    QString label;  // "MinValue" or "MaxValue"
     QString format;  // printf format of the limit; empty: the type's default
 };
 
@@ -57,9 +59,9 @@ double ReadEditNumber(const QString& text);
 
 struct LimitVerdict {
     bool valid = true;
-    int balloonId = 0;       // EDIT_BALLOON_MIN or EDIT_BALLOON_MAX on failure
-    QString message;         // "MinValue Must >= 0"
-    QString correctedText;   // the limit's text that replaces the edit's text
+    int balloonId = 0;  // EDIT_BALLOON_MIN or EDIT_BALLOON_MAX on failure
+    QString message;  // "MinValue Must >= 0"
+    QString correctedText;  // the limit's text that replaces the edit's text
 };
 
 // Minimum first; the maximum is checked only when every minimum passed. Integer types allow

@@ -9,16 +9,21 @@
 
 class CScriptedUiServices : public IUiServices {
 public:
-    enum class CallKind { Message, OpenFile, SaveFile, ChooseFolder, BeginWaitCursor, EndWaitCursor };
+    enum class CallKind { Message,
+                          OpenFile,
+                          SaveFile,
+                          ChooseFolder,
+                          BeginWaitCursor,
+                          EndWaitCursor };
     struct Call {
         CallKind kind = CallKind::Message;
         QWidget* owner = nullptr;
-        QString text;          // message text, or the folder dialog's start folder
+        QString text;  // message text, or the folder dialog's start folder
         int captionId = 0;
-        QString caption;       // captionId's text at the time of the call
+        QString caption;  // captionId's text at the time of the call
         uint32_t style = 0;
         FileDialogRequest file;
-        QStringList buttons;   // AskChoice's answers
+        QStringList buttons;  // AskChoice's answers
     };
 
     int ShowMessage(QWidget* owner, const QString& text, int captionId, uint32_t style) override;

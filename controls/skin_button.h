@@ -19,8 +19,16 @@ class Bitmap;
 class CASkinButton : public QPushButton {
     Q_OBJECT
 public:
-    enum CheckMode { kPush = 0, kCheckBox = 2, kRadio = 4 };
-    enum Picture { kNormal = 0, kPressed, kHot, kDisabled, kDisabledPressed, kFallback, kPictureCount };
+    enum CheckMode { kPush = 0,
+                     kCheckBox = 2,
+                     kRadio = 4 };
+    enum Picture { kNormal = 0,
+                   kPressed,
+                   kHot,
+                   kDisabled,
+                   kDisabledPressed,
+                   kFallback,
+                   kPictureCount };
 
     explicit CASkinButton(QWidget* parent = nullptr);
     ~CASkinButton() override;

@@ -29,10 +29,16 @@ enum : uint32_t {
 };
 
 // Buttons a message box returns.
-enum : int { HX_IDOK = 1, HX_IDCANCEL = 2, HX_IDRETRY = 4, HX_IDYES = 6, HX_IDNO = 7 };
+enum : int { HX_IDOK = 1,
+             HX_IDCANCEL = 2,
+             HX_IDRETRY = 4,
+             HX_IDYES = 6,
+             HX_IDNO = 7 };
 
 // Caption ids of the string table.
-enum : int { HX_CAPTION_ERROR = 10000, HX_CAPTION_NOTE = 10001, HX_CAPTION_SUCCESS = 10002 };
+enum : int { HX_CAPTION_ERROR = 10000,
+             HX_CAPTION_NOTE = 10001,
+             HX_CAPTION_SUCCESS = 10002 };
 
 struct FileDialogRequest {
     QWidget* owner = nullptr;
@@ -41,8 +47,8 @@ struct FileDialogRequest {
     // Initial file name or path (a bare name is taken relative to initialDir).
     QString initialName;
     QString initialDir;
-    QString defaultExt;            // without the dot; "" for none
-    bool fileMustExist = false;    // open dialogs
+    QString defaultExt;  // without the dot; "" for none
+    bool fileMustExist = false;  // open dialogs
     bool overwritePrompt = false;  // save dialogs
 };
 

@@ -9,8 +9,8 @@ namespace {
 bool IsCompositeControl(const QWidget* w)
 {
     static const char* const kComposite[] = {"QComboBox", "QAbstractSpinBox", "QAbstractScrollArea", "QLineEdit",
-                                              "QAbstractButton", "QAbstractSlider", "QProgressBar", "QTabBar",
-                                              "QLabel"};
+                                             "QAbstractButton", "QAbstractSlider", "QProgressBar", "QTabBar",
+                                             "QLabel"};
     return std::any_of(std::begin(kComposite), std::end(kComposite), [w](const char* c) { return w->inherits(c); });
 }
 

@@ -13,7 +13,7 @@
 struct ResizeChildRecord {
     QPointer<QWidget> window;
     int left = 0, top = 0, right = 0, bottom = 0;  // in the parent's coordinates when recorded
-    bool hasFont = false;                          // false: the child's font is left alone
+    bool hasFont = false;  // false: the child's font is left alone
     QFont recordedFont;
 };
 

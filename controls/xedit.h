@@ -11,7 +11,9 @@
 class CXEdit : public QLineEdit {
     Q_OBJECT
 public:
-    enum { kIconInformation = 1, kIconWarning = 2, kIconError = 3 };
+    enum { kIconInformation = 1,
+           kIconWarning = 2,
+           kIconError = 3 };
 
     explicit CXEdit(QWidget* parent = nullptr);
     ~CXEdit() override;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // Command codes.
-constexpr uint16_t RADAR_CMD_READ_FW_VERSION = 0x0000;   // library-internal
+constexpr uint16_t RADAR_CMD_READ_FW_VERSION = 0x0000;  // library-internal
 constexpr uint16_t RADAR_CMD_WRITE_PARAM = 0x0007;
 constexpr uint16_t RADAR_CMD_READ_PARAM = 0x0008;
 constexpr uint16_t RADAR_CMD_SENSING_GENERATE = 0x0009;
@@ -24,19 +24,19 @@ constexpr uint16_t RADAR_CMD_FW_SOFT_RESET = 0x0074;
 constexpr uint16_t RADAR_CMD_FW_GET_DEVICE_ID = 0x0075;
 constexpr uint16_t RADAR_CMD_SATURATION_START = 0x00EE;
 constexpr uint16_t RADAR_CMD_SATURATION_PREPARE = 0x00EF;
-constexpr uint16_t RADAR_CMD_LEAVE_CMD_MODE = 0x00FE;     // library-internal
-constexpr uint16_t RADAR_CMD_ENTER_CMD_MODE = 0x00FF;     // library-internal
+constexpr uint16_t RADAR_CMD_LEAVE_CMD_MODE = 0x00FE;  // library-internal
+constexpr uint16_t RADAR_CMD_ENTER_CMD_MODE = 0x00FF;  // library-internal
 
 // An acknowledgement frame carries the command's code with this bit set.
 constexpr uint16_t RADAR_ACK_FLAG = 0x0100;
 
 // Parameter identifiers.
 constexpr uint16_t PARAM_FUNCTION_MODE = 0x0000;
-constexpr uint16_t PARAM_DETECT_RANGE_MAX = 0x0001;              // tenths of a metre
-constexpr uint16_t PARAM_DISAPPEAR_DELAY = 0x0004;               // seconds
-constexpr uint16_t PARAM_POWER_INTERFERENCE = 0x0005;            // low 16 state, high 16 kHz
-constexpr uint16_t PARAM_TRIGGER_GATE_THRESHOLD = 0x0010;        // + gate
-constexpr uint16_t PARAM_HOLD_GATE_THRESHOLD = 0x0020;           // + gate
+constexpr uint16_t PARAM_DETECT_RANGE_MAX = 0x0001;  // tenths of a metre
+constexpr uint16_t PARAM_DISAPPEAR_DELAY = 0x0004;  // seconds
+constexpr uint16_t PARAM_POWER_INTERFERENCE = 0x0005;  // low 16 state, high 16 kHz
+constexpr uint16_t PARAM_TRIGGER_GATE_THRESHOLD = 0x0010;  // + gate
+constexpr uint16_t PARAM_HOLD_GATE_THRESHOLD = 0x0020;  // + gate
 constexpr uint16_t PARAM_MOTIONLESS_HOLD_GATE_THRESHOLD = 0x0030;  // + gate
 
 // Values of PARAM_FUNCTION_MODE (written with RADAR_CMD_SET_FUNCTION_MODE).

@@ -41,7 +41,10 @@ constexpr uint16_t RADAR_STATUS_BAD_LENGTH = 0xA005;
 // What a request's status means to its caller: the link is gone (or never took the request),
 // the module kept silent, or it answered with something other than success (its own non-zero
 // status, or an answer the library could not use).
-enum class RadarOutcome { Ok, LinkLost, NoAnswer, Refused };
+enum class RadarOutcome { Ok,
+                          LinkLost,
+                          NoAnswer,
+                          Refused };
 constexpr RadarOutcome RadarOutcomeOf(uint16_t status)
 {
     switch (status) {

@@ -88,7 +88,7 @@ std::string CRadarDevice::ReadTextCommand(uint16_t code, int timeoutMs, size_t* 
 }
 
 uint16_t CRadarDevice::GetParameter(uint16_t command, uint16_t count, const uint16_t* ids, uint32_t* values,
-                                   int timeoutMs)
+                                    int timeoutMs)
 {
     if (count == 0) return RADAR_STATUS_OK;
     if (!ids || !values) return RADAR_STATUS_WRITE_FAILED;
@@ -109,7 +109,7 @@ uint16_t CRadarDevice::GetParameter(uint16_t command, uint16_t count, const uint
 }
 
 uint16_t CRadarDevice::SetParameter(uint16_t command, uint16_t count, const uint16_t* ids, const uint32_t* values,
-                                   int timeoutMs)
+                                    int timeoutMs)
 {
     if (count == 0) return RADAR_STATUS_OK;
     if (!ids || !values) return RADAR_STATUS_WRITE_FAILED;

@@ -102,7 +102,7 @@ private:
     void NotifySpeed(uint64_t rx, uint64_t tx);
 
     std::recursive_mutex m_lifeMutex;  // open and close
-    std::mutex m_commandMutex;         // one command exchange at a time
+    std::mutex m_commandMutex;  // one command exchange at a time
 
     std::mutex m_mutex;  // everything below, up to the listeners
     std::condition_variable m_ackCv;

@@ -11,11 +11,11 @@
 namespace hxdev {
 
 struct SerialLineSettings {
-    std::string portName;    // for messages: "ttyUSB0", "/dev/pts/3"
+    std::string portName;  // for messages: "ttyUSB0", "/dev/pts/3"
     std::string systemPath;  // what the port opens
     uint32_t baudRate = 115200;
     uint8_t dataBits = 8;
-    uint8_t parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    uint8_t parity = 0;  // 0 none, 1 odd, 2 even, 3 mark, 4 space
     uint8_t stopBits = 0;  // 0 one, 1 one and a half, 2 two
 };
 

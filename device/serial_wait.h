@@ -9,7 +9,9 @@ namespace hxdev {
 
 class SerialWaiter {
 public:
-    enum : unsigned { kReadable = 1, kHangUp = 2, kWoken = 4 };
+    enum : unsigned { kReadable = 1,
+                      kHangUp = 2,
+                      kWoken = 4 };
 
     SerialWaiter();
     ~SerialWaiter();

@@ -317,11 +317,13 @@ unsigned int CDownloadDlg::ThreadRun(CBaseThread*, intptr_t value)
     default: break;
     }
     if (m_cancelled && !m_closing) m_reporter->AppendInfo(FwText(strid::kCancelledTheCatalogueWasNot));
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_closing) return;
-        ShowCatalogueWait(false);
-        SetTaskWindowsEnabled(true);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (m_closing) return;
+            ShowCatalogueWait(false);
+            SetTaskWindowsEnabled(true);
+        },
+        Qt::QueuedConnection);
     return 0;
 }
 
@@ -364,14 +366,16 @@ void CDownloadDlg::RunListVersions()
         m_reporter->ShowMessage(CatalogueFailureText(m_catalogue, listing.failureText, cause), HX_CAPTION_NOTE, kBoxStyle);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, newer = listing.newer] {
-        if (m_closing) return;
-        for (const std::string& v : newer) m_versionCombo->addItem(QString::fromStdString(v));
-        if (m_versionCombo->count() > 0) {
-            m_versionCombo->setCurrentIndex(0);
-            SetCatalogueControlsEnabled(true);
-        }
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, newer = listing.newer] {
+            if (m_closing) return;
+            for (const std::string& v : newer) m_versionCombo->addItem(QString::fromStdString(v));
+            if (m_versionCombo->count() > 0) {
+                m_versionCombo->setCurrentIndex(0);
+                SetCatalogueControlsEnabled(true);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void CDownloadDlg::RunFetch()
@@ -384,9 +388,11 @@ void CDownloadDlg::RunFetch()
     if (!f.ok) return;
     std::string candidate = PartitionImageInPackage(f.packageFolder, m_downloader->SelectedPartition());
     if (candidate.empty()) candidate = FirstImageInPackage(f.packageFolder);
-    QMetaObject::invokeMethod(this, [this, candidate] {
-        if (!m_closing) SetImagePath(QString::fromStdString(candidate), false);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, candidate] {
+            if (!m_closing) SetImagePath(QString::fromStdString(candidate), false);
+        },
+        Qt::QueuedConnection);
 }
 
 int CDownloadDlg::OnNetFileCopyProgress(intptr_t, uint64_t received, uint64_t total, double speedKBps)

@@ -114,13 +114,13 @@ private:
     std::unique_ptr<CDownloadPageReporter> m_reporter;
     std::unique_ptr<CFirmwareDownloader> m_downloader;
     CUpgradeClient m_catalogue;
-    std::string m_taskVersion;     // the version the catalogue tasks fetch
-    std::string m_taskImage;       // the image the download task writes
-    std::string m_programFolder;   // for the worker
+    std::string m_taskVersion;  // the version the catalogue tasks fetch
+    std::string m_taskImage;  // the image the download task writes
+    std::string m_programFolder;  // for the worker
     uint32_t m_bootWaitMs = 10000;
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_cancelled{false};  // the catalogue wait's Cancel
-    QWidget* m_catalogueWait = nullptr;    // a window of its own: the page is disabled meanwhile
+    QWidget* m_catalogueWait = nullptr;  // a window of its own: the page is disabled meanwhile
     CBaseThread m_thread;
     std::vector<std::pair<const char*, QString>> m_imageFigureTexts;  // as the skin has them
 };

@@ -38,11 +38,15 @@ void CDownloadPageReporter::OnUiThread(const std::function<void()>& fn, bool wai
     };
     auto kept = std::make_shared<Kept>();
     std::future<void> done = kept->promise.get_future();
-    { std::lock_guard<std::mutex> l(m_handOver); }
+    {
+        std::lock_guard<std::mutex> l(m_handOver);
+    }
     QMetaObject::invokeMethod(
         m_page.data(),
         [this, fn, kept = std::move(kept)]() mutable {
-            { std::lock_guard<std::mutex> l(m_handOver); }
+            {
+                std::lock_guard<std::mutex> l(m_handOver);
+            }
             if (!m_detached) fn();
             kept.reset();
         },
@@ -61,7 +65,8 @@ void CDownloadPageReporter::SetText(const char* control, const std::string& text
         QWidget* w = Find(control);
         if (auto* l = qobject_cast<QLabel*>(w)) l->setText(LabelText(text));
         else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(LabelText(text));
-    }, false);
+    },
+               false);
 }
 
 void CDownloadPageReporter::SetProgress(const char* control, int64_t maximum, int64_t value)
@@ -71,14 +76,16 @@ void CDownloadPageReporter::SetProgress(const char* control, int64_t maximum, in
             if (maximum >= 0) bar->setRange(0, static_cast<int>(std::min<int64_t>(maximum, INT32_MAX)));
             bar->setValue(static_cast<int>(std::min<int64_t>(value, INT32_MAX)));
         }
-    }, false);
+    },
+               false);
 }
 
 void CDownloadPageReporter::SetVisible(const char* control, bool visible)
 {
     OnUiThread([=, this] {
         if (QWidget* w = Find(control)) w->setVisible(visible);
-    }, false);
+    },
+               false);
 }
 
 void CDownloadPageReporter::AppendInfo(const std::string& text)
@@ -90,7 +97,8 @@ void CDownloadPageReporter::AppendInfo(const std::string& text)
             edit->moveCursor(QTextCursor::End);
             edit->insertPlainText(t);
         }
-    }, false);
+    },
+               false);
 }
 
 void CDownloadPageReporter::ScrollInfoToEnd()
@@ -98,7 +106,8 @@ void CDownloadPageReporter::ScrollInfoToEnd()
     OnUiThread([this] {
         if (auto* edit = qobject_cast<QTextEdit*>(Find("DownloadInfoEdit")))
             edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
-    }, false);
+    },
+               false);
 }
 
 void CDownloadPageReporter::SetPartitions(const std::vector<std::pair<std::string, int>>& items, int selected)
@@ -109,7 +118,8 @@ void CDownloadPageReporter::SetPartitions(const std::vector<std::pair<std::strin
             for (const auto& [text, tag] : items) combo->addItem(UiText(text), tag);
             combo->setCurrentIndex(selected);
         }
-    }, false);
+    },
+               false);
 }
 
 int CDownloadPageReporter::ShowMessage(const std::string& text, int captionId, uint32_t style)

@@ -21,16 +21,26 @@ struct NamedControl {
     const char* kind;  // a class name the control must inherit
 };
 constexpr NamedControl kControls[] = {
-    {"RunningMode", "QLabel"},          {"DeviceId", "QLabel"},
-    {"DownLoadAppCombo", "QComboBox"},  {"DownloadingInfoLable", "QWidget"},
-    {"FileSize", "QLabel"},             {"FileVerifyNum", "QLabel"},
-    {"DownloadProgressText", "QLabel"}, {"DownloadProgress", "QProgressBar"},
-    {"DownloadInfoEdit", "QTextEdit"},  {"DownloadFilePath", "QLineEdit"},
-    {"UpdateFWInfoButton", "QAbstractButton"}, {"PathButton", "QAbstractButton"},
-    {"DownloadButton", "QAbstractButton"},     {"ClearEditButton", "QAbstractButton"},
-    {"CheckVersionButton", "QAbstractButton"}, {"VersionCombo", "QComboBox"},
-    {"GetFWButton", "QAbstractButton"},        {"GetFWAndDownloadButton", "QAbstractButton"},
-    {"GetVersionProgressText", "QLabel"},      {"GetVersionProgress", "QProgressBar"},
+    {"RunningMode", "QLabel"},
+    {"DeviceId", "QLabel"},
+    {"DownLoadAppCombo", "QComboBox"},
+    {"DownloadingInfoLable", "QWidget"},
+    {"FileSize", "QLabel"},
+    {"FileVerifyNum", "QLabel"},
+    {"DownloadProgressText", "QLabel"},
+    {"DownloadProgress", "QProgressBar"},
+    {"DownloadInfoEdit", "QTextEdit"},
+    {"DownloadFilePath", "QLineEdit"},
+    {"UpdateFWInfoButton", "QAbstractButton"},
+    {"PathButton", "QAbstractButton"},
+    {"DownloadButton", "QAbstractButton"},
+    {"ClearEditButton", "QAbstractButton"},
+    {"CheckVersionButton", "QAbstractButton"},
+    {"VersionCombo", "QComboBox"},
+    {"GetFWButton", "QAbstractButton"},
+    {"GetFWAndDownloadButton", "QAbstractButton"},
+    {"GetVersionProgressText", "QLabel"},
+    {"GetVersionProgress", "QProgressBar"},
 };
 
 QString Format(int id, const QString& a, const QString& b)

@@ -16,6 +16,6 @@ constexpr int kSkinMaxDepth = 64;
 struct SkinLoad {
     QWidget* skin = nullptr;  // child of the parent given; null when refused
     QString path;
-    QString error;            // empty when the skin loaded with every named control
+    QString error;  // empty when the skin loaded with every named control
 };
 SkinLoad LoadDownloadSkin(const QString& programFolder, QWidget* parent);

@@ -110,7 +110,7 @@ int Gdiplus_CalcFontSize(Graphics* graphics, const wchar_t* text, int boxWidth, 
     // Measured on the surface's device so points turn into its pixels; 96 dpi without one.
     QImage fallbackDevice(1, 1, QImage::Format_ARGB32);
     QPaintDevice* device = Drawable(graphics) && graphics->Painter()->device() ? graphics->Painter()->device()
-                                                                                : &fallbackDevice;
+                                                                               : &fallbackDevice;
     const bool rtl = format && (format->GetFormatFlags() & StringFormatFlagsDirectionRightToLeft);
     for (int n = startSize; n > 0; --n) {
         const Font font(faceName, static_cast<float>(n), style);

@@ -96,7 +96,9 @@ inline bool operator==(const Clsid& a, const Clsid& b)
 // String format flags and alignments.
 constexpr int StringFormatFlagsDirectionRightToLeft = 0x0001;
 constexpr int StringFormatFlagsNoWrap = 0x1000;
-enum StringAlignment : int { StringAlignmentNear = 0, StringAlignmentCenter = 1, StringAlignmentFar = 2 };
+enum StringAlignment : int { StringAlignmentNear = 0,
+                             StringAlignmentCenter = 1,
+                             StringAlignmentFar = 2 };
 
 // Font style bits.
 constexpr int FontStyleRegular = 0;

@@ -13,8 +13,8 @@
 bool SplitHookCommand(const std::string& text, std::vector<std::string>* words, std::string* error);
 
 struct DoneHookResult {
-    int exitCode = -1;   // the command's, or -1 when it did not end by itself
-    std::string error;   // empty when it exited 0
+    int exitCode = -1;  // the command's, or -1 when it did not end by itself
+    std::string error;  // empty when it exited 0
     int64_t elapsedMs = 0;  // from its start to its end (or to its stop at the bound)
 };
 

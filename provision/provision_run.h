@@ -33,8 +33,8 @@ public:
 struct ProvisionOptions {
     std::string port;
     bool forceFlash = false;
-    std::string outDir;   // where the report's record folder goes; empty: the current folder
-    std::string host;     // the bench PC, for the row
+    std::string outDir;  // where the report's record folder goes; empty: the current folder
+    std::string host;  // the bench PC, for the row
     std::string station, operatorName, lot;  // for the row (the command line's, else the recipe's)
     int attempt = 1;
     int64_t previousRun = 0;

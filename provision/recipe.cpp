@@ -58,7 +58,7 @@ bool NumberValue(const QJsonObject& o, const QString& key, const QString& where,
 bool NoDuplicateKeys(const QByteArray& text, std::string* error)
 {
     std::vector<QSet<QString>> keys;  // per open object
-    std::vector<bool> inObject;       // per open container
+    std::vector<bool> inObject;  // per open container
     bool expectKey = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];

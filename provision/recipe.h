@@ -14,7 +14,7 @@
 #include <string>
 
 struct RecipeFirmware {
-    std::string image;    // absolute path
+    std::string image;  // absolute path
     int partition = 0;
     std::string version;  // what the module must report after the flash
 };
@@ -25,7 +25,7 @@ struct RecipeThresholds {
 };
 
 struct ProvisionRecipe {
-    std::string path;    // the recipe file itself
+    std::string path;  // the recipe file itself
     std::string sha256;  // of the file's bytes, lower-case hex
     std::string name;
     std::optional<RecipeFirmware> firmware;

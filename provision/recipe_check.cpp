@@ -6,7 +6,6 @@
 #include "device/common/base_string.h"
 #include "device/common/file_sha256.h"
 
-
 #include <cstdio>
 
 namespace {

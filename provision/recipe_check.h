@@ -13,7 +13,7 @@
 constexpr uint64_t kParamFileMaxBytes = 4u * 1024u * 1024u;
 
 struct RecipeFileSums {
-    std::string image;       // lower-case hex; empty when the recipe has no image
+    std::string image;  // lower-case hex; empty when the recipe has no image
     std::string parameters;  // likewise for the parameter file
 };
 

@@ -13,18 +13,18 @@
 #include <vector>
 
 struct ProvisionStepResult {
-    std::string name;     // "identify", "flash", "verify-version", "parameters", "thresholds", "report"
+    std::string name;  // "identify", "flash", "verify-version", "parameters", "thresholds", "report"
     std::string outcome;  // "ok", "failed", "skipped"
     int exitCode = 0;
     int64_t durationMs = 0;
-    std::string detail;   // one line: what the step did or why it failed
+    std::string detail;  // one line: what the step did or why it failed
 };
 
 struct ProvisionRunResult {
     int64_t id = 0;
     std::string serial, port, recipe, recipeSha256, host;
     std::string started, finished;  // UTC, ISO 8601 ("2026-12-21T16:55:03.120Z"); finished empty while running
-    std::string outcome;            // "unfinished", "ok", or the name of the failing step
+    std::string outcome;  // "unfinished", "ok", or the name of the failing step
     int exitCode = -1;
     std::string versionBefore, versionAfter, reportPath;
     std::string reportVerdict;  // "PASS" or "FAIL" as the report gave it; empty: no report made
@@ -34,14 +34,14 @@ struct ProvisionRunResult {
     // generation), the power interference state it reports (empty: not read).
     std::string imageSha256, paramsSha256, thresholds, disturbedGates, powerInterference;
     std::string station, operatorName, lot;
-    int attempt = 1;          // 1, or the retry's number
+    int attempt = 1;  // 1, or the retry's number
     int64_t previousRun = 0;  // the earlier attempt's id; 0 for a first attempt
     std::vector<ProvisionStepResult> steps;
 };
 
 struct ResultsFilter {
     std::string serial;  // empty: every module
-    std::string since;   // ISO 8601 date or date-time; empty: every run
+    std::string since;  // ISO 8601 date or date-time; empty: every run
     std::string outcome, recipe, station, lot, operatorName;  // empty: any
 };
 

@@ -247,7 +247,7 @@ private:
     ReportScanCounters m_counters;
     std::string m_capturePath;
     std::vector<double> m_pendingRanges;  // decoded, not yet on the range chart
-    bool m_rangeRefill = false;           // too many pending: draw the curve again from the history
+    bool m_rangeRefill = false;  // too many pending: draw the curve again from the history
     bool m_newEnergies = false;
     double m_latestMovingDb[RADAR_GATE_COUNT] = {};
     double m_latestMotionlessDb[RADAR_GATE_COUNT] = {};

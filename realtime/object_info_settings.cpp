@@ -8,24 +8,24 @@ namespace {
 
 constexpr const char* kElement = "ObjectInfo";
 
-#define HX_OBJECT_INFO_INTS(X)                                                                                                   \
-    X(SaveRadarData)                                                                                                             \
-    X(MotionWaveWnd_ValueAutoScale)                                                                                              \
-    X(MotionWaveWnd_ValueDisplayMin)                                                                                             \
-    X(MotionWaveWnd_ValueDisplayMax)                                                                                             \
-    X(MotionWaveWnd_WaveLineWidth)                                                                                               \
-    X(MotionlessWaveWnd_ValueAutoScale)                                                                                          \
-    X(MotionlessWaveWnd_ValueDisplayMin)                                                                                         \
-    X(MotionlessWaveWnd_ValueDisplayMax)                                                                                         \
-    X(MotionlessWaveWnd_WaveLineWidth)                                                                                           \
+#define HX_OBJECT_INFO_INTS(X)           \
+    X(SaveRadarData)                     \
+    X(MotionWaveWnd_ValueAutoScale)      \
+    X(MotionWaveWnd_ValueDisplayMin)     \
+    X(MotionWaveWnd_ValueDisplayMax)     \
+    X(MotionWaveWnd_WaveLineWidth)       \
+    X(MotionlessWaveWnd_ValueAutoScale)  \
+    X(MotionlessWaveWnd_ValueDisplayMin) \
+    X(MotionlessWaveWnd_ValueDisplayMax) \
+    X(MotionlessWaveWnd_WaveLineWidth)   \
     X(DistanceWaveWnd_WaveLineWidth)
 
-#define HX_OBJECT_INFO_COLOURS(X)                                                                                                \
-    X(MotionWaveWnd_ActiveColor)                                                                                                 \
-    X(MotionWaveWnd_InactiveColor)                                                                                               \
-    X(MotionlessWaveWnd_ActiveColor)                                                                                             \
-    X(MotionlessWaveWnd_InactiveColor)                                                                                           \
-    X(DistanceWaveWnd_ActiveColor)                                                                                               \
+#define HX_OBJECT_INFO_COLOURS(X)      \
+    X(MotionWaveWnd_ActiveColor)       \
+    X(MotionWaveWnd_InactiveColor)     \
+    X(MotionlessWaveWnd_ActiveColor)   \
+    X(MotionlessWaveWnd_InactiveColor) \
+    X(DistanceWaveWnd_ActiveColor)     \
     X(DistanceWaveWnd_InactiveColor)
 
 }  // namespace

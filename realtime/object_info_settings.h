@@ -10,7 +10,7 @@
 struct ObjectInfoSettings {
     int32_t SaveRadarData = 1;
     double RadarDataFPS = kNominalReportsPerSecond;
-    uint32_t MotionWaveWnd_ActiveColor = 0xFF000000;    // plot background, colour-reference form
+    uint32_t MotionWaveWnd_ActiveColor = 0xFF000000;  // plot background, colour-reference form
     uint32_t MotionWaveWnd_InactiveColor = 0xBFC3C3C3;  // overlay, ARGB form
     int32_t MotionWaveWnd_ValueAutoScale = 0;
     int32_t MotionWaveWnd_ValueDisplayMin = 0;
@@ -22,7 +22,7 @@ struct ObjectInfoSettings {
     int32_t MotionlessWaveWnd_ValueDisplayMin = 0;
     int32_t MotionlessWaveWnd_ValueDisplayMax = 100;
     int32_t MotionlessWaveWnd_WaveLineWidth = 5;
-    uint32_t DistanceWaveWnd_ActiveColor = 0xFFC3C3C3;    // presence shading, ARGB form
+    uint32_t DistanceWaveWnd_ActiveColor = 0xFFC3C3C3;  // presence shading, ARGB form
     uint32_t DistanceWaveWnd_InactiveColor = 0xFF000000;  // plot background, colour-reference form
     int32_t DistanceWaveWnd_WaveLineWidth = 5;
 };

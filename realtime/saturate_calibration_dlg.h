@@ -23,7 +23,9 @@ class QPushButton;
 class CSaturateCalibrationDlg : public QDialog, public IThreadFuncInterface {
     Q_OBJECT
 public:
-    enum : int { kPrepareButton = 5001, kStartButton = 5002, kStateText = 5003 };
+    enum : int { kPrepareButton = 5001,
+                 kStartButton = 5002,
+                 kStateText = 5003 };
 
     explicit CSaturateCalibrationDlg(QWidget* parent = nullptr);
     ~CSaturateCalibrationDlg() override;
@@ -47,8 +49,8 @@ public:
 signals:
     // The check's start step began (true) or ended (false): the page keeps its Start disabled.
     void checkRunningChanged(bool running);
-public:
 
+public:
     unsigned int ThreadRun(CBaseThread* thread, intptr_t value) override;
 
 protected:

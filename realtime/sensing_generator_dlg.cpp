@@ -99,7 +99,7 @@ void CSensingGeneratorDlg::OnInitDialog()
     m_closeButton = qobject_cast<QPushButton*>(Item(kCloseButton));
 
     const std::pair<CDigitalEdit*, double> edits[] = {{m_movingEdit, m_movingCoefficient},
-                                                       {m_motionlessEdit, m_motionlessCoefficient}};
+                                                      {m_motionlessEdit, m_motionlessCoefficient}};
     for (const auto& [edit, value] : edits) {
         if (!edit) continue;
         edit->setText(FormatTwoDecimals(value));

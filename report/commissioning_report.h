@@ -17,8 +17,8 @@
 constexpr double kReportLowMarginDb = 3.0;
 
 struct ReportCaptureFile {
-    std::string name;    // file name without folder
-    std::string path;    // as given
+    std::string name;  // file name without folder
+    std::string path;  // as given
     std::string sha256;  // lower-case hex
     uint64_t bytes = 0;
 };
@@ -31,16 +31,18 @@ struct ReportGateMargin {
     bool lowMoving = false, lowMotionless = false;
     bool low = false;  // either margin low
     double fromMetres = 0, toMetres = 0;  // the gate's stretch of range
-    bool inDetectionRange = false;        // it starts before DetectRangeMax
-    uint64_t falseTriggers = 0;           // empty-room reports over the trigger threshold
-    uint64_t walkTriggers = 0;            // walk-through reports over it
-    bool walkDetected = false;            // the walk exceeded the trigger threshold at least once
-    bool pass = false;                    // the verdict (ReportVerdictHolds)
+    bool inDetectionRange = false;  // it starts before DetectRangeMax
+    uint64_t falseTriggers = 0;  // empty-room reports over the trigger threshold
+    uint64_t walkTriggers = 0;  // walk-through reports over it
+    bool walkDetected = false;  // the walk exceeded the trigger threshold at least once
+    bool pass = false;  // the verdict (ReportVerdictHolds)
 };
 
 // Where an identity value came from: read from the module, given on the command line for an
 // offline report, or not known at all.
-enum class ReportValueSource { NotKnown, Module, Given };
+enum class ReportValueSource { NotKnown,
+                               Module,
+                               Given };
 
 struct ReportIdentityValue {
     std::string text;  // empty unless known
@@ -54,10 +56,10 @@ struct ReportCustomer {
 
 struct CommissioningReport {
     bool chinese = false;
-    std::string created;      // local date and time with the UTC offset, "2026-12-21 17:30:05 +01:00"
+    std::string created;  // local date and time with the UTC offset, "2026-12-21 17:30:05 +01:00"
     std::string toolVersion;
-    bool live = false;        // measured on a connected module (else from capture files)
-    std::string port;         // live only
+    bool live = false;  // measured on a connected module (else from capture files)
+    std::string port;  // live only
     ReportIdentityValue firmwareVersion, runningPartition, serialNumber;
     ReportCustomer customer;
     // The recording's first and last moment as the created time is written; empty when not known
@@ -66,7 +68,7 @@ struct CommissioningReport {
     RadarOperatorConfig params;
     bool powerMeasured = false;  // the power interference state was read from the module
     std::string paramsSource;  // "module" or the parameter file's path
-    std::string referencePath; // empty: no reference
+    std::string referencePath;  // empty: no reference
     RadarOperatorConfig reference;
     std::vector<ParamDifference> differences;  // file = the reference, module = the report's value
     double recordedSeconds = 0;

@@ -36,14 +36,14 @@ struct ReportInputs {
     std::string recordingStarted, recordingEnded;  // ReportTimeText; empty when not known
     RadarOperatorConfig params;  // the module's parameters (thresholds, power interference)
     bool powerMeasured = false;
-    std::string paramsSource;    // "module" or a parameter file's path
-    std::string referencePath;   // a parameter file to compare with; loaded here
+    std::string paramsSource;  // "module" or a parameter file's path
+    std::string referencePath;  // a parameter file to compare with; loaded here
     std::vector<std::string> emptyFiles;  // the empty room's capture files
-    double emptySeconds = 0;     // its measured length; 0: not known
-    std::vector<std::string> walkFiles;   // a walk-through's (optional)
+    double emptySeconds = 0;  // its measured length; 0: not known
+    std::vector<std::string> walkFiles;  // a walk-through's (optional)
     double walkSeconds = 0;
     double marginDb = kReportLowMarginDb;  // the margin the verdict asks for
-    std::string comparePath;     // an earlier report's JSON to compare with (optional)
+    std::string comparePath;  // an earlier report's JSON to compare with (optional)
     // How the report names the reference and the earlier report (a record's copies keep the
     // names they were given); empty: their paths.
     std::string referenceShown, compareShown;
@@ -52,8 +52,8 @@ struct ReportInputs {
 
 enum class ReportBuildStatus {
     Ok,
-    FileError,    // a file could not be read (error names it)
-    NoReports,    // the recording holds no report
+    FileError,  // a file could not be read (error names it)
+    NoReports,  // the recording holds no report
     Interrupted,  // stop was raised
 };
 

@@ -8,9 +8,9 @@
 struct CommissioningReport;
 
 struct ReportComparison {
-    std::string path;           // the earlier report's JSON, as given
-    std::string created;        // when the earlier report was made
-    std::string serialBefore;   // its serial ("" when it had none)
+    std::string path;  // the earlier report's JSON, as given
+    std::string created;  // when the earlier report was made
+    std::string serialBefore;  // its serial ("" when it had none)
     std::string firmwareBefore, firmwareAfter;  // "" when not known
     bool firmwareChanged = false;
     struct Parameter {

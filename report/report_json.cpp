@@ -38,7 +38,8 @@ std::string TextOrNull(const std::string& s) { return s.empty() ? std::string("n
 std::string Identity(const char* key, const ReportIdentityValue& v)
 {
     const bool known = v.source != ReportValueSource::NotKnown && !v.text.empty();
-    const char* source = !known ? "null" : v.source == ReportValueSource::Given ? "\"given\"" : "\"module\"";
+    const char* source = !known ? "null" : v.source == ReportValueSource::Given ? "\"given\""
+                                                                                : "\"module\"";
     return std::string(",\"") + key + "\":" + (known ? Quote(v.text) : std::string("null")) + ",\"" + key +
            "_source\":" + source;
 }

@@ -10,14 +10,15 @@
 #include <string>
 
 struct ReportDocuments {
-    std::string pdf;   // the A4 PDF
+    std::string pdf;  // the A4 PDF
     std::string json;  // the JSON object and a newline
 };
 
 // Needs a QGuiApplication (the PDF's fonts).
 bool RenderReportDocuments(const CommissioningReport& report, ReportDocuments* out, std::string* error);
 
-enum class ReportFileKind { Pdf, Json };
+enum class ReportFileKind { Pdf,
+                            Json };
 
 // True when a PDF or JSON of ours could be written at path: nothing there, or a regular file
 // that is a report of ours of that kind, or any regular file with force. Else false with the

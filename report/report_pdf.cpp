@@ -59,9 +59,9 @@ struct Cell {
 
 struct Column {
     QString header;
-    bool right = false;     // numbers: right-aligned
+    bool right = false;  // numbers: right-aligned
     bool anywhere = false;  // may break inside a word (hashes, paths)
-    bool fixed = false;     // never narrower than its widest text (numbers, short words)
+    bool fixed = false;  // never narrower than its widest text (numbers, short words)
 };
 
 // A heading over several columns (first column, count).
@@ -470,7 +470,9 @@ void WalkChart(Pages& pages, const CommissioningReport& r, bool zh)
     const double w = pages.Width(), h = w * 0.36;
     pages.Need(h + pages.LineHeight(7.5) * 3);
     const double seconds = std::max(r.walkSeconds, 1.0);
-    const double step = seconds > 120 ? 30 : seconds > 30 ? 10 : seconds > 10 ? 2 : 1;
+    const double step = seconds > 120 ? 30 : seconds > 30 ? 10
+                                         : seconds > 10   ? 2
+                                                          : 1;
     const double top = std::max(1.0, std::ceil(std::max(r.params.DetectRangeMax, RADAR_GATE_COUNT * kNominalGateMetres)));
     Axis y{0, top, top > 10 ? 2.0 : 1.0, 0};
     Axis x{0, std::ceil(seconds / step) * step, step, 0};
@@ -650,9 +652,9 @@ bool RenderCommissioningReportPdf(const CommissioningReport& r, std::string* out
                              {QString::number(m.falseTriggers), c},
                              {Num(m.triggerMargin) + (m.lowMoving ? " !" : ""), m.lowMoving ? kRed : QColor(Qt::black)},
                              {Num(m.motionlessMargin) + (m.lowMotionless ? " !" : ""), m.lowMotionless ? kRed : QColor(Qt::black)},
-                             {!r.haveWalk ? QString("-")
-                                          : !m.inDetectionRange ? T(ReportText::OutsideRange, zh)
-                                                                : T(m.walkDetected ? ReportText::Yes : ReportText::No, zh),
+                             {!r.haveWalk           ? QString("-")
+                              : !m.inDetectionRange ? T(ReportText::OutsideRange, zh)
+                                                    : T(m.walkDetected ? ReportText::Yes : ReportText::No, zh),
                               r.haveWalk && m.inDetectionRange && !m.walkDetected ? kRed : QColor(Qt::black)},
                              PassCell(m.pass, zh)});
         }
@@ -676,14 +678,11 @@ bool RenderCommissioningReportPdf(const CommissioningReport& r, std::string* out
         for (int g = 0; g < RADAR_GATE_COUNT; ++g) {
             const ReportGateMargin& m = r.margins[g];
             const QColor c = m.low ? kRed : QColor(Qt::black);
-            margins.push_back({{QString::number(g), c}, {Num(m.trigger), c}, {Num(m.movingMax), c}, {Num(m.movingMean), c},
-                               {Num(m.triggerMargin), c}, {Num(m.motionless), c}, {Num(m.motionlessMax), c},
-                               {Num(m.motionlessMean), c}, {Num(m.motionlessMargin), c}, {m.low ? "!" : "", c, true}});
+            margins.push_back({{QString::number(g), c}, {Num(m.trigger), c}, {Num(m.movingMax), c}, {Num(m.movingMean), c}, {Num(m.triggerMargin), c}, {Num(m.motionless), c}, {Num(m.motionlessMax), c}, {Num(m.motionlessMean), c}, {Num(m.motionlessMargin), c}, {m.low ? "!" : "", c, true}});
         }
         const QString tr = T(ReportText::Threshold, zh), mx = T(ReportText::Maximum, zh), mn = T(ReportText::MeanOfDb, zh),
                       mg = T(ReportText::Margin, zh);
-        pages.Table({{T(ReportText::Gate, zh), true, false, true}, {tr, true}, {mx, true}, {mn, true}, {mg, true},
-                     {tr, true}, {mx, true}, {mn, true}, {mg, true}, {"!", false, false, true}},
+        pages.Table({{T(ReportText::Gate, zh), true, false, true}, {tr, true}, {mx, true}, {mn, true}, {mg, true}, {tr, true}, {mx, true}, {mn, true}, {mg, true}, {"!", false, false, true}},
                     margins,
                     {{T(ReportText::MovingChart, zh), 1, 4}, {T(ReportText::MotionlessChart, zh), 5, 4}});
         pages.Paragraph(T(r.lowMarginGates ? ReportText::LowMarginNote : ReportText::LowMarginNone, zh).arg(Num(r.marginDb)),
@@ -709,11 +708,9 @@ bool RenderCommissioningReportPdf(const CommissioningReport& r, std::string* out
                 std::vector<std::vector<Cell>> changed;
                 for (const auto& p : c.parameters) {
                     const int decimals = p.unit == "s" ? 0 : 2;
-                    changed.push_back({{QString::fromStdString(p.attribute)}, {ReadableName(p.attribute, r, zh)},
-                                       {Num(p.before, decimals)}, {Num(p.after, decimals), kRed}, {QString::fromStdString(p.unit)}});
+                    changed.push_back({{QString::fromStdString(p.attribute)}, {ReadableName(p.attribute, r, zh)}, {Num(p.before, decimals)}, {Num(p.after, decimals), kRed}, {QString::fromStdString(p.unit)}});
                 }
-                pages.Table({{T(ReportText::Attribute, zh)}, {T(ReportText::Name, zh)}, {T(ReportText::Before, zh), true, false, true},
-                             {T(ReportText::Now, zh), true, false, true}, {T(ReportText::Unit, zh), false, false, true}},
+                pages.Table({{T(ReportText::Attribute, zh)}, {T(ReportText::Name, zh)}, {T(ReportText::Before, zh), true, false, true}, {T(ReportText::Now, zh), true, false, true}, {T(ReportText::Unit, zh), false, false, true}},
                             changed);
             }
             std::vector<std::vector<Cell>> gates;
@@ -722,14 +719,10 @@ bool RenderCommissioningReportPdf(const CommissioningReport& r, std::string* out
                 auto cell = [&](double before, double after) {
                     return Cell{Num(after), std::fabs(before - after) >= 0.005 ? kRed : QColor(Qt::black)};
                 };
-                gates.push_back({{QString::number(g)}, {Num(m.triggerBefore)}, cell(m.triggerBefore, m.triggerAfter),
-                                 {Num(m.triggerMarginBefore)}, cell(m.triggerMarginBefore, m.triggerMarginAfter),
-                                 {Num(m.motionlessBefore)}, cell(m.motionlessBefore, m.motionlessAfter),
-                                 {Num(m.motionlessMarginBefore)}, cell(m.motionlessMarginBefore, m.motionlessMarginAfter)});
+                gates.push_back({{QString::number(g)}, {Num(m.triggerBefore)}, cell(m.triggerBefore, m.triggerAfter), {Num(m.triggerMarginBefore)}, cell(m.triggerMarginBefore, m.triggerMarginAfter), {Num(m.motionlessBefore)}, cell(m.motionlessBefore, m.motionlessAfter), {Num(m.motionlessMarginBefore)}, cell(m.motionlessMarginBefore, m.motionlessMarginAfter)});
             }
             const QString before = T(ReportText::Before, zh), now = T(ReportText::Now, zh);
-            pages.Table({{T(ReportText::Gate, zh), true, false, true}, {before, true}, {now, true}, {before, true}, {now, true},
-                         {before, true}, {now, true}, {before, true}, {now, true}},
+            pages.Table({{T(ReportText::Gate, zh), true, false, true}, {before, true}, {now, true}, {before, true}, {now, true}, {before, true}, {now, true}, {before, true}, {now, true}},
                         gates,
                         {{T(ReportText::Threshold, zh) + " (" + T(ReportText::MovingChart, zh) + ")", 1, 2},
                          {T(ReportText::TriggerMargin, zh), 3, 2},
@@ -739,8 +732,7 @@ bool RenderCommissioningReportPdf(const CommissioningReport& r, std::string* out
 
         pages.Heading(T(ReportText::Parameters, zh));
         const bool ref = !r.referencePath.empty();
-        std::vector<Column> cols = {{T(ReportText::Attribute, zh)}, {T(ReportText::Name, zh)},
-                                    {T(ReportText::Value, zh), true, false, true}, {T(ReportText::Unit, zh), false, false, true}};
+        std::vector<Column> cols = {{T(ReportText::Attribute, zh)}, {T(ReportText::Name, zh)}, {T(ReportText::Value, zh), true, false, true}, {T(ReportText::Unit, zh), false, false, true}};
         if (ref) {
             cols.push_back({T(ReportText::Reference, zh), true, false, true});
             cols.push_back({"", false, false, true});
@@ -751,8 +743,7 @@ bool RenderCommissioningReportPdf(const CommissioningReport& r, std::string* out
             bool differs = false;
             for (const ParamDifference& d : r.differences) differs |= d.attribute == f.attribute;
             const QColor c = differs ? kRed : QColor(Qt::black);
-            std::vector<Cell> row = {{QString::fromStdString(f.attribute), c}, {ReadableName(f.attribute, r, zh), c},
-                                     {Num(f.Get(r.params), decimals), c}, {QString::fromStdString(f.Unit()), c}};
+            std::vector<Cell> row = {{QString::fromStdString(f.attribute), c}, {ReadableName(f.attribute, r, zh), c}, {Num(f.Get(r.params), decimals), c}, {QString::fromStdString(f.Unit()), c}};
             if (ref) {
                 row.push_back({Num(f.Get(r.reference), decimals), c});
                 row.push_back({differs ? T(ReportText::Differs, zh) : QString(), c});

@@ -8,8 +8,8 @@
 #include <span>
 
 enum class DlgControlKind {
-    Static,        // text label
-    Picture,       // static holding a picture or owner-drawn content (charts, status picture)
+    Static,  // text label
+    Picture,  // static holding a picture or owner-drawn content (charts, status picture)
     Edit,
     Button,
     DefPushButton,
@@ -18,15 +18,15 @@ enum class DlgControlKind {
     GroupBox,
     ComboBox,
     Progress,
-    Custom,        // a window of the program's own class
+    Custom,  // a window of the program's own class
 };
 
 // Style bits the widgets honour (others are implied by the kind).
 enum DlgStyle : uint32_t {
-    DLG_STYLE_HIDDEN = 1u << 0,     // created invisible
+    DLG_STYLE_HIDDEN = 1u << 0,  // created invisible
     DLG_STYLE_DISABLED = 1u << 1,
-    DLG_STYLE_CENTER = 1u << 2,     // centred text
-    DLG_STYLE_RIGHT = 1u << 3,      // right-aligned text
+    DLG_STYLE_CENTER = 1u << 2,  // centred text
+    DLG_STYLE_RIGHT = 1u << 3,  // right-aligned text
     DLG_STYLE_READONLY = 1u << 4,
     DLG_STYLE_NUMBER = 1u << 5,
     DLG_STYLE_MULTILINE = 1u << 6,
@@ -38,17 +38,17 @@ enum DlgStyle : uint32_t {
 };
 
 struct DlgControl {
-    int id;                 // control id (-1 for an unnamed static)
+    int id;  // control id (-1 for an unnamed static)
     DlgControlKind kind;
-    int x, y, cx, cy;       // dialog units
-    const char* textEn;     // UTF-8; "" when none
+    int x, y, cx, cy;  // dialog units
+    const char* textEn;  // UTF-8; "" when none
     const char* textZh;
     uint32_t style;
 };
 
 struct DlgTemplate {
     int id;
-    int cx, cy;             // client size in dialog units
+    int cx, cy;  // client size in dialog units
     const char* captionEn;
     const char* captionZh;
     std::span<const DlgControl> controls;

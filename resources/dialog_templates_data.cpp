@@ -221,7 +221,8 @@ constexpr DlgTemplate kTemplates[] = {
     {5000, 202, 88, "Saturation Detection", "饱和检测", kSaturationDetection},
 };
 
-constexpr bool TemplatesAscending() {
+constexpr bool TemplatesAscending()
+{
     for (std::size_t i = 1; i < std::size(kTemplates); ++i) {
         if (kTemplates[i - 1].id >= kTemplates[i].id) return false;
     }

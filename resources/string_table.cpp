@@ -4,7 +4,8 @@
 
 namespace {
 
-const StringTableEntry* FindEntry(int id) {
+const StringTableEntry* FindEntry(int id)
+{
     const auto table = AllStrings();
     const auto it = std::lower_bound(table.begin(), table.end(), id,
                                      [](const StringTableEntry& e, int key) { return e.id < key; });
@@ -13,7 +14,8 @@ const StringTableEntry* FindEntry(int id) {
 
 }  // namespace
 
-const char* LoadStringUtf8(int id, UiLanguage lang) {
+const char* LoadStringUtf8(int id, UiLanguage lang)
+{
     const StringTableEntry* e = FindEntry(id);
     if (!e) return "";
     return lang == UiLanguage::Chinese ? e->zh : e->en;

@@ -404,7 +404,8 @@ constexpr StringTableEntry kStrings[] = {
     {10956, "Connect the module and start the realtime view first.", "请先连接模块并开始实时显示。"},
 };
 
-constexpr bool StrictlyAscending() {
+constexpr bool StrictlyAscending()
+{
     for (std::size_t i = 1; i < std::size(kStrings); ++i) {
         if (kStrings[i - 1].id >= kStrings[i].id) return false;
     }

@@ -13,20 +13,23 @@ struct LanguageState {
     std::atomic<UiLanguage> current{UiLanguage::English};
 };
 
-LanguageState& State() {
+LanguageState& State()
+{
     static LanguageState state;
     return state;
 }
 
 // Locale names are case-insensitive ("zh-cn" from the settings file, "zh-CN" elsewhere).
-bool StartsWithZhDash(const std::string& name) {
+bool StartsWithZhDash(const std::string& name)
+{
     return name.size() >= 3 && (name[0] == 'z' || name[0] == 'Z') &&
            (name[1] == 'h' || name[1] == 'H') && name[2] == '-';
 }
 
 }  // namespace
 
-void SetProcessPreferredUILanguages(const std::vector<std::string>& languages) {
+void SetProcessPreferredUILanguages(const std::vector<std::string>& languages)
+{
     LanguageState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     s.languages = languages;
@@ -34,7 +37,8 @@ void SetProcessPreferredUILanguages(const std::vector<std::string>& languages) {
     s.current.store(chinese ? UiLanguage::Chinese : UiLanguage::English, std::memory_order_release);
 }
 
-std::vector<std::string> GetProcessPreferredUILanguages() {
+std::vector<std::string> GetProcessPreferredUILanguages()
+{
     LanguageState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     return s.languages;

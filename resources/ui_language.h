@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-enum class UiLanguage { English = 1033, Chinese = 2052 };
+enum class UiLanguage { English = 1033,
+                        Chinese = 2052 };
 
 // Locale names in order of preference, e.g. {"zh-CN"} or {"en-US"}.
 void SetProcessPreferredUILanguages(const std::vector<std::string>& languages);

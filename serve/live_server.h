@@ -24,14 +24,14 @@ class QWebSocket;
 
 struct LiveServerOptions {
     std::string address = "127.0.0.1";
-    int port = 8642;            // 0: any free port
-    std::string token;          // empty: none (a loopback address only)
-    std::string webRoot;        // the page's folder
-    std::string chartRoot;      // the chart library's folder
-    bool chinese = false;       // the settings' language
-    int maxClients = 256;       // live sockets at once
-    size_t clientQueue = 64;    // records waiting for one client
-    int messageIntervalMs = 50; // per module: at most 20 messages a second
+    int port = 8642;  // 0: any free port
+    std::string token;  // empty: none (a loopback address only)
+    std::string webRoot;  // the page's folder
+    std::string chartRoot;  // the chart library's folder
+    bool chinese = false;  // the settings' language
+    int maxClients = 256;  // live sockets at once
+    size_t clientQueue = 64;  // records waiting for one client
+    int messageIntervalMs = 50;  // per module: at most 20 messages a second
 };
 
 class LiveServer : public QAbstractHttpServer {

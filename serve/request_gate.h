@@ -14,7 +14,7 @@ class QTcpSocket;
 
 struct GateLimits {
     int maxConnections = 512;  // open sockets, live sockets included
-    int maxPending = 256;      // sockets whose head has not come yet
+    int maxPending = 256;  // sockets whose head has not come yet
     int headTimeoutMs = 5000;
 };
 

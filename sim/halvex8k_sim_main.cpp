@@ -13,7 +13,8 @@ volatile std::sig_atomic_t g_quit = 0;
 extern "C" void OnSignal(int) { g_quit = 1; }
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::vector<std::string> args(argv + 1, argv + argc);
     hxsim::SimCommandLine cl;
     std::string error;

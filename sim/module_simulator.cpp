@@ -29,24 +29,28 @@ constexpr uint64_t kSaturationCheckMs = 400;  // between the start command and t
 constexpr int kBootLoaderBaud = 115200;
 constexpr size_t kMaxReceivedLog = 10000;
 
-std::vector<uint8_t> StatusOnly(uint16_t s) {
+std::vector<uint8_t> StatusOnly(uint16_t s)
+{
     std::vector<uint8_t> v;
     PutU16(v, s);
     return v;
 }
-std::vector<uint8_t> StatusValue16(uint16_t s, uint16_t value) {
+std::vector<uint8_t> StatusValue16(uint16_t s, uint16_t value)
+{
     std::vector<uint8_t> v;
     PutU16(v, s);
     PutU16(v, value);
     return v;
 }
-std::vector<uint8_t> StatusValue32(uint16_t s, uint32_t value) {
+std::vector<uint8_t> StatusValue32(uint16_t s, uint32_t value)
+{
     std::vector<uint8_t> v;
     PutU16(v, s);
     PutU32(v, value);
     return v;
 }
-std::vector<uint8_t> StatusText(uint16_t s, const std::string& text) {
+std::vector<uint8_t> StatusText(uint16_t s, const std::string& text)
+{
     std::vector<uint8_t> v;
     PutU16(v, s);
     PutU16(v, static_cast<uint16_t>(text.size()));
@@ -56,7 +60,8 @@ std::vector<uint8_t> StatusText(uint16_t s, const std::string& text) {
 }  // namespace
 
 struct ModuleSimulator::Impl {
-    enum class Boot { App, BootLoader };
+    enum class Boot { App,
+                      BootLoader };
 
     explicit Impl(const SimOptions& o)
         : opt(o),
@@ -64,41 +69,48 @@ struct ModuleSimulator::Impl {
           out(rng, faults),
           reader(static_cast<size_t>(std::max(o.maxFrame, 0))),
           scene(static_cast<uint64_t>(o.seed) * 7919u + 17u),
-          firmware(o.version) {
+          firmware(o.version)
+    {
         params.Set(param::kPowerInterference, PackInterference(o.powerInterferenceState, o.powerInterferenceKHz));
         inBootLoader = o.startInBootLoader;
         ScheduleNextFrame(0);
     }
 
-    static uint32_t PackInterference(uint16_t state, uint16_t khz) {
+    static uint32_t PackInterference(uint16_t state, uint16_t khz)
+    {
         return static_cast<uint32_t>(state) | (static_cast<uint32_t>(khz) << 16);
     }
 
     // ---- configuration that tests may change at any time through Options()/Faults()
     int FrameRate() const { return std::clamp(opt.frameRateHz, 1, 1000); }
-    uint32_t FwPacketMax() const {
+    uint32_t FwPacketMax() const
+    {
         const int m = opt.fwPacketMax > 0 ? opt.fwPacketMax : opt.maxFrame;
         return static_cast<uint32_t>(std::clamp(m, 1, 0xFFFF));
     }
-    size_t FrameLimit() const {
+    size_t FrameLimit() const
+    {
         // The boot loader's buffer holds one announced packet plus the last packet's pad bytes,
         // and always the file information.
         if (inBootLoader) return std::max<size_t>(FwPacketMax() + 3, kCmdOverhead + 12);
         return static_cast<size_t>(std::max(opt.maxFrame, 0));
     }
-    void ApplyPacing() {
+    void ApplyPacing()
+    {
         out.SetPacing(opt.pace ? (inBootLoader ? kBootLoaderBaud : std::max(opt.baud, 1)) : 0);
     }
     bool LinkUp() const { return !(faults.dropLinkAtMs >= 0 && static_cast<int64_t>(now) >= faults.dropLinkAtMs); }
     bool Offline() const { return rebootAt != kNever; }
 
     // ---- time
-    void ScheduleNextFrame(uint64_t fromMs) {
+    void ScheduleNextFrame(uint64_t fromMs)
+    {
         nextFrameUs = fromMs * 1000 + 1000000 / static_cast<uint64_t>(FrameRate());
     }
     uint64_t NextFrameMs() const { return (nextFrameUs + 999) / 1000; }
 
-    void AdvanceTo(uint64_t target) {
+    void AdvanceTo(uint64_t target)
+    {
         for (;;) {
             const uint64_t frameAt = Offline() ? kNever : NextFrameMs();
             const uint64_t next = std::min({frameAt, rebootAt, powerCycleAt});
@@ -119,7 +131,8 @@ struct ModuleSimulator::Impl {
         out.Advance(now);
     }
 
-    void ProduceFrame() {
+    void ProduceFrame()
+    {
         const bool interference = (params.Get(param::kPowerInterference) & 0xFFFF) == 2;
         scene.SetPersonEnabled(opt.scenePerson);
         scene.SetInterference(interference);
@@ -140,7 +153,8 @@ struct ModuleSimulator::Impl {
         }
     }
 
-    uint64_t NextEventMs() const {
+    uint64_t NextEventMs() const
+    {
         uint64_t t = std::min({rebootAt, powerCycleAt, out.NextDueMs(now)});
         // Frames between reports only move the scene, which catches up on the next Advance.
         const uint32_t mode = params.Get(param::kFunctionMode);
@@ -151,14 +165,16 @@ struct ModuleSimulator::Impl {
     }
 
     // ---- reboots
-    void StartReboot(uint64_t afterMs, Boot into) {
+    void StartReboot(uint64_t afterMs, Boot into)
+    {
         rebootAt = now + afterMs;
         rebootInto = into;
         commandMode = false;
         reader.Reset();
         out.DropScheduled();
     }
-    void FinishReboot() {
+    void FinishReboot()
+    {
         rebootAt = kNever;
         int partition = firmware.BootPartition();
         inBootLoader = rebootInto == Boot::BootLoader || partition < 0;
@@ -174,20 +190,23 @@ struct ModuleSimulator::Impl {
         reader.Reset();
         ScheduleNextFrame(now);
     }
-    void PowerCycle() {
+    void PowerCycle()
+    {
         saturation.OnPowerCycle();
         StartReboot(kPowerCycleOffMs, Boot::App);
     }
 
     // ---- input
-    void HostWrite(const uint8_t* data, size_t len) {
+    void HostWrite(const uint8_t* data, size_t len)
+    {
         if (!LinkUp() || Offline()) return;
         reader.SetMaxFrame(FrameLimit());
         reader.Feed(data, len, [this](const CommandFrame& f) { OnFrame(f); });
         if (Offline()) reader.Reset();
     }
 
-    void OnFrame(const CommandFrame& f) {
+    void OnFrame(const CommandFrame& f)
+    {
         received.push_back(ReceivedCommand{f.code, f.payload, now});
         if (received.size() > kMaxReceivedLog) received.pop_front();
         if (Offline() || faults.noAcks) return;
@@ -208,7 +227,8 @@ struct ModuleSimulator::Impl {
     static bool IsFirmwareCommand(uint16_t code) { return code >= cmd::kFwGetRunningMode && code <= cmd::kFwGetDeviceId; }
 
     // Work that must follow the acknowledgement on the line.
-    void AfterAck() {
+    void AfterAck()
+    {
         if (pendingLeaveReport) {
             pendingLeaveReport = false;
             ProduceFrame();
@@ -233,7 +253,8 @@ struct ModuleSimulator::Impl {
         }
     }
 
-    std::optional<std::vector<uint8_t>> CommonModeCommands(const CommandFrame& f, uint16_t maxFrame) {
+    std::optional<std::vector<uint8_t>> CommonModeCommands(const CommandFrame& f, uint16_t maxFrame)
+    {
         if (f.code == cmd::kEnterCommandMode) {
             if (f.payload.size() != 2) return StatusOnly(status::kRefused);
             commandMode = true;
@@ -252,7 +273,8 @@ struct ModuleSimulator::Impl {
         return std::nullopt;
     }
 
-    std::optional<std::vector<uint8_t>> AppCommand(const CommandFrame& f) {
+    std::optional<std::vector<uint8_t>> AppCommand(const CommandFrame& f)
+    {
         if (auto r = CommonModeCommands(f, static_cast<uint16_t>(std::clamp(opt.maxFrame, 0, 0xFFFF)))) return r;
         if (opt.requireCommandMode && !commandMode) return std::nullopt;  // a streaming module ignores it
         const std::vector<uint8_t>& p = f.payload;
@@ -345,7 +367,8 @@ struct ModuleSimulator::Impl {
         }
     }
 
-    std::optional<std::vector<uint8_t>> BootLoaderCommand(const CommandFrame& f) {
+    std::optional<std::vector<uint8_t>> BootLoaderCommand(const CommandFrame& f)
+    {
         if (auto r = CommonModeCommands(f, static_cast<uint16_t>(FwPacketMax()))) return r;
         switch (f.code) {
         case cmd::kFwGetRunningMode:
@@ -383,7 +406,8 @@ struct ModuleSimulator::Impl {
         }
     }
 
-    static bool ParsePairs(const std::vector<uint8_t>& p, std::vector<std::pair<uint16_t, uint32_t>>* pairs) {
+    static bool ParsePairs(const std::vector<uint8_t>& p, std::vector<std::pair<uint16_t, uint32_t>>* pairs)
+    {
         if (p.size() % 6 != 0) return false;
         for (size_t i = 0; i < p.size(); i += 6) pairs->emplace_back(GetU16(&p[i]), GetU32(&p[i + 2]));
         return true;
@@ -424,12 +448,14 @@ struct ModuleSimulator::Impl {
 ModuleSimulator::ModuleSimulator(const SimOptions& options) : m_impl(std::make_unique<Impl>(options)) {}
 ModuleSimulator::~ModuleSimulator() = default;
 
-void ModuleSimulator::HostWrite(const uint8_t* data, size_t len) {
+void ModuleSimulator::HostWrite(const uint8_t* data, size_t len)
+{
     if (!data || !len) return;
     m_impl->HostWrite(data, len);
 }
 
-void ModuleSimulator::Advance(uint64_t ms) {
+void ModuleSimulator::Advance(uint64_t ms)
+{
     m_impl->ApplyPacing();
     const uint64_t room = kNever - 1 - m_impl->now;
     m_impl->AdvanceTo(m_impl->now + std::min(ms, room));
@@ -437,7 +463,8 @@ void ModuleSimulator::Advance(uint64_t ms) {
 
 uint64_t ModuleSimulator::NowMs() const { return m_impl->now; }
 
-size_t ModuleSimulator::HostRead(uint8_t* out, size_t capacity) {
+size_t ModuleSimulator::HostRead(uint8_t* out, size_t capacity)
+{
     if (!out || !capacity || !m_impl->LinkUp()) return 0;
     m_impl->ApplyPacing();
     return m_impl->out.Read(out, capacity, m_impl->now);
@@ -446,11 +473,13 @@ size_t ModuleSimulator::HostRead(uint8_t* out, size_t capacity) {
 size_t ModuleSimulator::PendingOutput() const { return m_impl->out.Pending(); }
 uint64_t ModuleSimulator::NextEventMs() const { return m_impl->NextEventMs(); }
 bool ModuleSimulator::LinkUp() const { return m_impl->LinkUp(); }
-int ModuleSimulator::PacingBaud() const {
+int ModuleSimulator::PacingBaud() const
+{
     return m_impl->opt.pace ? (m_impl->inBootLoader ? kBootLoaderBaud : std::max(m_impl->opt.baud, 1)) : 0;
 }
 
-std::vector<ReceivedCommand> ModuleSimulator::ReceivedCommands() const {
+std::vector<ReceivedCommand> ModuleSimulator::ReceivedCommands() const
+{
     return {m_impl->received.begin(), m_impl->received.end()};
 }
 void ModuleSimulator::ClearReceivedCommands() { m_impl->received.clear(); }
@@ -460,7 +489,8 @@ void ModuleSimulator::SetParam(uint16_t id, uint32_t value) { m_impl->params.Set
 int ModuleSimulator::FunctionMode() const { return static_cast<int>(m_impl->params.Get(param::kFunctionMode)); }
 bool ModuleSimulator::InCommandMode() const { return m_impl->commandMode; }
 bool ModuleSimulator::InBootLoader() const { return m_impl->inBootLoader; }
-std::string ModuleSimulator::RunningVersion() const {
+std::string ModuleSimulator::RunningVersion() const
+{
     return m_impl->inBootLoader ? std::string() : m_impl->firmware.RunningVersion();
 }
 SimOptions& ModuleSimulator::Options() { return m_impl->opt; }

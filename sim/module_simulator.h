@@ -47,32 +47,32 @@
 namespace hxsim {
 
 struct SimOptions {
-    int maxFrame = 64;              // largest frame the module accepts, reported on 0x00FF
-    int frameRateHz = 20;           // report frames per second in ABD report mode (the module's
-                                    // nominal rate, which halvex8k-sim uses, is 7)
-    int baud = 256000;              // for pacing (10 bits a byte) when pace is on
-    bool pace = false;              // hold output back to what the baud rate allows
+    int maxFrame = 64;  // largest frame the module accepts, reported on 0x00FF
+    int frameRateHz = 20;  // report frames per second in ABD report mode (the module's
+                           // nominal rate, which halvex8k-sim uses, is 7)
+    int baud = 256000;  // for pacing (10 bits a byte) when pace is on
+    bool pace = false;  // hold output back to what the baud rate allows
     std::string version = "v1.2.0";
     std::string serialNumber = "HX8K-000123";
-    uint32_t deviceId = 0x48583841; // reported by the boot loader
-    uint32_t seed = 1;              // scene and fault randomness
+    uint32_t deviceId = 0x48583841;  // reported by the boot loader
+    uint32_t seed = 1;  // scene and fault randomness
 
-    uint16_t protocolVersion = 2;   // reported on 0x00FF
-    int fwPacketMax = 0;            // boot loader's largest packet (0: maxFrame), 1 to 65535;
-                                    // 20 or less announces a size that holds no image byte
-    uint16_t fwInfoValueHigh = 0;   // upper half of the file information's answer, which the
-                                    // host must ignore (only the low 16 bits are the size)
-    bool requireCommandMode = true; // outside command mode only 0x00FF/0x00FE are answered
-    bool scenePerson = true;        // the scene's person walks in, stands, leaves
-    uint64_t generationMs = 4000;   // how long threshold generation measures
+    uint16_t protocolVersion = 2;  // reported on 0x00FF
+    int fwPacketMax = 0;  // boot loader's largest packet (0: maxFrame), 1 to 65535;
+                          // 20 or less announces a size that holds no image byte
+    uint16_t fwInfoValueHigh = 0;  // upper half of the file information's answer, which the
+                                   // host must ignore (only the low 16 bits are the size)
+    bool requireCommandMode = true;  // outside command mode only 0x00FF/0x00FE are answered
+    bool scenePerson = true;  // the scene's person walks in, stands, leaves
+    uint64_t generationMs = 4000;  // how long threshold generation measures
     uint16_t generationExtraMask = 0;  // gates always reported as disturbed by generation
     uint16_t powerInterferenceState = 1;  // param 0x0005 low half (2 = abnormal supply)
-    uint16_t powerInterferenceKHz = 0;    // param 0x0005 high half
-    bool saturated = false;         // the saturation check fails (result 0 instead of 1)
-    bool startInBootLoader = false; // waits in the boot loader from the start, as after a
-                                    // download that broke off
-    uint8_t reportStateFlags = 0;   // 0..15, the high four bits of every realtime record's state
-                                    // byte (the tool only shows whether any is set)
+    uint16_t powerInterferenceKHz = 0;  // param 0x0005 high half
+    bool saturated = false;  // the saturation check fails (result 0 instead of 1)
+    bool startInBootLoader = false;  // waits in the boot loader from the start, as after a
+                                     // download that broke off
+    uint8_t reportStateFlags = 0;  // 0..15, the high four bits of every realtime record's state
+                                   // byte (the tool only shows whether any is set)
     bool reportOnLeavingCommandMode = false;  // in ABD report mode the first record follows the
                                               // acknowledgement of 0x00FE at once (a module may
                                               // stream within a millisecond of leaving)
@@ -84,21 +84,21 @@ struct SimOptions {
 };
 
 struct SimFaults {
-    double dropByteRate = 0;        // probability that an output byte is dropped
-    double corruptByteRate = 0;     // probability that an output byte is flipped
-    int refusePacket = -1;          // firmware packet number answered with a failure status
-    int ackDelayMs = 0;             // acknowledgements are held back this long
-    bool noAcks = false;            // commands are consumed (without effect) and never answered
-    int64_t dropLinkAtMs = -1;      // the link goes down at this simulated time (LinkUp() false)
+    double dropByteRate = 0;  // probability that an output byte is dropped
+    double corruptByteRate = 0;  // probability that an output byte is flipped
+    int refusePacket = -1;  // firmware packet number answered with a failure status
+    int ackDelayMs = 0;  // acknowledgements are held back this long
+    bool noAcks = false;  // commands are consumed (without effect) and never answered
+    int64_t dropLinkAtMs = -1;  // the link goes down at this simulated time (LinkUp() false)
     int dropLinkAtImagePercent = -1;  // the link goes down when a firmware packet arrives after
                                       // this share of the image (0..100) was received
-    int failReadChunk = -1;         // the n-th (from 0) parameter read since reset is refused
-    int corruptReadChunk = -1;      // the n-th parameter read's first value arrives with its low bit flipped
-    int lateReadChunk = -1;         // the n-th parameter read is answered lateReadDelayMs late
+    int failReadChunk = -1;  // the n-th (from 0) parameter read since reset is refused
+    int corruptReadChunk = -1;  // the n-th parameter read's first value arrives with its low bit flipped
+    int lateReadChunk = -1;  // the n-th parameter read is answered lateReadDelayMs late
     int lateReadDelayMs = 0;
-    int dropLinkAtWrite = -1;       // the link goes down when the n-th (from 0) parameter write arrives
-    int refuseWrite = -1;           // the n-th (from 0) parameter write is refused, nothing stored
-    ProcedureFaults procedures;     // threshold generation and saturation check
+    int dropLinkAtWrite = -1;  // the link goes down when the n-th (from 0) parameter write arrives
+    int refuseWrite = -1;  // the n-th (from 0) parameter write is refused, nothing stored
+    ProcedureFaults procedures;  // threshold generation and saturation check
 };
 
 // One command frame as the module received it (for tests and diagnostics).
@@ -139,7 +139,7 @@ public:
     void ClearReceivedCommands();
     uint32_t GetParam(uint16_t id) const;
     void SetParam(uint16_t id, uint32_t value);
-    int FunctionMode() const;   // 100 function, 4 ABD report, 0 data transfer
+    int FunctionMode() const;  // 100 function, 4 ABD report, 0 data transfer
     bool InCommandMode() const;
     bool InBootLoader() const;
     std::string RunningVersion() const;  // empty while in the boot loader

@@ -19,7 +19,8 @@ namespace {
 std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 }  // namespace
 
-bool PtyPort::Open(std::string* error) {
+bool PtyPort::Open(std::string* error)
+{
     Close();
     std::string err;
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -82,7 +83,8 @@ bool PtyPort::Open(std::string* error) {
     return true;
 }
 
-void PtyPort::Close() {
+void PtyPort::Close()
+{
     if (m_master >= 0) ::close(m_master);
     if (m_slaveHold >= 0) ::close(m_slaveHold);
     for (int& fd : m_wake) {
@@ -92,13 +94,15 @@ void PtyPort::Close() {
     m_master = m_slaveHold = -1;
 }
 
-void PtyPort::Wake() {
+void PtyPort::Wake()
+{
     if (m_wake[1] < 0) return;
     const char b = 1;
     (void)!::write(m_wake[1], &b, 1);  // a full pipe already wakes
 }
 
-long PtyPort::Read(uint8_t* buf, size_t cap, int timeoutMs, bool wantWrite) {
+long PtyPort::Read(uint8_t* buf, size_t cap, int timeoutMs, bool wantWrite)
+{
     if (m_master < 0) return -1;
     pollfd pfd[2] = {{m_master, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0}, {m_wake[0], POLLIN, 0}};
     const int r = ::poll(pfd, m_wake[0] >= 0 ? 2 : 1, timeoutMs);
@@ -116,20 +120,23 @@ long PtyPort::Read(uint8_t* buf, size_t cap, int timeoutMs, bool wantWrite) {
     return static_cast<long>(n);
 }
 
-long PtyPort::Write(const uint8_t* buf, size_t len) {
+long PtyPort::Write(const uint8_t* buf, size_t len)
+{
     if (m_master < 0) return -1;
     const ssize_t n = ::write(m_master, buf, len);
     if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
     return static_cast<long>(n);
 }
 
-size_t PtyPort::SlaveQueued() const {
+size_t PtyPort::SlaveQueued() const
+{
     int n = 0;
     if (m_slaveHold < 0 || ::ioctl(m_slaveHold, TIOCINQ, &n) != 0 || n < 0) return 0;
     return static_cast<size_t>(n);
 }
 
-void PtyPort::FlushSlaveInput() {
+void PtyPort::FlushSlaveInput()
+{
     if (m_slaveHold >= 0) tcflush(m_slaveHold, TCIFLUSH);
 }
 
@@ -139,7 +146,8 @@ void PtyPort::FlushSlaveInput() {
 
 namespace hxsim {
 
-bool PtyPort::Open(std::string* error) {
+bool PtyPort::Open(std::string* error)
+{
     if (error) *error = "pseudo-terminals are not supported on this platform; use the in-process simulator";
     return false;
 }

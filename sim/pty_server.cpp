@@ -26,7 +26,8 @@ constexpr uint64_t kUnreadDiscardMs = 1000;
 struct PtySimulatorServer::Impl {
     explicit Impl(const SimOptions& o) : sim(o) {}
 
-    void Pump() {
+    void Pump()
+    {
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
         uint64_t advanced = 0;
@@ -89,7 +90,8 @@ struct PtySimulatorServer::Impl {
 
     // Milliseconds until the next thing due: the module's next event, the paced input's next
     // complete delivery, or the discard of output nobody reads. Called with the mutex held.
-    int NextWaitMs(uint64_t elapsedMs, uint64_t nowUs, uint64_t unreadSinceMs) {
+    int NextWaitMs(uint64_t elapsedMs, uint64_t nowUs, uint64_t unreadSinceMs)
+    {
         uint64_t wait = kIdleWaitMs;
         const uint64_t event = sim.NextEventMs();
         if (event != UINT64_MAX) wait = std::min<uint64_t>(wait, event > sim.NowMs() ? event - sim.NowMs() : 0);
@@ -107,13 +109,15 @@ struct PtySimulatorServer::Impl {
         return static_cast<int>(wait);
     }
 
-    static uint64_t elapsedUs(std::chrono::steady_clock::duration d) {
+    static uint64_t elapsedUs(std::chrono::steady_clock::duration d)
+    {
         return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
     }
 
     // With pacing on, the module takes the host's bytes no faster than its line speed (10 bits
     // a byte), as a real UART would; unpaced, everything at once.
-    void FeedInput(uint64_t nowUs) {
+    void FeedInput(uint64_t nowUs)
+    {
         const int baud = sim.PacingBaud();
         if (baud <= 0 || input.empty()) {
             if (!input.empty()) {
@@ -153,7 +157,8 @@ PtySimulatorServer::PtySimulatorServer(const SimOptions& options) : m_impl(std::
 
 PtySimulatorServer::~PtySimulatorServer() { Stop(); }
 
-bool PtySimulatorServer::Start(std::string* error) {
+bool PtySimulatorServer::Start(std::string* error)
+{
     Stop();
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
@@ -167,7 +172,8 @@ bool PtySimulatorServer::Start(std::string* error) {
     return true;
 }
 
-void PtySimulatorServer::Stop() {
+void PtySimulatorServer::Stop()
+{
     m_impl->stop.store(true);
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
@@ -179,18 +185,21 @@ void PtySimulatorServer::Stop() {
     m_impl->running.store(false);
 }
 
-std::string PtySimulatorServer::DevicePath() const {
+std::string PtySimulatorServer::DevicePath() const
+{
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->path;
 }
 
-void PtySimulatorServer::WithSimulator(const std::function<void(ModuleSimulator&)>& fn) {
+void PtySimulatorServer::WithSimulator(const std::function<void(ModuleSimulator&)>& fn)
+{
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     fn(m_impl->sim);
     m_impl->port.Wake();  // what fn changed may be due sooner than the pump's sleep
 }
 
-void PtySimulatorServer::DropLink() {
+void PtySimulatorServer::DropLink()
+{
     // The pump owns the descriptors while it runs; ask it and wait until it has let go.
     m_impl->dropRequested.store(true);
     {

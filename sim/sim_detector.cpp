@@ -11,7 +11,8 @@ namespace hxsim {
 namespace {
 // Strongest gate (by energy over threshold) among gates 0..lastGate, -1 when none exceeds.
 int StrongestGate(const std::array<int32_t, 16>& energy, const ParameterStore& params, uint16_t firstId,
-                  int lastGate) {
+                  int lastGate)
+{
     int best = -1;
     double bestRatio = 1.0;
     for (int g = 0; g <= lastGate && g < 16; ++g) {
@@ -26,7 +27,8 @@ int StrongestGate(const std::array<int32_t, 16>& energy, const ParameterStore& p
 }
 
 // Range from the energy centroid around the peak gate, so it moves smoothly between gates.
-uint16_t CentroidRangeCm(const std::array<int32_t, 16>& energy, int peak) {
+uint16_t CentroidRangeCm(const std::array<int32_t, 16>& energy, int peak)
+{
     double sum = 0, weighted = 0;
     for (int g = std::max(0, peak - 1); g <= std::min(15, peak + 1); ++g) {
         const double v = std::max<int32_t>(0, energy[g]);
@@ -38,7 +40,8 @@ uint16_t CentroidRangeCm(const std::array<int32_t, 16>& energy, int peak) {
 }
 }  // namespace
 
-Detection PresenceDetector::Update(const SceneEnergies& e, const ParameterStore& params, uint64_t nowMs) {
+Detection PresenceDetector::Update(const SceneEnergies& e, const ParameterStore& params, uint64_t nowMs)
+{
     const int lastGate = static_cast<int>(params.Get(param::kDetectRangeMax) / 7);  // tenths / 0.7 m
     Detection d;
     // A target already detected is kept while it stays over the (lower) hold thresholds.

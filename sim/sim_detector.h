@@ -11,16 +11,20 @@ namespace hxsim {
 class ParameterStore;
 
 struct Detection {
-    uint8_t state = 0;     // 0 none, 1 moving, 2 motionless
+    uint8_t state = 0;  // 0 none, 1 moving, 2 motionless
     uint16_t rangeCm = 0;
-    int movingGate = -1;   // strongest gate over its threshold, -1 none
+    int movingGate = -1;  // strongest gate over its threshold, -1 none
     int stillGate = -1;
 };
 
 class PresenceDetector {
 public:
     Detection Update(const SceneEnergies& e, const ParameterStore& params, uint64_t nowMs);
-    void Reset() { m_last = {}; m_lastSeenMs = 0; }
+    void Reset()
+    {
+        m_last = {};
+        m_lastSeenMs = 0;
+    }
 
 private:
     Detection m_last;

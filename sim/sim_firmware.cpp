@@ -12,14 +12,16 @@ namespace {
 constexpr char kMarker[] = "HX8K-VERSION=";
 constexpr size_t kMaxVersionLen = 31;
 
-bool IsVersionChar(uint8_t c) {
+bool IsVersionChar(uint8_t c)
+{
     return std::isalnum(c) || c == '.' || c == '_' || c == '-';
 }
 
 FirmwareAck Fail(uint32_t code) { return FirmwareAck{status::kRefused, code, false}; }
 }  // namespace
 
-std::string FindVersionMarker(const std::vector<uint8_t>& image) {
+std::string FindVersionMarker(const std::vector<uint8_t>& image)
+{
     const size_t m = sizeof(kMarker) - 1;
     for (size_t i = 0; i + m <= image.size(); ++i) {
         if (std::memcmp(&image[i], kMarker, m) != 0) continue;
@@ -31,21 +33,25 @@ std::string FindVersionMarker(const std::vector<uint8_t>& image) {
     return {};
 }
 
-uint32_t ByteSum(const uint8_t* data, size_t len) {
+uint32_t ByteSum(const uint8_t* data, size_t len)
+{
     uint32_t s = 0;
     for (size_t i = 0; i < len; ++i) s += data[i];
     return s;
 }
 
-FirmwareStore::FirmwareStore(const std::string& version) {
+FirmwareStore::FirmwareStore(const std::string& version)
+{
     for (auto& p : m_parts) p.version = version;
 }
 
-std::string FirmwareStore::RunningVersion() const {
+std::string FirmwareStore::RunningVersion() const
+{
     return m_running >= 0 && m_running < kPartitions ? m_parts[m_running].version : std::string();
 }
 
-FirmwareAck FirmwareStore::FileInfo(const std::vector<uint8_t>& payload, uint32_t packetMax) {
+FirmwareAck FirmwareStore::FileInfo(const std::vector<uint8_t>& payload, uint32_t packetMax)
+{
     m_session = {};
     if (payload.size() != 12) return Fail(fwerr::kBadFileInfo);
     const uint32_t mask = GetU32(&payload[0]);
@@ -64,7 +70,8 @@ FirmwareAck FirmwareStore::FileInfo(const std::vector<uint8_t>& payload, uint32_
     return FirmwareAck{status::kOk, packetMax, false};
 }
 
-FirmwareAck FirmwareStore::DataPacket(const std::vector<uint8_t>& payload, int refusePacket) {
+FirmwareAck FirmwareStore::DataPacket(const std::vector<uint8_t>& payload, int refusePacket)
+{
     if (!m_session.active) return Fail(fwerr::kNoFileInfo);
     if (payload.size() < 9) return Fail(fwerr::kPacketTooLarge);
     const uint32_t seq = GetU32(&payload[0]);
@@ -96,7 +103,8 @@ FirmwareAck FirmwareStore::DataPacket(const std::vector<uint8_t>& payload, int r
     return FirmwareAck{status::kOk, 0, true};
 }
 
-int FirmwareStore::BootPartition() const {
+int FirmwareStore::BootPartition() const
+{
     if (m_lastWritten >= 0 && m_parts[m_lastWritten].valid) return m_lastWritten;
     if (m_running >= 0 && m_running < kPartitions && m_parts[m_running].valid) return m_running;
     for (int i = 0; i < kPartitions; ++i)

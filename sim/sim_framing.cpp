@@ -8,7 +8,8 @@
 namespace hxsim {
 
 void CommandFrameReader::Feed(const uint8_t* data, size_t len,
-                              const std::function<void(const CommandFrame&)>& onFrame) {
+                              const std::function<void(const CommandFrame&)>& onFrame)
+{
     if (len) m_buf.insert(m_buf.end(), data, data + len);
     size_t p = 0;
     for (;;) {
@@ -58,7 +59,8 @@ void CommandFrameReader::Feed(const uint8_t* data, size_t len,
     m_buf.erase(m_buf.begin(), m_buf.begin() + static_cast<std::ptrdiff_t>(std::min(p, m_buf.size())));
 }
 
-std::vector<uint8_t> BuildCommandFrame(uint16_t word, const std::vector<uint8_t>& payload) {
+std::vector<uint8_t> BuildCommandFrame(uint16_t word, const std::vector<uint8_t>& payload)
+{
     std::vector<uint8_t> f(kCmdHeader, kCmdHeader + 4);
     PutU16(f, static_cast<uint16_t>(2 + payload.size()));
     PutU16(f, word);
@@ -67,11 +69,13 @@ std::vector<uint8_t> BuildCommandFrame(uint16_t word, const std::vector<uint8_t>
     return f;
 }
 
-std::vector<uint8_t> BuildAckFrame(uint16_t code, const std::vector<uint8_t>& ackBytes) {
+std::vector<uint8_t> BuildAckFrame(uint16_t code, const std::vector<uint8_t>& ackBytes)
+{
     return BuildCommandFrame(static_cast<uint16_t>(code | kAckFlag), ackBytes);
 }
 
-std::vector<uint8_t> BuildReportFrame(const std::vector<uint8_t>& payload) {
+std::vector<uint8_t> BuildReportFrame(const std::vector<uint8_t>& payload)
+{
     std::vector<uint8_t> f(kReportHeader, kReportHeader + 4);
     PutU16(f, static_cast<uint16_t>(payload.size()));
     f.insert(f.end(), payload.begin(), payload.end());

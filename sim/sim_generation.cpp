@@ -13,13 +13,15 @@ namespace {
 // A gate whose moving energy peaks this far above its quiet noise floor saw a disturbance.
 constexpr double kDisturbanceFactor = 8.0;
 
-uint32_t ToThreshold(double v) {
+uint32_t ToThreshold(double v)
+{
     const double top = static_cast<double>(std::numeric_limits<uint32_t>::max());
     return static_cast<uint32_t>(std::llround(std::clamp(v, 1.0, top)));
 }
 }  // namespace
 
-bool ThresholdGeneration::Start(uint16_t movingTenths, uint16_t stillTenths, uint64_t nowMs, uint64_t durationMs) {
+bool ThresholdGeneration::Start(uint16_t movingTenths, uint16_t stillTenths, uint64_t nowMs, uint64_t durationMs)
+{
     if (movingTenths == 0 || stillTenths == 0) return false;
     *this = ThresholdGeneration{};
     m_started = m_running = true;
@@ -30,7 +32,8 @@ bool ThresholdGeneration::Start(uint16_t movingTenths, uint16_t stillTenths, uin
     return true;
 }
 
-uint16_t ThresholdGeneration::Progress(uint64_t nowMs) const {
+uint16_t ThresholdGeneration::Progress(uint64_t nowMs) const
+{
     if (!m_started) return 0;
     if (!m_running) return 100;
     const uint64_t elapsed = nowMs - m_startMs;
@@ -39,7 +42,8 @@ uint16_t ThresholdGeneration::Progress(uint64_t nowMs) const {
 }
 
 void ThresholdGeneration::Observe(const SceneEnergies& e, bool interference, uint64_t nowMs, ParameterStore& params,
-                                  uint16_t extraMask) {
+                                  uint16_t extraMask)
+{
     if (!m_running) return;
     for (int g = 0; g < 16; ++g) {
         m_movingSum[g] += e.moving[g];
@@ -51,7 +55,8 @@ void ThresholdGeneration::Observe(const SceneEnergies& e, bool interference, uin
     if (nowMs - m_startMs >= m_durationMs) Finish(params, extraMask);
 }
 
-void ThresholdGeneration::Finish(ParameterStore& params, uint16_t extraMask) {
+void ThresholdGeneration::Finish(ParameterStore& params, uint16_t extraMask)
+{
     m_running = false;
     if (m_disturbedSupply) {
         m_result = Result::Interference;

@@ -14,7 +14,9 @@ class ParameterStore;
 
 class ThresholdGeneration {
 public:
-    enum class Result { None, Ok, Interference };
+    enum class Result { None,
+                        Ok,
+                        Interference };
 
     // Coefficients in tenths (20 = twice the noise). False when a coefficient is 0.
     bool Start(uint16_t movingTenths, uint16_t stillTenths, uint64_t nowMs, uint64_t durationMs);

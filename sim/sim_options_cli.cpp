@@ -9,21 +9,24 @@ namespace hxsim {
 
 namespace {
 template <typename T>
-bool ParseInt(const std::string& s, T* v) {
+bool ParseInt(const std::string& s, T* v)
+{
     const bool hex = s.size() > 2 && s.compare(0, 2, "0x") == 0;
     const char* begin = s.data() + (hex ? 2 : 0);
     const char* end = s.data() + s.size();
     const auto r = std::from_chars(begin, end, *v, hex ? 16 : 10);
     return !s.empty() && r.ec == std::errc() && r.ptr == end;
 }
-bool ParseRate(const std::string& s, double* v) {
+bool ParseRate(const std::string& s, double* v)
+{
     char* end = nullptr;
     *v = std::strtod(s.c_str(), &end);
     return !s.empty() && end == s.c_str() + s.size() && *v >= 0 && *v <= 1;
 }
 }  // namespace
 
-std::string SimCommandLineUsage() {
+std::string SimCommandLineUsage()
+{
     return "usage: halvex8k-sim [options]\n"
            "Serves a simulated module on a pseudo-terminal and prints its device path.\n"
            "  --baud N              pace output at N baud (10 bits a byte)\n"
@@ -66,7 +69,8 @@ std::string SimCommandLineUsage() {
            "  --refuse-write N        refuse the N-th parameter write (from 0)\n";
 }
 
-bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* out, std::string* error) {
+bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine* out, std::string* error)
+{
     SimOptions& o = out->options;
     SimFaults& f = out->faults;
     using Handler = std::function<bool(const std::string&)>;

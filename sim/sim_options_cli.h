@@ -13,7 +13,8 @@ namespace hxsim {
 // SimOptions keeps its faster default for the in-process tests.
 inline constexpr int kNominalFrameRateHz = 7;
 
-inline SimOptions CommandLineDefaults() {
+inline SimOptions CommandLineDefaults()
+{
     SimOptions o;
     o.frameRateHz = kNominalFrameRateHz;
     return o;

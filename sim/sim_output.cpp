@@ -13,7 +13,8 @@ namespace {
 constexpr size_t kMaxWireBytes = 1 << 20;
 }  // namespace
 
-void OutputChannel::Send(const std::vector<uint8_t>& bytes, uint64_t nowMs, uint64_t atMs) {
+void OutputChannel::Send(const std::vector<uint8_t>& bytes, uint64_t nowMs, uint64_t atMs)
+{
     if (atMs <= nowMs && m_scheduled.empty()) {
         PutOnLine(bytes, nowMs);
         return;
@@ -25,14 +26,16 @@ void OutputChannel::Send(const std::vector<uint8_t>& bytes, uint64_t nowMs, uint
     Advance(nowMs);
 }
 
-void OutputChannel::Advance(uint64_t nowMs) {
+void OutputChannel::Advance(uint64_t nowMs)
+{
     size_t due = 0;
     while (due < m_scheduled.size() && m_scheduled[due].atMs <= nowMs) ++due;
     for (size_t i = 0; i < due; ++i) PutOnLine(m_scheduled[i].bytes, m_scheduled[i].atMs);
     m_scheduled.erase(m_scheduled.begin(), m_scheduled.begin() + static_cast<std::ptrdiff_t>(due));
 }
 
-void OutputChannel::PutOnLine(const std::vector<uint8_t>& bytes, uint64_t atMs) {
+void OutputChannel::PutOnLine(const std::vector<uint8_t>& bytes, uint64_t atMs)
+{
     const double byteUs = m_baud > 0 ? 10.0e6 / m_baud : 0.0;
     double t = std::max(m_lineFreeUs, static_cast<double>(atMs) * 1000.0);
     for (uint8_t b : bytes) {
@@ -49,7 +52,8 @@ void OutputChannel::PutOnLine(const std::vector<uint8_t>& bytes, uint64_t atMs) 
     }
 }
 
-size_t OutputChannel::Read(uint8_t* out, size_t capacity, uint64_t nowMs) {
+size_t OutputChannel::Read(uint8_t* out, size_t capacity, uint64_t nowMs)
+{
     const double nowUs = static_cast<double>(nowMs) * 1000.0;
     size_t n = 0;
     while (n < capacity && !m_wire.empty() && (m_baud <= 0 || m_readyUs.front() <= nowUs)) {
@@ -60,7 +64,8 @@ size_t OutputChannel::Read(uint8_t* out, size_t capacity, uint64_t nowMs) {
     return n;
 }
 
-uint64_t OutputChannel::NextDueMs(uint64_t nowMs) const {
+uint64_t OutputChannel::NextDueMs(uint64_t nowMs) const
+{
     uint64_t due = std::numeric_limits<uint64_t>::max();
     if (!m_scheduled.empty()) due = std::max(m_scheduled.front().atMs, nowMs);
     if (!m_wire.empty()) {

@@ -5,12 +5,14 @@
 namespace hxsim {
 
 namespace {
-bool IsThreshold(uint16_t id) {
+bool IsThreshold(uint16_t id)
+{
     return id >= param::kTriggerGate0 && id < param::kMotionlessGate0 + param::kGates;
 }
 }  // namespace
 
-void ParameterStore::ResetToDefaults() {
+void ParameterStore::ResetToDefaults()
+{
     m_values.clear();
     m_values[param::kFunctionMode] = kModeTransfer;
     m_values[param::kDetectRangeMax] = 105;
@@ -20,21 +22,25 @@ void ParameterStore::ResetToDefaults() {
         m_values[id] = 1000;
 }
 
-bool ParameterStore::IsReadable(uint16_t id) {
+bool ParameterStore::IsReadable(uint16_t id)
+{
     return id == param::kFunctionMode || id == param::kDetectRangeMax || id == param::kDisappearDelay ||
            id == param::kPowerInterference || IsThreshold(id);
 }
 
-bool ParameterStore::IsWritable(uint16_t id) {
+bool ParameterStore::IsWritable(uint16_t id)
+{
     return id == param::kDetectRangeMax || id == param::kDisappearDelay || IsThreshold(id);
 }
 
-uint32_t ParameterStore::Get(uint16_t id) const {
+uint32_t ParameterStore::Get(uint16_t id) const
+{
     auto it = m_values.find(id);
     return it == m_values.end() ? 0 : it->second;
 }
 
-bool ParameterStore::Read(const std::vector<uint16_t>& ids, std::vector<uint32_t>* values) const {
+bool ParameterStore::Read(const std::vector<uint16_t>& ids, std::vector<uint32_t>* values) const
+{
     for (uint16_t id : ids)
         if (!IsReadable(id)) return false;
     values->clear();
@@ -42,7 +48,8 @@ bool ParameterStore::Read(const std::vector<uint16_t>& ids, std::vector<uint32_t
     return true;
 }
 
-bool ParameterStore::Write(const std::vector<std::pair<uint16_t, uint32_t>>& pairs) {
+bool ParameterStore::Write(const std::vector<std::pair<uint16_t, uint32_t>>& pairs)
+{
     for (const auto& [id, value] : pairs)
         if (!IsWritable(id)) return false;
     for (const auto& [id, value] : pairs) m_values[id] = value;

@@ -8,7 +8,8 @@
 
 namespace hxsim {
 
-bool ParseSaturationFrameShape(const std::string& text, SaturationFrameShape* shape) {
+bool ParseSaturationFrameShape(const std::string& text, SaturationFrameShape* shape)
+{
     static const std::pair<const char*, SaturationFrameShape> kNames[] = {
         {"whole", SaturationFrameShape::Whole},
         {"split", SaturationFrameShape::Split},
@@ -26,7 +27,8 @@ bool ParseSaturationFrameShape(const std::string& text, SaturationFrameShape* sh
 }
 
 std::vector<std::pair<uint64_t, std::vector<uint8_t>>> SaturationResultOutput(uint16_t result,
-                                                                              SaturationFrameShape shape) {
+                                                                              SaturationFrameShape shape)
+{
     const std::vector<uint8_t> frame = BuildSaturationResultFrame(result);
     switch (shape) {
     case SaturationFrameShape::Whole:
@@ -55,12 +57,14 @@ std::vector<std::pair<uint64_t, std::vector<uint8_t>>> SaturationResultOutput(ui
     return {{0, frame}};
 }
 
-uint16_t StalledProgress(uint16_t progress, const ProcedureFaults& faults) {
+uint16_t StalledProgress(uint16_t progress, const ProcedureFaults& faults)
+{
     if (faults.generationStallAtPercent < 0) return progress;
     return std::min<uint16_t>(progress, static_cast<uint16_t>(std::min(faults.generationStallAtPercent, 100)));
 }
 
-bool GenerationSilent(uint16_t progress, const ProcedureFaults& faults) {
+bool GenerationSilent(uint16_t progress, const ProcedureFaults& faults)
+{
     return faults.generationSilentAtPercent >= 0 && progress >= faults.generationSilentAtPercent;
 }
 

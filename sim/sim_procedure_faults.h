@@ -11,11 +11,11 @@
 namespace hxsim {
 
 enum class SaturationFrameShape {
-    Whole,          // one frame, in one piece
-    Split,          // the frame in two pieces, kSaturationSplitGapMs apart
+    Whole,  // one frame, in one piece
+    Split,  // the frame in two pieces, kSaturationSplitGapMs apart
     GarbageBefore,  // stray bytes (a broken header, noise) right before the frame
-    TwoFrames,      // a frame with the opposite result, then the real one, in one write
-    WrongWord,      // the right header and length but report word 0x00F1
+    TwoFrames,  // a frame with the opposite result, then the real one, in one write
+    WrongWord,  // the right header and length but report word 0x00F1
 };
 
 // Gap between the two pieces of a split frame: long enough for the host to fetch the first
@@ -23,12 +23,12 @@ enum class SaturationFrameShape {
 inline constexpr uint64_t kSaturationSplitGapMs = 250;
 
 struct ProcedureFaults {
-    bool refuseGeneration = false;       // 0x0009 answered with a refusal
+    bool refuseGeneration = false;  // 0x0009 answered with a refusal
     int generationSilentAtPercent = -1;  // from this progress on, no generation command is answered
-    int generationStallAtPercent = -1;   // progress stops rising at this value (still answered)
+    int generationStallAtPercent = -1;  // progress stops rising at this value (still answered)
     bool refuseSaturationPrepare = false;
     bool refuseSaturationStart = false;
-    bool saturationSilent = false;       // start accepted, no result frame ever
+    bool saturationSilent = false;  // start accepted, no result frame ever
     SaturationFrameShape saturationShape = SaturationFrameShape::Whole;
 };
 

@@ -61,10 +61,10 @@ inline constexpr uint32_t kModeTransfer = 0;
 // Acknowledgement status words. 0 is success; the others are this module's own.
 namespace status {
 inline constexpr uint16_t kOk = 0x0000;
-inline constexpr uint16_t kRefused = 0x0001;        // unknown command, bad payload, wrong state
+inline constexpr uint16_t kRefused = 0x0001;  // unknown command, bad payload, wrong state
 inline constexpr uint16_t kFrameTooLarge = 0x0002;  // the frame exceeds the largest frame
-inline constexpr uint16_t kBadParameter = 0x0003;   // an id that may not be read or written
-inline constexpr uint16_t kInterference = 0x0004;   // generation disturbed by supply noise
+inline constexpr uint16_t kBadParameter = 0x0003;  // an id that may not be read or written
+inline constexpr uint16_t kInterference = 0x0004;  // generation disturbed by supply noise
 }  // namespace status
 
 // Error codes in the value field of a failed firmware acknowledgement.
@@ -85,17 +85,21 @@ inline constexpr uint32_t kRunApp0 = 2;
 inline constexpr uint32_t kRunApp1 = 4;
 
 // Little-endian helpers.
-inline void PutU16(std::vector<uint8_t>& v, uint16_t x) {
+inline void PutU16(std::vector<uint8_t>& v, uint16_t x)
+{
     v.push_back(static_cast<uint8_t>(x & 0xFF));
     v.push_back(static_cast<uint8_t>(x >> 8));
 }
-inline void PutU32(std::vector<uint8_t>& v, uint32_t x) {
+inline void PutU32(std::vector<uint8_t>& v, uint32_t x)
+{
     for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>((x >> (8 * i)) & 0xFF));
 }
-inline uint16_t GetU16(const uint8_t* p) {
+inline uint16_t GetU16(const uint8_t* p)
+{
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
-inline uint32_t GetU32(const uint8_t* p) {
+inline uint32_t GetU32(const uint8_t* p)
+{
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }

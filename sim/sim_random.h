@@ -9,7 +9,8 @@ namespace hxsim {
 class SimRandom {
 public:
     explicit SimRandom(uint64_t seed = 1) : m_state(seed) {}
-    uint64_t Next() {
+    uint64_t Next()
+    {
         uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;

@@ -8,12 +8,14 @@
 namespace hxsim {
 
 namespace {
-uint8_t DbByte(int32_t v) {
+uint8_t DbByte(int32_t v)
+{
     return v > 1 ? static_cast<uint8_t>(std::lround(10.0 * std::log10(static_cast<double>(v)))) : 0;
 }
 }  // namespace
 
-std::vector<uint8_t> EncodeRealtimeRecord(const Detection& d, const SceneEnergies& e) {
+std::vector<uint8_t> EncodeRealtimeRecord(const Detection& d, const SceneEnergies& e)
+{
     std::vector<uint8_t> p;
     p.reserve(kRealtimePayloadSize);
     p.push_back(d.state);
@@ -23,7 +25,8 @@ std::vector<uint8_t> EncodeRealtimeRecord(const Detection& d, const SceneEnergie
     return p;
 }
 
-std::vector<uint8_t> EncodeTransferPayload(const Detection& d, const SceneEnergies& e, uint32_t counter) {
+std::vector<uint8_t> EncodeTransferPayload(const Detection& d, const SceneEnergies& e, uint32_t counter)
+{
     std::vector<uint8_t> p;
     p.reserve(kTransferPayloadSize);
     p.push_back(d.state);
@@ -37,7 +40,8 @@ std::vector<uint8_t> EncodeTransferPayload(const Detection& d, const SceneEnergi
     return p;
 }
 
-std::vector<uint8_t> BuildSaturationResultFrame(uint16_t result) {
+std::vector<uint8_t> BuildSaturationResultFrame(uint16_t result)
+{
     std::vector<uint8_t> payload;
     PutU16(payload, result);
     return BuildCommandFrame(kSaturationReportWord, payload);

@@ -6,10 +6,18 @@ namespace hxsim {
 
 class SaturationCheck {
 public:
-    void Prepare() { m_armed = true; m_cycled = false; }
-    void OnPowerCycle() { if (m_armed) m_cycled = true; }
+    void Prepare()
+    {
+        m_armed = true;
+        m_cycled = false;
+    }
+    void OnPowerCycle()
+    {
+        if (m_armed) m_cycled = true;
+    }
     // True when prepared and power cycled since; the check is then used up.
-    bool Start() {
+    bool Start()
+    {
         const bool ready = m_armed && m_cycled;
         if (ready) m_armed = m_cycled = false;
         return ready;

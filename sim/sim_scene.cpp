@@ -16,13 +16,15 @@ constexpr uint64_t kEmptyAgain = 32000;
 constexpr double kFarMetres = 8.0;
 constexpr double kNearMetres = 2.0;
 
-int32_t ToEnergy(double v) {
+int32_t ToEnergy(double v)
+{
     const double top = static_cast<double>(std::numeric_limits<int32_t>::max());
     return static_cast<int32_t>(std::clamp(v, 0.0, top));
 }
 
 // Spreads a reflection over the gates around the person.
-void AddReflection(std::array<double, 16>& gates, double rangeM, double peak) {
+void AddReflection(std::array<double, 16>& gates, double rangeM, double peak)
+{
     const double centre = rangeM / kGateMetres;
     for (int g = 0; g < 16; ++g) {
         const double d = std::fabs(g - centre);
@@ -31,7 +33,8 @@ void AddReflection(std::array<double, 16>& gates, double rangeM, double peak) {
 }
 }  // namespace
 
-RadarScene::Phase RadarScene::PhaseAt(uint64_t tMs) const {
+RadarScene::Phase RadarScene::PhaseAt(uint64_t tMs) const
+{
     if (!m_personEnabled) return Phase::Empty;
     const uint64_t t = tMs % kCycleMs;
     if (t < kWalkInStart) return Phase::Empty;
@@ -41,7 +44,8 @@ RadarScene::Phase RadarScene::PhaseAt(uint64_t tMs) const {
     return Phase::Empty;
 }
 
-double RadarScene::PersonRangeAt(uint64_t tMs) const {
+double RadarScene::PersonRangeAt(uint64_t tMs) const
+{
     const uint64_t t = tMs % kCycleMs;
     switch (PhaseAt(tMs)) {
     case Phase::WalkingIn: {
@@ -63,13 +67,15 @@ double RadarScene::PersonRangeAt(uint64_t tMs) const {
 
 double RadarScene::MovingNoiseFloor(int gate) { return std::pow(10.0, 2.3 - 0.05 * gate); }
 
-double RadarScene::StillNoiseFloor(int gate) {
+double RadarScene::StillNoiseFloor(int gate)
+{
     // Near-field clutter makes the first two gates louder.
     const double near = gate < 2 ? 0.3 : 0.0;
     return std::pow(10.0, 2.4 + near - 0.05 * gate);
 }
 
-SceneEnergies RadarScene::Sample(uint64_t tMs) {
+SceneEnergies RadarScene::Sample(uint64_t tMs)
+{
     std::array<double, 16> moving{};
     std::array<double, 16> still{};
     const double noiseGain = m_interference ? 2.5 : 1.0;

@@ -20,7 +20,10 @@ struct SceneEnergies {
 
 class RadarScene {
 public:
-    enum class Phase { Empty, WalkingIn, Standing, WalkingOut };
+    enum class Phase { Empty,
+                       WalkingIn,
+                       Standing,
+                       WalkingOut };
 
     explicit RadarScene(uint64_t seed) : m_rng(seed) {}
     void SetPersonEnabled(bool on) { m_personEnabled = on; }

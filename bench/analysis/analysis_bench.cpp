@@ -161,7 +161,8 @@ void SideBySide(benchmark::State& state)
     AddMinMedian(state, "share_of_a_second", budgetShare);
     AddMinMedian(state, "numpy_over_stats", numpyOver);
     AddMinMedian(state, "numpy_statistics_alone_over_stats", numpyStatisticsOver);
-    state.counters["numpy_agrees"] = numpyOver.empty() ? -1 : agree ? 1 : 0;
+    state.counters["numpy_agrees"] = numpyOver.empty() ? -1 : agree ? 1
+                                                                    : 0;
     state.SetLabel(std::string(KindName(which)) + (python.empty() ? ", numpy not installed" : ""));
 }
 

@@ -57,13 +57,17 @@ namespace {
 constexpr int kRecords = 604800;
 const double kTrigger30[CAPTURE_GATES] = {30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};
 
-enum DataKind { kScene = 0, kUniform = 1, kMixed = 2 };
+enum DataKind { kScene = 0,
+                kUniform = 1,
+                kMixed = 2 };
 
 std::string CapturePath(int kind = kScene)
 {
-    return kind == kUniform ? hxbench::RandomCapture() : kind == kMixed ? hxbench::MixedCapture() : hxbench::SceneCapture();
+    return kind == kUniform ? hxbench::RandomCapture() : kind == kMixed ? hxbench::MixedCapture()
+                                                                        : hxbench::SceneCapture();
 }
-const char* KindName(int kind) { return kind == kUniform ? "uniform energies" : kind == kMixed ? "mixed energies" : "scene"; }
+const char* KindName(int kind) { return kind == kUniform ? "uniform energies" : kind == kMixed ? "mixed energies"
+                                                                                               : "scene"; }
 
 std::string TempPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
 

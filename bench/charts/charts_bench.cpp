@@ -228,8 +228,6 @@ void BM_LayoutWithPicture(benchmark::State& state)
 }
 BENCHMARK(BM_LayoutWithPicture)->Unit(benchmark::kMillisecond);
 
-
-
 // ---- painting by columns -------------------------------------------------------------------
 
 // A repaint of the whole chart (as the screen gets it) after `fresh` new samples a wave (0: a
@@ -256,8 +254,7 @@ void BM_ColumnPaint(benchmark::State& state)
         benchmark::DoNotOptimize(target.constBits());
     }
 }
-BENCHMARK(BM_ColumnPaint)->ArgNames({"n", "fresh"})->Args({2000, 0})->Args({kSamples, 0})->Args({604800, 0})->Args({6048000, 0})
-    ->Args({kSamples, 16})->Args({6048000, 16})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnPaint)->ArgNames({"n", "fresh"})->Args({2000, 0})->Args({kSamples, 0})->Args({604800, 0})->Args({6048000, 0})->Args({kSamples, 16})->Args({6048000, 16})->Unit(benchmark::kMillisecond);
 
 // The capture page's drag: each step shows another part of a caller-owned series in place and
 // a constant threshold, then repaints.
@@ -279,8 +276,7 @@ void BM_DragPaint(benchmark::State& state)
     }
 }
 // The capture page's charts are about 284 x 136 pixels; a wide one for comparison.
-BENCHMARK(BM_DragPaint)->ArgNames({"n", "plot", "height"})->Args({302400, 284, 160})->Args({302400, kPlotWidth, 600})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragPaint)->ArgNames({"n", "plot", "height"})->Args({302400, 284, 160})->Args({302400, kPlotWidth, 600})->Unit(benchmark::kMillisecond);
 
 // Prints each paint's fastest and median repetition of this run in milliseconds and as a share
 // of a 60 Hz frame.

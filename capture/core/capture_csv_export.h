@@ -14,10 +14,10 @@
 
 struct CaptureCsvExport {
     bool ok = false;
-    bool inputFailed = false;    // failedPath could not be opened or read
+    bool inputFailed = false;  // failedPath could not be opened or read
     bool outputNotFile = false;  // the output is a device, a FIFO or a socket: refused unopened
-    std::string failedPath;      // the input or the output (path given) that failed
-    std::string error;           // why the output failed, in English (for a log)
+    std::string failedPath;  // the input or the output (path given) that failed
+    std::string error;  // why the output failed, in English (for a log)
     int64_t rows = 0;
     ReportScanCounters counters;  // of every input together
 };

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <string>
 
-enum class CaptureOpenStatus { Opened, Missing, NotRegular, Failed };
+enum class CaptureOpenStatus { Opened,
+                               Missing,
+                               NotRegular,
+                               Failed };
 
 // A regular file opened for reading ("rb"). Anything else (a folder, a FIFO, a device) is
 // refused without being opened for reading, so that nothing blocks in the open: the check

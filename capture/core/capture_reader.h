@@ -31,7 +31,7 @@ CaptureReadResult ReadCaptureStream(std::FILE* f, const std::function<bool(const
 
 struct CaptureFilesRead {
     ReportScanCounters counters;  // of every file read
-    std::string failedPath;       // the file that could not be opened or read, if any
+    std::string failedPath;  // the file that could not be opened or read, if any
 };
 // Files read in order as one run: stops at the first that cannot be opened or read, when
 // onRecord returns false, or when stop (may be null) is raised.

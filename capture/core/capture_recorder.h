@@ -16,7 +16,12 @@
 #include <string>
 #include <vector>
 
-enum class CaptureFailure { None, NoCapacity, FolderCreate, FileCreate, FileWrite, FileClose };
+enum class CaptureFailure { None,
+                            NoCapacity,
+                            FolderCreate,
+                            FileCreate,
+                            FileWrite,
+                            FileClose };
 
 // Blocks of received bytes in arrival order (the radar device library, or a test's script).
 class ICaptureBlockSource {

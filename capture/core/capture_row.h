@@ -11,7 +11,7 @@ constexpr int CAPTURE_GATES = 16;
 // The derived range takes kNominalGateMetres a gate, whatever the module's own resolution.
 
 struct CaptureRow {
-    uint8_t state = 0;     // the report's target state byte
+    uint8_t state = 0;  // the report's target state byte
     uint16_t rangeCm = 0;  // the report's own range
     double movingDb[CAPTURE_GATES] = {};
     double motionlessDb[CAPTURE_GATES] = {};

@@ -34,7 +34,9 @@ std::string LocaleNameForLanguage(const char* language);
 // ("" when nothing changed).
 std::string ApplyLanguageSetting(const XMLNode& appConfig);
 
-enum class SettingsSaveResult { NotModified, Saved, Failed };
+enum class SettingsSaveResult { NotModified,
+                                Saved,
+                                Failed };
 // Shut-down: writes the tree back when Modified; an unwritable or read-only file is left as it
 // was. A file that did not parse at start-up (or was too large to read) is first copied aside
 // (KeepBadSettingsCopy), since the rewrite keeps only what was read before the error; without

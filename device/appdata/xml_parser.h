@@ -15,10 +15,10 @@ class XMLParser;
 
 enum class XMLLoadResult {
     Ok,
-    Missing,     // no such file: empty document
+    Missing,  // no such file: empty document
     Unreadable,  // exists but cannot be read: empty document
-    Malformed,   // parse error: the document holds what the parser kept up to the error
-    TooLarge,    // larger than kMaxXmlFileBytes, not read: empty document
+    Malformed,  // parse error: the document holds what the parser kept up to the error
+    TooLarge,  // larger than kMaxXmlFileBytes, not read: empty document
 };
 
 // Settings and parameter files are a few kilobytes; a parsed tree takes many times its file's
@@ -27,8 +27,8 @@ constexpr int64_t kMaxXmlFileBytes = 16 * 1024 * 1024;
 
 // Result of reading one attribute as a number.
 enum class XMLValueResult {
-    Absent,         // no attribute, or empty text: destination unchanged
-    Converted,      // destination set
+    Absent,  // no attribute, or empty text: destination unchanged
+    Converted,  // destination set
     Unconvertible,  // text present but not a value of the type: destination unchanged
 };
 
@@ -62,9 +62,9 @@ public:
     // sets the text and raises Modified only when it differs from the stored text other than
     // in letter case. Empty handles and other node kinds are left alone. Returns 1.
     int SetAttribute(const char* name, const char* text);
-    int SetAttribute(const char* name, int64_t value);       // "%lld"
+    int SetAttribute(const char* name, int64_t value);  // "%lld"
     int SetAttribute(const char* name, int value) { return SetAttribute(name, static_cast<int64_t>(value)); }
-    int SetAttribute(const char* name, uint32_t value);      // "0x%08x"
+    int SetAttribute(const char* name, uint32_t value);  // "0x%08x"
     int SetAttribute(const char* name, double value, const char* format);  // printf format for one double
 
     pugi::xml_node Handle() const { return m_node; }

@@ -18,7 +18,10 @@ void CBaseBuffer::AppendBuffer(const void* data, size_t len)
 
 void CBaseBuffer::SetBuffer(const void* data, size_t len)
 {
-    if (!data || len == 0) { m_bytes.clear(); return; }
+    if (!data || len == 0) {
+        m_bytes.clear();
+        return;
+    }
     const auto* p = static_cast<const uint8_t*>(data);
     const uint8_t* begin = m_bytes.data();
     if (!m_bytes.empty() && p >= begin && p < begin + m_bytes.size()) {

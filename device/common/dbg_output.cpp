@@ -97,7 +97,10 @@ void DbgOutputAddCallback(DbgOutputCallback callback, void* context)
     DbgState& s = State();
     std::lock_guard<std::mutex> guard(s.mutex);
     for (auto& entry : s.callbacks) {
-        if (entry.first == callback) { entry.second = context; return; }
+        if (entry.first == callback) {
+            entry.second = context;
+            return;
+        }
     }
     s.callbacks.emplace_back(callback, context);
 }

@@ -90,7 +90,8 @@ bool Resolve(std::string& folder, std::string& freshNotice)
         folder = s.folder;
         return !folder.empty();
     }
-    std::string chosen = !s.home.empty() ? Normalised(s.home) : !env.empty() ? Normalised(env) : ExecutableFolder();
+    std::string chosen = !s.home.empty() ? Normalised(s.home) : !env.empty() ? Normalised(env)
+                                                                             : ExecutableFolder();
     std::string result;
     std::string notice;
     // An installed program keeps its settings and data per user, even where its bin/ folder

@@ -19,7 +19,10 @@ public:
         return (index >= 0 && static_cast<size_t>(index) < m_items.size()) ? m_items[static_cast<size_t>(index)] : nullptr;
     }
     void RemoveAll() { m_items.clear(); }
-    void Reserve(int n) { if (n > 0) m_items.reserve(static_cast<size_t>(n)); }
+    void Reserve(int n)
+    {
+        if (n > 0) m_items.reserve(static_cast<size_t>(n));
+    }
 
 private:
     std::vector<void*> m_items;

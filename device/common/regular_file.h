@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <string>
 
-enum class RegularFileOpen { Opened, Missing, NotRegular, Failed };
+enum class RegularFileOpen { Opened,
+                             Missing,
+                             NotRegular,
+                             Failed };
 
 // The file opened for reading ("rb"), or null with the status and, when error is given, the
 // reason: "no such file", "not a regular file (a device, FIFO or folder)" or "cannot be

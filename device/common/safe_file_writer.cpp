@@ -58,7 +58,8 @@ bool OwnNameIsUsable(const fs::path& target, std::string* error)
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(target, ec);
     if (ec || !fs::exists(st) || fs::is_regular_file(st)) return true;
-    const char* what = fs::is_symlink(st) ? "a symbolic link" : fs::is_directory(st) ? "a folder" : "not a regular file";
+    const char* what = fs::is_symlink(st) ? "a symbolic link" : fs::is_directory(st) ? "a folder"
+                                                                                     : "not a regular file";
     if (error) *error = "cannot write " + hxpath::ToUtf8(target) + ", it is " + what;
     return false;
 }
@@ -234,7 +235,8 @@ bool CSafeFileWriter::Commit(std::string* error)
         if (m_keepMode) {
             // The owner and group too where this process may give them (root); else they
             // become this user's, as with any new file.
-            if (::fchown(fd, static_cast<uid_t>(m_uid), static_cast<gid_t>(m_gid)) != 0) { /* not permitted */ }
+            if (::fchown(fd, static_cast<uid_t>(m_uid), static_cast<gid_t>(m_gid)) != 0) { /* not permitted */
+            }
             if (::fchmod(fd, static_cast<mode_t>(m_mode)) != 0) return failNow("cannot set the mode of " + name, errno);
         }
         if (::fsync(fd) != 0) return failNow("cannot flush " + name, errno);

@@ -10,7 +10,7 @@
 #include <vector>
 
 struct SerialAccessFix {
-    std::string group;     // the group to join, "dialout" when the device's own is unknown or root
+    std::string group;  // the group to join, "dialout" when the device's own is unknown or root
     std::string udevRule;  // path of an installed rule that grants this adapter, or empty
 };
 

@@ -1,7 +1,6 @@
 #if defined(_WIN32)
 #include "serial_access_platform.h"
 
-
 namespace hxplat {
 
 // Windows has no stable-name links and no device groups: access failures are a port held by

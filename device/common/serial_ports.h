@@ -12,12 +12,12 @@
 #include <vector>
 
 struct SerialPortEntry {
-    std::string name;         // "ttyUSB0", "COM3", or a virtual port's name
+    std::string name;  // "ttyUSB0", "COM3", or a virtual port's name
     std::string description;  // "CP2102 USB to UART", may be empty
-    std::string systemPath;   // what QSerialPort opens: "/dev/ttyUSB0", "COM3"
-    int number = 0;           // from PortNumberForName
-    std::string stablePath;   // udev's /dev/serial/by-id/... link to it, when there is one
-    uint16_t vendorId = 0;    // USB ids of the adapter, 0 when unknown
+    std::string systemPath;  // what QSerialPort opens: "/dev/ttyUSB0", "COM3"
+    int number = 0;  // from PortNumberForName
+    std::string stablePath;  // udev's /dev/serial/by-id/... link to it, when there is one
+    uint16_t vendorId = 0;  // USB ids of the adapter, 0 when unknown
     uint16_t productId = 0;
     bool accessDenied = false;  // present, but this user may not open it
 };
@@ -61,7 +61,10 @@ void UnregisterVirtualSerialPort(const std::string& name);
 std::vector<SerialPortEntry> VirtualSerialPorts();
 
 // Why a port did not open, as one line that names the port and what to do.
-enum class SerialOpenFailure { Other, PermissionDenied, NotFound, Busy };
+enum class SerialOpenFailure { Other,
+                               PermissionDenied,
+                               NotFound,
+                               Busy };
 std::string SerialOpenErrorHint(const std::string& portName, SerialOpenFailure failure);
 // errnoLikeCode: EACCES/EPERM (permission), ENOENT/ENODEV/ENXIO (not found), EBUSY (busy),
 // anything else is named by its number.

@@ -34,7 +34,7 @@ bool SafeParts(const std::string& name, std::vector<std::string>& parts, bool& i
     parts.clear();
     if (name.empty() || name[0] == '/') return false;
     if (name.find('\\') != std::string::npos) return false;  // a separator on Windows
-    if (name.size() >= 2 && name[1] == ':') return false;     // drive letter "C:..."
+    if (name.size() >= 2 && name[1] == ':') return false;  // drive letter "C:..."
     isFolder = name.back() == '/';
     size_t start = 0;
     while (start <= name.size()) {

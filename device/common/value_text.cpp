@@ -128,7 +128,8 @@ int DigtalStringToValueA(const char* text, int len, void* dest, int type)
 
 void GetDoubleSuitableDisplayFormatW(double value, int maxDecimals, CBaseStringW& out)
 {
-    int decimals = maxDecimals < 0 ? 0 : maxDecimals > 15 ? 15 : maxDecimals;
+    int decimals = maxDecimals < 0 ? 0 : maxDecimals > 15 ? 15
+                                                          : maxDecimals;
     if (!std::isfinite(value) || decimals == 0) {
         out.Set(L"%.0f");
         return;

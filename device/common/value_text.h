@@ -6,7 +6,7 @@
 #include <cstdint>
 
 enum eDigitalValueType {
-    DIGITAL_TYPE_FLAG = 2,    // int32 0/1 (any nonzero number gives 1)
+    DIGITAL_TYPE_FLAG = 2,  // int32 0/1 (any nonzero number gives 1)
     DIGITAL_TYPE_INT32 = 5,
     DIGITAL_TYPE_UINT32 = 6,
     DIGITAL_TYPE_DOUBLE = 10,

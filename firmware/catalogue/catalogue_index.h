@@ -10,8 +10,8 @@
 struct CatalogueEntry {
     std::string version;
     std::string packageUrl;  // resolved against the index's URL
-    std::string sha256;      // 64 lower-case hex digits
-    uint64_t size = 0;       // 0: unknown
+    std::string sha256;  // 64 lower-case hex digits
+    uint64_t size = 0;  // 0: unknown
     std::string notes;
 };
 

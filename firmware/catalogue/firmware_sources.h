@@ -25,8 +25,8 @@ struct PackageFetch {
     // package); 0: nothing to show
     int failureText = 0;
     std::string packageFolder;  // FW_Image/<version>
-    std::string archive;        // FW_Image/download.zip
-    std::string error;          // why, in English
+    std::string archive;  // FW_Image/download.zip
+    std::string error;  // why, in English
     FetchFailure failure = FetchFailure::None;  // its kind (File also for a full disk unpacking)
 };
 // Downloads and unpacks the package of version under programFolder. A version text that

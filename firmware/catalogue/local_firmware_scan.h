@@ -5,7 +5,7 @@
 
 struct LocalFirmwareMatch {
     std::string version;  // "v1.3.0": from the last lower-case 'v' of the name to its end
-    std::string path;     // folder joined with the file name, UTF-8
+    std::string path;  // folder joined with the file name, UTF-8
 };
 
 // Looks at the *.bin files of folder in name order; a file's version is the text from the

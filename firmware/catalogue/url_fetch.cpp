@@ -33,7 +33,7 @@ using Progress = std::function<bool(qint64, qint64)>;
 struct Transfer {
     bool ok = false;
     bool sinkStopped = false;  // the sink refused more
-    bool cancelled = false;    // the stop check or the progress said so
+    bool cancelled = false;  // the stop check or the progress said so
     std::string error;
     FetchFailure failure = FetchFailure::None;
 };
@@ -261,7 +261,7 @@ bool IsAllowedCatalogueUrlFrom(const std::string& origin, const std::string& tex
     if (fromScheme == QStringLiteral("https") && scheme == QStringLiteral("https")) return true;
     if (fromScheme == QStringLiteral("http") && scheme != QStringLiteral("file") && IsLoopback(url.host())) return true;
     *error = (scheme == QStringLiteral("file") ? "a remote catalogue may not name a local file: "
-                                                : "an address less safe than the catalogue's own (" + origin + "): ") +
+                                               : "an address less safe than the catalogue's own (" + origin + "): ") +
              text;
     return false;
 }

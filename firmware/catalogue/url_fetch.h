@@ -15,7 +15,11 @@ using FetchProgress = std::function<bool(uint64_t received, uint64_t total, doub
 // exit codes): nothing reachable or nothing sent in time; refused (an address, a redirect or
 // an answer that breaks the catalogue's rules, a server's error status, a package that does not
 // match the index); the local file could not be read or written; cancelled by the caller.
-enum class FetchFailure { None, NoAnswer, Refused, File, Cancelled };
+enum class FetchFailure { None,
+                          NoAnswer,
+                          Refused,
+                          File,
+                          Cancelled };
 
 struct FetchControl {
     // The catalogue's first address (its index): its rules hold for every address fetched

@@ -15,14 +15,14 @@
 // Why the last operation failed, for the command line's exit codes.
 enum class FirmwareFailure {
     None,
-    NoPort,       // no port chosen
-    PortOpen,     // the port did not open
-    LinkLost,     // the port went away meanwhile
+    NoPort,  // no port chosen
+    PortOpen,  // the port did not open
+    LinkLost,  // the port went away meanwhile
     NoPartition,  // no partition chosen
-    File,         // the image is empty or unreadable
-    NoAnswer,     // the module did not answer in time
-    Refused,      // the module answered with a failure status (or a malformed answer)
-    Stopped,      // RequestStop() between packets, or the download was not confirmed
+    File,  // the image is empty or unreadable
+    NoAnswer,  // the module did not answer in time
+    Refused,  // the module answered with a failure status (or a malformed answer)
+    Stopped,  // RequestStop() between packets, or the download was not confirmed
 };
 
 struct FirmwareInfo {
@@ -39,12 +39,11 @@ struct FirmwareDownloadStats {
     uint32_t checksum = 0;
     uint32_t padCount = 0;
     uint32_t packetMax = 0;  // M
-    uint32_t packets = 0;    // acknowledged
+    uint32_t packets = 0;  // acknowledged
 };
 
 class CFirmwareDownloader {
 public:
-
     explicit CFirmwareDownloader(IFirmwareReporter& reporter);
     ~CFirmwareDownloader();  // closes the port and destroys the handle
     CFirmwareDownloader(const CFirmwareDownloader&) = delete;

@@ -25,7 +25,9 @@ bool LooksLikeText(const uint8_t* p, size_t n)
             ++i;
             continue;
         }
-        const size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        const size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
+                                                : (c & 0xF8) == 0xF0   ? 4
+                                                                       : 0;
         if (len == 0 || (c & 0xFE) == 0xC0) return false;
         for (size_t k = 1; k < len; ++k) {
             if (i + k >= n) return true;

@@ -17,7 +17,7 @@ enum class FirmwareImageVerdict {
     Unreadable,  // missing, not a regular file, or a read error
     Empty,
     TooLarge,
-    Text,        // XML, JSON or other text
+    Text,  // XML, JSON or other text
 };
 
 struct FirmwareImageCheck {

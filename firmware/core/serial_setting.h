@@ -8,7 +8,7 @@ struct SerialSetting {
     uint32_t BaudRate = 115200;
     uint8_t ByteSize = 8;
     uint8_t ParityMode = 0;  // passed through to the device library
-    uint8_t StopBits = 0;    // passed through to the device library
+    uint8_t StopBits = 0;  // passed through to the device library
 };
 
 inline bool operator==(const SerialSetting& a, const SerialSetting& b)

@@ -23,7 +23,8 @@ double* Slot(RadarOperatorConfig& c, int index)
 // What the module's field receives for v, and whether v lies outside what it can hold.
 uint32_t Encode(ParamFieldKind kind, double v, bool* outside)
 {
-    const double scaled = kind == ParamFieldKind::Metres ? v * 10.0 : kind == ParamFieldKind::Db ? std::pow(10.0, v / 10.0) : v;
+    const double scaled = kind == ParamFieldKind::Metres ? v * 10.0 : kind == ParamFieldKind::Db ? std::pow(10.0, v / 10.0)
+                                                                                                 : v;
     *outside = !(v >= 0.0) || !(scaled < static_cast<double>(UINT32_MAX) + 0.5);
     switch (kind) {
     case ParamFieldKind::Metres: return MetresToDecimetres(v);

@@ -11,9 +11,9 @@
 #include <vector>
 
 enum class ParamFieldKind {
-    Metres,   // DetectRangeMax: tenths of a metre on the module
+    Metres,  // DetectRangeMax: tenths of a metre on the module
     Seconds,  // ObjectDisappearDelayTime: whole seconds
-    Db,       // gate thresholds: linear on the module, dB in the record
+    Db,  // gate thresholds: linear on the module, dB in the record
 };
 
 struct ParamField {

@@ -13,8 +13,8 @@ constexpr const char* PARAM_SETTING_ELEMENT = "ParamSetting";
 constexpr const char* RADAR_PARAM_DEFAULT_FILE = "RadarParamConfig.xml";
 
 struct ParamReadReport {
-    int applied = 0;                    // attributes converted into the record
-    std::vector<std::string> present;   // their names
+    int applied = 0;  // attributes converted into the record
+    std::vector<std::string> present;  // their names
     std::vector<std::string> rejected;  // present but unconvertible (fields left unchanged)
 };
 
@@ -30,14 +30,14 @@ ParamReadReport ReadParamSetting(XMLNode appConfig, RadarOperatorConfig& config)
 void WriteParamSetting(XMLNode appConfig, const RadarOperatorConfig& config);
 
 enum class ParamFileResult {
-    Ok,          // loaded, or saved
-    Unchanged,   // save: the file already holds exactly this content and was not rewritten
-    Missing,     // load: no such file
+    Ok,  // loaded, or saved
+    Unchanged,  // save: the file already holds exactly this content and was not rewritten
+    Missing,  // load: no such file
     Unreadable,  // load: cannot be read
-    Malformed,   // load: not well-formed XML
-    NoElement,   // load: no top-level RadarParam element
-    WriteFailed, // save: the file could not be written (any previous file is untouched)
-    TooLarge,    // load: larger than kMaxXmlFileBytes, not read
+    Malformed,  // load: not well-formed XML
+    NoElement,  // load: no top-level RadarParam element
+    WriteFailed,  // save: the file could not be written (any previous file is untouched)
+    TooLarge,  // load: larger than kMaxXmlFileBytes, not read
 };
 
 // Loads a parameter file's RadarParam into the record. Anything but Ok leaves the record as it

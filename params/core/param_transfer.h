@@ -15,19 +15,19 @@ class IRadarDevice;
 // Results of both operations.
 constexpr int PARAM_TRANSFER_OK = 0;
 constexpr int PARAM_TRANSFER_NOT_CONNECTED = 1;  // no link, or the link was lost meanwhile
-constexpr int PARAM_TRANSFER_FAILED = 2;         // any other failure (the int-returning calls)
+constexpr int PARAM_TRANSFER_FAILED = 2;  // any other failure (the int-returning calls)
 // Detailed results (ReadParamsFromDevice, WriteParamsToDevice only).
 constexpr int PARAM_TRANSFER_NO_ANSWER = 3;  // a request got no answer within its time-out
-constexpr int PARAM_TRANSFER_REFUSED = 4;    // the module answered a request with a non-zero status or wrongly
-constexpr int PARAM_TRANSFER_STOPPED = 5;    // the caller's stop() said so before a request
+constexpr int PARAM_TRANSFER_REFUSED = 4;  // the module answered a request with a non-zero status or wrongly
+constexpr int PARAM_TRANSFER_STOPPED = 5;  // the caller's stop() said so before a request
 
 // How a transfer went, and where it stopped.
 struct ParamTransferOutcome {
     int result = PARAM_TRANSFER_OK;
-    uint16_t status = 0;    // the failed request's status (the module's, or RADAR_STATUS_*)
-    int request = -1;       // the failed (or next, when stopped) request, from 0
-    int requests = 0;       // requests the transfer needs
-    uint16_t firstId = 0;   // parameter ids of that request
+    uint16_t status = 0;  // the failed request's status (the module's, or RADAR_STATUS_*)
+    int request = -1;  // the failed (or next, when stopped) request, from 0
+    int requests = 0;  // requests the transfer needs
+    uint16_t firstId = 0;  // parameter ids of that request
     uint16_t lastId = 0;
     // "request 2 of 4 (parameters 0x0010..0x001C)"
     std::string Where() const;
@@ -59,6 +59,6 @@ ParamTransferOutcome WriteParamsToDevice(IRadarDevice* device, const RadarOperat
                                          const std::vector<std::string>* attributes = nullptr);
 
 // Conversions used by both directions.
-double LinearThresholdToDb(uint32_t raw);     // 10 log10(raw), 0 for raw <= 1
-uint32_t DbThresholdToLinear(double db);      // 10^(db/10) rounded half away from zero; 0 for db <= 0
-uint32_t MetresToDecimetres(double metres);   // rounded half away from zero, clamped to uint32
+double LinearThresholdToDb(uint32_t raw);  // 10 log10(raw), 0 for raw <= 1
+uint32_t DbThresholdToLinear(double db);  // 10^(db/10) rounded half away from zero; 0 for db <= 0
+uint32_t MetresToDecimetres(double metres);  // rounded half away from zero, clamped to uint32

@@ -11,7 +11,7 @@ constexpr int RADAR_GATE_COUNT = 16;
 struct RadarOperatorConfig {
     uint32_t DataType = 0;
     double RangeResolution = kNominalGateMetres;  // metres per range gate
-    double DetectRangeMax = 10.5;        // metres
+    double DetectRangeMax = 10.5;  // metres
     uint32_t ObjectDisappearDelayTime = 20;  // seconds
     uint16_t PowerInterferenceState = 0;
     uint16_t PowerInterferenceFrequency = 0;  // kHz

@@ -271,13 +271,14 @@ void CParamSettingDlg::UpdateMarks()
         const bool differs = Contains(differing, fields[i].attribute);
         const bool mark = differs || Contains(fromFile, fields[i].attribute);
         QPalette pal = e->palette();
-        pal.setColor(QPalette::Base, differs ? CParamCompareWnd::DiffersColor() : mark ? FileChangedColor() : QColor(Qt::white));
+        pal.setColor(QPalette::Base, differs ? CParamCompareWnd::DiffersColor() : mark ? FileChangedColor()
+                                                                                       : QColor(Qt::white));
         e->setPalette(pal);
         QString tip;
         if (differs && m_module) {
             const double v = fields[i].Get(*m_module);
             const QString value = fields[i].kind == ParamFieldKind::Seconds ? QString::number(static_cast<uint32_t>(v))
-                                                                             : FormatTwoDecimals(v);
+                                                                            : FormatTwoDecimals(v);
             tip = QString::asprintf(LoadStringUtf8(strid::kModule), value.toUtf8().constData(), fields[i].Unit());
         } else if (mark) {
             tip = Text(strid::kNotWrittenToAModule);

@@ -35,8 +35,8 @@ public:
     enum : int {
         kRangeEdit = 2002,
         kDelayEdit = 2003,
-        kTriggerFirst = 2010,     // 2010..2025
-        kHoldFirst = 2030,        // 2030..2045, hidden
+        kTriggerFirst = 2010,  // 2010..2025
+        kHoldFirst = 2030,  // 2030..2045, hidden
         kMotionlessFirst = 2046,  // 2046..2061
         kReadButton = 2070,
         kWriteButton = 2071,
@@ -47,7 +47,8 @@ public:
         kRevertButton = 2075,
         kMarkLabel = 2076,
     };
-    enum : int { kDelayErrorBalloon = 10154, kDelayWarningBalloon = 10155 };
+    enum : int { kDelayErrorBalloon = 10154,
+                 kDelayWarningBalloon = 10155 };
 
     CParamSettingDlg();
     ~CParamSettingDlg() override;
@@ -152,9 +153,9 @@ private:
     bool m_destroyed = false;
 
     std::optional<RadarOperatorConfig> m_module;  // the module's last-read values
-    RadarOperatorConfig m_start;                   // the record when the page was created
-    RadarOperatorConfig m_shown;                   // the record as the page last showed it
-    std::vector<std::string> m_fileChanged;        // fields loaded files changed since the last read or write
-    std::vector<std::string> m_restored;           // fields the settings gave at the start
+    RadarOperatorConfig m_start;  // the record when the page was created
+    RadarOperatorConfig m_shown;  // the record as the page last showed it
+    std::vector<std::string> m_fileChanged;  // fields loaded files changed since the last read or write
+    std::vector<std::string> m_restored;  // fields the settings gave at the start
     std::optional<RadarOperatorConfig> m_connectRead;  // read at connect, waiting for the question
 };

@@ -11,7 +11,10 @@
 // Who uses a device's received-byte stream. The realtime stream, the capture recorder and the
 // saturation check all switch collection on and off and empty the block queue, so only one of
 // them may run on a device at a time; the claim is process-wide and keyed by the device handle.
-enum class ReceiveStreamUser { None, RealtimeStream, SaturationCheck, CaptureRecorder };
+enum class ReceiveStreamUser { None,
+                               RealtimeStream,
+                               SaturationCheck,
+                               CaptureRecorder };
 
 // True when who now holds the device's stream (also when it already did); false while another
 // user holds it. A null device can always be claimed.

@@ -19,7 +19,7 @@ inline constexpr int kRealtimeGates = 16;
 inline constexpr size_t kRealtimeRecordSize = 131;
 inline constexpr uint32_t kReportHeaderTag = 0xF1F2F3F4u;  // bytes F4 F3 F2 F1
 inline constexpr uint32_t kReportTailerTag = 0xF5F6F7F8u;  // bytes F8 F7 F6 F5
-inline constexpr size_t kReportFrameOverhead = 10;         // header, length, tailer
+inline constexpr size_t kReportFrameOverhead = 10;  // header, length, tailer
 inline constexpr size_t kRealtimeFrameSize = kRealtimeRecordSize + kReportFrameOverhead;  // 141
 // The module's payloads are 131 (ABD report), 13 (data transfer) and the saturation result's
 // few bytes: a header announcing more than this is stray bytes or a corrupted length.

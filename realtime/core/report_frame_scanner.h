@@ -34,9 +34,9 @@
 #include <vector>
 
 struct ReportScanCounters {
-    uint64_t recordsDecoded = 0;     // N = 131 frames with a good tailer
+    uint64_t recordsDecoded = 0;  // N = 131 frames with a good tailer
     uint64_t otherLengthFrames = 0;  // good frames of any other length, skipped whole
-    uint64_t badTailers = 0;         // header and length found, tailer missing
+    uint64_t badTailers = 0;  // header and length found, tailer missing
     // Bytes dropped without being part of a good frame (passed over in the header search,
     // bad headers and bad-tailer frames included). Bytes still held as carry-over are not
     // counted.
@@ -47,9 +47,9 @@ struct ReportScanCounters {
 // One good frame as it lies in the stream. data is valid only during the sink call.
 struct ReportFrameView {
     const uint8_t* data = nullptr;  // from the header TAG to the end of the tailer
-    size_t size = 0;                // payloadLength + 10
+    size_t size = 0;  // payloadLength + 10
     uint16_t payloadLength = 0;
-    uint64_t streamOffset = 0;      // offset of the header TAG since the scanner's start/Reset
+    uint64_t streamOffset = 0;  // offset of the header TAG since the scanner's start/Reset
 };
 
 class ReportFrameScanner {

@@ -30,7 +30,8 @@ bool StopReportStream(IRadarDevice* device);
 // Command mode (2, 500, 150), data transfer mode, command mode off.
 void EnterDataTransferMode(IRadarDevice* device);
 
-enum class ReportStreamEnd { Stopped, LinkLost };
+enum class ReportStreamEnd { Stopped,
+                             LinkLost };
 
 struct ReportStreamHooks {
     // Each fetched block before it is scanned (the command line's byte count, tests).

@@ -14,10 +14,10 @@
 constexpr int kSaturationPassed = 0;
 constexpr int kSaturationFailed = 2;
 constexpr int kSaturationInteractionFailed = 1;  // command mode, start refused, broken frame
-constexpr int kSaturationNoFrame = -1;           // bytes came, no complete result frame
-constexpr int kSaturationSilent = -2;            // not a single byte came
-constexpr int kSaturationLinkLost = -3;          // the link went down during the step
-constexpr int kSaturationBusy = -4;              // the realtime stream holds the device's stream
+constexpr int kSaturationNoFrame = -1;  // bytes came, no complete result frame
+constexpr int kSaturationSilent = -2;  // not a single byte came
+constexpr int kSaturationLinkLost = -3;  // the link went down during the step
+constexpr int kSaturationBusy = -4;  // the realtime stream holds the device's stream
 constexpr int kSaturationFetchAttempts = 200;
 constexpr int kSaturationFetchTimeoutMs = 100;
 constexpr size_t kSaturationFrameSize = 14;
@@ -63,7 +63,10 @@ int RunSaturationStart(IModuleProcedureLink& link, const SaturationStartHooks& h
 int SaturationResultTextId(int code);
 
 // Dialog states and which buttons they enable.
-enum SaturationState : int { kSaturationIdle = 0, kSaturationPrepared = 1, kSaturationRunning = 2, kSaturationFinished = 3 };
+enum SaturationState : int { kSaturationIdle = 0,
+                             kSaturationPrepared = 1,
+                             kSaturationRunning = 2,
+                             kSaturationFinished = 3 };
 struct SaturationButtons {
     bool prepare;
     bool start;

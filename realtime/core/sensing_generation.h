@@ -29,21 +29,21 @@ bool SensingCoefficientInRange(double coefficient);
 std::array<uint8_t, 6> SensingGeneratePayload(double movingCoefficient, double motionlessCoefficient);
 
 enum class SensingStep {
-    None,            // succeeded
-    StartRefused,    // the generation command was refused or not answered
+    None,  // succeeded
+    StartRefused,  // the generation command was refused or not answered
     ProgressFailed,  // a progress poll failed
-    ProgressStalled, // the progress stopped rising
-    ResultFailed,    // the result command failed (status in resultStatus)
-    Stopped,         // the owner asked the worker to stop
+    ProgressStalled,  // the progress stopped rising
+    ResultFailed,  // the result command failed (status in resultStatus)
+    Stopped,  // the owner asked the worker to stop
 };
 
 struct SensingGenerationOutcome {
-    bool success = false;        // the module reported success
-    int progress = 0;            // last progress received
-    uint16_t resultStatus = 0;   // status of the result command; 0 when it was not sent
-    uint16_t mask = 0;           // disturbance gate mask; 0 when none was received
+    bool success = false;  // the module reported success
+    int progress = 0;  // last progress received
+    uint16_t resultStatus = 0;  // status of the result command; 0 when it was not sent
+    uint16_t mask = 0;  // disturbance gate mask; 0 when none was received
     SensingStep failedAt = SensingStep::None;
-    uint16_t failedStatus = 0;   // status of the command that failed (0 for a stall or a stop)
+    uint16_t failedStatus = 0;  // status of the command that failed (0 for a stall or a stop)
 };
 
 struct SensingGenerationHooks {

@@ -19,7 +19,10 @@ struct HttpHead {
     std::string Header(const std::string& lowerName) const;
 };
 
-enum class HeadParse { Incomplete, Complete, TooLarge, Malformed };
+enum class HeadParse { Incomplete,
+                       Complete,
+                       TooLarge,
+                       Malformed };
 // Parses the request head at the start of data. Complete sets *headLength (up to and with the
 // blank line). More than maxBytes without the blank line is TooLarge.
 HeadParse ParseHttpHead(const char* data, size_t len, size_t maxBytes, HttpHead* out, size_t* headLength);
@@ -29,7 +32,7 @@ struct AccessPolicy {
 };
 
 struct AccessDecision {
-    int status = 200;        // 200 allowed, else the HTTP status to answer with
+    int status = 200;  // 200 allowed, else the HTTP status to answer with
     bool webSocket = false;  // an allowed upgrade to the live socket
     const char* reason = "";
 };

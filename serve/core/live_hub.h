@@ -24,9 +24,9 @@
 struct LiveModuleState {
     LiveModuleInfo info;
     bool identified = false;  // serial and version read at least once
-    uint64_t recordSeq = 0;   // grows with every record
+    uint64_t recordSeq = 0;  // grows with every record
     RealtimeRecord record;
-    int64_t epochMs = 0;                              // when the record arrived (wall clock)
+    int64_t epochMs = 0;  // when the record arrived (wall clock)
     std::chrono::steady_clock::time_point arrived{};  // and on the steady clock
     uint64_t thresholdsSeq = 0;  // grows when the thresholds change
     LiveThresholds thresholds;

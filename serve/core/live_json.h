@@ -22,7 +22,7 @@ std::string LiveJsonQuote(const std::string& text);
 std::string LiveJsonNumber(double value, int decimals = 2);
 
 struct LiveThresholds {
-    double moving[kRealtimeGates] = {};      // dB, the trigger thresholds the energies are held against
+    double moving[kRealtimeGates] = {};  // dB, the trigger thresholds the energies are held against
     double motionless[kRealtimeGates] = {};  // dB, the motionless hold thresholds
     bool operator==(const LiveThresholds& o) const;
 };
@@ -30,7 +30,9 @@ struct LiveThresholds {
 std::string LiveRecordJson(const std::string& serial, int64_t epochMs, const RealtimeRecord& record);
 std::string LiveThresholdsJson(const std::string& serial, const LiveThresholds& thresholds);
 
-enum class LiveLink { Connected, Lost, Reconnecting };
+enum class LiveLink { Connected,
+                      Lost,
+                      Reconnecting };
 const char* LiveLinkName(LiveLink link);
 
 // What /api/modules tells of one module.

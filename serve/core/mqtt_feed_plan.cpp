@@ -121,13 +121,15 @@ std::vector<MqttMessage> MqttDiscoveryMessages(const std::string& prefix, const 
                        LiveJsonQuote("halvex8k_" + id + "_presence") + ",\"device_class\":\"occupancy\",\"state_topic\":" +
                        LiveJsonQuote(base + "state") +
                        ",\"value_template\":\"{{ 'OFF' if value == 'none' else 'ON' }}\",\"payload_on\":\"ON\","
-                       "\"payload_off\":\"OFF\"," + common + "}",
+                       "\"payload_off\":\"OFF\"," +
+                       common + "}",
                    true});
     out.push_back({"homeassistant/sensor/halvex8k_" + id + "/range/config",
                    "{\"name\":" + LiveJsonQuote(name + " range") + ",\"unique_id\":" +
                        LiveJsonQuote("halvex8k_" + id + "_range") +
                        ",\"device_class\":\"distance\",\"unit_of_measurement\":\"m\",\"state_class\":\"measurement\","
-                       "\"state_topic\":" + LiveJsonQuote(base + "range_m") + "," + common + "}",
+                       "\"state_topic\":" +
+                       LiveJsonQuote(base + "range_m") + "," + common + "}",
                    true});
     return out;
 }

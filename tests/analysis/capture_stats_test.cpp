@@ -139,8 +139,7 @@ TEST(CaptureStats, NearestRankOnSmallCounts)
     // q = 0.9 rounding would give the 6th, the nearest rank is the 7th.
     const struct {
         int n, permille;
-    } cases[] = {{7, 900}, {10, 700}, {7, 500}, {7, 0}, {7, 1000}, {100, 990}, {3, 334}, {5, 200}, {1, 500},
-                 {25, 280}, {25, 560}};  // 0.28 x 25 is 7.000000000000001 in binary
+    } cases[] = {{7, 900}, {10, 700}, {7, 500}, {7, 0}, {7, 1000}, {100, 990}, {3, 334}, {5, 200}, {1, 500}, {25, 280}, {25, 560}};  // 0.28 x 25 is 7.000000000000001 in binary
     for (const auto& c : cases) {
         double thr[kStatsGates] = {};
         CCaptureStats stats(thr, thr, Levels({c.permille}), 7.0);
@@ -217,8 +216,7 @@ TEST(CaptureStats, StatesOfFourAndAboveAreOtherStatesWithATarget)
     const struct {
         uint8_t state;
         int index;
-    } cases[] = {{0x00, 0}, {0x10, 0}, {0xF0, 0}, {0x01, 1}, {0x12, 2}, {0x03, 3}, {0x04, 4},
-                 {0x05, 4}, {0x0F, 4}, {0x14, 4}, {0xFF, 4}};
+    } cases[] = {{0x00, 0}, {0x10, 0}, {0xF0, 0}, {0x01, 1}, {0x12, 2}, {0x03, 3}, {0x04, 4}, {0x05, 4}, {0x0F, 4}, {0x14, 4}, {0xFF, 4}};
     for (const auto& c : cases) {
         double thr[kStatsGates] = {};
         CCaptureStats stats(thr, thr, {}, 7.0);
@@ -246,7 +244,7 @@ TEST(CaptureStats, PresenceSummary)
     EXPECT_EQ(s.presence.reports[3], 100u);
     EXPECT_EQ(s.presence.reports[4], 0u);
     EXPECT_DOUBLE_EQ(s.presence.seconds[1], 20.0);  // 200 reports at 10 a second
-    EXPECT_EQ(s.presence.detections, 200u);         // two arrivals a cycle
+    EXPECT_EQ(s.presence.detections, 200u);  // two arrivals a cycle
     uint64_t expected[kStatsRangeBins] = {};
     for (int i = 0; i < n; ++i)
         if (Record(i).targetState & 0x0F) ++expected[std::min((i * 37) % 1300 / 70, kStatsRangeBins - 1)];
@@ -260,8 +258,7 @@ TEST(CaptureStats, ThresholdsCountOnlyWhatIsStrictlyAbove)
         double db;
         int32_t energy;
         bool above;
-    } cases[] = {{30.0, 1000, false}, {30.0, 1001, true}, {0.0, 1, false}, {0.0, 2, true}, {0.0, -5, false},
-                 {20.0, 100, false}, {19.99, 100, true}};
+    } cases[] = {{30.0, 1000, false}, {30.0, 1001, true}, {0.0, 1, false}, {0.0, 2, true}, {0.0, -5, false}, {20.0, 100, false}, {19.99, 100, true}};
     for (const auto& c : cases) {
         double thr[kStatsGates];
         std::fill(std::begin(thr), std::end(thr), c.db);

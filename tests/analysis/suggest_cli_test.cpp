@@ -100,14 +100,12 @@ TEST_F(SuggestCli, RefusesWhatItCannotUseAndWritesNothing)
         {{"stats", t / "missing.dat", "--fps", "7"}, 5, "missing.dat: no such file"},
         // One margin limit for the suggestion and the report's check.
         {Suggest({room}, out, {"--margin", "40.5"}), 1, "--margin must be a number of dB from 0 to 40"},
-        {{"report", "--empty", room, "--params", badParams, "--margin", "40.5", "--out", t / "r.pdf"}, 1,
-         "--margin must be a number of dB from 0 to 40"},
+        {{"report", "--empty", room, "--params", badParams, "--margin", "40.5", "--out", t / "r.pdf"}, 1, "--margin must be a number of dB from 0 to 40"},
         {Suggest({room}, out, {"--margin", "40"}), 0, ""},
         // A base whose value does not convert is not quietly replaced by the default.
         {Suggest({room}, out, {"--params", badParams}), 5, "TriggerGate3Threshold holds a value that is not valid"},
         {{"stats", room, "--params", badParams}, 5, "TriggerGate3Threshold holds a value that is not valid"},
-        {{"report", "--empty", room, "--params", badParams, "--out", t / "r.pdf"}, 5,
-         "TriggerGate3Threshold holds a value that is not valid"},
+        {{"report", "--empty", room, "--params", badParams, "--out", t / "r.pdf"}, 5, "TriggerGate3Threshold holds a value that is not valid"},
         {Suggest({busyRoom}, out), 5,
          "the empty room's recording has a target in 6.0 % of its reports (6 of 100; more than 5 %): not an empty room"},
         {Suggest({room, busyRoom}, out), 0, ""},  // 6 of 200: 3 %

@@ -38,10 +38,10 @@ TEST(ThresholdSuggest, TheGridRoundsUpAndTheMarginCheckAgrees)
     } rounding[] = {
         {23.0, 23.00},
         {20.0 + 3.0, 23.00},
-        {26.9943 + 3.0, 30.00},               // rounded to the nearest it kept only 2.9957 dB
+        {26.9943 + 3.0, 30.00},  // rounded to the nearest it kept only 2.9957 dB
         {10.0 * std::log10(500.0) + 3.0, 29.99},  // 29.98970...
-        {0.1 + 0.2, 0.30},                    // 0.30000000000000004: float noise, on the point
-        {29.99 + 1e-7, 29.99},                // under the tolerance
+        {0.1 + 0.2, 0.30},  // 0.30000000000000004: float noise, on the point
+        {29.99 + 1e-7, 29.99},  // under the tolerance
         {29.99 + 1e-5, 30.00},
         {0.0, 0.00},
         {96.315, 96.32},
@@ -54,12 +54,16 @@ TEST(ThresholdSuggest, TheGridRoundsUpAndTheMarginCheckAgrees)
         double threshold, statistic, margin;
         bool keeps;
     } checks[] = {
-        {23.00, 20.0, 3.0, true},   {22.99, 20.0, 3.0, false},  {3.00, 0.0, 3.00, true},
-        {30.00, 26.9943, 3.0, true}, {29.99, 26.9943, 3.0, false},
+        {23.00, 20.0, 3.0, true},
+        {22.99, 20.0, 3.0, false},
+        {3.00, 0.0, 3.00, true},
+        {30.00, 26.9943, 3.0, true},
+        {29.99, 26.9943, 3.0, false},
         // What the module gives back of 29.99 (10 log10 of its whole linear 997.7 -> 998): the
         // files hold it as 29.99 again.
         {10.0 * std::log10(998.0), 26.98, 3.0, true},
-        {NAN, 20.0, 3.0, false},     {23.0, NAN, 3.0, false},
+        {NAN, 20.0, 3.0, false},
+        {23.0, NAN, 3.0, false},
     };
     for (const auto& c : checks)
         EXPECT_EQ(ThresholdKeepsMargin(c.threshold, c.statistic, c.margin), c.keeps)
@@ -92,8 +96,8 @@ TEST(ThresholdSuggest, StatisticPlusMarginRoundedUpAndHeldToTheLimits)
         {20.0, 15.0, 3.0, -1, 23.0, 24.0, 38.0},
         {20.0, 15.0, 3.0, 0.9, 18.0, 19.0, 33.0},
         {20.004, 15.0, 2.0, -1, 22.01, 23.01, 37.01},  // up, never below the margin
-        {20.0, 15.0, 0.0, -1, 20.0, 21.0, 35.0},       // a margin of 0: the maximum itself
-        {90.0, 15.0, 3.0, -1, 93.0, 94.0, 96.32},      // held at the page's maximum
+        {20.0, 15.0, 0.0, -1, 20.0, 21.0, 35.0},  // a margin of 0: the maximum itself
+        {90.0, 15.0, 3.0, -1, 93.0, 94.0, 96.32},  // held at the page's maximum
     };
     for (const auto& c : cases) {
         const ThresholdSuggestion s = SuggestThresholds(Room(c.max, c.q90), {c.margin, c.quantile}, base);
@@ -101,7 +105,7 @@ TEST(ThresholdSuggest, StatisticPlusMarginRoundedUpAndHeldToTheLimits)
         EXPECT_DOUBLE_EQ(s.config.MotionlessHoldGateThreshold[0], c.motionless0) << c.max;
         EXPECT_DOUBLE_EQ(s.config.TriggerGateThreshold[15], c.trigger15) << c.max;
         EXPECT_DOUBLE_EQ(s.config.HoldGateThreshold[15], c.trigger15) << c.max;  // hold follows trigger
-        EXPECT_DOUBLE_EQ(s.config.DetectRangeMax, 6.3);                        // the rest is the base's
+        EXPECT_DOUBLE_EQ(s.config.DetectRangeMax, 6.3);  // the rest is the base's
         EXPECT_EQ(s.warnings.empty(), c.max < 80) << c.max;
         EXPECT_FALSE(s.emptyHasTargets);
     }
@@ -113,10 +117,15 @@ TEST(ThresholdSuggest, AnEmptyRoomWithTargetsInMoreThanTheLimitIsNoEmptyRoom)
         uint64_t none, moving, motionless, both, other;
         bool above;
     } cases[] = {
-        {95, 5, 0, 0, 0, false},   // exactly the limit
-        {94, 6, 0, 0, 0, true},    {19, 0, 0, 1, 0, false}, {94, 0, 0, 0, 6, true},
-        {93, 2, 2, 2, 1, true},    {0, 194, 0, 0, 0, true}, {0, 0, 0, 0, 0, false},
-        {950, 0, 50, 0, 0, false}, {949, 0, 51, 0, 0, true},
+        {95, 5, 0, 0, 0, false},  // exactly the limit
+        {94, 6, 0, 0, 0, true},
+        {19, 0, 0, 1, 0, false},
+        {94, 0, 0, 0, 6, true},
+        {93, 2, 2, 2, 1, true},
+        {0, 194, 0, 0, 0, true},
+        {0, 0, 0, 0, 0, false},
+        {950, 0, 50, 0, 0, false},
+        {949, 0, 51, 0, 0, true},
     };
     for (const auto& c : cases) {
         CaptureStatsResult room = Room(20, 15);
@@ -169,7 +178,8 @@ TEST(ThresholdSuggest, WalkCountsAndGatesItNeverReaches)
     walk.records = 50;
     for (int g = 0; g < kStatsGates; ++g) {
         // Gate 4 once: reached.
-        walk.moving.gates[g].above = g < 4 ? 0 : g == 4 ? 1 : 10 + g;
+        walk.moving.gates[g].above = g < 4 ? 0 : g == 4 ? 1
+                                                        : 10 + g;
         walk.moving.gates[g].max = g < 4 ? 21.0 : 40.0;
         walk.motionless.gates[g].above = g;
     }

@@ -71,10 +71,14 @@ TEST(AppOptions, AMissingDisplayIsToldForThePlatformsThatNeedOne)
         const char* wayland;
         bool missing;
     } cases[] = {
-        {nullptr, nullptr, nullptr, nullptr, true},  {nullptr, nullptr, ":0", nullptr, false},
-        {nullptr, nullptr, nullptr, "wayland-0", false}, {"xcb", nullptr, nullptr, "wayland-0", true},
-        {"wayland", nullptr, ":0", nullptr, true},   {"offscreen", nullptr, nullptr, nullptr, false},
-        {nullptr, "offscreen", nullptr, nullptr, false}, {"offscreen", "xcb", nullptr, nullptr, true},
+        {nullptr, nullptr, nullptr, nullptr, true},
+        {nullptr, nullptr, ":0", nullptr, false},
+        {nullptr, nullptr, nullptr, "wayland-0", false},
+        {"xcb", nullptr, nullptr, "wayland-0", true},
+        {"wayland", nullptr, ":0", nullptr, true},
+        {"offscreen", nullptr, nullptr, nullptr, false},
+        {nullptr, "offscreen", nullptr, nullptr, false},
+        {"offscreen", "xcb", nullptr, nullptr, true},
         {nullptr, nullptr, "", nullptr, true},
     };
     int i = 0;

@@ -66,8 +66,8 @@ TEST_F(AppCoreLog, RunWritesWholeLinesIntoANewDateNamedFile)
     std::string text = ReadText(path);
     EXPECT_TRUE(text.ends_with("\r\n"));
     EXPECT_EQ(UnstampedLines(text), (std::vector<std::string>{"Start Realtime data show.",
-                                                               "WriteSetting_RadarOperatorConfig, result: Success",
-                                                               longText}));
+                                                              "WriteSetting_RadarOperatorConfig, result: Success",
+                                                              longText}));
 }
 
 TEST_F(AppCoreLog, OtherWritersAreDenied)

@@ -70,11 +70,11 @@ TEST(AppCoreXml, SetAttributeRaisesModifiedOnlyOnRealChange)
         const char* stored;
         int modified;
     } cases[] = {
-        {"Text", "abc", "abc", 0},          // same text
-        {"Text", "ABC", "abc", 0},          // differs only in case: stored text kept
-        {"text", "abd", "abd", 1},          // real change, found in other case
-        {"New", "x", "x", 1},               // appended
-        {"New", "", "", 1},                 // appended without text still changes the tree
+        {"Text", "abc", "abc", 0},  // same text
+        {"Text", "ABC", "abc", 0},  // differs only in case: stored text kept
+        {"text", "abd", "abd", 1},  // real change, found in other case
+        {"New", "x", "x", 1},  // appended
+        {"New", "", "", 1},  // appended without text still changes the tree
         {"Empty", "", "", 0},
         {"Color", "0xff000000", "0xFF000000", 0},
     };

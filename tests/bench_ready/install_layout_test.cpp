@@ -54,7 +54,7 @@ TEST(InstallLayout, OnlyABinFolderBesideShareHalvex8kCounts)
     } cases[] = {
         {s.root / "usr/bin", true},
         {s.root / "usr/bin/", true},
-        {s.root / "opt/bin", false},    // no share/halvex8k beside it
+        {s.root / "opt/bin", false},  // no share/halvex8k beside it
         {s.root / "build/app", false},  // a build tree, even with share/ next door
         {fs::path(), false},
     };
@@ -72,13 +72,13 @@ TEST(UdevRule, ThePackagedRuleCoversTheCommonBridgesOnly)
         uint16_t vid, pid;
         bool covered;
     } cases[] = {
-        {0x10c4, 0xea60, true},   // CP2102
-        {0x1a86, 0x7523, true},   // CH340
-        {0x0403, 0x6001, true},   // FT232R
-        {0x067b, 0x2303, true},   // PL2303
+        {0x10c4, 0xea60, true},  // CP2102
+        {0x1a86, 0x7523, true},  // CH340
+        {0x0403, 0x6001, true},  // FT232R
+        {0x067b, 0x2303, true},  // PL2303
         {0x10c4, 0x1234, false},  // another product of a listed maker
         {0x2341, 0x0043, false},  // not a bridge of the list
-        {0, 0, false},            // not a USB adapter
+        {0, 0, false},  // not a USB adapter
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.vid * 65536 + c.pid);

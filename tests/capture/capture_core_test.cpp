@@ -115,7 +115,6 @@ TEST(CaptureReader, SlicesLoseTheFrameAtTheirSeamAndReadAsOneWhenConcatenated)
     // Concatenated, the two halves of frame 5 meet again: the slices of one recording hold
     // the stream's blocks back to back.
     EXPECT_EQ(ReadRanges(dir / "both.dat"), Range(1, 10));
-
 }
 
 TEST(CaptureReader, AMissingFileIsNotOpenedAndAStopEndsReading)
@@ -143,8 +142,7 @@ TEST(CaptureReader, OnlyRegularFilesAreReadAndNothingBlocksInTheOpen)
         bool opened;
         bool notRegular;
         size_t records;
-    } cases[] = {{"folder.dat", false, true, 0}, {"fifo.dat", false, true, 0}, {"real.dat", true, false, 3},
-                 {"link.dat", true, false, 3},    {"missing.dat", false, false, 0}};
+    } cases[] = {{"folder.dat", false, true, 0}, {"fifo.dat", false, true, 0}, {"real.dat", true, false, 3}, {"link.dat", true, false, 3}, {"missing.dat", false, false, 0}};
     for (const auto& c : cases) {
         // A FIFO without a writer would block a plain open for ever: read on a thread, bounded.
         auto read = std::async(std::launch::async, [&] {
@@ -198,7 +196,8 @@ TEST(CaptureSeries, EnergiesAndTheStrongestGate)
         double gate3, gate9, range;
     } gateCases[] = {{40.0, 38.0, 2.1}, {38.0, 40.0, 6.3}, {25.0, 20.0, 0.0}, {40.0, 40.0, 2.1},
                      // Exactly at the threshold is not over it: the next gate that exceeds it wins.
-                     {30.0, 30.5, 6.3}, {30.0, 30.0, 0.0}};
+                     {30.0, 30.5, 6.3},
+                     {30.0, 30.0, 0.0}};
     for (const GateCase& c : gateCases) {
         double moving[CAPTURE_GATES] = {};
         moving[3] = c.gate3;
@@ -236,8 +235,7 @@ TEST(CaptureSettings, ValuesThatWouldSizeNoSeriesOrGigabytesAreCorrectedWhenRead
         const char* scanTime;
         double fpsRead;
         int64_t sliceRead;
-    } cases[] = {{"7", "9999999", 7.0, 86400}, {"1000", "86400", 7.0, 86400}, {"20", "86400", 20.0, 86400},
-                 {"7", "0", 7.0, 10},          {"7", "-5", 7.0, 10},           {"7", "", 7.0, 20}};
+    } cases[] = {{"7", "9999999", 7.0, 86400}, {"1000", "86400", 7.0, 86400}, {"20", "86400", 20.0, 86400}, {"7", "0", 7.0, 10}, {"7", "-5", 7.0, 10}, {"7", "", 7.0, 20}};
     for (const auto& c : cases) {
         XMLParser xml;
         const std::string text = std::string("<AppConfig><DataProcess RadarDataFPS=\"") + c.fps + "\" ScanTime=\"" + c.scanTime +
@@ -328,12 +326,9 @@ TEST_F(RecorderFixture, ASliceFileIsMadeOnlyByABlockThatHoldsAReport)
         {"stopped after the block that fills the slice", {Frames(10, 1)}, 0, {Frames(10, 1)}, 1},
         {"no report at all", {Bytes(500, 0x5A), secondHalf}, 0, {}, 2},
         {"only stray bytes after the full slice", {Frames(10, 1), secondHalf}, 0, {Frames(10, 1)}, 2},
-        {"stray bytes go with the next report", {Frames(10, 1), secondHalf, Frames(2, 20)}, 0,
-         {Frames(10, 1), Concat({secondHalf, Frames(2, 20)})}, 3},
-        {"a long run of stray bytes keeps only its end", {Frames(10, 1), stray, Frames(1, 30)}, 0,
-         {Frames(10, 1), Concat({strayKept, Frames(1, 30)})}, 3},
-        {"the slice limit ends the recording at the full slice", {Frames(6, 1), Frames(4, 7), Frames(10, 11), Frames(1, 21)}, 2,
-         {Concat({Frames(6, 1), Frames(4, 7)}), Frames(10, 11)}, 3},
+        {"stray bytes go with the next report", {Frames(10, 1), secondHalf, Frames(2, 20)}, 0, {Frames(10, 1), Concat({secondHalf, Frames(2, 20)})}, 3},
+        {"a long run of stray bytes keeps only its end", {Frames(10, 1), stray, Frames(1, 30)}, 0, {Frames(10, 1), Concat({strayKept, Frames(1, 30)})}, 3},
+        {"the slice limit ends the recording at the full slice", {Frames(6, 1), Frames(4, 7), Frames(10, 11), Frames(1, 21)}, 2, {Concat({Frames(6, 1), Frames(4, 7)}), Frames(10, 11)}, 3},
         {"the limit is not reached early", {Frames(10, 1), Frames(5, 11)}, 2, {Frames(10, 1), Frames(5, 11)}, 2},
     };
     for (Case& c : cases) {

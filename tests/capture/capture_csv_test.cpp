@@ -228,7 +228,8 @@ TEST(CaptureCsv, ARowMadeFromTheEnergiesIsTheRowOfTheirDecodedValues)
         const auto index = static_cast<int64_t>(k);
         const std::string got(a, fromEnergies.Row(index, r, trigger, a));
         const std::string expected(b, fromRow.Row(index, row, b));
-        if (got != expected && ++differ <= 3) ADD_FAILURE() << got << "\nexpected\n" << expected;
+        if (got != expected && ++differ <= 3) ADD_FAILURE() << got << "\nexpected\n"
+                                                            << expected;
     }
     EXPECT_EQ(differ, 0);
 }

@@ -128,7 +128,7 @@ public:
     }
 
     bool folderOk = true;
-    int createsLeft = -1;                  // -1: no limit
+    int createsLeft = -1;  // -1: no limit
     size_t diskBytes = static_cast<size_t>(-1);
     size_t used = 0;
     bool keepContent = true;

@@ -188,7 +188,7 @@ TEST(WaveBufferPolyline, FlatSignalGivesFirstAndLastColumn)
         int width;
     };
     const Case cases[] = {
-        {WAVE_SAMPLE_DOUBLE, 64, 100},    // fewer samples than columns
+        {WAVE_SAMPLE_DOUBLE, 64, 100},  // fewer samples than columns
         {WAVE_SAMPLE_DOUBLE, 1000, 100},  // more samples than columns
         {WAVE_SAMPLE_INT32, 600, 1600},
         {WAVE_SAMPLE_INT16, 16, 335},
@@ -263,7 +263,7 @@ TEST(WaveBufferPolyline, ColumnsKeepTheLargestMagnitude)
     double mx = 0;
     b.BuildPolylineDouble(ChartRect{0, 0, 100, 101}, -1, 1, 0, 1.0, pts, &mn, &mx);
     const auto p = Points(pts);
-    const bool peak = std::any_of(p.begin(), p.end(), [](const Pt& q) { return q.y == 5; });     // 0.9 -> row 5
+    const bool peak = std::any_of(p.begin(), p.end(), [](const Pt& q) { return q.y == 5; });  // 0.9 -> row 5
     const bool trough = std::any_of(p.begin(), p.end(), [](const Pt& q) { return q.y == 91; });  // -0.8 -> row 91
     EXPECT_TRUE(peak);
     EXPECT_TRUE(trough);
@@ -343,7 +343,7 @@ TEST(WaveBufferFind, EdgesAndScanStart)
     EXPECT_DOUBLE_EQ(y, 89.0);
     ASSERT_TRUE(b.FindSampleAt(plot, 0, 100, 3, 1.0, 4, &index, &type, &value, &y));  // shifted 3 back
     EXPECT_EQ(value, 12.0);  // window starts at history 7; indices 3 ... 5 -> 10, 11, 12
-    EXPECT_EQ(index, 8);     // (3 + 5) mod 10
+    EXPECT_EQ(index, 8);  // (3 + 5) mod 10
 }
 
 // Samples that hold data are told from the zeros of a history not yet filled right up to the
@@ -353,9 +353,9 @@ TEST(WaveBufferFind, HoldsDataUpToTheOldestSampleThatEntered)
 {
     struct Case {
         const char* name;
-        int32_t n;                     // samples a screen; the history holds two screens
+        int32_t n;  // samples a screen; the history holds two screens
         std::vector<int32_t> appends;  // appended in these pieces, or
-        int32_t shown;                 // shown in place (appends empty)
+        int32_t shown;  // shown in place (appends empty)
         bool wholeFrames;
         int32_t shift;
         int64_t filled;  // samples that entered the history, counted by hand

@@ -19,7 +19,7 @@ std::vector<std::pair<int, int>> Pairs(const CPtrArrayCtrl& list)
 TEST(WaveGeometry, ColourFormsSwapTheLowAndThirdByte)
 {
     EXPECT_EQ(ColorRefToPixel(0xFF0000FFu), 0xFFFF0000u);  // red
-    EXPECT_EQ(ColorRefToArgb(0xFF00FFFFu), 0xFFFFFF00u);   // yellow
+    EXPECT_EQ(ColorRefToArgb(0xFF00FFFFu), 0xFFFFFF00u);  // yellow
     EXPECT_EQ(ColorRefToPixel(0x7F123456u), 0x7F563412u);
     EXPECT_EQ(DefaultWaveColorRef(7) >> 24, 0xFFu);
 }
@@ -83,12 +83,12 @@ TEST(WaveGeometry, GridLinesAndCentreLines)
     style.centrePixel = 0x00800000;
     DrawWaveGrid(px.data(), pw, ph, pw * 4, style);
     auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * pw + x]; };
-    EXPECT_EQ(at(5, 0), 0xFF005F20u);    // horizontal line j = 0
-    EXPECT_EQ(at(0, 5), 0xFF005F20u);    // vertical line j = 0
-    EXPECT_EQ(at(5, 9), 0xFF800000u);    // centre row 10 - 1 ... 10 + 1
+    EXPECT_EQ(at(5, 0), 0xFF005F20u);  // horizontal line j = 0
+    EXPECT_EQ(at(0, 5), 0xFF005F20u);  // vertical line j = 0
+    EXPECT_EQ(at(5, 9), 0xFF800000u);  // centre row 10 - 1 ... 10 + 1
     EXPECT_EQ(at(5, 11), 0xFF800000u);
-    EXPECT_EQ(at(19, 5), 0xFF800000u);   // centre column 20 - 1
-    EXPECT_EQ(at(5, 5), 0u);             // inside a cell
+    EXPECT_EQ(at(19, 5), 0xFF800000u);  // centre column 20 - 1
+    EXPECT_EQ(at(5, 5), 0u);  // inside a cell
 }
 
 TEST(WaveGeometry, PixelBufferClipping)
@@ -120,11 +120,9 @@ TEST(WaveGeometry, PointFitting)
         {"outside removed", {{9, 20}, {50, 20}, {110, 20}, {50, 60}}, 1, -1, 0, {{50, 20}}},
         {"thick line kept off the border", {{10, 10}, {109, 59}}, 5, -1, 0, {{13, 13}, {106, 56}}},
         {"mirrored", {{20, 30}, {100, 30}}, 1, -1, 1, {{100, 30}, {20, 30}}},
-        {"thinned, last kept", {{12, 30}, {15, 31}, {22, 32}, {25, 33}, {40, 34}, {41, 35}}, 1, 10, 0,
-         {{12, 30}, {22, 32}, {40, 34}, {41, 35}}},
+        {"thinned, last kept", {{12, 30}, {15, 31}, {22, 32}, {25, 33}, {40, 34}, {41, 35}}, 1, 10, 0, {{12, 30}, {22, 32}, {40, 34}, {41, 35}}},
         // Mirrored x runs 108, 105, 98, 95, 80, 79: thinned by the same spacing, not to two points.
-        {"thinned on a mirrored chart", {{12, 30}, {15, 31}, {22, 32}, {25, 33}, {40, 34}, {41, 35}}, 1, 10, 1,
-         {{108, 30}, {98, 32}, {80, 34}, {79, 35}}},
+        {"thinned on a mirrored chart", {{12, 30}, {15, 31}, {22, 32}, {25, 33}, {40, 34}, {41, 35}}, 1, 10, 1, {{108, 30}, {98, 32}, {80, 34}, {79, 35}}},
     };
     for (const auto& c : cases) {
         CPtrArrayCtrl pts;
@@ -142,9 +140,9 @@ TEST(WaveGeometry, AutoScale)
         double outMin, outMax;
     };
     const Case cases[] = {
-        {5.0, 0.0, 0, 100, true, -1.25, 6.25},        // every sample at 5.0; range includes 0
+        {5.0, 0.0, 0, 100, true, -1.25, 6.25},  // every sample at 5.0; range includes 0
         {5.0, 0.0, -1.25, 6.25, false, -1.25, 6.25},  // already 1.5 x the spread
-        {0.0, 0.0, 0, 100, false, 0, 100},            // no spread
+        {0.0, 0.0, 0, 100, false, 0, 100},  // no spread
         {10.0, -10.0, 0, 1, true, -15, 15},
     };
     for (const auto& c : cases) {
@@ -222,7 +220,7 @@ TEST(WaveGeometry, ValueZoomAndSampleDrag)
 
     EXPECT_EQ(ComputeSampleDrag(20, 64, 1.0, 640), 2);
     EXPECT_EQ(ComputeSampleDrag(-20, 64, 1.0, 640), -2);
-    EXPECT_EQ(ComputeSampleDrag(5, 64, 1.0, 640), 0);    // less than one sample
+    EXPECT_EQ(ComputeSampleDrag(5, 64, 1.0, 640), 0);  // less than one sample
     EXPECT_EQ(ComputeSampleDrag(700, 64, 1.0, 640), 0);  // a whole screen or more
     EXPECT_EQ(ComputeSampleDrag(20, 64, 2.0, 640), 1);
 }

@@ -18,7 +18,7 @@ struct PictureCase {
     const char* name;
     int width;
     int height;
-    int n;         // samples per screen
+    int n;  // samples per screen
     int appended;  // samples appended to wave 0 (wave 1 gets a fixed threshold line)
     int lineWidth;
     int smooth;

@@ -37,8 +37,8 @@ std::vector<std::vector<std::string>> CompleteInOrder(const std::vector<std::vec
     const std::string script = (temp / "completion.bash").string();
     std::ofstream(script) << BashCompletionScript();
     std::string driver = "cd " + Quote(folder) + " || exit 1\nsource " + Quote(script) + "\n"
-                         "ask() { COMP_WORDS=(\"$@\"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=(); _halvex8k;"
-                         " echo \"${COMPREPLY[*]}\"; }\n";
+                                                                                         "ask() { COMP_WORDS=(\"$@\"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=(); _halvex8k;"
+                                                                                         " echo \"${COMPREPLY[*]}\"; }\n";
     for (const auto& words : lines) {
         driver += "ask halvex8k";
         for (const auto& w : words) driver += " " + Quote(w);
@@ -193,7 +193,8 @@ TEST(CliCompletion, PortsComeStableFirstThenPtysByNumber)
         std::vector<long> numbers;
         size_t kind = 0;  // 0 stable, 1 other devices, 2 ptys: never going back
         for (const std::string& p : list) {
-            const size_t k = p.rfind("/dev/serial/by-id/", 0) == 0 ? 0 : p.rfind("/dev/pts/", 0) == 0 ? 2 : 1;
+            const size_t k = p.rfind("/dev/serial/by-id/", 0) == 0 ? 0 : p.rfind("/dev/pts/", 0) == 0 ? 2
+                                                                                                      : 1;
             EXPECT_GE(k, kind) << p << " after a later kind";
             kind = k;
             if (k == 2) numbers.push_back(std::stol(p.substr(9)));

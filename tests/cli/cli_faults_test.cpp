@@ -85,7 +85,8 @@ TEST_F(CliFaults, RefusedReadChunkSaysWhichAndTheStatus)
     const CliRun r = Cli({"params", "read", "--port", Port()});
     EXPECT_EQ(CLI_REFUSED, r.code);
     EXPECT_TRUE(Contains(r.err, "reading the parameters: request 2 of 4 (parameters 0x001A..0x0026): refused by the "
-                                "module with status 1")) << r.err;
+                                "module with status 1"))
+        << r.err;
     EXPECT_EQ(1, Lines(r.err)) << r.err;
     EXPECT_TRUE(r.out.empty());
     ExpectModuleReleased();
@@ -155,7 +156,8 @@ TEST_F(CliFaults, WritePrintsWhatTheModuleHoldsAndWhatItDoesNot)
     CliRun r = Cli({"params", "write", "--port", Port(), "--in", in});
     EXPECT_EQ(CLI_FILE_ERROR, r.code);
     EXPECT_TRUE(Contains(r.err, "outside the parameter page's limits, nothing sent: DetectRangeMax = 1e+308 (limits 0 "
-                                "to 12), TriggerGate0Threshold = 200 (limits 0 to 96.32)")) << r.err;
+                                "to 12), TriggerGate0Threshold = 200 (limits 0 to 96.32)"))
+        << r.err;
     EXPECT_EQ(1, Lines(r.err)) << r.err;
     EXPECT_TRUE(ModuleReceivedNothing());
 
@@ -168,7 +170,8 @@ TEST_F(CliFaults, WritePrintsWhatTheModuleHoldsAndWhatItDoesNot)
     EXPECT_FALSE(Contains(r.out, "   0         0.00       200.00")) << r.out;
     EXPECT_EQ(1, Lines(r.err)) << r.err;
     EXPECT_TRUE(Contains(r.err, "the module does not hold 2 of the file's values: DetectRangeMax (file 1e+308 m, module "
-                                "429496729.50 m), TriggerGate0Threshold (file 200.00 dB, module 96.33 dB)")) << r.err;
+                                "429496729.50 m), TriggerGate0Threshold (file 200.00 dB, module 96.33 dB)"))
+        << r.err;
     // The table is whole however long a value is.
     for (int g = 0; g < 16; ++g) {
         char head[16];
@@ -179,7 +182,7 @@ TEST_F(CliFaults, WritePrintsWhatTheModuleHoldsAndWhatItDoesNot)
 
     // A file the module holds to its own resolution (20.5 dB is 112 linear, 20.49 dB) is written.
     r = Cli({"params", "write", "--port", Port(), "--in", File("ok.xml", "<RadarParam HoldGate3Threshold=\"20.5\" "
-                                                                           "DetectRangeMax=\"5.55\"/>")});
+                                                                         "DetectRangeMax=\"5.55\"/>")});
     EXPECT_EQ(CLI_OK, r.code) << r.err;
     EXPECT_TRUE(Contains(r.out, "DetectRangeMax: 5.60 m\n")) << r.out;
     ExpectModuleReleased();
@@ -188,7 +191,9 @@ TEST_F(CliFaults, WritePrintsWhatTheModuleHoldsAndWhatItDoesNot)
 TEST_F(CliFaults, OutRefusesToReplaceOtherFilesAndKeepsForeignAttributes)
 {
     const std::string notes = File("notes.txt", "my notes\n");
-    const std::string program = File("tool", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10));
+    const std::string program = File("tool", std::string("\x7f"
+                                                         "ELF\x02\x01\x01\0\0\0",
+                                                         10));
     fs::permissions(program, fs::perms::owner_all);
     for (const std::string& path : {notes, program}) {
         SCOPED_TRACE(path);
@@ -261,7 +266,8 @@ TEST_F(CliFaults, JsonDiffAndVerbose)
     CliRun r = Cli({"params", "read", "--port", Port(), "--json"});
     ASSERT_EQ(CLI_OK, r.code) << r.err;
     EXPECT_EQ(0u, r.out.find("{\"port\":\"" + Port() + "\",\"version\":\"v1.2.0\",\"serialNumber\":\"HX8K-000123\","
-                             "\"DetectRangeMax\":10.5,\"ObjectDisappearDelayTime\":20,")) << r.out;
+                                                       "\"DetectRangeMax\":10.5,\"ObjectDisappearDelayTime\":20,"))
+        << r.out;
     EXPECT_TRUE(Contains(r.out, "{\"gate\":15,\"distance\":10.5,\"trigger\":30,\"hold\":30,\"motionless\":30}]}\n")) << r.out;
     EXPECT_EQ(1, Lines(r.out));
 

@@ -53,10 +53,14 @@ std::vector<Fault> Faults(int64_t hangUpToTool, int64_t hangUpToModule)
     ProxyFaults mixed;
     mixed.corruptRate = mixed.dropRate = mixed.duplicateRate = 0.002;
     return {
-        {"answers corrupted", none, corrupt},        {"answers lose bytes", none, drop},
-        {"answers doubled bytes", none, duplicate},  {"requests corrupted", corrupt, none},
-        {"requests lose bytes", drop, none},         {"slow both ways", slow, slow},
-        {"hang-up in the answers", none, hangTool},  {"hang-up in the requests", hangModule, none},
+        {"answers corrupted", none, corrupt},
+        {"answers lose bytes", none, drop},
+        {"answers doubled bytes", none, duplicate},
+        {"requests corrupted", corrupt, none},
+        {"requests lose bytes", drop, none},
+        {"slow both ways", slow, slow},
+        {"hang-up in the answers", none, hangTool},
+        {"hang-up in the requests", hangModule, none},
         {"everything at once", mixed, mixed},
     };
 }

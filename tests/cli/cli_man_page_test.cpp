@@ -100,7 +100,9 @@ TEST(CliManPage, EverySubCommandHasAnEntryNamingEachOfItsOptions)
             continue;
         }
         for (const CliOption& option : command.syntax.AllOptions()) {
-            if (!shared.count(option.name)) { EXPECT_TRUE(NamesOption(text, option.name)) << option.name; }
+            if (!shared.count(option.name)) {
+                EXPECT_TRUE(NamesOption(text, option.name)) << option.name;
+            }
         }
     }
 }

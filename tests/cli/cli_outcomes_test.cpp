@@ -134,8 +134,7 @@ TEST_F(CliOutcomes, NoReportsIsNoAnswerForStreamAndCapture)
         {"silent, stream", false, {"stream", "--seconds", "1.5"}, "no report from the module on "},
         {"silent, capture", false, {"capture", "--seconds", "1.5", "--out", dir.str() + "/a"}, "no report from the module"},
         {"data transfer, stream", true, {"stream", "--seconds", "1.5"}, "frames of other lengths: not in its report mode"},
-        {"data transfer, capture", true, {"capture", "--seconds", "1.5", "--out", dir.str() + "/b"},
-         "not in its report mode"},
+        {"data transfer, capture", true, {"capture", "--seconds", "1.5", "--out", dir.str() + "/b"}, "not in its report mode"},
         {"silence mid-way ends a stream without --seconds", true, {"stream", "--timeout", "1"}, "no report"},
     };
     for (const Case& c : cases) {
@@ -177,7 +176,8 @@ TEST_F(CliOutcomes, StreamTextHasAHeaderAndStateNames)
         std::getline(in, header);
         std::getline(in, first);
         EXPECT_EQ(header, "   time_s  state       range_m  strongest  margin_db") << header;
-        EXPECT_EQ(header.size(), first.size()) << header << "\n" << first;
+        EXPECT_EQ(header.size(), first.size()) << header << "\n"
+                                               << first;
         EXPECT_TRUE(Has(first, "  none ") || Has(first, "  moving ") || Has(first, "  motionless ")) << first;
         EXPECT_TRUE(Has(first, "  mov") || Has(first, "  mtl")) << first;
     }
@@ -191,8 +191,10 @@ TEST_F(CliOutcomes, StreamTextHasAHeaderAndStateNames)
     EXPECT_TRUE(Has(header, " mtl15")) << header;
     EXPECT_TRUE(Has(first, "  none ") || Has(first, "  moving ") || Has(first, "  motionless ")) << first;
     // Every column ends where its head ends.
-    EXPECT_EQ(header.size(), first.size()) << header << "\n" << first;
-    EXPECT_EQ(header.find('|'), first.find('|')) << header << "\n" << first;
+    EXPECT_EQ(header.size(), first.size()) << header << "\n"
+                                           << first;
+    EXPECT_EQ(header.find('|'), first.find('|')) << header << "\n"
+                                                 << first;
     // One header only.
     EXPECT_EQ(r.out.find("time_s", header.size()), std::string::npos);
 }
@@ -402,7 +404,9 @@ TEST_F(CliOutcomes, AnIncompleteClosingSequenceIsNeverASuccess)
 {
     const std::string in = (dir / "in.xml").string();
     std::ofstream(in) << "<RadarParam DetectRangeMax=\"5.5\"/>";
-    enum Fault { LeaveLost, FunctionModeLost, GoneAtEndOfConnect };
+    enum Fault { LeaveLost,
+                 FunctionModeLost,
+                 GoneAtEndOfConnect };
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -411,17 +415,12 @@ TEST_F(CliOutcomes, AnIncompleteClosingSequenceIsNeverASuccess)
         const char* says;
     } cases[] = {
         {"params read, leave unanswered", {"params", "read"}, LeaveLost, CLI_NO_ANSWER, "may still be in command mode"},
-        {"params write, leave unanswered", {"params", "write", "--in", in}, LeaveLost, CLI_NO_ANSWER,
-         "may still be in command mode"},
+        {"params write, leave unanswered", {"params", "write", "--in", in}, LeaveLost, CLI_NO_ANSWER, "may still be in command mode"},
         {"stream, leave unanswered", {"stream", "--seconds", "1"}, LeaveLost, CLI_NO_ANSWER, "may still be in command mode"},
-        {"capture, leave unanswered", {"capture", "--seconds", "1", "--out", (dir / "c").string()}, LeaveLost,
-         CLI_NO_ANSWER, "may still be in command mode"},
-        {"thresholds generate, leave unanswered", {"thresholds", "generate"}, LeaveLost, CLI_NO_ANSWER,
-         "may still be in command mode"},
-        {"function mode unanswered", {"params", "read"}, FunctionModeLost, CLI_NO_ANSWER,
-         "did not answer its return to function mode"},
-        {"gone before the closing sequence", {"params", "read"}, GoneAtEndOfConnect, CLI_PORT_ERROR,
-         "was lost before the module was returned"},
+        {"capture, leave unanswered", {"capture", "--seconds", "1", "--out", (dir / "c").string()}, LeaveLost, CLI_NO_ANSWER, "may still be in command mode"},
+        {"thresholds generate, leave unanswered", {"thresholds", "generate"}, LeaveLost, CLI_NO_ANSWER, "may still be in command mode"},
+        {"function mode unanswered", {"params", "read"}, FunctionModeLost, CLI_NO_ANSWER, "did not answer its return to function mode"},
+        {"gone before the closing sequence", {"params", "read"}, GoneAtEndOfConnect, CLI_PORT_ERROR, "was lost before the module was returned"},
     };
     hxsim::SimOptions o;
     o.scenePerson = false;
@@ -498,8 +497,7 @@ TEST_F(CliOutcomes, LinkLostDuringGenerationOrSaturationIsAPortError)
         std::function<void(hxsim::ModuleSimulator&)> setup;
     } cases[] = {
         {"generation", {"thresholds", "generate"}, RADAR_CMD_SENSING_GENERATE, {}},
-        {"saturation", {"saturation", "start"}, RADAR_CMD_SATURATION_START,
-         [](hxsim::ModuleSimulator& m) { m.Faults().procedures.saturationSilent = true; }},
+        {"saturation", {"saturation", "start"}, RADAR_CMD_SATURATION_START, [](hxsim::ModuleSimulator& m) { m.Faults().procedures.saturationSilent = true; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -203,8 +203,8 @@ TEST_F(CliReplay, ARelativeLinkIsResolvedFromItsOwnFolder)
     fs::current_path(dir / "cwd" / "rows");
     struct Case {
         const char* name;
-        const char* link;     // in links/
-        const char* target;   // as written in the link
+        const char* link;  // in links/
+        const char* target;  // as written in the link
         const char* written;  // relative to the test folder
         bool existed;
     } cases[] = {

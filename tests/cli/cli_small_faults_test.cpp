@@ -30,20 +30,16 @@ TEST(CliSmallFaults, AThresholdReadThatFailsAtConnectEndsCaptureAsItEndsStream)
     struct Case {
         const char* name;
         std::vector<std::string> command;  // --port is put after the first word
-        int failRead;                      // the connect reads four chunks, from 0
-        int lateRead;                      // answered 3 s late, past --timeout 1
+        int failRead;  // the connect reads four chunks, from 0
+        int lateRead;  // answered 3 s late, past --timeout 1
         int code;
         const char* says;
     } cases[] = {
-        {"capture, refused", {"capture", "--seconds", "1", "--out", dir.str() + "/a"}, 0, -1, CLI_REFUSED,
-         "reading the thresholds: request 1 of 4"},
-        {"capture, refused last", {"capture", "--seconds", "1", "--out", dir.str() + "/b"}, 3, -1, CLI_REFUSED,
-         "reading the thresholds: request 4 of 4"},
-        {"capture, no answer", {"capture", "--seconds", "1", "--out", dir.str() + "/c", "--timeout", "1"}, -1, 1,
-         CLI_NO_ANSWER, "reading the thresholds"},
+        {"capture, refused", {"capture", "--seconds", "1", "--out", dir.str() + "/a"}, 0, -1, CLI_REFUSED, "reading the thresholds: request 1 of 4"},
+        {"capture, refused last", {"capture", "--seconds", "1", "--out", dir.str() + "/b"}, 3, -1, CLI_REFUSED, "reading the thresholds: request 4 of 4"},
+        {"capture, no answer", {"capture", "--seconds", "1", "--out", dir.str() + "/c", "--timeout", "1"}, -1, 1, CLI_NO_ANSWER, "reading the thresholds"},
         {"stream, refused", {"stream", "--seconds", "1"}, 0, -1, CLI_REFUSED, "reading the thresholds: request 1 of 4"},
-        {"stream, no answer", {"stream", "--seconds", "1", "--timeout", "1"}, -1, 1, CLI_NO_ANSWER,
-         "reading the thresholds"},
+        {"stream, no answer", {"stream", "--seconds", "1", "--timeout", "1"}, -1, 1, CLI_NO_ANSWER, "reading the thresholds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

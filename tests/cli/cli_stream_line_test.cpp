@@ -37,19 +37,17 @@ TEST(StreamLine, TheCompactLineNamesTheStrongestGateAndItsMargin)
          "    1.500  moving         2.10  mtl5           +25.0\n"},
         {"the margin, not the energy, decides", [](RealtimeRecord& r) {
              r.moving[9] = 1000000;  // 60 dB over 45
-             r.moving[2] = 100000;   // 50 dB over 30
+             r.moving[2] = 100000;  // 50 dB over 30
          },
          "    1.500  moving         2.10  mov2           +20.0\n"},
-        {"equal margins: the lower gate", [](RealtimeRecord& r) { r.moving[7] = r.moving[2] = 10000; },
-         "    1.500  moving         2.10  mov2           +10.0\n"},
+        {"equal margins: the lower gate", [](RealtimeRecord& r) { r.moving[7] = r.moving[2] = 10000; }, "    1.500  moving         2.10  mov2           +10.0\n"},
         {"equal margins on one gate: moving", [](RealtimeRecord& r) {
-             r.moving[12] = 10000;      // 40 dB over 30
+             r.moving[12] = 10000;  // 40 dB over 30
              r.motionless[12] = 10000;  // 40 dB over 30 too
-             r.motionless[4] = 1000;    // 30 dB over 25: less
+             r.motionless[4] = 1000;  // 30 dB over 25: less
          },
          "    1.500  moving         2.10  mov12          +10.0\n"},
-        {"nothing over its threshold: the nearest, negative", [](RealtimeRecord& r) { r.motionless[11] = 100; },
-         "    1.500  moving         2.10  mtl11           -5.0\n"},
+        {"nothing over its threshold: the nearest, negative", [](RealtimeRecord& r) { r.motionless[11] = 100; }, "    1.500  moving         2.10  mtl11           -5.0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,8 +76,7 @@ TEST(StreamLine, TextLinesEndWhereTheirHeadsEnd)
     EXPECT_NE(wide.find("  motionless     1.23   20.0   0.0"), std::string::npos) << wide;
     EXPECT_EQ(wide.substr(wide.size() - 7), "  60.0\n") << wide;
     EXPECT_EQ(StreamHeaderLine(StreamLineKind::Json), "");
-    EXPECT_EQ(StreamRecordLine(StreamLineKind::Json, 12.25, r, Thresholds()).rfind(
-                  "{\"time_s\":12.25,\"state\":2,\"flag\":0,\"range_m\":1.23,\"moving_db\":[20,0,", 0),
+    EXPECT_EQ(StreamRecordLine(StreamLineKind::Json, 12.25, r, Thresholds()).rfind("{\"time_s\":12.25,\"state\":2,\"flag\":0,\"range_m\":1.23,\"moving_db\":[20,0,", 0),
               0u);
 }
 

@@ -8,7 +8,8 @@
 namespace {
 
 // Digests from another implementation (Python's hashlib), not from the code under test.
-TEST(FileSha256, HashesRegularFilesWithinTheBoundAndRefusesTheRest) {
+TEST(FileSha256, HashesRegularFilesWithinTheBoundAndRefusesTheRest)
+{
     TempFolder dir;
     dir.Write("abc", "abc");
     dir.Write("empty", "");
@@ -22,7 +23,7 @@ TEST(FileSha256, HashesRegularFilesWithinTheBoundAndRefusesTheRest) {
         {"abc", 3, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {"empty", 0, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         {"big", UINT64_MAX, "bca09f4a757d5571c7d9f3341d4301f3c391c090826acc1a3013c6bcb7c01722"},
-        {"abc", 2, ""},       // one byte over the bound
+        {"abc", 2, ""},  // one byte over the bound
         {"missing", UINT64_MAX, ""},
         {".", UINT64_MAX, ""},  // a folder
     };

@@ -42,8 +42,14 @@ TEST(CombinePathName, JoinsWithOneSeparator)
         const char* name;
         const char* expected;
     } cases[] = {
-        {"a", "b", "a/b"},           {"a/", "b", "a/b"},  {"a//", "/b", "a/b"}, {"", "b", "b"},
-        {nullptr, "b", "b"},         {"a", "", "a"},      {"/", "b", "/b"},     {"/x/y", "SaveData", "/x/y/SaveData"},
+        {"a", "b", "a/b"},
+        {"a/", "b", "a/b"},
+        {"a//", "/b", "a/b"},
+        {"", "b", "b"},
+        {nullptr, "b", "b"},
+        {"a", "", "a"},
+        {"/", "b", "/b"},
+        {"/x/y", "SaveData", "/x/y/SaveData"},
     };
     for (const Case& c : cases) {
         CBaseStringA out;

@@ -58,7 +58,12 @@ TEST(SafeFileWriter, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode)
         mode_t existing;  // 0: a new name
         mode_t expected;
     } cases[] = {
-        {022, 0, 0644}, {027, 0, 0640}, {077, 0, 0600}, {077, 0664, 0664}, {022, 0600, 0600}, {0, 0640, 0640},
+        {022, 0, 0644},
+        {027, 0, 0640},
+        {077, 0, 0600},
+        {077, 0664, 0664},
+        {022, 0600, 0600},
+        {0, 0640, 0640},
     };
     int i = 0;
     for (const Case& c : cases) {

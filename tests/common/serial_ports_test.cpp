@@ -19,8 +19,15 @@ TEST(PortRegistry, ComNamesKeepTheirNumberOthersGetStableOnes)
         const char* name;
         int expected;  // 0: any number from 1000 up
     } cases[] = {
-        {"COM3", 3}, {"com12", 12}, {"COM999", 999}, {"COM0", 0}, {"COM1000", 0}, {"COM03", 0},
-        {"COMx", 0}, {"ttyUSB0", 0}, {"cu.usbserial-1", 0},
+        {"COM3", 3},
+        {"com12", 12},
+        {"COM999", 999},
+        {"COM0", 0},
+        {"COM1000", 0},
+        {"COM03", 0},
+        {"COMx", 0},
+        {"ttyUSB0", 0},
+        {"cu.usbserial-1", 0},
     };
     std::set<int> seen;
     for (const Case& c : cases) {

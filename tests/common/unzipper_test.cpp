@@ -103,7 +103,7 @@ TEST(Unzipper, RefusesEntriesThatLeaveTheDestination)
         {"..", "x"},
         {"docs/C:evil.txt", "x"},  // a drive inside the path: Windows joins it as a new root
         {"APP1.bin:stream", "x"},
-        {"a/.../evil.txt", "x"},   // Windows strips trailing dots and blanks
+        {"a/.../evil.txt", "x"},  // Windows strips trailing dots and blanks
         {"a/.. /evil.txt", "x"},
     };
     for (const ZipEntry& bad : hostile) {

@@ -88,11 +88,26 @@ TEST(DigtalStringToValue, Doubles)
         bool ok;
         double value;
     } cases[] = {
-        {"7.000000", true, 7.0},   {"0.7", true, 0.7},       {"-12.25", true, -12.25}, {"+3.5", true, 3.5},
-        {"1e-3", true, 0.001},     {"20", true, 20.0},       {".5", true, 0.5},        {" -.5 ", true, -0.5},
-        {"7,000000", true, 7.0},   {"1,5,0", false, 0},      {"1.5,0", false, 0},      {"inf", false, 0},
-        {"-inf", false, 0},        {"nan", false, 0},        {"1e400", false, 0},      {"0x10", false, 0},
-        {"1.5x", false, 0},        {".", false, 0},          {"", false, 0},           {"e5", false, 0},
+        {"7.000000", true, 7.0},
+        {"0.7", true, 0.7},
+        {"-12.25", true, -12.25},
+        {"+3.5", true, 3.5},
+        {"1e-3", true, 0.001},
+        {"20", true, 20.0},
+        {".5", true, 0.5},
+        {" -.5 ", true, -0.5},
+        {"7,000000", true, 7.0},
+        {"1,5,0", false, 0},
+        {"1.5,0", false, 0},
+        {"inf", false, 0},
+        {"-inf", false, 0},
+        {"nan", false, 0},
+        {"1e400", false, 0},
+        {"0x10", false, 0},
+        {"1.5x", false, 0},
+        {".", false, 0},
+        {"", false, 0},
+        {"e5", false, 0},
     };
     for (const Case& c : cases) {
         double dest = -999.0;

@@ -64,7 +64,7 @@ TEST(BalloonLayout, EntriesStackAndTitlesCount)
     // Second starts 8 below: 77; no icon.
     EXPECT_EQ(l.entries[1].title, (BalloonRect{24, 77, 26, 77}));
     EXPECT_EQ(l.entries[1].text, (BalloonRect{24, 79, 236, 111}));
-    EXPECT_EQ(l.width, 276);   // 236 + 40
+    EXPECT_EQ(l.width, 276);  // 236 + 40
     EXPECT_EQ(l.height, 119);  // 111 + 8
 }
 
@@ -79,13 +79,10 @@ TEST(BalloonLayout, ScreenEdgesChooseThePlacement)
         BalloonRect body, close, text;
     } const cases[] = {
         // 1000 - 20 + 168 = 1148 >= 1100: centred on the anchor's left edge.
-        {{1000, 200, 1004, 300}, BALLOON_PLACE_CENTRED, 1000 - 84, 302, 84, 0, 74, 94, 20, {0, 20, 168, 55},
-         {138, 32, 158, 52}, {24, 30, 126, 47}},
+        {{1000, 200, 1004, 300}, BALLOON_PLACE_CENTRED, 1000 - 84, 302, 84, 0, 74, 94, 20, {0, 20, 168, 55}, {138, 32, 158, 52}, {24, 30, 126, 47}},
         // 320 + 55 = 375 >= 360: above, arrow at the bottom, everything 20 higher.
-        {{500, 300, 504, 320}, BALLOON_PLACE_ABOVE, 480, 300 - 55 - 2, 20, 55, 20, 40, 35, {0, 0, 168, 35},
-         {138, 12, 158, 32}, {24, 10, 126, 27}},
-        {{1000, 300, 1004, 320}, BALLOON_PLACE_CENTRED | BALLOON_PLACE_ABOVE, 916, 243, 84, 55, 74, 94, 35,
-         {0, 0, 168, 35}, {138, 12, 158, 32}, {24, 10, 126, 27}},
+        {{500, 300, 504, 320}, BALLOON_PLACE_ABOVE, 480, 300 - 55 - 2, 20, 55, 20, 40, 35, {0, 0, 168, 35}, {138, 12, 158, 32}, {24, 10, 126, 27}},
+        {{1000, 300, 1004, 320}, BALLOON_PLACE_CENTRED | BALLOON_PLACE_ABOVE, 916, 243, 84, 55, 74, 94, 35, {0, 0, 168, 35}, {138, 12, 158, 32}, {24, 10, 126, 27}},
         // Just short of both edges.
         {{951, 200, 955, 304}, 0, 931, 306, 20, 0, 20, 40, 20, {0, 20, 168, 55}, {138, 32, 158, 52}, {24, 30, 126, 47}},
     };

@@ -78,9 +78,12 @@ TEST(DialogBuilder, LanguageFactoryAndTexts)
         bool label;
         const char* shown;
     } const cases[] = {
-        {"微动&&静止门限", true, "微动&静止门限"}, {"微动&&静止门限", false, "微动&&静止门限"},
-        {"&Refresh", true, "Refresh"},           {"a\r\nb", true, "a\nb"},
-        {"", true, ""},                          {nullptr, false, ""},
+        {"微动&&静止门限", true, "微动&静止门限"},
+        {"微动&&静止门限", false, "微动&&静止门限"},
+        {"&Refresh", true, "Refresh"},
+        {"a\r\nb", true, "a\nb"},
+        {"", true, ""},
+        {nullptr, false, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(DlgDisplayText(c.utf8, c.label).toStdString(), c.shown);
 }

@@ -58,7 +58,7 @@ struct TypingCase {
     const char* afterTyping;
     const char* afterLeaving;
     std::vector<const char*> notifications;  // texts at each notification
-    int balloonId;                           // 0: no balloon
+    int balloonId;  // 0: no balloon
     const char* balloonTitle;
     const char* balloonText;
 };
@@ -66,24 +66,15 @@ struct TypingCase {
 TEST(DigitalEdit, TypingLeavingAndNotifying)
 {
     const TypingCase cases[] = {
-        {"above maximum is corrected once", EDIT_VALUE_DOUBLE, 0.0, 12.0, "", -1, "13", "13", "12", {"12"}, 14,
-         "Data Invalid", "MaxValue Must <= 12"},
-        {"below minimum is corrected", EDIT_VALUE_DOUBLE, 0.0, 12.0, "", -1, "-1", "-1", "0", {"0"}, 13, "Data Invalid",
-         "MinValue Must >= 0"},
-        {"within limits notifies its text", EDIT_VALUE_DOUBLE, 0.0, 96.32, "", -1, "7.25", "7.25", "7.25", {"7.25"}, 0, "",
-         ""},
-        {"second point refused", EDIT_VALUE_DOUBLE, 0.0, 12.0, "1.5", -1, ".", "1.5", "1.5", {}, 1, "Input Error",
-         "Invalid character '.'"},
-        {"minus in unsigned refused", EDIT_VALUE_UINT32, std::nullopt, std::nullopt, "", -1, "-", "", "", {}, 1,
-         "Input Error", "Invalid character '-'"},
-        {"minus after the start refused", EDIT_VALUE_INT32, std::nullopt, std::nullopt, "12", 1, "-", "12", "12", {}, 1,
-         "Input Error", "'-' can only the first character"},
-        {"minus at the start accepted", EDIT_VALUE_INT32, std::nullopt, std::nullopt, "12", 0, "-", "-12", "-12", {"-12"}, 0,
-         "", ""},
-        {"letter dropped, digits kept", EDIT_VALUE_INT32, std::nullopt, std::nullopt, "", -1, "4a2", "42", "42", {"42"}, 1,
-         "Input Error", "Invalid character 'a'"},
-        {"point in an integer edit", EDIT_VALUE_UINT32, std::nullopt, std::nullopt, "", -1, "3.", "3", "3", {"3"}, 1,
-         "Input Error", "Invalid character '.'"},
+        {"above maximum is corrected once", EDIT_VALUE_DOUBLE, 0.0, 12.0, "", -1, "13", "13", "12", {"12"}, 14, "Data Invalid", "MaxValue Must <= 12"},
+        {"below minimum is corrected", EDIT_VALUE_DOUBLE, 0.0, 12.0, "", -1, "-1", "-1", "0", {"0"}, 13, "Data Invalid", "MinValue Must >= 0"},
+        {"within limits notifies its text", EDIT_VALUE_DOUBLE, 0.0, 96.32, "", -1, "7.25", "7.25", "7.25", {"7.25"}, 0, "", ""},
+        {"second point refused", EDIT_VALUE_DOUBLE, 0.0, 12.0, "1.5", -1, ".", "1.5", "1.5", {}, 1, "Input Error", "Invalid character '.'"},
+        {"minus in unsigned refused", EDIT_VALUE_UINT32, std::nullopt, std::nullopt, "", -1, "-", "", "", {}, 1, "Input Error", "Invalid character '-'"},
+        {"minus after the start refused", EDIT_VALUE_INT32, std::nullopt, std::nullopt, "12", 1, "-", "12", "12", {}, 1, "Input Error", "'-' can only the first character"},
+        {"minus at the start accepted", EDIT_VALUE_INT32, std::nullopt, std::nullopt, "12", 0, "-", "-12", "-12", {"-12"}, 0, "", ""},
+        {"letter dropped, digits kept", EDIT_VALUE_INT32, std::nullopt, std::nullopt, "", -1, "4a2", "42", "42", {"42"}, 1, "Input Error", "Invalid character 'a'"},
+        {"point in an integer edit", EDIT_VALUE_UINT32, std::nullopt, std::nullopt, "", -1, "3.", "3", "3", {"3"}, 1, "Input Error", "Invalid character '.'"},
         {"leaving without typing is silent", EDIT_VALUE_DOUBLE, 0.0, 12.0, "50", -1, "", "50", "50", {}, 0, "", ""},
     };
     for (const TypingCase& c : cases) {
@@ -121,7 +112,8 @@ TEST(DigitalEdit, TypingLeavingAndNotifying)
 
 TEST(DigitalEdit, EnterAndTabFinishTheField)
 {
-    enum Next { kSecond, kButton };
+    enum Next { kSecond,
+                kButton };
     struct Case {
         int key;
         Qt::KeyboardModifiers mods;
@@ -132,7 +124,7 @@ TEST(DigitalEdit, EnterAndTabFinishTheField)
         {Qt::Key_Return, Qt::NoModifier, "\r", kSecond},
         {Qt::Key_Enter, Qt::KeypadModifier, "\r", kSecond},
         {Qt::Key_Return, Qt::ShiftModifier, "\r", kSecond},  // Enter always goes on
-        {Qt::Key_Backtab, Qt::ShiftModifier, "", kButton},   // Shift+Tab goes back (wrapping)
+        {Qt::Key_Backtab, Qt::ShiftModifier, "", kButton},  // Shift+Tab goes back (wrapping)
         {Qt::Key_Tab, Qt::ShiftModifier, "\t", kButton},
     };
     for (const Case& c : cases) {

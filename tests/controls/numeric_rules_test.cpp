@@ -35,7 +35,7 @@ TEST(NumericRules, CharacterRulesPerType)
         {EDIT_VALUE_DOUBLE, "7", 1, U'+', false, "Invalid character '+'"},
         {EDIT_VALUE_DOUBLE, "7", 1, U'e', false, "Invalid character 'e'"},
         {EDIT_VALUE_UINT32, "", 0, U'０', false, "Invalid character '０'"},  // full-width digit
-        {EDIT_VALUE_DOUBLE, "1", 1, 0x3002, false, ""},                     // silent
+        {EDIT_VALUE_DOUBLE, "1", 1, 0x3002, false, ""},  // silent
         {EDIT_VALUE_UINT32, "", 0, U'0', true, ""},
         {EDIT_VALUE_UINT32, "", 0, U'9', true, ""},
         {EDIT_VALUE_UINT32, "12", 1, 8, true, ""},  // backspace and other control characters
@@ -56,10 +56,18 @@ TEST(NumericRules, PastedTextMustBeANumberInProgress)
         const char* text;
         bool ok;
     } const cases[] = {
-        {EDIT_VALUE_DOUBLE, "", true},       {EDIT_VALUE_DOUBLE, "-", true},     {EDIT_VALUE_DOUBLE, "-1.25", true},
-        {EDIT_VALUE_DOUBLE, ".5", true},     {EDIT_VALUE_DOUBLE, "1.2.3", false}, {EDIT_VALUE_DOUBLE, "1-2", false},
-        {EDIT_VALUE_DOUBLE, "1e3", false},   {EDIT_VALUE_UINT32, "-1", false},   {EDIT_VALUE_UINT32, "1.0", false},
-        {EDIT_VALUE_INT32, "--1", false},    {EDIT_VALUE_INT64, "-900", true},   {EDIT_VALUE_UINT64, " 1", false},
+        {EDIT_VALUE_DOUBLE, "", true},
+        {EDIT_VALUE_DOUBLE, "-", true},
+        {EDIT_VALUE_DOUBLE, "-1.25", true},
+        {EDIT_VALUE_DOUBLE, ".5", true},
+        {EDIT_VALUE_DOUBLE, "1.2.3", false},
+        {EDIT_VALUE_DOUBLE, "1-2", false},
+        {EDIT_VALUE_DOUBLE, "1e3", false},
+        {EDIT_VALUE_UINT32, "-1", false},
+        {EDIT_VALUE_UINT32, "1.0", false},
+        {EDIT_VALUE_INT32, "--1", false},
+        {EDIT_VALUE_INT64, "-900", true},
+        {EDIT_VALUE_UINT64, " 1", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsNumericTextInProgress(c.type, QString::fromUtf8(c.text)), c.ok) << c.type << " '" << c.text << "'";
@@ -70,8 +78,7 @@ TEST(NumericRules, ReadsTextAsNumberAndNonNumbersAsZero)
     struct Case {
         const char* text;
         double value;
-    } const cases[] = {{"13", 13.0}, {"-1", -1.0}, {"12.", 12.0}, {".5", 0.5},  {"", 0.0},
-                       {"-", 0.0},   {".", 0.0},   {"abc", 0.0},  {"7x", 7.0}, {"96.32", 96.32}};
+    } const cases[] = {{"13", 13.0}, {"-1", -1.0}, {"12.", 12.0}, {".5", 0.5}, {"", 0.0}, {"-", 0.0}, {".", 0.0}, {"abc", 0.0}, {"7x", 7.0}, {"96.32", 96.32}};
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(ReadEditNumber(QString::fromUtf8(c.text)), c.value) << c.text;
 }
 

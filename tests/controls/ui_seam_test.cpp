@@ -44,7 +44,7 @@ TEST(UiSeam, ScriptedDoubleRecordsCallsAndAnswersInOrder)
     using K = CScriptedUiServices::CallKind;
     const auto& calls = ui.Calls();
     ASSERT_EQ(calls.size(), 10u);
-    const K kinds[] = {K::Message,  K::Message,         K::OpenFile,        K::SaveFile,      K::ChooseFolder,
+    const K kinds[] = {K::Message, K::Message, K::OpenFile, K::SaveFile, K::ChooseFolder,
                        K::OpenFile, K::BeginWaitCursor, K::BeginWaitCursor, K::EndWaitCursor, K::EndWaitCursor};
     for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i].kind, kinds[i]) << i;
     EXPECT_EQ(calls[0].text, QStringLiteral("Failed to open device"));
@@ -64,8 +64,12 @@ TEST(UiSeam, CaptionsComeFromTheStringTableInTheCurrentLanguage)
         int id;
         const char* caption;
     } const cases[] = {
-        {"en-US", HX_CAPTION_ERROR, "Error"}, {"en-US", HX_CAPTION_NOTE, "Note"}, {"en-US", HX_CAPTION_SUCCESS, "Success"},
-        {"zh-CN", HX_CAPTION_ERROR, "错误"},  {"zh-CN", HX_CAPTION_NOTE, "提示"}, {"zh-CN", HX_CAPTION_SUCCESS, "成功"},
+        {"en-US", HX_CAPTION_ERROR, "Error"},
+        {"en-US", HX_CAPTION_NOTE, "Note"},
+        {"en-US", HX_CAPTION_SUCCESS, "Success"},
+        {"zh-CN", HX_CAPTION_ERROR, "错误"},
+        {"zh-CN", HX_CAPTION_NOTE, "提示"},
+        {"zh-CN", HX_CAPTION_SUCCESS, "成功"},
     };
     CScriptedUiServices ui;
     CScopedUiServices scope(&ui);

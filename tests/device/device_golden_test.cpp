@@ -39,8 +39,8 @@ protected:
 
 struct GoldenCase {
     const char* name;
-    Bytes request;                           // exact bytes the library must write
-    Bytes reply;                             // literal acknowledgement frame
+    Bytes request;  // exact bytes the library must write
+    Bytes reply;  // literal acknowledgement frame
     std::function<int(IRadarDevice*)> call;  // returns the call's result
     int expected;
 };
@@ -127,9 +127,7 @@ TEST_F(DeviceGolden, RequestsAndAcknowledgements)
              return v == 0x48583841 ? s : -1;
          },
          0},
-        {"soft reset, no answer awaited", Cat({kHead, {0x02, 0x00, 0x74, 0x00}, kTail}), {},
-         [](IRadarDevice* d) { return QMX_Interface_RadarDevice_Protocol_SendCommand_NoCheckAck(d, 0x0074, nullptr, 0); },
-         1},
+        {"soft reset, no answer awaited", Cat({kHead, {0x02, 0x00, 0x74, 0x00}, kTail}), {}, [](IRadarDevice* d) { return QMX_Interface_RadarDevice_Protocol_SendCommand_NoCheckAck(d, 0x0074, nullptr, 0); }, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,8 +204,8 @@ TEST(DeviceCheckers, LengthsAndValues)
         uint16_t v16 = 0xBEEF;
         const bool is16 = c.checker == CheckCmdAckData_Value16;
         const uint64_t ctx = c.checker == CheckCmdAckData_RetCode ? 0
-                             : is16 ? reinterpret_cast<uintptr_t>(&v16)
-                                    : reinterpret_cast<uintptr_t>(&v32);
+                             : is16                               ? reinterpret_cast<uintptr_t>(&v16)
+                                                                  : reinterpret_cast<uintptr_t>(&v32);
         EXPECT_EQ(c.status, c.checker(RADAR_PROTOCOL_VERSION_2, c.ack.data(), static_cast<int>(c.ack.size()), ctx));
         if (c.checker != CheckCmdAckData_RetCode) {
             EXPECT_EQ(c.value, is16 ? v16 : v32);

@@ -58,8 +58,8 @@ TEST(DeviceOpen, TrailingArgumentsChooseTheSequence)
     };
     const Case cases[] = {
         {1, 1, 1, {0x00FF, 0x0000, 0x0011}, "v1.2.0", "SN42"},  // main connection: stays in command mode
-        {0, 0, 0, {}, "", ""},                                  // firmware page: port only
-        {0, 1, 0, {0x00FF, 0x0000, 0x00FE}, "v1.2.0", ""},      // version check: in and out again
+        {0, 0, 0, {}, "", ""},  // firmware page: port only
+        {0, 1, 0, {0x00FF, 0x0000, 0x00FE}, "v1.2.0", ""},  // version check: in and out again
         {1, 0, 0, {0x00FF}, "", ""},
         {0, 0, 1, {0x00FF, 0x0011, 0x00FE}, "", "SN42"},
     };
@@ -71,7 +71,7 @@ TEST(DeviceOpen, TrailingArgumentsChooseTheSequence)
         Recorder rec;
         QMX_Interface_RadarDevice_Serial_AddRadarDeviceListener(dev, &rec, 7);
         ASSERT_EQ(1, QMX_Interface_RadarDevice_Serial_OpenByPortNum(dev, port.number, 115200, 8, 0, 0, 2, c.enterCmd,
-                                                                      c.readVersion, c.readSerial, 500, 0));
+                                                                    c.readVersion, c.readSerial, 500, 0));
         EXPECT_EQ(c.codes, Codes(port.peer->Written()));
         CBaseStringA version, serial;
         QMX_Interface_RadarDevice_GetVersion(dev, version);
@@ -150,8 +150,7 @@ TEST(DeviceOpen, TheSerialNumberIsKeptAsGivenAndAnOverlongOneByItsLength)
         port.peer->SetResponder([&](const Bytes& w) {
             if (static_cast<uint16_t>(w[6] | (w[7] << 8)) != 0x0011) return ModuleAnswer(w);
             const size_t n = c.given.size(), length = 6 + n;
-            Bytes frame = Cat({kHead, {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8), 0x11, 0x01,
-                                       0x00, 0x00, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)}});
+            Bytes frame = Cat({kHead, {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8), 0x11, 0x01, 0x00, 0x00, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)}});
             frame.insert(frame.end(), c.given.begin(), c.given.end());
             return std::vector<Bytes>{Cat({frame, kTail})};
         });

@@ -87,10 +87,10 @@ TEST(DeviceParamTransfer, ChunkBoundaries)
         std::vector<int> writes;
     };
     const Case cases[] = {
-        {16, 0, std::vector<int>(51, 1), 2, {}},                  // one id fits, no pair does
+        {16, 0, std::vector<int>(51, 1), 2, {}},  // one id fits, no pair does
         {18, 0, std::vector<int>(51, 1), 0, std::vector<int>(50, 1)},
         {256, 0, {51}, 0, {40, 10}},
-        {300, 0, {51}, 0, {40, 10}},                              // capped at 256
+        {300, 0, {51}, 0, {40, 10}},  // capped at 256
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.maxFrame);

@@ -233,10 +233,10 @@ TEST(DevicePtyTransfer, ChunksConversionsAndReadBackAtEachFrameSize)
         EXPECT_EQ(c.reads, module.Chunks(RADAR_CMD_READ_PARAM, 2));
         EXPECT_TRUE(log.Has("ReadSetting_RadarOperatorConfig, result: Success\r\n"));
 
-        config.DetectRangeMax = 6.25;             // 62.5 tenths: half away from zero
-        config.TriggerGateThreshold[0] = 30.00;   // 1000
-        config.TriggerGateThreshold[1] = 0.01;    // 1.0023 -> 1
-        config.HoldGateThreshold[2] = 0.0;        // 0 dB and below: 0
+        config.DetectRangeMax = 6.25;  // 62.5 tenths: half away from zero
+        config.TriggerGateThreshold[0] = 30.00;  // 1000
+        config.TriggerGateThreshold[1] = 0.01;  // 1.0023 -> 1
+        config.HoldGateThreshold[2] = 0.0;  // 0 dB and below: 0
         config.MotionlessHoldGateThreshold[15] = -3.0;
         ASSERT_EQ(0, WriteSetting_RadarOperatorConfig(module.dev, &config));
         EXPECT_EQ(c.writes, module.Chunks(RADAR_CMD_WRITE_PARAM, 6));

@@ -20,13 +20,22 @@ const char* const kOrigins[3] = {"https://catalogue.example.invalid/fw/index.jso
                                  "file:///srv/catalogue/index.json"};
 
 struct Version {
-    const char* json;    // the field's JSON value; nullptr: no field
+    const char* json;  // the field's JSON value; nullptr: no field
     const char* parsed;  // nullptr: the entry is refused
 };
 const Version kVersions[] = {
-    {"\"v1.3.0\"", "v1.3.0"}, {"\"1.2\"", "1.2"}, {"\"v\\u00e9\"", "v\xC3\xA9"}, {"\"v\\u00a0x\"", "v\xC2\xA0x"},
-    {"\"../x\"", "../x"},     {nullptr, nullptr}, {"\"\"", nullptr},              {"\"v1;2\"", nullptr},
-    {"\"v1\\u0000.2\"", nullptr}, {"\"v\\u001f\"", nullptr}, {"\"v\\u007f\"", nullptr}, {"\"v\\u0085\"", nullptr},
+    {"\"v1.3.0\"", "v1.3.0"},
+    {"\"1.2\"", "1.2"},
+    {"\"v\\u00e9\"", "v\xC3\xA9"},
+    {"\"v\\u00a0x\"", "v\xC2\xA0x"},
+    {"\"../x\"", "../x"},
+    {nullptr, nullptr},
+    {"\"\"", nullptr},
+    {"\"v1;2\"", nullptr},
+    {"\"v1\\u0000.2\"", nullptr},
+    {"\"v\\u001f\"", nullptr},
+    {"\"v\\u007f\"", nullptr},
+    {"\"v\\u0085\"", nullptr},
     {"7", nullptr},
 };
 
@@ -71,8 +80,14 @@ struct Size {
     uint64_t parsed;
 };
 const Size kSizes[] = {
-    {nullptr, true, 0}, {"8402", true, 8402}, {"0", true, 0},   {"1.5", true, 1},     {"9e15", true, 9000000000000000ull},
-    {"\"12\"", true, 0}, {"-1", false, 0},    {"9.1e15", false, 0},
+    {nullptr, true, 0},
+    {"8402", true, 8402},
+    {"0", true, 0},
+    {"1.5", true, 1},
+    {"9e15", true, 9000000000000000ull},
+    {"\"12\"", true, 0},
+    {"-1", false, 0},
+    {"9.1e15", false, 0},
 };
 
 struct Notes {

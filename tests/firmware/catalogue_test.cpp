@@ -145,9 +145,9 @@ TEST_F(Catalogue, ListingKeepsOnlyNewerVersionsInCatalogueOrder)
         std::vector<std::string> newer;
     } cases[] = {
         {{"1.1.0", "1.2.0", "1.3.0"}, "v1.2.0", {"1.3.0"}},  // compared with its "v" removed
-        {{"v1.1.0", "v1.2.0"}, "v1.2.0", {}},               // nothing newer
+        {{"v1.1.0", "v1.2.0"}, "v1.2.0", {}},  // nothing newer
         {{"v1.4.0", "v1.3.0", "v0.9"}, "v1.2.0", {"v1.4.0", "v1.3.0"}},
-        {{"v1.3.0", "v1.2.x", "../v9"}, "", {"v1.3.0"}},     // no module: every version that parses
+        {{"v1.3.0", "v1.2.x", "../v9"}, "", {"v1.3.0"}},  // no module: every version that parses
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module);
@@ -168,14 +168,14 @@ TEST_F(Catalogue, IndexIsRefusedWholeWhenAnEntryIsMalformed)
     std::string error;
     const std::string good = std::string(64, 'a');
     for (const std::string& json : std::vector<std::string>{"not json", "{\"v\": []}",
-                                     "{\"versions\": [{\"version\": \"v1\", \"package\": \"p.zip\", \"sha256\": \"abc\"}]}",
-                                     "{\"versions\": [{\"version\": \"v1;v2\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
-                                     "{\"versions\": [{\"version\": \"\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
-                                     // control characters, NUL included, in a version text
-                                     "{\"versions\": [{\"version\": \"v1\\u0000.2\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
-                                     "{\"versions\": [{\"version\": \"v1\\u001b[2J\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
-                                     "{\"versions\": [{\"version\": \"v1\\u009b\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
-                                     "{\"versions\": [{\"version\": \"v1\\n\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}"}) {
+                                                            "{\"versions\": [{\"version\": \"v1\", \"package\": \"p.zip\", \"sha256\": \"abc\"}]}",
+                                                            "{\"versions\": [{\"version\": \"v1;v2\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
+                                                            "{\"versions\": [{\"version\": \"\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
+                                                            // control characters, NUL included, in a version text
+                                                            "{\"versions\": [{\"version\": \"v1\\u0000.2\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
+                                                            "{\"versions\": [{\"version\": \"v1\\u001b[2J\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
+                                                            "{\"versions\": [{\"version\": \"v1\\u009b\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}",
+                                                            "{\"versions\": [{\"version\": \"v1\\n\", \"package\": \"p.zip\", \"sha256\": \"" + good + "\"}]}"}) {
         SCOPED_TRACE(json);
         EXPECT_FALSE(ParseCatalogueIndex(json, "https://example.invalid/fw/index.json", &out, &error));
         EXPECT_TRUE(out.empty());
@@ -338,8 +338,7 @@ TEST_F(Catalogue, RefusedPackageStopsFetchAndDownloadWithItsReason)
     } cases[] = {
         {{{"APP0.bin", "fresh"}, {"../APP0.bin", "evil"}}, "leaves the destination"},
         {{{"APP0.bin", zeros}}, "unpacks to more than 8388608 bytes"},
-        {{{"APP0.bin", seven}, {"APP1.bin", seven}, {"APP2.bin", seven}, {"APP3.bin", seven}, {"APP4.bin", seven},
-          {"APP5.bin", seven}, {"APP6.bin", seven}, {"APP7.bin", seven}, {"APP8.bin", seven}, {"APP9.bin", seven}},
+        {{{"APP0.bin", seven}, {"APP1.bin", seven}, {"APP2.bin", seven}, {"APP3.bin", seven}, {"APP4.bin", seven}, {"APP5.bin", seven}, {"APP6.bin", seven}, {"APP7.bin", seven}, {"APP8.bin", seven}, {"APP9.bin", seven}},
          "the package unpacks to more than 67108864 bytes"},
     };
     for (const Case& c : cases) {
@@ -497,7 +496,11 @@ namespace {
 // Counts Qt's warnings while it lives.
 class QtWarningCount {
 public:
-    QtWarningCount() { s_count = 0; s_previous = qInstallMessageHandler(&Handler); }
+    QtWarningCount()
+    {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&Handler);
+    }
     ~QtWarningCount() { qInstallMessageHandler(s_previous); }
     int Count() const { return s_count; }
     static QString Last() { return s_last; }
@@ -591,8 +594,8 @@ TEST_F(Catalogue, LocalScanPicksTheNewestWhateverTheOrder)
     for (const auto& names : orders) {
         fs::remove_all(m_dir / "Firmware");
         for (const auto& n : names) Spit(m_dir / "Firmware" / n, "x");
-        Spit(m_dir / "Firmware" / "noversion.bin", "x");   // no lower-case v: ignored
-        Spit(m_dir / "Firmware" / "z_V9.0.bin", "x");       // upper-case V only: ignored
+        Spit(m_dir / "Firmware" / "noversion.bin", "x");  // no lower-case v: ignored
+        Spit(m_dir / "Firmware" / "z_V9.0.bin", "x");  // upper-case V only: ignored
         LocalFirmwareMatch m;
         ASSERT_TRUE(FindNewerFirmwareInFolder((m_dir / "Firmware").string(), "v1.0", &m));
         EXPECT_EQ(m.version, "v1.3");

@@ -108,8 +108,7 @@ TEST_F(FirmwarePage, SkinFollowsTheFirstPreferredLanguage)
         std::vector<std::string> languages;
         const char* folder;
         const char* caption;
-    } cases[] = {{{"zh-TW"}, "Skin/CHS", "读取固件信息"}, {{"zh-CN", "en-US"}, "Skin/CHS", "读取固件信息"},
-                 {{"en-US"}, "Skin/ENG", "Read Firmware Info"}, {{"de-DE", "zh-CN"}, "Skin/ENG", "Read Firmware Info"}};
+    } cases[] = {{{"zh-TW"}, "Skin/CHS", "读取固件信息"}, {{"zh-CN", "en-US"}, "Skin/CHS", "读取固件信息"}, {{"en-US"}, "Skin/ENG", "Read Firmware Info"}, {{"de-DE", "zh-CN"}, "Skin/ENG", "Read Firmware Info"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.languages.front());
         SetProcessPreferredUILanguages(c.languages);

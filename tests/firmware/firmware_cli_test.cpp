@@ -22,7 +22,6 @@ using hxtest::CliRun;
 
 namespace {
 
-
 class FirmwareCli : public ::testing::Test {
 protected:
     void SetUp() override
@@ -73,8 +72,7 @@ TEST_F(FirmwareCli, FailuresMapToExitCodes)
         {{"flash", "--port", m_name, "--partition", "x", "a.bin"}, CLI_USAGE, "--partition"},
         {{"flash", "--port", m_name, "a.bin"}, CLI_USAGE, "--partition"},
         // Not a serial port: the page's box and its cause as one line.
-        {{"flash", "--port", "/dev/null", "--partition", "0", Write("b.bin", "abcd")}, CLI_PORT_ERROR,
-         "Failed to open the port device! Cause: "},
+        {{"flash", "--port", "/dev/null", "--partition", "0", Write("b.bin", "abcd")}, CLI_PORT_ERROR, "Failed to open the port device! Cause: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

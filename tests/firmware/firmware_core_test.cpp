@@ -78,8 +78,7 @@ protected:
     std::string WriteImage(const std::vector<uint8_t>& bytes, const std::string& name = "image.bin")
     {
         const fs::path p = m_dir / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return p.string();
     }
     std::vector<hxsim::ReceivedCommand> Received(uint16_t code = 0xFFFF)
@@ -478,7 +477,9 @@ TEST(FirmwareImageCheck, Boundaries)
         if (size) fs::resize_file(p, size);  // sparse: the rest reads as NUL bytes
         return p.string();
     };
-    const std::string binary("\x7f" "ELF\x01\x02", 6);
+    const std::string binary("\x7f"
+                             "ELF\x01\x02",
+                             6);
     struct Case {
         const char* name;
         std::string path;

@@ -33,7 +33,6 @@ namespace {
 
 constexpr size_t kImageSize = 256 * 1024;
 
-
 class FirmwarePty : public ::testing::Test {
 protected:
     void SetUp() override

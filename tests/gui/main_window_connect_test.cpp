@@ -83,10 +83,10 @@ TEST_F(ShellTest, ClosingWithUnwrittenValuesAsksWriteDiscardOrCancel)
 {
     struct Case {
         const char* name;
-        bool edit;          // a value of the page's own
-        int answer;         // 0 Write, 1 Discard, 2 Cancel
-        bool refuseWrite;   // the module does not answer the write
-        bool shutdown;      // a termination signal instead of the close button
+        bool edit;  // a value of the page's own
+        int answer;  // 0 Write, 1 Discard, 2 Cancel
+        bool refuseWrite;  // the module does not answer the write
+        bool shutdown;  // a termination signal instead of the close button
         bool asked, closed;
         uint32_t moduleGate3;
     } cases[] = {

@@ -57,7 +57,7 @@ TEST_F(ShellTest, ShortcutsSwitchPagesAndPressTheParameterPagesButtons)
         Qt::Key key;
         Qt::KeyboardModifiers mods;
         uint16_t command;  // sent to the module, or 0
-        Kind dialog;       // asked, when no command
+        Kind dialog;  // asked, when no command
     } cases[] = {
         {Qt::Key_F5, Qt::NoModifier, RADAR_CMD_READ_PARAM, Kind::Message},
         {Qt::Key_Return, Qt::ControlModifier, RADAR_CMD_WRITE_PARAM, Kind::Message},

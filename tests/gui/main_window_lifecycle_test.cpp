@@ -74,7 +74,8 @@ protected:
 // the closing sequence returns the module to function mode.
 TEST_F(ShellTest, AShutdownRequestEndsTheWindowWhateverDialogIsOpen)
 {
-    enum class Kind { Generator, Stubborn };
+    enum class Kind { Generator,
+                      Stubborn };
     for (Kind kind : {Kind::Generator, Kind::Stubborn}) {
         SCOPED_TRACE(kind == Kind::Generator ? "threshold generation" : "stubborn");
         auto dlg = MakeWindow();

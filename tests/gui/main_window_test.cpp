@@ -212,7 +212,7 @@ TEST_F(ShellTest, ConnectWhileConnectedDisconnectsAndReportsARefusedFunctionMode
         } else {
             EXPECT_TRUE(messages.empty());
             EXPECT_EQ(CommandCodes(), (std::vector<uint16_t>{RADAR_CMD_ENTER_CMD_MODE, RADAR_CMD_SET_FUNCTION_MODE,
-                                                            RADAR_CMD_LEAVE_CMD_MODE}));
+                                                             RADAR_CMD_LEAVE_CMD_MODE}));
             WithSim([](hxsim::ModuleSimulator& sim) {
                 EXPECT_EQ(sim.FunctionMode(), static_cast<int>(RADAR_FUNCTION_MODE_FUNCTION));
             });
@@ -377,8 +377,14 @@ TEST(LocalFirmwareScan, VersionComparisonAndNewestImage)
         int sign;
         int parsed;
     } cases[] = {
-        {"v1.3.0", "v1.2.0", 1, 1}, {"v1.2.0", "v1.2.0", 0, 1}, {"V1.10", "v1.9", 1, 1}, {"1.2", "v1.2.0", 0, 1},
-        {"v1.2", "v1.2.1", -1, 1},  {"v1.x", "v1.0", 0, 0},     {"", "v1.0", 0, 0},      {"v1..2", "v1.0", 0, 0},
+        {"v1.3.0", "v1.2.0", 1, 1},
+        {"v1.2.0", "v1.2.0", 0, 1},
+        {"V1.10", "v1.9", 1, 1},
+        {"1.2", "v1.2.0", 0, 1},
+        {"v1.2", "v1.2.1", -1, 1},
+        {"v1.x", "v1.0", 0, 0},
+        {"", "v1.0", 0, 0},
+        {"v1..2", "v1.0", 0, 0},
         {"v99999999999", "v1", 0, 0},
     };
     for (const Case& c : cases) {
@@ -500,7 +506,12 @@ TEST_F(ShellTest, BaudRateEditIsReadAsASigned32BitNumber)
         const char* text;
         uint32_t baud;
     } cases[] = {
-        {"9600", 9600u}, {"256000", 256000u}, {"", 0u}, {"2147483647", 2147483647u}, {"2147483648", 0u}, {"99999999999", 0u},
+        {"9600", 9600u},
+        {"256000", 256000u},
+        {"", 0u},
+        {"2147483647", 2147483647u},
+        {"2147483648", 0u},
+        {"99999999999", 0u},
     };
     auto dlg = MakeWindow();
     auto* baud = qobject_cast<QLineEdit*>(dlg->Item(Dlg::kBaudEdit));
@@ -561,10 +572,10 @@ TEST_F(ShellTest, TheFirstSizeFitsTheScreenAndTheWindowHasAMinimum)
         QSize expected;
     } cases[] = {
         {QRect(0, 0, 1920, 1040), QSize(852, 440)},  // room enough: the design size
-        {QRect(0, 0, 800, 500), QSize(784, 404)},    // 1600 x 1000 at scale 2: 784 / 852 = 0.920
-        {QRect(0, 0, 868, 480), QSize(852, 440)},    // exactly the frame's room
+        {QRect(0, 0, 800, 500), QSize(784, 404)},  // 1600 x 1000 at scale 2: 784 / 852 = 0.920
+        {QRect(0, 0, 868, 480), QSize(852, 440)},  // exactly the frame's room
         {QRect(0, 0, 867, 480), QSize(851, 439)},
-        {QRect(0, 0, 400, 300), QSize(639, 330)},    // smaller than the minimum: the minimum
+        {QRect(0, 0, 400, 300), QSize(639, 330)},  // smaller than the minimum: the minimum
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.available.width());

@@ -44,8 +44,10 @@ protected:
         std::vector<std::string> names;
         const auto& fields = ParamFields();
         for (size_t i = 0; i < fields.size(); ++i) {
-            const int id = i == 0 ? Page::kRangeEdit : i == 1 ? Page::kDelayEdit : i < 18 ? Page::kTriggerFirst + int(i) - 2
-                         : i < 34 ? Page::kHoldFirst + int(i) - 18 : Page::kMotionlessFirst + int(i) - 34;
+            const int id = i == 0 ? Page::kRangeEdit : i == 1 ? Page::kDelayEdit
+                                                   : i < 18   ? Page::kTriggerFirst + int(i) - 2
+                                                   : i < 34   ? Page::kHoldFirst + int(i) - 18
+                                                              : Page::kMotionlessFirst + int(i) - 34;
             if (m_page->Edit(id)->palette().color(QPalette::Base) == colour) names.push_back(fields[i].attribute);
         }
         return names;
@@ -218,13 +220,13 @@ TEST_F(ParamPageCompareTest, ReadOrConnectWithValuesOfThePagesOwnAsksFirst)
 {
     struct Case {
         const char* name;
-        bool connect;     // the main window's connect read instead of the Read button
-        bool edit;        // the page holds a value of its own
-        int answer;       // to the question
+        bool connect;  // the main window's connect read instead of the Read button
+        bool edit;  // the page holds a value of its own
+        int answer;  // to the question
         bool asked;
         double rangeAfter, gate3After;  // the page afterwards
-        uint32_t moduleGate3;           // the module afterwards (linear)
-        int lastMessage;                // 0: none
+        uint32_t moduleGate3;  // the module afterwards (linear)
+        int lastMessage;  // 0: none
     } cases[] = {
         {"read, nothing of its own", false, false, 0, false, 4.5, 40.0, 10000, 10150},
         {"read, keep the module's", false, true, HX_IDNO, true, 4.5, 40.0, 10000, 10150},
@@ -331,7 +333,7 @@ TEST_F(ParamPageCompareTest, LoadAsksBeforeItReplacesThePagesOwnValues)
     WriteFileText(Home() / "other.xml", R"(<RadarParam TriggerGate3Threshold="33"/>)");
     struct Case {
         const char* name;
-        bool edit;   // the page holds a value of its own
+        bool edit;  // the page holds a value of its own
         int answer;  // 0 Replace, 1 Cancel
         bool asked;
         double gate3After, gate5After;
@@ -386,7 +388,9 @@ TEST_F(ParamPageCompareTest, RevertAndSetsReadBack)
     EXPECT_EQ(Messages()[0].captionId, HX_CAPTION_ERROR);
     EXPECT_EQ(Messages()[0].text, QString::asprintf(LoadStringUtf8(strid::kTheParametersWereWrittenBut), 1,
                                                     QString::asprintf(LoadStringUtf8(strid::kPageModule), "TriggerGate0Threshold", "200.00", "dB",
-                                                                      "96.33", "dB").toUtf8().constData()));
+                                                                      "96.33", "dB")
+                                                        .toUtf8()
+                                                        .constData()));
     EXPECT_EQ(page.MarkedAttributes(), std::vector<std::string>{"TriggerGate0Threshold"}) << "HoldGate1Threshold was taken";
     EXPECT_TRUE(Marked(page.Edit(Page::kTriggerFirst)));
     EXPECT_TRUE(page.Edit(Page::kTriggerFirst)->toolTip().contains(QStringLiteral("96.33")));

@@ -76,10 +76,14 @@ TEST_F(ParamPageTest, AbsenceDelayValidation)
         uint32_t stored;
         bool error, warning, beyondRange;
     } cases[] = {
-        {"3", "5", 5, true, false, false},     {"0", "5", 5, true, false, false},
-        {"12", "12", 12, false, true, false},  {"5", "5", 5, false, true, false},
-        {"19", "19", 19, false, true, false},  {"25", "25", 25, false, false, false},
-        {"20", "20", 20, false, false, false}, {"4294967295", "4294967295", 4294967295u, false, false, false},
+        {"3", "5", 5, true, false, false},
+        {"0", "5", 5, true, false, false},
+        {"12", "12", 12, false, true, false},
+        {"5", "5", 5, false, true, false},
+        {"19", "19", 19, false, true, false},
+        {"25", "25", 25, false, false, false},
+        {"20", "20", 20, false, false, false},
+        {"4294967295", "4294967295", 4294967295u, false, false, false},
         // Beyond 32 bits: corrected to the largest value, never stored as its low bits.
         {"4294967296", "4294967295", 4294967295u, false, false, true},
         {"99999999999", "4294967295", 4294967295u, false, false, true},

@@ -148,8 +148,7 @@ TEST(DrawAlphaBitmap, ScalesAlphaBy256ths)
         int x, y;
         int expectedAlpha;  // +-2
     };
-    const Case cases[] = {{128, 1, 0, 0, 128}, {255, 1, 7, 7, 254}, {0, 1, 3, 3, 0},
-                          {128, 0, 3, 3, 128}, {128, 0, 0, 0, 0},   {300, 1, 1, 1, 254}};
+    const Case cases[] = {{128, 1, 0, 0, 128}, {255, 1, 7, 7, 254}, {0, 1, 3, 3, 0}, {128, 0, 3, 3, 128}, {128, 0, 0, 0, 0}, {300, 1, 1, 1, 254}};
     BitmapPtr picture = MakeFilled(2, 2, kRed);
     for (const Case& c : cases) {
         Canvas canvas(8, 8);
@@ -237,9 +236,9 @@ TEST(ExtremeRects, FillsCoverTheSurfaceAndOutlinesKeepToTheirEdges)
     constexpr int kMax = std::numeric_limits<int>::max();
     const struct {
         HxRect rect;
-        int drawn;   // result of the fill and the outline: 0 for an empty rectangle
+        int drawn;  // result of the fill and the outline: 0 for an empty rectangle
         int filled;  // pixels painted by the fill
-        int edge;    // -1: a 1-pixel outline paints nothing; else only row and column edge (0 or 3)
+        int edge;  // -1: a 1-pixel outline paints nothing; else only row and column edge (0 or 3)
     } cases[] = {
         {{kMin, kMin, kMax, kMax}, 1, 16, -1},
         {{0, 0, kMax, kMax}, 1, 16, 0},

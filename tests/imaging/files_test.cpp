@@ -52,9 +52,7 @@ TEST(Encoders, FoundByMimeTypeWhenWritable)
         const char* mime;
         const char* format;  // null: never installed
     };
-    const Case cases[] = {{"image/bmp", "bmp"},   {"IMAGE/PNG", "png"},   {"image/Jpeg", "jpeg"},
-                          {"image/tiff", "tiff"}, {"image/gif", "gif"},   {"image/x-none", nullptr},
-                          {"", nullptr},          {"image/png ", nullptr}};
+    const Case cases[] = {{"image/bmp", "bmp"}, {"IMAGE/PNG", "png"}, {"image/Jpeg", "jpeg"}, {"image/tiff", "tiff"}, {"image/gif", "gif"}, {"image/x-none", nullptr}, {"", nullptr}, {"image/png ", nullptr}};
     for (const Case& c : cases) {
         Clsid a{}, w{};
         const int expected = c.format && CanWrite(c.format) ? 1 : 0;
@@ -303,8 +301,7 @@ TEST_F(ConvertTest, WritesADatedTempFileOfTheType)
         const char* extension;
         const char* writer;
     };
-    const Case cases[] = {{0, ".bmp", "bmp"}, {1, ".jpg", "jpeg"}, {2, ".gif", "gif"},
-                          {3, ".tif", "tiff"}, {4, ".png", "png"},  {42, ".bmp", "bmp"}};
+    const Case cases[] = {{0, ".bmp", "bmp"}, {1, ".jpg", "jpeg"}, {2, ".gif", "gif"}, {3, ".tif", "tiff"}, {4, ".png", "png"}, {42, ".bmp", "bmp"}};
     const std::wstring source = WPath("source.png");
     for (const Case& c : cases) {
         wchar_t name[HX_IMAGING_MAX_PATH] = {};

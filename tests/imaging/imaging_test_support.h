@@ -33,7 +33,8 @@ inline BitmapPtr MakeThirds()
 {
     QImage image(300, 100, QImage::Format_ARGB32);
     for (int x = 0; x < 300; ++x)
-        for (int y = 0; y < 100; ++y) image.setPixel(x, y, x < 100 ? 0xFFFF0000u : x < 200 ? 0xFF00FF00u : 0xFF0000FFu);
+        for (int y = 0; y < 100; ++y) image.setPixel(x, y, x < 100 ? 0xFFFF0000u : x < 200 ? 0xFF00FF00u
+                                                                                           : 0xFF0000FFu);
     return BitmapPtr(new Gdiplus::Bitmap(image, Gdiplus::PixelFormat32bppARGB));
 }
 

@@ -16,7 +16,7 @@ namespace {
 struct GreyCase {
     const char* name;
     PixelFormat format;
-    uint32_t in;        // 0xAARRGGBB
+    uint32_t in;  // 0xAARRGGBB
     uint32_t expected;  // 0xAARRGGBB as read back
     int tolerance = 0;  // per channel, for formats with fewer bits
 };
@@ -157,9 +157,9 @@ struct BufferCase {
     PixelFormat format;
     int stride;
     int result;
-    int rows;         // rows written
-    int rowBytes;     // bytes written per row
-    uint32_t first;   // first pixel written (32-bit formats)
+    int rows;  // rows written
+    int rowBytes;  // bytes written per row
+    uint32_t first;  // first pixel written (32-bit formats)
 };
 
 class GetBitmapBufferTest : public ::testing::TestWithParam<BufferCase> {};

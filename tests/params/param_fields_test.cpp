@@ -27,7 +27,7 @@ TEST(ParamFields, HeldToTheModulesResolutionOnly)
     };
     const Case cases[] = {
         {"DetectRangeMax", 5.5, 5.5, true},
-        {"DetectRangeMax", 5.55, 5.6, true},        // rounded to tenths by the module
+        {"DetectRangeMax", 5.55, 5.6, true},  // rounded to tenths by the module
         {"DetectRangeMax", 5.5, 5.6, false},
         {"DetectRangeMax", 1e308, 429496729.5, false},  // clamped to the field
         {"DetectRangeMax", -1, 0, false},
@@ -50,8 +50,8 @@ TEST(ParamFields, HeldToTheModulesResolutionOnly)
 TEST(ParamFields, DiffLimitsAndCopyByName)
 {
     RadarOperatorConfig file, module;
-    file.DetectRangeMax = 20;           // beyond the page's 12 m
-    file.HoldGateThreshold[3] = -1;     // below 0
+    file.DetectRangeMax = 20;  // beyond the page's 12 m
+    file.HoldGateThreshold[3] = -1;  // below 0
     file.TriggerGateThreshold[0] = 40;  // differs but is not named below
     module.DetectRangeMax = 10.5;
     const std::vector<std::string> named = {"DetectRangeMax", "HoldGate3Threshold", "RangeResolution"};

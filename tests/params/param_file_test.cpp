@@ -163,7 +163,8 @@ TEST_F(ParamFile, SavingOverAFileKeepsItsOtherContent)
     std::string attrs = DefaultAttributes();
     attrs.replace(attrs.find("DetectRangeMax=\"10.5\" "), 22, "");
     EXPECT_EQ(ReadText(m_dir / "p.xml"), "<?xml version=\"1.0\"?>\n<Doc>\n<Vendor id=\"7\" />\n</Doc>\n"
-                                         "<radarparam Note=\"site 1\" DetectRangeMax=\"10.5\" " + attrs + " />\n");
+                                         "<radarparam Note=\"site 1\" DetectRangeMax=\"10.5\" " +
+                                             attrs + " />\n");
 
     // A file already holding exactly these texts (other spacing, names in other case) stays byte for byte.
     std::string same = "<radarparam\n  " + DefaultAttributes() + "\n/>";

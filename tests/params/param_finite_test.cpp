@@ -24,10 +24,14 @@ TEST(ParamFinite, AFieldRefusesWhatIsNotFinite)
         double value;
         bool taken;
     } cases[] = {
-        {"DetectRangeMax", kNan, false},          {"DetectRangeMax", -kNan, false},
-        {"DetectRangeMax", 5.5, true},            {"TriggerGate3Threshold", kInf, false},
-        {"HoldGate15Threshold", -kInf, false},    {"MotionlessHoldGate0Threshold", 40, true},
-        {"ObjectDisappearDelayTime", kNan, false}, {"ObjectDisappearDelayTime", 30, true},
+        {"DetectRangeMax", kNan, false},
+        {"DetectRangeMax", -kNan, false},
+        {"DetectRangeMax", 5.5, true},
+        {"TriggerGate3Threshold", kInf, false},
+        {"HoldGate15Threshold", -kInf, false},
+        {"MotionlessHoldGate0Threshold", 40, true},
+        {"ObjectDisappearDelayTime", kNan, false},
+        {"ObjectDisappearDelayTime", 30, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.attribute) + " " + std::to_string(c.value));

@@ -80,7 +80,7 @@ TEST_F(ParamsCli, WriteAppliesThePagesLimitsToEveryField)
         const char* delay;
         bool force;
         int code;
-        uint32_t held;        // the module's delay afterwards
+        uint32_t held;  // the module's delay afterwards
         const char* errPart;  // "" for none
     } cases[] = {
         {"3", false, CLI_FILE_ERROR, 20,
@@ -168,15 +168,11 @@ TEST_F(ParamsCli, WriteSendsOnlyTheFilesValuesAndChecksEveryValueAfterwards)
     } cases[] = {
         {"clean link", -1, "<RadarParam DetectRangeMax=\"5.5\"/>", CLI_OK, {PARAM_DETECT_RANGE_MAX}, ""},
         // The corrupted value is never written back: the module keeps its own.
-        {"connect read corrupted", 1, "<RadarParam DetectRangeMax=\"5.5\"/>", CLI_REFUSED, {PARAM_DETECT_RANGE_MAX},
-         "1 values not in the file read differently before and after the write: TriggerGate10Threshold (before 30.004 dB, "
-         "after 30.000 dB); the link corrupts data"},
+        {"connect read corrupted", 1, "<RadarParam DetectRangeMax=\"5.5\"/>", CLI_REFUSED, {PARAM_DETECT_RANGE_MAX}, "1 values not in the file read differently before and after the write: TriggerGate10Threshold (before 30.004 dB, "
+                                                                                                                     "after 30.000 dB); the link corrupts data"},
         // A read-back that is wrong is not printed as what the module holds with exit 0.
-        {"read-back corrupted", 5, "<RadarParam DetectRangeMax=\"5.5\"/>", CLI_REFUSED, {PARAM_DETECT_RANGE_MAX},
-         "TriggerGate10Threshold (before 30.000 dB, after 30.004 dB)"},
-        {"read-back of a written value corrupted", 5, "<RadarParam TriggerGate10Threshold=\"40\"/>", CLI_REFUSED,
-         {PARAM_TRIGGER_GATE_THRESHOLD + 10},
-         "the module does not hold 1 of the file's values: TriggerGate10Threshold (file 40.0000 dB, module 40.0004 dB)"},
+        {"read-back corrupted", 5, "<RadarParam DetectRangeMax=\"5.5\"/>", CLI_REFUSED, {PARAM_DETECT_RANGE_MAX}, "TriggerGate10Threshold (before 30.000 dB, after 30.004 dB)"},
+        {"read-back of a written value corrupted", 5, "<RadarParam TriggerGate10Threshold=\"40\"/>", CLI_REFUSED, {PARAM_TRIGGER_GATE_THRESHOLD + 10}, "the module does not hold 1 of the file's values: TriggerGate10Threshold (file 40.0000 dB, module 40.0004 dB)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -105,7 +105,7 @@ protected:
         SimModule source("HX-SOURCE");
         ASSERT_FALSE(source.Path().empty());
         const Result read = RunProgram(HX_CLI_EXE, {"params", "read", "--port", QString::fromStdString(source.Path()), "--out",
-                                             QString::fromStdString(t / "line/hall.xml")});
+                                                    QString::fromStdString(t / "line/hall.xml")});
         ASSERT_EQ(read.code, 0) << read.err;
         std::string xml = ReadText(t / "line/hall.xml");
         for (auto [from, to] : {std::pair<std::string, std::string>{"DetectRangeMax=\"10.5\"", "DetectRangeMax=\"7\""},
@@ -133,18 +133,15 @@ protected:
             ASSERT_FALSE(sims.back()->Path().empty());
             ports << QString::fromStdString(sims.back()->Path());
         }
-        const Result par = RunProgram("parallel", QStringList{"--will-cite", "-j4", HX_CLI_EXE, "provision", "--port", "{}",
-                                                       "--recipe", QString::fromStdString(recipe), "--db",
-                                                       QString::fromStdString(db), "--json", ":::"} +
-                                               ports,
-                               180000);
+        const Result par = RunProgram("parallel", QStringList{"--will-cite", "-j4", HX_CLI_EXE, "provision", "--port", "{}", "--recipe", QString::fromStdString(recipe), "--db", QString::fromStdString(db), "--json", ":::"} + ports,
+                                      180000);
         // GNU parallel's exit code counts the failed jobs.
         EXPECT_EQ(par.code, 1) << par.out << par.err;
 
         std::map<std::string, QJsonObject> rows;
         for (int i = 0; i < 4; ++i) {
             const Result res = RunProgram(HX_CLI_EXE, {"results", "--db", QString::fromStdString(db), "--serial",
-                                                QString::fromStdString(prefix + std::to_string(i)), "--json"});
+                                                       QString::fromStdString(prefix + std::to_string(i)), "--json"});
             ASSERT_EQ(res.code, 0) << res.err;
             const QList<QByteArray> lines = QByteArray::fromStdString(res.out).trimmed().split('\n');
             ASSERT_EQ(lines.size(), 1) << "module " << i << ": " << res.out;  // one row, never two
@@ -204,7 +201,7 @@ TEST_F(LineFixture, ASecondRunOnTheSamePortIsRefused)
     ASSERT_TRUE(held.TryAcquire(sim.Path(), &error)) << error;
     const std::string db = t / "line/p.sqlite";
     const Result r = RunProgram(HX_CLI_EXE, {"provision", "--port", QString::fromStdString(sim.Path()), "--recipe",
-                                      QString::fromStdString(recipe), "--db", QString::fromStdString(db)});
+                                             QString::fromStdString(recipe), "--db", QString::fromStdString(db)});
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("is in use by another provisioning run"), std::string::npos) << r.err;
     const Result list = RunProgram(HX_CLI_EXE, {"results", "--db", QString::fromStdString(db), "--csv"});
@@ -427,7 +424,8 @@ TEST(Results, CsvCellsASpreadsheetWouldTakeForAFormulaStayText)
     int id = 1;
     for (const auto& c : cases) {
         const std::string row = "\n" + std::to_string(id++) + "," + c.cell + ",";
-        EXPECT_NE(r.out.find(row), std::string::npos) << c.cell << " in\n" << r.out;
+        EXPECT_NE(r.out.find(row), std::string::npos) << c.cell << " in\n"
+                                                      << r.out;
     }
 }
 
@@ -822,9 +820,9 @@ TEST_F(LineFixture, AnOutputThatNamesAPdfIsRefusedBeforeAnyModule)
         t.Write("line/pdf.json", c.recipe);
         const std::string db = t / "line/pdf.sqlite";
         const Result r = RunProgram(HX_CLI_EXE, QStringList{"provision", "--port", "/dev/null", "--recipe",
-                                                             QString::fromStdString(t / "line/pdf.json"), "--db",
-                                                             QString::fromStdString(db)} +
-                                                     c.extra);
+                                                            QString::fromStdString(t / "line/pdf.json"), "--db",
+                                                            QString::fromStdString(db)} +
+                                                    c.extra);
         EXPECT_EQ(r.code, 1) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(db)) << "no run begun";

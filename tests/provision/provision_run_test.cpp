@@ -32,8 +32,8 @@ std::string ReadJson(const std::string& serial)
 class ScriptedModule : public IProvisionModule {
 public:
     std::vector<std::string> versions = {"v1.2.0", "v1.3.0"};  // per Identify call; "" no answer
-    std::vector<std::string> serials = {"HX-7"};                // per Identify call (last repeats)
-    std::map<std::string, int> codes;                           // first word -> exit code
+    std::vector<std::string> serials = {"HX-7"};  // per Identify call (last repeats)
+    std::map<std::string, int> codes;  // first word -> exit code
     std::vector<std::vector<std::string>> ran;
     // What report prints (its verdict, then its record folder).
     std::string reportOut = "Report: rec/HX-7_1/report.pdf (40 reports, 0 gates with less than 3 dB margin): PASS\n"
@@ -400,14 +400,10 @@ TEST(ProvisionRun, ARunWhoseRecordFailsIsExit5WhateverTheStepsDid)
     } cases[] = {
         // The re-run of a module that holds the recipe's version: its flash is skipped, and that
         // step's row is the one that cannot be written.
-        {"skipped flash", {"v1.3.0"},
-         "CREATE TRIGGER f BEFORE INSERT ON hx_steps WHEN NEW.name = 'flash' BEGIN SELECT RAISE(ABORT, 'disk full'); END", 0},
-        {"flash done", {"v1.2.0"},
-         "CREATE TRIGGER f BEFORE INSERT ON hx_steps WHEN NEW.name = 'flash' BEGIN SELECT RAISE(ABORT, 'disk full'); END", 1},
-        {"a middle step", {"v1.2.0", "v1.3.0"},
-         "CREATE TRIGGER f BEFORE INSERT ON hx_steps WHEN NEW.name = 'parameters' BEGIN SELECT RAISE(ABORT, 'disk full'); END", 2},
-        {"the end", {"v1.2.0", "v1.3.0"},
-         "CREATE TRIGGER f BEFORE UPDATE OF finished ON hx_runs WHEN NEW.finished IS NOT NULL BEGIN SELECT RAISE(ABORT, 'disk full'); END", 4},
+        {"skipped flash", {"v1.3.0"}, "CREATE TRIGGER f BEFORE INSERT ON hx_steps WHEN NEW.name = 'flash' BEGIN SELECT RAISE(ABORT, 'disk full'); END", 0},
+        {"flash done", {"v1.2.0"}, "CREATE TRIGGER f BEFORE INSERT ON hx_steps WHEN NEW.name = 'flash' BEGIN SELECT RAISE(ABORT, 'disk full'); END", 1},
+        {"a middle step", {"v1.2.0", "v1.3.0"}, "CREATE TRIGGER f BEFORE INSERT ON hx_steps WHEN NEW.name = 'parameters' BEGIN SELECT RAISE(ABORT, 'disk full'); END", 2},
+        {"the end", {"v1.2.0", "v1.3.0"}, "CREATE TRIGGER f BEFORE UPDATE OF finished ON hx_runs WHEN NEW.finished IS NOT NULL BEGIN SELECT RAISE(ABORT, 'disk full'); END", 4},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -476,7 +472,7 @@ TEST(ProvisionRunJson, DisturbedGatesAreNumbersAndNoneIsAnEmptyList)
     } cases[] = {
         {"0,3", {{"thresholds", "ok", 0, 1, ""}}, "[0,3]"},
         {"", {{"thresholds", "ok", 0, 1, "disturbed gates: none"}}, "[]"},
-        {"", {{"identify", "ok", 0, 1, ""}}, "null"},               // no generation
+        {"", {{"identify", "ok", 0, 1, ""}}, "null"},  // no generation
         {"", {{"thresholds", "failed", 3, 1, "no answer"}}, "null"},  // none known
     };
     for (const auto& c : cases) {

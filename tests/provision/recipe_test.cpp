@@ -128,9 +128,9 @@ TEST(RecipeFiles, EverythingTheRecipeNamesIsCheckedFirst)
     t.Write("p/far.xml", "<RadarParam DetectRangeMax=\"40\"/>");
     t.Write("p/loud.xml", "<RadarParam TriggerGate3Threshold=\"120\"/>");
     const struct {
-        const char* image;   // "" none
+        const char* image;  // "" none
         const char* params;  // "" none
-        const char* error;   // "" passes
+        const char* error;  // "" passes
     } cases[] = {
         {"fw/a.bin", "p/ok.xml", ""},
         {"", "", ""},

@@ -28,10 +28,10 @@ bool PostgresTarget(ResultsDbTarget* target)
     return true;
 }
 
-#define NEED_POSTGRES(target)                                                                 \
-    if (!PostgresTarget(&(target))) {                                                         \
+#define NEED_POSTGRES(target)                                                                \
+    if (!PostgresTarget(&(target))) {                                                        \
         if (std::getenv("CI")) FAIL() << "HX_TEST_PG_URL is not set (tools/test starts it)"; \
-        GTEST_SKIP() << "no HX_TEST_PG_URL";                                                  \
+        GTEST_SKIP() << "no HX_TEST_PG_URL";                                                 \
     }
 
 ResultsFilter Filter(const std::string& serial, const std::string& since)
@@ -153,11 +153,7 @@ void RoundTrip(const ResultsDbTarget& target)
         std::string ResultsFilter::*field;
         std::string value;
         size_t rows;
-    } filters[] = {{&ResultsFilter::outcome, "parameters", 1}, {&ResultsFilter::outcome, "ok", 0},
-                   {&ResultsFilter::recipe, "hall", 1},        {&ResultsFilter::recipe, "hall' OR '1'='1", 0},
-                   {&ResultsFilter::station, "B2", 1},         {&ResultsFilter::station, "B3", 0},
-                   {&ResultsFilter::lot, "L7", 1},             {&ResultsFilter::lot, "L8", 0},
-                   {&ResultsFilter::operatorName, "li", 1},    {&ResultsFilter::operatorName, "wang", 0}};
+    } filters[] = {{&ResultsFilter::outcome, "parameters", 1}, {&ResultsFilter::outcome, "ok", 0}, {&ResultsFilter::recipe, "hall", 1}, {&ResultsFilter::recipe, "hall' OR '1'='1", 0}, {&ResultsFilter::station, "B2", 1}, {&ResultsFilter::station, "B3", 0}, {&ResultsFilter::lot, "L7", 1}, {&ResultsFilter::lot, "L8", 0}, {&ResultsFilter::operatorName, "li", 1}, {&ResultsFilter::operatorName, "wang", 0}};
     for (const auto& f : filters) {
         ResultsFilter filter = Filter(serial, "");
         filter.*f.field = f.value;

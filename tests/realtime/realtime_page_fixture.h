@@ -148,5 +148,4 @@ inline RealtimeRecord Record(uint8_t state, uint16_t rangeCm)
     return r;
 }
 
-
 }  // namespace realtime_page_test

@@ -120,8 +120,7 @@ TEST(RealtimeRecord, BytesPerHour)
 // Splitting the stream anywhere never changes what is found.
 TEST(ReportFrameScanner, SameResultForEveryBlockSplit)
 {
-    const Bytes stream = Cat({{0x00, 0xF4, 0xF3}, Frame(MakeRecord(1, 100, 1)), BuildReportFrame(Bytes(20, 0x55)),
-                              Frame(MakeRecord(2, 400, 2)), {0xF4, 0xF3, 0xF2}});
+    const Bytes stream = Cat({{0x00, 0xF4, 0xF3}, Frame(MakeRecord(1, 100, 1)), BuildReportFrame(Bytes(20, 0x55)), Frame(MakeRecord(2, 400, 2)), {0xF4, 0xF3, 0xF2}});
     const Fed whole = FeedInBlocks(stream, {});
     ASSERT_EQ(2u, whole.records.size());
     EXPECT_EQ(1u, whole.counters.otherLengthFrames);
@@ -159,8 +158,7 @@ TEST(ReportFrameScanner, Cases)
         {"N = 132 skipped, not decoded", BuildReportFrame(Bytes(132, 0x11)), {}, 0, 1, 0, 0, 0, {0}, {}},
         {"N = 512 (the longest) skipped", BuildReportFrame(Bytes(512, 0x11)), {}, 0, 1, 0, 0, 0, {0}, {}},
         // The search resumes at the expected tailer position 137: the good frame placed there is found.
-        {"bad tailer then frame at the expected tailer", Cat({Bytes(badTail.begin(), badTail.begin() + 137), good}), {},
-         1, 0, 1, 137, 0, {137}, {137}},
+        {"bad tailer then frame at the expected tailer", Cat({Bytes(badTail.begin(), badTail.begin() + 137), good}), {}, 1, 0, 1, 137, 0, {137}, {137}},
         {"bad tailer then garbage then frame", Cat({badTail, {1, 2, 3}, good}), {70}, 1, 0, 1, 137 + 7, 0, {144}, {137}},
         {"incomplete frame carried", Bytes(good.begin(), good.begin() + 100), {}, 0, 0, 0, 0, 100, {}, {}},
         {"fewer than ten bytes kept", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, 0, 0, 0, 0, 9, {}, {}},
@@ -249,13 +247,14 @@ TEST(ReportFrameScanner, RandomBlocksMatchWholePass)
         EXPECT_EQ(whole.counters.badTailers, f.counters.badTailers);
         EXPECT_EQ(whole.counters.bytesSkipped, f.counters.bytesSkipped);
         EXPECT_EQ(whole.leftover, f.carry);
-        EXPECT_EQ(stream.size(), f.counters.bytesSkipped + f.carry +
-                                     141 * f.counters.recordsDecoded + [&] {
-                                         size_t other = 0;
-                                         for (const auto& fr : f.frames)
-                                             if (fr.payloadLength != 131) other += fr.size;
-                                         return other;
-                                     }());
+        EXPECT_EQ(
+            stream.size(), f.counters.bytesSkipped + f.carry +
+                               141 * f.counters.recordsDecoded + [&] {
+                                   size_t other = 0;
+                                   for (const auto& fr : f.frames)
+                                       if (fr.payloadLength != 131) other += fr.size;
+                                   return other;
+                               }());
     }
 }
 

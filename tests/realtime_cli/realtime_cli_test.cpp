@@ -98,13 +98,9 @@ TEST_F(RealtimeCli, GenerateFailuresHaveTheirExitCodes)
     } cases[] = {
         {"coefficient too small", {"--moving", "0.5"}, {}, CLI_USAGE, "--moving must be a number from 1.0 to 20.0"},
         {"coefficient not a number", {"--motionless", "x"}, {}, CLI_USAGE, "--motionless"},
-        {"refused", {}, [](hxsim::ModuleSimulator& m) { m.Faults().procedures.refuseGeneration = true; }, CLI_REFUSED,
-         "threshold generation command"},
-        {"module goes quiet mid-way", {},
-         [](hxsim::ModuleSimulator& m) { m.Faults().procedures.generationSilentAtPercent = 40; }, CLI_NO_ANSWER,
-         "generation progress at"},
-        {"supply interference", {}, [](hxsim::ModuleSimulator& m) { m.SetParam(PARAM_POWER_INTERFERENCE, 2 | (150u << 16)); },
-         CLI_REFUSED, "Power interference detected during generation"},
+        {"refused", {}, [](hxsim::ModuleSimulator& m) { m.Faults().procedures.refuseGeneration = true; }, CLI_REFUSED, "threshold generation command"},
+        {"module goes quiet mid-way", {}, [](hxsim::ModuleSimulator& m) { m.Faults().procedures.generationSilentAtPercent = 40; }, CLI_NO_ANSWER, "generation progress at"},
+        {"supply interference", {}, [](hxsim::ModuleSimulator& m) { m.SetParam(PARAM_POWER_INTERFERENCE, 2 | (150u << 16)); }, CLI_REFUSED, "Power interference detected during generation"},
     };
     for (const Case& c : cases) {
         Serve(c.setup);
@@ -141,7 +137,8 @@ TEST_F(RealtimeCli, SaturationPreparePowerCycleStart)
         ASSERT_EQ(prepared.code, CLI_OK) << c.name << ": " << prepared.err;
         // The command line's next step, not the dialog's buttons.
         EXPECT_TRUE(Has(prepared.out, "Switch the module off and on again, then run: halvex8k saturation start --port " +
-                                          Port() + "\n")) << prepared.out;
+                                          Port() + "\n"))
+            << prepared.out;
         EXPECT_FALSE(Has(prepared.out, "click") || Has(prepared.out, "button")) << prepared.out;
         WaitForPowerCycle();
         const CliRun r = Cli({"saturation", "start", "--port", Port()});

@@ -80,7 +80,7 @@ TEST(SkinButton, PictureChoiceFallbacksAndEdge)
     EXPECT_EQ(nullptr, b.CurrentPicture());
     QImage img = b.Render();
     EXPECT_EQ(QColor(0x33, 0x33, 0x33), img.pixelColor(0, 0));  // frame
-    EXPECT_EQ(QColor(0, 255, 0), img.pixelColor(20, 15));       // background colour inside
+    EXPECT_EQ(QColor(0, 255, 0), img.pixelColor(20, 15));  // background colour inside
 
     auto normal = Solid(8, 8, 0xFFFF0000);
     auto pressed = Solid(8, 8, 0xFF0000FF);

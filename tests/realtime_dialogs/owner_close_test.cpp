@@ -38,7 +38,9 @@ protected:
 
 TEST_F(OwnerCloseTest, GenerationDialogEndsWithTheWindowInEveryState)
 {
-    enum class When { Ready, Running, Finished };
+    enum class When { Ready,
+                      Running,
+                      Finished };
     for (When when : {When::Ready, When::Running, When::Finished}) {
         SimDevice sim(Quick());
         ASSERT_TRUE(sim.Open());

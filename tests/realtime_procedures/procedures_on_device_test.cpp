@@ -126,10 +126,10 @@ TEST(SaturationOnDevice, LostLinkIsReportedAsSuch)
     RadarProcedureLink link(d.device);
     int fetchesBeforeDrop = 3;
     const int code = RunSaturationStart(link, {[&] {
-        if (--fetchesBeforeDrop == 0)
-            WithInProcessSimulator(d.port, [](hxsim::ModuleSimulator& m) { m.Faults().dropLinkAtMs = static_cast<int64_t>(m.NowMs()); });
-        return false;
-    }});
+                                            if (--fetchesBeforeDrop == 0)
+                                                WithInProcessSimulator(d.port, [](hxsim::ModuleSimulator& m) { m.Faults().dropLinkAtMs = static_cast<int64_t>(m.NowMs()); });
+                                            return false;
+                                        }});
     EXPECT_EQ(code, kSaturationLinkLost);
 }
 

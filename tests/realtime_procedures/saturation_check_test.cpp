@@ -52,12 +52,10 @@ TEST(SaturationStart, ResultFrameCases)
         {"wrong tail decides at once", {kWrongTail, kPass}, kSaturationInteractionFailed, 10375, 1},
         {"garbage before the frame", {frameWithGarbage}, kSaturationPassed, 10373, 1},
         {"frame split over two blocks", {Head(kPass, 5), Tail(kPass, 5)}, kSaturationPassed, 10373, 2},
-        {"header split, quiet fetch between", {Cat({kGarbage, Head(kFail, 2)}), {}, Tail(kFail, 2)},
-         kSaturationFailed, 10374, 3},
+        {"header split, quiet fetch between", {Cat({kGarbage, Head(kFail, 2)}), {}, Tail(kFail, 2)}, kSaturationFailed, 10374, 3},
         {"two frames in one block: the second decides", {Cat({kPass, kFail})}, kSaturationFailed, 10374, 1},
         {"two frames the other way round", {Cat({kFail, kGarbage, kPass})}, kSaturationPassed, 10373, 1},
-        {"bytes but never a whole frame", {kGarbage, Head(kPass, 13)}, kSaturationNoFrame, 10375,
-         kSaturationFetchAttempts},
+        {"bytes but never a whole frame", {kGarbage, Head(kPass, 13)}, kSaturationNoFrame, 10375, kSaturationFetchAttempts},
         {"silent module", {}, kSaturationSilent, 10375, kSaturationFetchAttempts},
     };
     for (Case& c : cases) {

@@ -151,7 +151,7 @@ TEST(ReportPdfLayout, NothingIsCutOrOverlapsInEitherLanguage)
                     const double ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
                     const double oy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
                     EXPECT_FALSE(ox > 0.5 && oy > 0.5) << a.text.toStdString() << " / " << b.text.toStdString()
-                                                        << " page " << n + 1 << (chinese ? " zh" : " en");
+                                                       << " page " << n + 1 << (chinese ? " zh" : " en");
                 }
         }
         EXPECT_EQ(withHeader, withRows) << "the parameter table's header on every page it runs over";

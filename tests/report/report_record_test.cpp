@@ -102,7 +102,7 @@ protected:
     static CliRun Offline(std::vector<std::string> more)
     {
         std::vector<std::string> args = {"report", "--from-capture", capture, "--params", *folder / "p.xml",
-                                          "--language", "en"};
+                                         "--language", "en"};
         args.insert(args.end(), more.begin(), more.end());
         return Cli(args);
     }

@@ -137,10 +137,10 @@ TEST(ReportVerdict, MarksAndVerdictPerGateFollowTheEnergiesAndThePdfRowsSayTheSa
         double moving, motionless;  // the room's maximum there
         bool lowMoving, lowMotionless;
     } gates[] = {
-        {2, 28, 20, true, false},     // low on the moving energy only
-        {5, 20, 27.5, false, true},   // low on the motionless energy only
-        {7, 20, 20, false, false},    // exactly 3.00 dB under its 23 dB thresholds: not low
-        {9, 27.1, 20, true, false},   // 2.90 dB
+        {2, 28, 20, true, false},  // low on the moving energy only
+        {5, 20, 27.5, false, true},  // low on the motionless energy only
+        {7, 20, 20, false, false},  // exactly 3.00 dB under its 23 dB thresholds: not low
+        {9, 27.1, 20, true, false},  // 2.90 dB
     };
     for (const auto& g : gates) {
         empty[3].moving[g.gate] = g.moving;
@@ -250,12 +250,9 @@ TEST(ReportVerdict, OfflineReportsSayWhatWasNotMeasuredAndMarkGivenValues)
         std::vector<std::string> given;
         std::vector<std::string> shown, absent;
     } cases[] = {
-        {"en", {}, {"not measured", "Serial number not known", "Firmware version not known", "Recording started not known"},
-         {"not initialised", "Unknown"}},
-        {"en", {"--serial", "HX8K-42", "--firmware", "v2.0.1"},
-         {"HX8K-42 (given, not read from the module)", "v2.0.1 (given, not read from the module)"}, {"Unknown"}},
-        {"zh", {"--serial", "HX8K-42"}, {"调试报告 HX8K-42", "未测量", "HX8K-42 (手动输入,未从模块读取)", "字节"},
-         {"Unknown", "bytes", "not measured"}},
+        {"en", {}, {"not measured", "Serial number not known", "Firmware version not known", "Recording started not known"}, {"not initialised", "Unknown"}},
+        {"en", {"--serial", "HX8K-42", "--firmware", "v2.0.1"}, {"HX8K-42 (given, not read from the module)", "v2.0.1 (given, not read from the module)"}, {"Unknown"}},
+        {"zh", {"--serial", "HX8K-42"}, {"调试报告 HX8K-42", "未测量", "HX8K-42 (手动输入,未从模块读取)", "字节"}, {"Unknown", "bytes", "not measured"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"report", "--empty", dir / "e.dat", "--params", p, "--out", dir / "r.pdf", "--json",
@@ -271,7 +268,8 @@ TEST(ReportVerdict, OfflineReportsSayWhatWasNotMeasuredAndMarkGivenValues)
                    .normalized(QString::NormalizationForm_KC)
                    .replace(QRegularExpression(" {2,}"), " ")
                    .toStdString();
-        for (const std::string& s : c.shown) EXPECT_NE(text.find(s), std::string::npos) << c.language << ": " << s << "\n" << text;
+        for (const std::string& s : c.shown) EXPECT_NE(text.find(s), std::string::npos) << c.language << ": " << s << "\n"
+                                                                                        << text;
         for (const std::string& s : c.absent) EXPECT_EQ(text.find(s), std::string::npos) << c.language << ": " << s;
     }
     const QJsonObject j = QJsonDocument::fromJson(QByteArray::fromStdString(ReadText(dir / "r.json"))).object();

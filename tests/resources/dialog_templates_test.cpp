@@ -12,13 +12,15 @@
 
 namespace {
 
-const DlgTemplate& Tmpl(int id) {
+const DlgTemplate& Tmpl(int id)
+{
     const DlgTemplate* t = FindDialogTemplate(id);
     if (!t) throw std::runtime_error("no template " + std::to_string(id));
     return *t;
 }
 
-TEST(DialogTemplates, TheSixTemplatesWithTheirSizesAndCaptions) {
+TEST(DialogTemplates, TheSixTemplatesWithTheirSizesAndCaptions)
+{
     struct Case {
         int id, cx, cy;
         const char *en, *zh;
@@ -47,7 +49,8 @@ TEST(DialogTemplates, TheSixTemplatesWithTheirSizesAndCaptions) {
 
 // The structural rules every template keeps: ids unique, every control inside the client area
 // with a positive size, texts present in both languages or in neither.
-TEST(DialogTemplates, ControlsAreUniqueAndInsideTheClientArea) {
+TEST(DialogTemplates, ControlsAreUniqueAndInsideTheClientArea)
+{
     for (const DlgTemplate& t : AllDialogTemplates()) {
         SCOPED_TRACE(t.id);
         ASSERT_FALSE(t.controls.empty());
@@ -80,7 +83,8 @@ TEST(DialogTemplates, ControlsAreUniqueAndInsideTheClientArea) {
     }
 }
 
-TEST(DialogTemplates, LookupOfUnknownAndUnnamedControls) {
+TEST(DialogTemplates, LookupOfUnknownAndUnnamedControls)
+{
     const DlgTemplate& t = Tmpl(2000);
     EXPECT_EQ(FindDialogControl(t, -1), nullptr);
     EXPECT_EQ(FindDialogControl(t, 9999), nullptr);
@@ -90,7 +94,8 @@ TEST(DialogTemplates, LookupOfUnknownAndUnnamedControls) {
 }
 
 // Controls whose place, kind and texts the windows depend on.
-TEST(DialogTemplates, QuotedControls) {
+TEST(DialogTemplates, QuotedControls)
+{
     struct Case {
         int tmpl, id;
         DlgControlKind kind;
@@ -150,7 +155,8 @@ TEST(DialogTemplates, QuotedControls) {
     }
 }
 
-TEST(DialogTemplates, LabelsOfTheirControls) {
+TEST(DialogTemplates, LabelsOfTheirControls)
+{
     struct Case {
         int tmpl, id, x, y;
         const char *en, *zh;
@@ -181,7 +187,8 @@ TEST(DialogTemplates, LabelsOfTheirControls) {
 
 // Gate g of each row: edit 23 x 12 in row g / 7, column g % 7, labelled with its two digits
 // 14 units to its left; the hold row is hidden along with its group.
-TEST(DialogTemplates, ParameterPageGateEdits) {
+TEST(DialogTemplates, ParameterPageGateEdits)
+{
     const DlgTemplate& t = Tmpl(2000);
     struct Row {
         int firstId, groupTop;
@@ -221,15 +228,16 @@ TEST(DialogTemplates, ParameterPageGateEdits) {
 }
 
 // Texts that a window shows from the template first and from the string table later must agree.
-TEST(DialogTemplates, AgreeWithTheStringTable) {
+TEST(DialogTemplates, AgreeWithTheStringTable)
+{
     struct Case {
         int tmpl, id, stringId;
     };
     const Case cases[] = {
-        {3000, 3004, 10003},   // Start/Pause before and after a run
-        {1000, 1103, 10100},   // Connect / Disconn.
-        {4000, 4011, 10200},   // Capture Data / Stop Capture
-        {5000, 5003, 10370},   // state text when shown
+        {3000, 3004, 10003},  // Start/Pause before and after a run
+        {1000, 1103, 10100},  // Connect / Disconn.
+        {4000, 4011, 10200},  // Capture Data / Stop Capture
+        {5000, 5003, 10370},  // state text when shown
         {3500, 3510, 10003},
     };
     for (const auto& c : cases) {
@@ -242,7 +250,8 @@ TEST(DialogTemplates, AgreeWithTheStringTable) {
 }
 
 // Every page fills the main window's page placeholder.
-TEST(DialogTemplates, PagesMatchThePlaceholder) {
+TEST(DialogTemplates, PagesMatchThePlaceholder)
+{
     const DlgControl* placeholder = FindDialogControl(Tmpl(1000), 1200);
     ASSERT_NE(placeholder, nullptr);
     for (int page : {2000, 3000, 4000}) {

@@ -12,7 +12,8 @@ namespace {
 
 // The printf conversions of a format, each as written ("%3d", "%.2f", "0x%08x" gives "%08x");
 // "%%" is text, not a conversion. nullopt when a '%' does not start a complete conversion.
-std::optional<std::vector<std::string>> ParseConversions(const char* fmt) {
+std::optional<std::vector<std::string>> ParseConversions(const char* fmt)
+{
     std::vector<std::string> out;
     for (const char* p = fmt; *p; ++p) {
         if (*p != '%') continue;
@@ -31,19 +32,21 @@ std::optional<std::vector<std::string>> ParseConversions(const char* fmt) {
     return out;
 }
 
-std::string Format(int id, UiLanguage lang, auto... args) {
+std::string Format(int id, UiLanguage lang, auto... args)
+{
     char buf[1024];
     std::snprintf(buf, sizeof buf, LoadStringUtf8(id, lang), args...);
     return buf;
 }
 
-TEST(StringTable, HoldsExactlyTheProgramsIds) {
+TEST(StringTable, HoldsExactlyTheProgramsIds)
+{
     // The module-facing texts keep their fixed ids; the tool's own additions live in 10500-10999.
     std::vector<int> ids;
     std::vector<int> added;
     for (const auto& e : AllStrings()) (e.id >= 10500 ? added : ids).push_back(e.id);
     const std::vector<int> expected = {
-        102,   10000, 10001, 10002, 10003, 10004, 10005, 10100, 10101, 10102, 10103, 10104, 10106,
+        102, 10000, 10001, 10002, 10003, 10004, 10005, 10100, 10101, 10102, 10103, 10104, 10106,
         10107, 10120, 10121, 10150, 10151, 10152, 10153, 10154, 10155, 10200, 10201, 10210, 10212,
         10213, 10214, 10216, 10217, 10220, 10222, 10223, 10224, 10225, 10226, 10230, 10231, 10232,
         10233, 10300, 10301, 10302, 10303, 10304, 10310, 10313, 10314, 10316, 10317, 10320, 10323,
@@ -55,7 +58,8 @@ TEST(StringTable, HoldsExactlyTheProgramsIds) {
     for (int id : added) EXPECT_LE(id, 10999) << id;
 }
 
-TEST(StringTable, EveryEntryHasBothLanguagesAndIsFoundByLookup) {
+TEST(StringTable, EveryEntryHasBothLanguagesAndIsFoundByLookup)
+{
     for (const auto& e : AllStrings()) {
         SCOPED_TRACE(e.id);
         ASSERT_NE(e.en, nullptr);
@@ -68,7 +72,8 @@ TEST(StringTable, EveryEntryHasBothLanguagesAndIsFoundByLookup) {
     }
 }
 
-TEST(StringTable, UnknownIdsGiveAnEmptyTextNeverNull) {
+TEST(StringTable, UnknownIdsGiveAnEmptyTextNeverNull)
+{
     for (int id : {0, -1, 101, 103, 9999, 10105, 10441, 2000000000}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(HasString(id));
@@ -79,7 +84,8 @@ TEST(StringTable, UnknownIdsGiveAnEmptyTextNeverNull) {
     }
 }
 
-TEST(StringTable, ConversionsMatchBetweenLanguages) {
+TEST(StringTable, ConversionsMatchBetweenLanguages)
+{
     int withConversions = 0;
     for (const auto& e : AllStrings()) {
         SCOPED_TRACE(e.id);
@@ -94,7 +100,8 @@ TEST(StringTable, ConversionsMatchBetweenLanguages) {
     EXPECT_EQ(withConversions, 24);
 }
 
-TEST(StringTable, ConversionParserCatchesWhatTheTableMustNotHold) {
+TEST(StringTable, ConversionParserCatchesWhatTheTableMustNotHold)
+{
     EXPECT_EQ(ParseConversions("a %3d%% b"), (std::vector<std::string>{"%3d"}));
     EXPECT_EQ(ParseConversions("0x%08x %.2fKBps %s"), (std::vector<std::string>{"%08x", "%.2f", "%s"}));
     EXPECT_FALSE(ParseConversions("100%").has_value());
@@ -103,7 +110,8 @@ TEST(StringTable, ConversionParserCatchesWhatTheTableMustNotHold) {
 }
 
 // The texts exactly as the program shows them, formatted where they are formats.
-TEST(StringTable, QuotedTextsFormatAsShown) {
+TEST(StringTable, QuotedTextsFormatAsShown)
+{
     struct Case {
         std::string got, want;
     };
@@ -136,7 +144,8 @@ TEST(StringTable, QuotedTextsFormatAsShown) {
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
-TEST(StringTable, InterferenceHintCarriesTheFrequencyInBrackets) {
+TEST(StringTable, InterferenceHintCarriesTheFrequencyInBrackets)
+{
     const std::string zh = Format(10304, UiLanguage::Chinese, 150);
     EXPECT_EQ(zh.rfind("干扰频率【150】kHZ\r\n\r\n【建议】\r\n", 0), 0u) << zh;
     const std::string en = Format(10304, UiLanguage::English, 150);
@@ -149,7 +158,8 @@ TEST(StringTable, InterferenceHintCarriesTheFrequencyInBrackets) {
     }
 }
 
-TEST(StringTable, LineBreaksAreCarriageReturnLineFeedPairs) {
+TEST(StringTable, LineBreaksAreCarriageReturnLineFeedPairs)
+{
     for (const auto& e : AllStrings()) {
         for (const char* s : {e.en, e.zh}) {
             for (const char* p = s; *p; ++p) {

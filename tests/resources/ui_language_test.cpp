@@ -19,12 +19,14 @@ protected:
     void TearDown() override { SetProcessPreferredUILanguages({"en-US"}); }
 };
 
-TEST_F(UiLanguageTest, DefaultsToEnglishUs) {
+TEST_F(UiLanguageTest, DefaultsToEnglishUs)
+{
     EXPECT_EQ(kInitialLanguages, (std::vector<std::string>{"en-US"}));
     EXPECT_EQ(kInitialLanguage, UiLanguage::English);
 }
 
-TEST_F(UiLanguageTest, FirstEntryChoosesTheResourceLanguage) {
+TEST_F(UiLanguageTest, FirstEntryChoosesTheResourceLanguage)
+{
     struct Case {
         std::vector<std::string> list;
         UiLanguage want;
@@ -51,7 +53,8 @@ TEST_F(UiLanguageTest, FirstEntryChoosesTheResourceLanguage) {
     }
 }
 
-TEST_F(UiLanguageTest, StartPauseTextsFollowTheLanguage) {
+TEST_F(UiLanguageTest, StartPauseTextsFollowTheLanguage)
+{
     SetProcessPreferredUILanguages({"zh-cn"});
     EXPECT_STREQ(LoadStringUtf8(strid::kStart), "开始");
     EXPECT_STREQ(LoadStringUtf8(strid::kPause), "暂停");
@@ -61,7 +64,8 @@ TEST_F(UiLanguageTest, StartPauseTextsFollowTheLanguage) {
 }
 
 // Readers never see a list other than one that was set, nor a language that does not match it.
-TEST_F(UiLanguageTest, ConcurrentChangesStayConsistent) {
+TEST_F(UiLanguageTest, ConcurrentChangesStayConsistent)
+{
     const std::vector<std::string> en{"en-US"}, zh{"zh-CN", "en-US"};
     std::atomic<bool> stop{false};
     std::thread writer([&] {

@@ -59,7 +59,8 @@ public:
         if (!WaitFor([&] {
                 std::ifstream in(portFile);
                 return std::getline(in, port) && std::getline(in, path) && !path.empty();
-            }, 30s)) {
+            },
+                     30s)) {
             *why = "chromium never listened for DevTools";
             return false;
         }

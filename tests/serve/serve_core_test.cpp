@@ -112,8 +112,16 @@ TEST(RateGate, AtMostOneAnIntervalAndTheNewestGoesWhenItIsUp)
         int64_t at;
         bool goes;
     } steps[] = {
-        {'o', 1000, true},  {'o', 1010, false}, {'o', 1040, false}, {'t', 1049, false}, {'t', 1050, true},
-        {'t', 1060, false}, {'o', 1120, true},  {'o', 1180, true},  {'o', 1181, false}, {'o', 1300, true},
+        {'o', 1000, true},
+        {'o', 1010, false},
+        {'o', 1040, false},
+        {'t', 1049, false},
+        {'t', 1050, true},
+        {'t', 1060, false},
+        {'o', 1120, true},
+        {'o', 1180, true},
+        {'o', 1181, false},
+        {'o', 1300, true},
         {'t', 1400, false},
     };
     RateGate gate(50);
@@ -223,8 +231,7 @@ TEST(HttpAccess, TokensAndLoopbackAddresses)
     const struct {
         std::string a, b;
         bool equal;
-    } compares[] = {{"", "", true}, {"abc", "abc", true}, {"abc", "abd", false}, {"abc", "abcd", false}, {"abcd", "abc", false},
-                    {"", "a", false}};
+    } compares[] = {{"", "", true}, {"abc", "abc", true}, {"abc", "abd", false}, {"abc", "abcd", false}, {"abcd", "abc", false}, {"", "a", false}};
     for (const auto& c : compares) EXPECT_EQ(ConstantTimeEquals(c.a, c.b), c.equal) << c.a << " / " << c.b;
     const std::string t1 = MakeAccessToken(), t2 = MakeAccessToken();
     EXPECT_EQ(t1.size(), 32u);
@@ -251,12 +258,24 @@ TEST(StaticFiles, NoPathLeavesThePagesFolder)
         const char* path;
         const char* file;  // relative to root; null: refused
     } cases[] = {
-        {"/", "index.html"},          {"/index.html", "index.html"}, {"/img/a.png", "img/a.png"},
-        {"/img%2fa.png", "img/a.png"}, {"/../secret.txt", nullptr},   {"/img/../../secret.txt", nullptr},
-        {"/%2e%2e/secret.txt", nullptr}, {"/img/..%2f..%2fsecret.txt", nullptr}, {"/..\\secret.txt", nullptr},
-        {"/.hidden", nullptr},        {"/link.txt", nullptr},        {"/img", nullptr},
-        {"/img/", nullptr},           {"//etc/passwd", nullptr},     {"/index.html%00.png", nullptr},
-        {"/absent.html", nullptr},    {"/%zz", nullptr},             {"relative", nullptr},
+        {"/", "index.html"},
+        {"/index.html", "index.html"},
+        {"/img/a.png", "img/a.png"},
+        {"/img%2fa.png", "img/a.png"},
+        {"/../secret.txt", nullptr},
+        {"/img/../../secret.txt", nullptr},
+        {"/%2e%2e/secret.txt", nullptr},
+        {"/img/..%2f..%2fsecret.txt", nullptr},
+        {"/..\\secret.txt", nullptr},
+        {"/.hidden", nullptr},
+        {"/link.txt", nullptr},
+        {"/img", nullptr},
+        {"/img/", nullptr},
+        {"//etc/passwd", nullptr},
+        {"/index.html%00.png", nullptr},
+        {"/absent.html", nullptr},
+        {"/%zz", nullptr},
+        {"relative", nullptr},
     };
     for (const auto& c : cases) {
         const std::string found = ResolveStaticFile(root.string(), c.path);

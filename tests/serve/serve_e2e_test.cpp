@@ -31,7 +31,10 @@ struct LiveClient {
         QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
         socket.open(QUrl(url));
     }
-    bool Open() { return WaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState || closed; }) && !closed; }
+    bool Open()
+    {
+        return WaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState || closed; }) && !closed;
+    }
     std::vector<QJsonObject> Records(const std::string& serial) const
     {
         std::vector<QJsonObject> out;
@@ -288,7 +291,8 @@ TEST_F(ServeEndToEnd, HundredsOfClientsAndOneThatNeverReadsLeaveMemoryBoundedAnd
         int settled = 0;
         for (const auto& c : crowd) settled += c->socket.state() == QAbstractSocket::ConnectedState || c->closed;
         return settled == 300;
-    }, 30s));
+    },
+                        30s));
     int open = 0;
     for (const auto& c : crowd) open += !c->closed;
     EXPECT_GE(open, 200);

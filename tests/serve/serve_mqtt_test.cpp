@@ -32,7 +32,9 @@ TEST_F(ServeMqtt, TopicsPayloadsRatesAndWhatIsRetained)
     ASSERT_TRUE(WaitFor([&] {
         return early.Last(base + "availability") == "online" && !early.Last(base + "state").empty() &&
                early.On(base + "energies").size() >= 2 && !early.Last(base + "range_m").empty();
-    }, 20s)) << tool.Err();
+    },
+                        20s))
+        << tool.Err();
     const auto start = std::chrono::steady_clock::now();
     const size_t energiesBefore = early.On(base + "energies").size(), rangesBefore = early.On(base + "range_m").size();
     WaitFor([] { return false; }, 3000ms);
@@ -122,7 +124,9 @@ TEST_F(ServeMqtt, ABrokerThatGoesAwayIsSaidOnceTheViewServesOnAndRetainedStateCo
         const auto state = after.On(base + "state");
         const auto online = after.On(base + "availability");
         return !state.empty() && !online.empty() && online.back().payload == "online";
-    }, 60s)) << tool.Err();
+    },
+                        60s))
+        << tool.Err();
     ASSERT_TRUE(WaitFor([&] { return tool.Err().find("again") != std::string::npos; }));
     const std::string err = tool.Err();
     size_t away = 0;
@@ -145,7 +149,9 @@ TEST_F(ServeMqtt, TwoModulesAtOnceEachUnderItsOwnSerial)
         const std::string base = prefix + "/" + serial + "/";
         ASSERT_TRUE(WaitFor([&] {
             return sub.Last(base + "availability") == "online" && sub.On(base + "energies").size() >= 4;
-        }, 20s)) << serial << tool.Err();
+        },
+                            20s))
+            << serial << tool.Err();
         const QJsonObject e = QJsonDocument::fromJson(QByteArray::fromStdString(sub.Last(base + "energies"))).object();
         EXPECT_EQ(e["serial"].toString(), serial);
     }

@@ -50,7 +50,9 @@ TEST_F(ServePage, ShowsTheModulesRangeAndStateAsTheyChange)
         EXPECT_TRUE(kStateNumbers.count(state) && sim.SentState(kStateNumbers.at(state))) << state;
         shown.insert(range);
         return shown.size() >= 3;
-    }, 30s)) << shown.size();
+    },
+                        30s))
+        << shown.size();
     const std::string big = browser.Text(page, card + ".querySelector('.range').textContent");
     EXPECT_EQ(big.substr(big.size() - 2), " m") << big;
     // Large type: well above the page's own text.
@@ -129,14 +131,17 @@ TEST_F(ServePage, FourModulesSideBySide)
             if (browser.Text(page, Card("PG-4" + std::to_string(i)) + ".querySelector('.range').dataset.range").empty())
                 return false;
         return true;
-    }, 30s)) << tool.Err();
+    },
+                        30s))
+        << tool.Err();
     // Someone in at least one room, and a little range history, for the picture.
     WaitFor([&] {
         for (int i = 0; i < 4; ++i)
             if (browser.Text(page, Card("PG-4" + std::to_string(i)) + ".querySelector('.state').dataset.state") != "none")
                 return true;
         return false;
-    }, 20s);
+    },
+            20s);
     WaitFor([] { return false; }, 2000ms);
     // Side by side: the four cards share one row, in the order of --port (once the page has
     // the module list, whichever module spoke first).

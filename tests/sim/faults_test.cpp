@@ -11,7 +11,8 @@ namespace {
 
 const Bytes kEnter = CmdFrame(0x00FF, {0x02, 0x00});
 
-TEST(SimFaults, NoAcksConsumesCommandsSilently) {
+TEST(SimFaults, NoAcksConsumesCommandsSilently)
+{
     Host h;
     h.sim.Faults().noAcks = true;
     h.Send(kEnter);
@@ -22,7 +23,8 @@ TEST(SimFaults, NoAcksConsumesCommandsSilently) {
     EXPECT_EQ(h.sim.ReceivedCommands()[0].code, 0x00FF);
 }
 
-TEST(SimFaults, AckDelayHoldsTheAnswerBack) {
+TEST(SimFaults, AckDelayHoldsTheAnswerBack)
+{
     Host h;
     h.sim.Faults().ackDelayMs = 300;
     h.sim.Faults().noAcks = false;
@@ -36,7 +38,8 @@ TEST(SimFaults, AckDelayHoldsTheAnswerBack) {
     EXPECT_TRUE(h.sim.InCommandMode()) << "the command took effect at once";
 }
 
-TEST(SimFaults, LinkDropsAtTheChosenTime) {
+TEST(SimFaults, LinkDropsAtTheChosenTime)
+{
     Host h;
     h.sim.Faults().dropLinkAtMs = 500;
     h.Run(499);
@@ -49,7 +52,8 @@ TEST(SimFaults, LinkDropsAtTheChosenTime) {
     EXPECT_FALSE(h.sim.InCommandMode());
 }
 
-TEST(SimFaults, DroppedAndCorruptedBytes) {
+TEST(SimFaults, DroppedAndCorruptedBytes)
+{
     // Every byte dropped: silence.
     Host dropped;
     dropped.sim.Faults().dropByteRate = 1.0;
@@ -73,7 +77,8 @@ TEST(SimFaults, DroppedAndCorruptedBytes) {
     EXPECT_GT(frames, 50u);
 }
 
-TEST(SimFaults, SameSeedSameStream) {
+TEST(SimFaults, SameSeedSameStream)
+{
     hxsim::SimOptions o;
     o.seed = 42;
     Host a(o), b(o);
@@ -84,7 +89,8 @@ TEST(SimFaults, SameSeedSameStream) {
 }
 
 // 10 bits a byte: at 9600 baud an 18-byte acknowledgement takes 18.75 ms on the line.
-TEST(SimPacing, BytesLeaveAtTheLineRate) {
+TEST(SimPacing, BytesLeaveAtTheLineRate)
+{
     hxsim::SimOptions o;
     o.pace = true;
     o.baud = 9600;
@@ -111,7 +117,8 @@ TEST(SimPacing, BytesLeaveAtTheLineRate) {
 
 // A host that sleeps until NextEventMs misses nothing: it names the next report, a held-back
 // answer, the next paced byte and the link drop, and nothing while the module is silent.
-TEST(SimNextEvent, NamesTheNextMomentSomethingHappens) {
+TEST(SimNextEvent, NamesTheNextMomentSomethingHappens)
+{
     constexpr uint64_t kNone = UINT64_MAX;
     {
         Host h;  // data transfer mode at 20 frames a second

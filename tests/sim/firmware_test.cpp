@@ -16,7 +16,8 @@ struct Ack32 {
     uint32_t value = 0;
 };
 
-Ack32 Fw(Host& h, uint16_t code, const Bytes& payload = {}) {
+Ack32 Fw(Host& h, uint16_t code, const Bytes& payload = {})
+{
     Ack32 r;
     auto a = h.Exchange(code, payload);
     if (!a) return r;
@@ -29,13 +30,15 @@ Ack32 Fw(Host& h, uint16_t code, const Bytes& payload = {}) {
     return r;
 }
 
-uint32_t Sum(const Bytes& b, size_t from, size_t n) {
+uint32_t Sum(const Bytes& b, size_t from, size_t n)
+{
     uint32_t s = 0;
     for (size_t i = from; i < from + n; ++i) s += b[i];
     return s;
 }
 
-Bytes Image(size_t size, const std::string& marker = {}) {
+Bytes Image(size_t size, const std::string& marker = {})
+{
     Bytes img(size);
     for (size_t i = 0; i < size; ++i) img[i] = static_cast<uint8_t>(i * 7 + 3);
     if (!marker.empty()) {
@@ -47,7 +50,8 @@ Bytes Image(size_t size, const std::string& marker = {}) {
 }
 
 // Soft reset into the boot loader, the way the host does it.
-void EnterBootLoader(Host& h) {
+void EnterBootLoader(Host& h)
+{
     ASSERT_TRUE(h.EnterCommandMode());
     h.Send(CmdFrame(0x0074));
     EXPECT_TRUE(h.Run(2000).empty()) << "the soft reset is not acknowledged";
@@ -67,7 +71,8 @@ struct Download {
 
 // File information then packets of M - 20 bytes; the last carries the pad bytes.
 Download Send(Host& h, const Bytes& img, int partition, int32_t checksumError = 0,
-              int corruptPacket = -1) {
+              int corruptPacket = -1)
+{
     Download d;
     const uint32_t pad = img.size() % 4 ? 4 - img.size() % 4 : 0;
     Bytes info;
@@ -100,7 +105,8 @@ Download Send(Host& h, const Bytes& img, int partition, int32_t checksumError = 
     return d;
 }
 
-TEST(SimFirmware, AppAnswersTheQueries) {
+TEST(SimFirmware, AppAnswersTheQueries)
+{
     Host h;
     ASSERT_TRUE(h.EnterCommandMode());
     EXPECT_EQ(Fw(h, 0x0070).value, 2u) << "App0";
@@ -110,7 +116,8 @@ TEST(SimFirmware, AppAnswersTheQueries) {
     EXPECT_NE(info.status, 0) << "downloads need the boot loader";
 }
 
-TEST(SimFirmware, VerifiedImageBootsWithItsVersion) {
+TEST(SimFirmware, VerifiedImageBootsWithItsVersion)
+{
     hxsim::SimOptions o;
     o.fwPacketMax = 276;
     Host h(o);
@@ -144,7 +151,8 @@ struct SizeCase {
 
 class SimFirmwareSizes : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(SimFirmwareSizes, EveryImageVerifies) {
+TEST_P(SimFirmwareSizes, EveryImageVerifies)
+{
     const SizeCase& c = GetParam();
     hxsim::SimOptions o;
     o.fwPacketMax = c.packetMax;
@@ -177,7 +185,8 @@ struct RefusalCase {
 
 class SimFirmwareRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
-TEST_P(SimFirmwareRefusal, BadDownloadStaysInBootLoaderUntilReset) {
+TEST_P(SimFirmwareRefusal, BadDownloadStaysInBootLoaderUntilReset)
+{
     const RefusalCase& c = GetParam();
     Host h;
     h.sim.Faults().refusePacket = c.refusePacket;
@@ -204,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"RefusedByFault", 0, -1, 3, 3, 0x08}),
     [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
 
-TEST(SimFirmware, PacketsOutOfOrderOrWithoutFileInfoAreRefused) {
+TEST(SimFirmware, PacketsOutOfOrderOrWithoutFileInfoAreRefused)
+{
     Host h;
     EnterBootLoader(h);
     Bytes pkt;
@@ -230,7 +240,8 @@ TEST(SimFirmware, PacketsOutOfOrderOrWithoutFileInfoAreRefused) {
     EXPECT_NE(Fw(h, 0x0072, both).status, 0) << "two partitions at once";
 }
 
-TEST(SimFirmware, VersionMarker) {
+TEST(SimFirmware, VersionMarker)
+{
     auto find = [](const std::string& s) { return hxsim::FindVersionMarker(Bytes(s.begin(), s.end())); };
     EXPECT_EQ(find(std::string("xxHX8K-VERSION=v1.2.3\0yy", 24)), "v1.2.3");  // the NUL ends it
     EXPECT_EQ(find("HX8K-VERSION=v1.2.3-rc_1 tail"), "v1.2.3-rc_1");
@@ -247,7 +258,8 @@ namespace {
 // A 1-byte image (0xAB) with M = 276, byte for byte: the file information announces the size 1
 // and the checksum 0xAB + 3 x 0xFF = 0x3A8; the one packet carries the byte and three pad
 // bytes with the same sum.
-TEST(SimFirmware, OneByteImageOnTheWire) {
+TEST(SimFirmware, OneByteImageOnTheWire)
+{
     hxsim::SimOptions o;
     o.fwPacketMax = 276;
     Host h(o);
@@ -276,7 +288,8 @@ struct AnnounceCase {
 
 class SimFirmwareAnnounce : public ::testing::TestWithParam<AnnounceCase> {};
 
-TEST_P(SimFirmwareAnnounce, FileInfoAnswer) {
+TEST_P(SimFirmwareAnnounce, FileInfoAnswer)
+{
     const AnnounceCase& c = GetParam();
     hxsim::SimOptions o;
     o.fwPacketMax = c.packetMax;

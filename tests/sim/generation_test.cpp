@@ -7,7 +7,8 @@ using namespace simtest;
 
 namespace {
 
-Bytes GenPayload(uint16_t moving, uint16_t still) {
+Bytes GenPayload(uint16_t moving, uint16_t still)
+{
     Bytes p;
     Put16(p, moving);
     Put16(p, 20);
@@ -22,7 +23,8 @@ struct Progress {
 };
 
 // The host's loop: generate, poll every 500 ms until 100, then ask for the result.
-Progress Generate(Host& h, uint16_t moving = 20, uint16_t still = 20) {
+Progress Generate(Host& h, uint16_t moving = 20, uint16_t still = 20)
+{
     Progress r;
     EXPECT_EQ(h.Status(0x0009, GenPayload(moving, still)), 0);
     for (int polls = 0; polls < 100; ++polls) {
@@ -42,7 +44,8 @@ Progress Generate(Host& h, uint16_t moving = 20, uint16_t still = 20) {
     return r;
 }
 
-TEST(SimGeneration, ProgressRisesToHundredThenThresholdsFollowTheNoise) {
+TEST(SimGeneration, ProgressRisesToHundredThenThresholdsFollowTheNoise)
+{
     hxsim::SimOptions o;
     o.scenePerson = false;
     Host h(o);
@@ -65,7 +68,8 @@ TEST(SimGeneration, ProgressRisesToHundredThenThresholdsFollowTheNoise) {
     EXPECT_LT(h.sim.GetParam(0x1F), 1000u);
 }
 
-TEST(SimGeneration, SomeoneWalkingMarksTheirGates) {
+TEST(SimGeneration, SomeoneWalkingMarksTheirGates)
+{
     hxsim::SimOptions o;
     o.generationMs = 6000;
     Host h(o);
@@ -85,7 +89,8 @@ TEST(SimGeneration, SomeoneWalkingMarksTheirGates) {
     EXPECT_EQ(Generate(h2).mask, 0x0005);
 }
 
-TEST(SimGeneration, SupplyInterferenceFailsTheResultAndKeepsThresholds) {
+TEST(SimGeneration, SupplyInterferenceFailsTheResultAndKeepsThresholds)
+{
     hxsim::SimOptions o;
     o.powerInterferenceState = 2;
     o.powerInterferenceKHz = 150;
@@ -97,7 +102,8 @@ TEST(SimGeneration, SupplyInterferenceFailsTheResultAndKeepsThresholds) {
     EXPECT_EQ(h.sim.GetParam(0x10), 1000u);
 }
 
-TEST(SimGeneration, RefusalsOutOfOrder) {
+TEST(SimGeneration, RefusalsOutOfOrder)
+{
     Host h;
     ASSERT_TRUE(h.EnterCommandMode());
     auto progress = h.Exchange(0x000A);
@@ -118,7 +124,8 @@ namespace {
 
 // The exchange as it crosses the line, with the disturbance mask 0x0005 (gates 0 and 2):
 // progress 500 ms into a 4 s measurement is 12 %, then 100 %, then the result.
-TEST(SimGeneration, ExchangeBytes) {
+TEST(SimGeneration, ExchangeBytes)
+{
     hxsim::SimOptions o;
     o.scenePerson = false;
     o.generationExtraMask = 0x0005;

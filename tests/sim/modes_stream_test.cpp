@@ -16,7 +16,8 @@ struct Record {
     int32_t still[16];
 };
 
-Record Decode(const Bytes& p) {
+Record Decode(const Bytes& p)
+{
     Record r{};
     r.state = p.at(0);
     r.rangeCm = Get16(p, 1);
@@ -28,7 +29,8 @@ Record Decode(const Bytes& p) {
 }
 
 // Puts the module into mode and back out of command mode.
-Host& Into(Host& h, uint32_t mode) {
+Host& Into(Host& h, uint32_t mode)
+{
     EXPECT_TRUE(h.EnterCommandMode());
     EXPECT_TRUE(h.SetMode(mode));
     EXPECT_EQ(h.Status(0x00FE), 0);
@@ -43,7 +45,8 @@ struct ModeCase {
 
 class SimModes : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(SimModes, OutputFollowsTheMode) {
+TEST_P(SimModes, OutputFollowsTheMode)
+{
     Host h;
     Into(h, GetParam().mode);
     EXPECT_EQ(h.sim.FunctionMode(), static_cast<int>(GetParam().mode));
@@ -65,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, SimModes,
                              return "Mode" + std::to_string(i.param.mode);
                          });
 
-TEST(SimCommandMode, OnlyAcknowledgementsAndOnlyWhenEntered) {
+TEST(SimCommandMode, OnlyAcknowledgementsAndOnlyWhenEntered)
+{
     Host h;
     // Streaming, the module ignores commands other than entering command mode.
     EXPECT_FALSE(h.Exchange(0x0008, {0x01, 0x00}));
@@ -84,7 +88,8 @@ TEST(SimCommandMode, OnlyAcknowledgementsAndOnlyWhenEntered) {
 
 // The knob for hosts that must collect from the first byte: the first record comes right
 // behind the acknowledgement of leaving command mode, in the same read.
-TEST(SimCommandMode, FirstReportCanFollowTheLeaveAcknowledgementAtOnce) {
+TEST(SimCommandMode, FirstReportCanFollowTheLeaveAcknowledgementAtOnce)
+{
     for (bool knob : {false, true}) {
         hxsim::SimOptions o;
         o.frameRateHz = 1;
@@ -105,7 +110,8 @@ TEST(SimCommandMode, FirstReportCanFollowTheLeaveAcknowledgementAtOnce) {
     }
 }
 
-TEST(SimCommandMode, FrameRateIsConfigurable) {
+TEST(SimCommandMode, FrameRateIsConfigurable)
+{
     hxsim::SimOptions o;
     o.frameRateHz = 7;
     Host h(o);
@@ -116,7 +122,8 @@ TEST(SimCommandMode, FrameRateIsConfigurable) {
 // Over one scene cycle: an empty room, a person walking in (moving), standing (motionless) and
 // leaving; the absence delay holds the last state after the person has gone, and the room is
 // reported empty again before the next visit.
-TEST(SimScene, PersonWalksInStandsAndLeaves) {
+TEST(SimScene, PersonWalksInStandsAndLeaves)
+{
     Host h;
     Into(h, 4);
     std::vector<Record> frames;
@@ -142,11 +149,12 @@ TEST(SimScene, PersonWalksInStandsAndLeaves) {
         EXPECT_LT(at(4).moving[g], 1000);
         EXPECT_LT(at(4).still[g], 1000);
     }
-    EXPECT_GT(at(11).moving[7], 20000);   // about 5 m: gate 7
-    EXPECT_GT(at(20).still[3], 10000);    // about 2 m: gate 3
+    EXPECT_GT(at(11).moving[7], 20000);  // about 5 m: gate 7
+    EXPECT_GT(at(20).still[3], 10000);  // about 2 m: gate 3
 }
 
-TEST(SimScene, ThresholdsAndRangeDriveTheDetection) {
+TEST(SimScene, ThresholdsAndRangeDriveTheDetection)
+{
     hxsim::SimOptions o;
     Host h(o);
     // Thresholds above anything the scene produces: never a target.
@@ -166,7 +174,8 @@ TEST(SimScene, ThresholdsAndRangeDriveTheDetection) {
     EXPECT_EQ(states, (std::set<int>{0}));
 }
 
-TEST(SimScene, EmptyRoomAndInterference) {
+TEST(SimScene, EmptyRoomAndInterference)
+{
     hxsim::SimOptions o;
     o.scenePerson = false;
     Host quiet(o);
@@ -186,7 +195,8 @@ TEST(SimScene, EmptyRoomAndInterference) {
     EXPECT_GT(noisySum, 2 * quietSum) << "supply interference raises the noise floor";
 }
 
-TEST(SimScene, TransferFramesCarryStateAndRange) {
+TEST(SimScene, TransferFramesCarryStateAndRange)
+{
     Host h;
     Into(h, 0);
     const auto reports = ParseStream(h.Run(12000)).reports;
@@ -204,7 +214,8 @@ TEST(SimScene, TransferFramesCarryStateAndRange) {
 namespace {
 
 // The state byte's high four bits are a flag beside the state; the low four stay 0, 1 or 2.
-TEST(SimScene, StateFlagsRideInTheHighNibble) {
+TEST(SimScene, StateFlagsRideInTheHighNibble)
+{
     hxsim::SimOptions o;
     o.reportStateFlags = 0x1;
     Host h(o);

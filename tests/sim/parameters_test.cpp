@@ -7,13 +7,15 @@ using namespace simtest;
 
 namespace {
 
-Bytes Ids(std::initializer_list<uint16_t> ids) {
+Bytes Ids(std::initializer_list<uint16_t> ids)
+{
     Bytes p;
     for (uint16_t id : ids) Put16(p, id);
     return p;
 }
 
-Bytes Pairs(std::initializer_list<std::pair<uint16_t, uint32_t>> pairs) {
+Bytes Pairs(std::initializer_list<std::pair<uint16_t, uint32_t>> pairs)
+{
     Bytes p;
     for (auto [id, v] : pairs) {
         Put16(p, id);
@@ -23,7 +25,8 @@ Bytes Pairs(std::initializer_list<std::pair<uint16_t, uint32_t>> pairs) {
 }
 
 // Values of a successful read, or empty on failure.
-std::vector<uint32_t> Read(Host& h, const Bytes& ids) {
+std::vector<uint32_t> Read(Host& h, const Bytes& ids)
+{
     auto a = h.Exchange(0x0008, ids);
     std::vector<uint32_t> v;
     if (!a || a->size() < 2 || Get16(*a, 0) != 0) return v;
@@ -37,7 +40,8 @@ protected:
     Host h;
 };
 
-TEST_F(SimParams, DefaultsAreTheRecordsInModuleUnits) {
+TEST_F(SimParams, DefaultsAreTheRecordsInModuleUnits)
+{
     // The tool's 51-id read list, in chunks of 13.
     std::vector<uint16_t> ids = {0x0001, 0x0004, 0x0005};
     for (uint16_t base : {0x10, 0x20, 0x30})
@@ -52,12 +56,13 @@ TEST_F(SimParams, DefaultsAreTheRecordsInModuleUnits) {
     }
     ASSERT_EQ(all.size(), 51u);
     EXPECT_EQ(all[0], 105u);  // 10.5 m in tenths
-    EXPECT_EQ(all[1], 20u);   // seconds
-    EXPECT_EQ(all[2], 1u);    // supply checked, no interference
+    EXPECT_EQ(all[1], 20u);  // seconds
+    EXPECT_EQ(all[2], 1u);  // supply checked, no interference
     for (size_t i = 3; i < all.size(); ++i) EXPECT_EQ(all[i], 1000u) << "id index " << i;  // 30 dB
 }
 
-TEST_F(SimParams, WriteThenReadBack) {
+TEST_F(SimParams, WriteThenReadBack)
+{
     ASSERT_EQ(h.Status(0x0007, Pairs({{0x0001, 80}, {0x0004, 7}, {0x0013, 0}, {0x003F, 4294967295u}})), 0);
     EXPECT_EQ(Read(h, Ids({0x0001, 0x0004, 0x0013, 0x003F})), (std::vector<uint32_t>{80, 7, 0, 4294967295u}));
     EXPECT_EQ(h.sim.GetParam(0x0001), 80u);
@@ -72,7 +77,8 @@ struct RefusedCase {
 
 class SimParamRefusal : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P(SimParamRefusal, RefusedRequestChangesNothing) {
+TEST_P(SimParamRefusal, RefusedRequestChangesNothing)
+{
     Host h;
     ASSERT_TRUE(h.EnterCommandMode());
     const uint32_t before1 = h.sim.GetParam(0x0001), before5 = h.sim.GetParam(0x0005);
@@ -100,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownCommand", 0x0055, Bytes{}, 1}),
     [](const ::testing::TestParamInfo<RefusedCase>& i) { return std::string(i.param.name); });
 
-TEST_F(SimParams, SupplyReadingPacksStateAndFrequency) {
+TEST_F(SimParams, SupplyReadingPacksStateAndFrequency)
+{
     h.sim.SetParam(0x0005, 150u * 65536u + 2u);
     EXPECT_EQ(Read(h, Ids({0x0005})), (std::vector<uint32_t>{150u * 65536u + 2u}));
     hxsim::SimOptions o;
@@ -111,7 +118,8 @@ TEST_F(SimParams, SupplyReadingPacksStateAndFrequency) {
     EXPECT_EQ(Read(h2, Ids({0x0005})), (std::vector<uint32_t>{0x00960002u}));
 }
 
-TEST_F(SimParams, FailReadChunkRefusesOnlyThatRead) {
+TEST_F(SimParams, FailReadChunkRefusesOnlyThatRead)
+{
     h.sim.Faults().failReadChunk = 2;
     const Bytes p = Ids({0x0001});
     EXPECT_FALSE(Read(h, p).empty());
@@ -131,7 +139,8 @@ TEST_F(SimParams, FailReadChunkRefusesOnlyThatRead) {
 // (M - 12) / 6 pairs a write. Exactly that fits; one more is refused with status 2.
 class SimChunkLimit : public ::testing::TestWithParam<int> {};
 
-TEST_P(SimChunkLimit, LargestChunkFitsOneMoreIsRefused) {
+TEST_P(SimChunkLimit, LargestChunkFitsOneMoreIsRefused)
+{
     const int m = GetParam();
     hxsim::SimOptions o;
     o.maxFrame = m;

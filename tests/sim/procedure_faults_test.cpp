@@ -12,7 +12,8 @@ const Bytes kStartAck = {0xFD, 0xFC, 0xFB, 0xFA, 0x04, 0x00, 0xEE, 0x01, 0x00, 0
 const Bytes kPassed = {0xFD, 0xFC, 0xFB, 0xFA, 0x04, 0x00, 0xF0, 0x00, 0x01, 0x00, 0x04, 0x03, 0x02, 0x01};
 const Bytes kFailed = {0xFD, 0xFC, 0xFB, 0xFA, 0x04, 0x00, 0xF0, 0x00, 0x00, 0x00, 0x04, 0x03, 0x02, 0x01};
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
     Bytes out;
     for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
@@ -20,7 +21,8 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 
 // Prepare, the module's own power cycle, start; returns the bytes after the start command in
 // the pieces the line delivered them (read every 50 ms).
-std::vector<Bytes> StartCheck(Host& h) {
+std::vector<Bytes> StartCheck(Host& h)
+{
     EXPECT_TRUE(h.EnterCommandMode());
     EXPECT_EQ(h.Status(0x00EF), 0);
     h.Run(3000);
@@ -34,7 +36,8 @@ std::vector<Bytes> StartCheck(Host& h) {
     return pieces;
 }
 
-TEST(SimSaturationFaults, ResultFrameShapes) {
+TEST(SimSaturationFaults, ResultFrameShapes)
+{
     using S = hxsim::SaturationFrameShape;
     struct Case {
         const char* name;
@@ -46,8 +49,7 @@ TEST(SimSaturationFaults, ResultFrameShapes) {
         {"split", S::Split, false, {{0xFD, 0xFC, 0xFB, 0xFA, 0x04}, {0x00, 0xF0, 0x00, 0x01, 0x00, 0x04, 0x03, 0x02, 0x01}}},
         {"garbage", S::GarbageBefore, true, {Cat({{0x00, 0x55, 0xFD, 0xFC, 0xFB, 0xFA, 0x09, 0x00, 0xAA}, kFailed})}},
         {"two frames, the second decides", S::TwoFrames, true, {Cat({kPassed, kFailed})}},
-        {"wrong report word", S::WrongWord, false,
-         {{0xFD, 0xFC, 0xFB, 0xFA, 0x04, 0x00, 0xF1, 0x00, 0x01, 0x00, 0x04, 0x03, 0x02, 0x01}}},
+        {"wrong report word", S::WrongWord, false, {{0xFD, 0xFC, 0xFB, 0xFA, 0x04, 0x00, 0xF1, 0x00, 0x01, 0x00, 0x04, 0x03, 0x02, 0x01}}},
     };
     for (const Case& c : cases) {
         hxsim::SimOptions o;
@@ -60,7 +62,8 @@ TEST(SimSaturationFaults, ResultFrameShapes) {
     }
 }
 
-TEST(SimSaturationFaults, RefusalsAndSilence) {
+TEST(SimSaturationFaults, RefusalsAndSilence)
+{
     Host refusePrepare;
     refusePrepare.sim.Faults().procedures.refuseSaturationPrepare = true;
     ASSERT_TRUE(refusePrepare.EnterCommandMode());
@@ -76,7 +79,8 @@ TEST(SimSaturationFaults, RefusalsAndSilence) {
     EXPECT_EQ(StartCheck(silent), (std::vector<Bytes>{kStartAck})) << "accepted, then nothing";
 }
 
-TEST(SimGenerationFaults, RefusedStalledAndSilent) {
+TEST(SimGenerationFaults, RefusedStalledAndSilent)
+{
     const Bytes payload = {0x14, 0x00, 0x14, 0x00, 0x14, 0x00};
     Host refused;
     refused.sim.Faults().procedures.refuseGeneration = true;
@@ -113,7 +117,8 @@ TEST(SimGenerationFaults, RefusedStalledAndSilent) {
     EXPECT_EQ(quiet.Status(0x00FE), 0);
 }
 
-TEST(SimProcedureOptions, CommandLineKnobs) {
+TEST(SimProcedureOptions, CommandLineKnobs)
+{
     hxsim::SimCommandLine cl;
     std::string error;
     ASSERT_TRUE(hxsim::ParseSimCommandLine(
@@ -131,8 +136,7 @@ TEST(SimProcedureOptions, CommandLineKnobs) {
     EXPECT_EQ(p.generationStallAtPercent, 37);
     EXPECT_EQ(p.saturationShape, hxsim::SaturationFrameShape::Split);
     for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"--saturation-frame", "half"}, {"--generation-stall-at", "100"},
-          {"--generation-silent-at", "101"}, {"--generation-ms", "0"}, {"--generation-mask", "0x10000"}}) {
+         {std::vector<std::string>{"--saturation-frame", "half"}, {"--generation-stall-at", "100"}, {"--generation-silent-at", "101"}, {"--generation-ms", "0"}, {"--generation-mask", "0x10000"}}) {
         hxsim::SimCommandLine other;
         EXPECT_FALSE(hxsim::ParseSimCommandLine(bad, &other, &error)) << bad[0] << " " << bad[1];
     }

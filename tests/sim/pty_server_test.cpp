@@ -23,7 +23,8 @@ namespace {
 // Reads until pred holds on what arrived or the peer hangs up; bounded so a broken server
 // fails the test instead of hanging it.
 template <typename Pred>
-Bytes ReadUntil(int fd, Pred pred, bool* hungUp = nullptr) {
+Bytes ReadUntil(int fd, Pred pred, bool* hungUp = nullptr)
+{
     Bytes got;
     for (int i = 0; i < 500 && !pred(got); ++i) {
         pollfd p{fd, POLLIN, 0};
@@ -39,7 +40,8 @@ Bytes ReadUntil(int fd, Pred pred, bool* hungUp = nullptr) {
     return got;
 }
 
-bool HasAnswer(const Bytes& b, uint16_t word) {
+bool HasAnswer(const Bytes& b, uint16_t word)
+{
     for (const auto& a : ParseStream(b).answers)
         if (a.word == word) return true;
     return false;
@@ -47,7 +49,8 @@ bool HasAnswer(const Bytes& b, uint16_t word) {
 
 class SimPty : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string error;
         ASSERT_TRUE(server.Start(&error)) << error;
         fd = ::open(server.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -58,7 +61,8 @@ protected:
         EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
         EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u) << "no parity, one stop bit";
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (fd >= 0) ::close(fd);
         server.Stop();
     }
@@ -66,7 +70,8 @@ protected:
     int fd = -1;
 };
 
-TEST_F(SimPty, CommandAndAnswerThroughTheSlave) {
+TEST_F(SimPty, CommandAndAnswerThroughTheSlave)
+{
     const Bytes enter = CmdFrame(0x00FF, {0x02, 0x00});
     ASSERT_EQ(::write(fd, enter.data(), enter.size()), static_cast<ssize_t>(enter.size()));
     const Bytes got = ReadUntil(fd, [](const Bytes& b) { return HasAnswer(b, 0x01FF); });
@@ -76,21 +81,25 @@ TEST_F(SimPty, CommandAndAnswerThroughTheSlave) {
     EXPECT_TRUE(inCommandMode);
 }
 
-TEST_F(SimPty, DropLinkHangsUpTheSlave) {
+TEST_F(SimPty, DropLinkHangsUpTheSlave)
+{
     // The stream flows first (data transfer frames), then the master goes away.
     EXPECT_FALSE(ParseStream(ReadUntil(fd, [](const Bytes& b) { return ParseStream(b).reports.size() >= 2; }))
                      .reports.empty());
     server.DropLink();
     EXPECT_FALSE(server.Running());
     bool hungUp = false;
-    ReadUntil(fd, [](const Bytes&) { return false; }, &hungUp);
+    ReadUntil(
+        fd, [](const Bytes&) { return false; }, &hungUp);
     EXPECT_TRUE(hungUp);
 }
 
-TEST_F(SimPty, DropLinkFaultClosesTheMaster) {
+TEST_F(SimPty, DropLinkFaultClosesTheMaster)
+{
     server.WithSimulator([](hxsim::ModuleSimulator& sim) { sim.Faults().dropLinkAtMs = sim.NowMs() + 50; });
     bool hungUp = false;
-    ReadUntil(fd, [](const Bytes&) { return false; }, &hungUp);
+    ReadUntil(
+        fd, [](const Bytes&) { return false; }, &hungUp);
     EXPECT_TRUE(hungUp);
     // The pump closes the master before it marks itself stopped.
     EXPECT_TRUE(hxtest::WaitUntil([&] { return !server.Running(); }));
@@ -105,7 +114,8 @@ struct CliCase {
 
 class SimCli : public ::testing::TestWithParam<CliCase> {};
 
-TEST_P(SimCli, ParsesOrRejects) {
+TEST_P(SimCli, ParsesOrRejects)
+{
     hxsim::SimCommandLine cl;
     std::string error;
     EXPECT_EQ(hxsim::ParseSimCommandLine(GetParam().args, &cl, &error), GetParam().ok) << error;
@@ -124,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CliCase{{"--fw-info-high", "65536"}, false}, CliCase{{"--late-read-chunk", "-1"}, false},
                       CliCase{{"--drop-link-at-write", "x"}, false}));
 
-TEST(SimCli, ValuesLand) {
+TEST(SimCli, ValuesLand)
+{
     hxsim::SimCommandLine cl;
     std::string error;
     ASSERT_TRUE(hxsim::ParseSimCommandLine({"--baud", "9600", "--max-frame", "60", "--refuse-packet", "3",

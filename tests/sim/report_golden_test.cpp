@@ -15,7 +15,8 @@ namespace {
 
 Bytes Zeros(size_t n) { return Bytes(n, 0x00); }
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
     Bytes out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
@@ -24,7 +25,8 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 // Report frame of a 131-byte record: F4 F3 F2 F1, N = 131 (83 00), state at 6, range in cm at
 // 7 (uint16), moving energies at 9 and motionless energies at 73 (16 x int32 each), then
 // F8 F7 F6 F5: 141 bytes.
-TEST(SimReportGolden, RealtimeRecordFrame) {
+TEST(SimReportGolden, RealtimeRecordFrame)
+{
     hxsim::Detection d;
     d.state = 0x02;
     d.rangeCm = 400;
@@ -54,7 +56,8 @@ TEST(SimReportGolden, RealtimeRecordFrame) {
 
 // Data transfer frame: state, range, moving and motionless energy of the target gates in dB,
 // the two gates (FF none), uint32 frame counter, two reserved bytes.
-TEST(SimReportGolden, TransferFrame) {
+TEST(SimReportGolden, TransferFrame)
+{
     hxsim::Detection d;
     d.state = 1;
     d.rangeCm = 0x0123;
@@ -69,7 +72,8 @@ TEST(SimReportGolden, TransferFrame) {
 // What the module streams decodes sensibly with the reader's own offsets: while the person is
 // in the room the range (cm) is the person's distance and the energy at that gate is over the
 // default 30 dB threshold in the row of the reported state (moving at 3, motionless at 67).
-TEST(SimReportGolden, StreamedRecordsFollowThePerson) {
+TEST(SimReportGolden, StreamedRecordsFollowThePerson)
+{
     Host h;
     ASSERT_TRUE(h.EnterCommandMode());
     ASSERT_TRUE(h.SetMode(4));

@@ -13,7 +13,8 @@ const Bytes kStartAck = {0xFD, 0xFC, 0xFB, 0xFA, 0x04, 0x00, 0xEE, 0x01, 0x00, 0
 
 // Prepare in command mode, leave it, let the module be power cycled, then start; returns every
 // byte after the start command.
-Bytes RunCheck(Host& h) {
+Bytes RunCheck(Host& h)
+{
     EXPECT_TRUE(h.EnterCommandMode());
     EXPECT_EQ(h.Status(0x00EF), 0);
     EXPECT_EQ(h.Status(0x00FE), 0);
@@ -24,7 +25,8 @@ Bytes RunCheck(Host& h) {
     return h.Run(2000);
 }
 
-TEST(SimSaturation, ResultFrameFollowsTheStartAcknowledgement) {
+TEST(SimSaturation, ResultFrameFollowsTheStartAcknowledgement)
+{
     for (bool saturated : {false, true}) {
         hxsim::SimOptions o;
         o.saturated = saturated;
@@ -36,7 +38,8 @@ TEST(SimSaturation, ResultFrameFollowsTheStartAcknowledgement) {
     }
 }
 
-TEST(SimSaturation, StartIsRefusedUnlessPreparedAndPowerCycled) {
+TEST(SimSaturation, StartIsRefusedUnlessPreparedAndPowerCycled)
+{
     Host h;
     ASSERT_TRUE(h.EnterCommandMode());
     EXPECT_NE(h.Status(0x00EE), 0) << "not prepared";
@@ -61,7 +64,8 @@ TEST(SimSaturation, StartIsRefusedUnlessPreparedAndPowerCycled) {
     EXPECT_NE(manual.Status(0x00EE), 0) << "the check is used up";
 }
 
-TEST(SimSaturation, PowerCycleResetsModeAndCommandMode) {
+TEST(SimSaturation, PowerCycleResetsModeAndCommandMode)
+{
     Host h;
     ASSERT_TRUE(h.EnterCommandMode());
     ASSERT_TRUE(h.SetMode(4));

@@ -12,20 +12,24 @@ namespace simtest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void Put16(Bytes& b, uint16_t v) {
+inline void Put16(Bytes& b, uint16_t v)
+{
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
 }
-inline void Put32(Bytes& b, uint32_t v) {
+inline void Put32(Bytes& b, uint32_t v)
+{
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 inline uint16_t Get16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
-inline uint32_t Get32(const Bytes& b, size_t at) {
+inline uint32_t Get32(const Bytes& b, size_t at)
+{
     return static_cast<uint32_t>(b.at(at)) | (static_cast<uint32_t>(b.at(at + 1)) << 8) |
            (static_cast<uint32_t>(b.at(at + 2)) << 16) | (static_cast<uint32_t>(b.at(at + 3)) << 24);
 }
 
-inline Bytes CmdFrame(uint16_t code, const Bytes& payload = {}) {
+inline Bytes CmdFrame(uint16_t code, const Bytes& payload = {})
+{
     Bytes f = {0xFD, 0xFC, 0xFB, 0xFA};
     Put16(f, static_cast<uint16_t>(payload.size() + 2));
     Put16(f, code);
@@ -45,7 +49,8 @@ struct Stream {
 };
 
 // Complete frames only; anything else is skipped byte by byte.
-inline Stream ParseStream(const Bytes& b) {
+inline Stream ParseStream(const Bytes& b)
+{
     Stream s;
     size_t p = 0;
     while (p + 10 <= b.size()) {
@@ -77,19 +82,22 @@ public:
     explicit Host(const hxsim::SimOptions& o = {}) : sim(o) {}
 
     void Send(const Bytes& b) { sim.HostWrite(b.data(), b.size()); }
-    Bytes Drain() {
+    Bytes Drain()
+    {
         Bytes out;
         uint8_t buf[512];
         size_t n;
         while ((n = sim.HostRead(buf, sizeof buf)) > 0) out.insert(out.end(), buf, buf + n);
         return out;
     }
-    Bytes Run(uint64_t ms) {
+    Bytes Run(uint64_t ms)
+    {
         sim.Advance(ms);
         return Drain();
     }
     // Sends one command and returns the body of its acknowledgement (status first).
-    std::optional<Bytes> Exchange(uint16_t code, const Bytes& payload = {}) {
+    std::optional<Bytes> Exchange(uint16_t code, const Bytes& payload = {})
+    {
         Drain();
         Send(CmdFrame(code, payload));
         const Stream s = ParseStream(Run(0));
@@ -97,12 +105,14 @@ public:
             if (a.word == (code | 0x0100)) return a.body;
         return std::nullopt;
     }
-    uint16_t Status(uint16_t code, const Bytes& payload = {}) {
+    uint16_t Status(uint16_t code, const Bytes& payload = {})
+    {
         auto a = Exchange(code, payload);
         return a && a->size() >= 2 ? Get16(*a, 0) : 0xFFFF;
     }
     bool EnterCommandMode() { return Status(0x00FF, {0x02, 0x00}) == 0; }
-    bool SetMode(uint32_t mode) {
+    bool SetMode(uint32_t mode)
+    {
         Bytes p;
         Put16(p, 0x0000);
         Put32(p, mode);

@@ -7,7 +7,8 @@
 #include <vector>
 
 namespace {
-std::vector<uint8_t> Frame(uint16_t code, std::vector<uint8_t> payload) {
+std::vector<uint8_t> Frame(uint16_t code, std::vector<uint8_t> payload)
+{
     std::vector<uint8_t> f = {0xFD, 0xFC, 0xFB, 0xFA, static_cast<uint8_t>(payload.size() + 2),
                               static_cast<uint8_t>((payload.size() + 2) >> 8), static_cast<uint8_t>(code),
                               static_cast<uint8_t>(code >> 8)};
@@ -16,14 +17,16 @@ std::vector<uint8_t> Frame(uint16_t code, std::vector<uint8_t> payload) {
     return f;
 }
 // One step of the input script: a length byte, a clock byte, then that many bytes.
-void Step(std::vector<uint8_t>& s, const std::vector<uint8_t>& bytes, uint8_t clock) {
+void Step(std::vector<uint8_t>& s, const std::vector<uint8_t>& bytes, uint8_t clock)
+{
     s.push_back(static_cast<uint8_t>(bytes.size() - 1));
     s.push_back(clock);
     s.insert(s.end(), bytes.begin(), bytes.end());
 }
 }  // namespace
 
-extern "C" void HxFuzzSeeds(std::vector<std::vector<uint8_t>>* seeds) {
+extern "C" void HxFuzzSeeds(std::vector<std::vector<uint8_t>>* seeds)
+{
     std::vector<uint8_t> s = {0};
     Step(s, Frame(0x00FF, {2, 0}), 1);
     Step(s, Frame(0x0008, {1, 0, 4, 0, 5, 0}), 1);
@@ -39,12 +42,14 @@ extern "C" void HxFuzzSeeds(std::vector<std::vector<uint8_t>>* seeds) {
     seeds->push_back(fw);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size < 1) return 0;
     static const int kFrames[] = {60, 64, 80, 276};
     hxsim::SimOptions o;
     o.maxFrame = kFrames[data[0] & 3];
-    o.fwPacketMax = (data[0] & 4) ? 276 : (data[0] & 64) ? 20 : 0;
+    o.fwPacketMax = (data[0] & 4) ? 276 : (data[0] & 64) ? 20
+                                                         : 0;
     o.pace = (data[0] & 8) != 0;
     o.generationMs = 500;
     hxsim::ModuleSimulator sim(o);

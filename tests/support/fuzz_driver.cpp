@@ -45,11 +45,19 @@ int main(int argc, char** argv)
                 int edits = 1 + static_cast<int>(rng() % 8);
                 for (int e = 0; e < edits; ++e) {
                     switch (rng() % 5) {
-                    case 0: if (!buf.empty()) buf[rng() % buf.size()] = static_cast<uint8_t>(rng()); break;
-                    case 1: if (!buf.empty()) buf.erase(buf.begin() + static_cast<long>(rng() % buf.size())); break;
+                    case 0:
+                        if (!buf.empty()) buf[rng() % buf.size()] = static_cast<uint8_t>(rng());
+                        break;
+                    case 1:
+                        if (!buf.empty()) buf.erase(buf.begin() + static_cast<long>(rng() % buf.size()));
+                        break;
                     case 2: buf.insert(buf.begin() + static_cast<long>(buf.empty() ? 0 : rng() % buf.size()), static_cast<uint8_t>(rng())); break;
-                    case 3: if (!buf.empty()) buf.resize(rng() % buf.size()); break;
-                    case 4: if (!buf.empty()) buf[rng() % buf.size()] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
+                    case 3:
+                        if (!buf.empty()) buf.resize(rng() % buf.size());
+                        break;
+                    case 4:
+                        if (!buf.empty()) buf[rng() % buf.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
+                        break;
                     }
                 }
             } else {

@@ -21,14 +21,15 @@
 
 namespace hxtest {
 
-enum ProxyDirection { ToModule = 0, ToTool = 1 };
+enum ProxyDirection { ToModule = 0,
+                      ToTool = 1 };
 
 struct ProxyFaults {
-    double dropRate = 0;       // probability that a byte is lost
+    double dropRate = 0;  // probability that a byte is lost
     double duplicateRate = 0;  // probability that a byte arrives twice
-    double corruptRate = 0;    // probability that a byte arrives with one bit flipped
-    int delayMs = 0;           // every byte is held back this long
-    int64_t hangUpAtByte = -1; // the line goes once this many bytes have passed this way
+    double corruptRate = 0;  // probability that a byte arrives with one bit flipped
+    int delayMs = 0;  // every byte is held back this long
+    int64_t hangUpAtByte = -1;  // the line goes once this many bytes have passed this way
 };
 
 class PtyFaultProxy {
