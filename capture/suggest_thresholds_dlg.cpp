@@ -380,8 +380,8 @@ void AttachSuggestThresholds(CDataProcessDlg* page)
     exportButton->installEventFilter(new CEnableMirror(exportButton, button));
     QObject::connect(button, &QPushButton::clicked, page, [page] {
         CSuggestThresholdsDlg* dlg = SuggestThresholdsOf(page);
-        if (!dlg) dlg = new CSuggestThresholdsDlg(page);
-        if (!dlg->Compute()) return;
+        if (!dlg) dlg = new CSuggestThresholdsDlg(page);  // the page owns it (its Qt parent)
+        if (!dlg->Compute()) return;  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): kept by its parent
         dlg->show();
         dlg->raise();
     });
