@@ -1,5 +1,7 @@
 #include "capture_stats_json.h"
 
+#include "device/common/json_text.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -20,7 +22,7 @@ std::string Array(const T& values, F&& each)
 
 std::string Kind(const EnergyKindStats& k, size_t levels)
 {
-    auto num = [](double v) { return StatsJsonNumber(v); };
+    auto num = [](double v) { return JsonNumber(v); };
     auto field = [&](auto get) {
         std::string j = "[";
         for (int g = 0; g < kStatsGates; ++g) j += (g ? "," : "") + get(k.gates[g]);
@@ -40,29 +42,17 @@ std::string Kind(const EnergyKindStats& k, size_t levels)
 
 }  // namespace
 
-std::string StatsJsonNumber(double v)
-{
-    if (!std::isfinite(v)) return "null";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    std::string s = buf;
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    if (s == "-0") s = "0";
-    return s;
-}
-
 std::string CaptureStatsJson(const CaptureStatsResult& s)
 {
     const char* names[] = {"none", "moving", "motionless", "both", "other"};
     std::string reports = "{", seconds = "{";
     for (size_t i = 0; i < s.presence.reports.size(); ++i) {
         reports += std::string(i ? "," : "") + "\"" + names[i] + "\":" + std::to_string(s.presence.reports[i]);
-        seconds += std::string(i ? "," : "") + "\"" + names[i] + "\":" + StatsJsonNumber(s.presence.seconds[i]);
+        seconds += std::string(i ? "," : "") + "\"" + names[i] + "\":" + JsonNumber(s.presence.seconds[i]);
     }
     reports += "}";
     seconds += "}";
-    return "{\"records\":" + std::to_string(s.records) + ",\"fps\":" + StatsJsonNumber(s.framesPerSecond) +
+    return "{\"records\":" + std::to_string(s.records) + ",\"fps\":" + JsonNumber(s.framesPerSecond) +
            ",\"quantile_levels\":" +
            Array(s.quantileLevels, [](double v) {
                char b[32];

@@ -5,10 +5,10 @@
 // "range_histogram" of 17 bins of 0.7 m, the last for everything beyond).
 #pragma once
 
+#include "device/common/json_text.h"
+
 #include "capture_stats.h"
 
 #include <string>
 
 std::string CaptureStatsJson(const CaptureStatsResult& stats);
-// Up to two decimals without trailing zeros ("10.5", "20", "96.33"); null when not finite.
-std::string StatsJsonNumber(double value);

@@ -30,7 +30,7 @@ std::string Quote(const std::string& s)
     return o + "\"";
 }
 
-std::string N(double v) { return StatsJsonNumber(v); }
+std::string N(double v) { return JsonNumber(v); }
 
 std::string TextOrNull(const std::string& s) { return s.empty() ? std::string("null") : Quote(s); }
 

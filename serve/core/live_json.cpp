@@ -14,44 +14,6 @@ const char* LiveStateName(uint8_t targetState)
     }
 }
 
-std::string LiveJsonQuote(const std::string& text)
-{
-    std::string out = "\"";
-    out.reserve(text.size() + 2);
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
-std::string LiveJsonNumber(double value, int decimals)
-{
-    if (!std::isfinite(value)) return "null";
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    std::string text(buf, r.ptr);
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    if (text == "-0") text = "0";
-    return text;
-}
-
 bool LiveThresholds::operator==(const LiveThresholds& o) const
 {
     for (int g = 0; g < kRealtimeGates; ++g)
@@ -66,7 +28,7 @@ void AppendArray(std::string& out, const double (&values)[kRealtimeGates])
     out += '[';
     for (int g = 0; g < kRealtimeGates; ++g) {
         if (g) out += ',';
-        out += LiveJsonNumber(values[g], 2);
+        out += JsonNumber(values[g], 2);
     }
     out += ']';
 }
@@ -81,8 +43,8 @@ std::string LiveRecordJson(const std::string& serial, int64_t epochMs, const Rea
     EnergiesToDb(record.motionless, motionless);
     std::string out;
     out.reserve(400);
-    out += "{\"serial\":" + LiveJsonQuote(serial) + ",\"t\":" + std::to_string(epochMs) + ",\"state\":\"" +
-           LiveStateName(record.targetState) + "\",\"range_m\":" + LiveJsonNumber(RangeMetres(record), 2) +
+    out += "{\"serial\":" + JsonQuote(serial) + ",\"t\":" + std::to_string(epochMs) + ",\"state\":\"" +
+           LiveStateName(record.targetState) + "\",\"range_m\":" + JsonNumber(RangeMetres(record), 2) +
            ",\"moving\":";
     AppendArray(out, moving);
     out += ",\"motionless\":";
@@ -93,7 +55,7 @@ std::string LiveRecordJson(const std::string& serial, int64_t epochMs, const Rea
 
 std::string LiveThresholdsJson(const std::string& serial, const LiveThresholds& thresholds)
 {
-    std::string out = "{\"serial\":" + LiveJsonQuote(serial) + ",\"thresholds\":{\"moving\":";
+    std::string out = "{\"serial\":" + JsonQuote(serial) + ",\"thresholds\":{\"moving\":";
     AppendArray(out, thresholds.moving);
     out += ",\"motionless\":";
     AppendArray(out, thresholds.motionless);
@@ -116,10 +78,10 @@ std::string LiveModulesJson(const std::vector<LiveModuleInfo>& modules)
     for (size_t i = 0; i < modules.size(); ++i) {
         const LiveModuleInfo& m = modules[i];
         if (i) out += ',';
-        out += "{\"serial\":" + LiveJsonQuote(m.serial) + ",\"name\":" + LiveJsonQuote(m.name) +
-               ",\"port\":" + LiveJsonQuote(m.port) + ",\"version\":" + LiveJsonQuote(m.version) + ",\"link\":\"" +
+        out += "{\"serial\":" + JsonQuote(m.serial) + ",\"name\":" + JsonQuote(m.name) +
+               ",\"port\":" + JsonQuote(m.port) + ",\"version\":" + JsonQuote(m.version) + ",\"link\":\"" +
                LiveLinkName(m.link) + "\",\"records\":" + std::to_string(m.records) +
-               ",\"gate_m\":" + LiveJsonNumber(m.gateMetres, 3) + ",\"counters\":{\"other_length_frames\":" +
+               ",\"gate_m\":" + JsonNumber(m.gateMetres, 3) + ",\"counters\":{\"other_length_frames\":" +
                std::to_string(m.otherLengthFrames) + ",\"bad_tailers\":" + std::to_string(m.badTailers) +
                ",\"bytes_skipped\":" + std::to_string(m.bytesSkipped) + ",\"frames_dropped\":" +
                std::to_string(m.framesDropped) + ",\"reconnects\":" + std::to_string(m.reconnects) + "}}";

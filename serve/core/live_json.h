@@ -6,6 +6,7 @@
 //   {"serial":"S1","thresholds":{"moving":[..16],"motionless":[..16]}}
 #pragma once
 
+#include "device/common/json_text.h"
 #include "realtime/core/realtime_record.h"
 
 #include <cstdint>
@@ -15,11 +16,6 @@
 // "none", "moving", "motionless", "both" for the low four bits of the state byte (0..3);
 // "none" for anything else a module should not send.
 const char* LiveStateName(uint8_t targetState);
-
-// A JSON string literal, quotes included; control characters escaped, UTF-8 passed through.
-std::string LiveJsonQuote(const std::string& text);
-// Up to `decimals` decimals, trailing zeros dropped, never a locale's comma; null when not finite.
-std::string LiveJsonNumber(double value, int decimals = 2);
 
 struct LiveThresholds {
     double moving[kRealtimeGates] = {};  // dB, the trigger thresholds the energies are held against

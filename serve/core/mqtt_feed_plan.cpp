@@ -110,26 +110,26 @@ std::vector<MqttMessage> MqttDiscoveryMessages(const std::string& prefix, const 
 {
     const std::string id = MqttTopicId(serial);
     const std::string base = prefix + "/" + id + "/";
-    const std::string device = "\"device\":{\"identifiers\":[" + LiveJsonQuote("halvex8k_" + id) +
-                               "],\"name\":" + LiveJsonQuote(name) + ",\"model\":\"Halvex8K\",\"sw_version\":" +
-                               LiveJsonQuote(version) + "}";
-    const std::string common = "\"availability_topic\":" + LiveJsonQuote(base + "availability") +
+    const std::string device = "\"device\":{\"identifiers\":[" + JsonQuote("halvex8k_" + id) +
+                               "],\"name\":" + JsonQuote(name) + ",\"model\":\"Halvex8K\",\"sw_version\":" +
+                               JsonQuote(version) + "}";
+    const std::string common = "\"availability_topic\":" + JsonQuote(base + "availability") +
                                ",\"payload_available\":\"online\",\"payload_not_available\":\"offline\"," + device;
     std::vector<MqttMessage> out;
     out.push_back({"homeassistant/binary_sensor/halvex8k_" + id + "/presence/config",
-                   "{\"name\":" + LiveJsonQuote(name + " presence") + ",\"unique_id\":" +
-                       LiveJsonQuote("halvex8k_" + id + "_presence") + ",\"device_class\":\"occupancy\",\"state_topic\":" +
-                       LiveJsonQuote(base + "state") +
+                   "{\"name\":" + JsonQuote(name + " presence") + ",\"unique_id\":" +
+                       JsonQuote("halvex8k_" + id + "_presence") + ",\"device_class\":\"occupancy\",\"state_topic\":" +
+                       JsonQuote(base + "state") +
                        ",\"value_template\":\"{{ 'OFF' if value == 'none' else 'ON' }}\",\"payload_on\":\"ON\","
                        "\"payload_off\":\"OFF\"," +
                        common + "}",
                    true});
     out.push_back({"homeassistant/sensor/halvex8k_" + id + "/range/config",
-                   "{\"name\":" + LiveJsonQuote(name + " range") + ",\"unique_id\":" +
-                       LiveJsonQuote("halvex8k_" + id + "_range") +
+                   "{\"name\":" + JsonQuote(name + " range") + ",\"unique_id\":" +
+                       JsonQuote("halvex8k_" + id + "_range") +
                        ",\"device_class\":\"distance\",\"unit_of_measurement\":\"m\",\"state_class\":\"measurement\","
                        "\"state_topic\":" +
-                       LiveJsonQuote(base + "range_m") + "," + common + "}",
+                       JsonQuote(base + "range_m") + "," + common + "}",
                    true});
     return out;
 }
@@ -150,7 +150,7 @@ void MqttFeedPlan::Offer(int64_t nowMs, int64_t epochMs, const RealtimeRecord& r
         m_lastState = state;
         out->push_back({Topic("state"), state, true});
     }
-    const std::string range = LiveJsonNumber(RangeMetres(record), 2);
+    const std::string range = JsonNumber(RangeMetres(record), 2);
     m_pendingRange = range;
     if (range != m_lastRange && m_rangeGate.Offer(nowMs)) EmitRange(out);
     if (m_energyGate.Offer(nowMs)) EmitEnergies(out);

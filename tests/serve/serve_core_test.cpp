@@ -58,9 +58,9 @@ TEST(LiveJson, NumbersNeverTakeTheLocalesComma)
     const char* old = std::setlocale(LC_ALL, nullptr);
     const std::string saved = old ? old : "C";
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
-    EXPECT_EQ(LiveJsonNumber(1.5), "1.5");
-    EXPECT_EQ(LiveJsonNumber(-0.001), "0");
-    EXPECT_EQ(LiveJsonNumber(2.005, 3), "2.005");
+    EXPECT_EQ(JsonNumber(1.5), "1.5");
+    EXPECT_EQ(JsonNumber(-0.001), "0");
+    EXPECT_EQ(JsonNumber(2.005, 3), "2.005");
     std::setlocale(LC_ALL, saved.c_str());
 }
 

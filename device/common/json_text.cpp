@@ -1,12 +1,13 @@
-#include "cli_json.h"
+#include "json_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 std::string JsonQuote(const std::string& text)
 {
     std::string out = "\"";
+    out.reserve(text.size() + 2);
     for (unsigned char c : text) {
         switch (c) {
         case '"': out += "\\\""; break;
@@ -15,7 +16,7 @@ std::string JsonQuote(const std::string& text)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20) {
+            if (c < 0x20 || c == 0x7F) {
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\u%04x", c);
                 out += buf;
@@ -30,10 +31,9 @@ std::string JsonQuote(const std::string& text)
 std::string JsonNumber(double value, int decimals)
 {
     if (!std::isfinite(value)) return "null";
-    const int n = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-    std::vector<char> buf(static_cast<size_t>(n) + 1);
-    std::snprintf(buf.data(), buf.size(), "%.*f", decimals, value);
-    std::string text(buf.data());
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    std::string text(buf, r.ptr);
     if (text.find('.') != std::string::npos) {
         while (text.back() == '0') text.pop_back();
         if (text.back() == '.') text.pop_back();
