@@ -24,7 +24,8 @@ private:
     bool m_active = false;
 };
 
-TEST(JsonText, NumbersAndStringsAsJsonHasThemWhateverTheLocale) {
+TEST(JsonText, NumbersAndStringsAsJsonHasThemWhateverTheLocale)
+{
     DecimalCommaLocale comma;
     if (!comma.Active()) GTEST_SKIP() << "no de_DE.UTF-8 locale (tools/bootstrap makes one)";
     const struct {
@@ -32,12 +33,19 @@ TEST(JsonText, NumbersAndStringsAsJsonHasThemWhateverTheLocale) {
         int decimals;
         const char* text;
     } numbers[] = {
-        {3.25, 2, "3.25"}, {20.0, 2, "20"}, {96.334, 2, "96.33"}, {-0.001, 2, "0"}, {10.5, 1, "10.5"},
-        {1700000000123.0, 0, "1700000000123"}, {std::nan(""), 2, "null"},
+        {3.25, 2, "3.25"},
+        {20.0, 2, "20"},
+        {96.334, 2, "96.33"},
+        {-0.001, 2, "0"},
+        {10.5, 1, "10.5"},
+        {1700000000123.0, 0, "1700000000123"},
+        {std::nan(""), 2, "null"},
         {std::numeric_limits<double>::infinity(), 2, "null"},
     };
     for (const auto& n : numbers) EXPECT_EQ(JsonNumber(n.value, n.decimals), n.text) << n.value;
-    EXPECT_EQ(JsonQuote("a\"b\\c\n\x01\x7f" "门限"), "\"a\\\"b\\\\c\\n\\u0001\\u007f门限\"");
+    EXPECT_EQ(JsonQuote("a\"b\\c\n\x01\x7f"
+                        "门限"),
+              "\"a\\\"b\\\\c\\n\\u0001\\u007f门限\"");
 }
 
 }  // namespace
