@@ -6,6 +6,8 @@
 // unless set; under X: xvfb-run with QT_QPA_PLATFORM=xcb).
 #include <benchmark/benchmark.h>
 
+#include "bench/support/bench_cpu.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -25,23 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // utime + stime of a /proc stat file, in seconds (-1 when it cannot be read).
-double CpuSecondsOf(const std::string& statPath)
-{
-    std::ifstream in(statPath);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');  // the command name may hold spaces
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string f;
-    double utime = 0, stime = 0;
-    // Fields after the name start at 3 (state); utime and stime are 14 and 15.
-    for (int i = 3; i <= 15 && fields >> f; ++i) {
-        if (i == 14) utime = std::strtod(f.c_str(), nullptr);
-        if (i == 15) stime = std::strtod(f.c_str(), nullptr);
-    }
-    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // True once a log file in home says the connect read succeeded (bounded by the caller).
 bool Connected(const fs::path& home)
 {
@@ -101,9 +86,9 @@ void BM_IdleConnectedWindow(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::seconds(1));  // what follows the read settles
         const std::string threadStat = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat";
         const std::string processStat = "/proc/" + std::to_string(pid) + "/stat";
-        const double ui0 = CpuSecondsOf(threadStat), process0 = CpuSecondsOf(processStat);
+        const double ui0 = hxbench::CpuSecondsOf(threadStat), process0 = hxbench::CpuSecondsOf(processStat);
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        const double ui1 = CpuSecondsOf(threadStat), process1 = CpuSecondsOf(processStat);
+        const double ui1 = hxbench::CpuSecondsOf(threadStat), process1 = hxbench::CpuSecondsOf(processStat);
         StopChild(pid);
         fs::remove_all(home);
         if (ui0 < 0 || ui1 < 0) {

@@ -7,6 +7,8 @@
 // and for MQTT's energies. HX_BENCH_SERVE_SECONDS (default 20) is the measured time.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/bench_cpu.h"
+
 #include "sim/pty_server.h"
 
 #include <QCoreApplication>
@@ -34,22 +36,6 @@ namespace {
 int64_t EpochMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-double CpuSecondsOf(qint64 pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string f;
-    double utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> f; ++i) {
-        if (i == 14) utime = std::strtod(f.c_str(), nullptr);
-        if (i == 15) stime = std::strtod(f.c_str(), nullptr);
-    }
-    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 double Quantile(std::vector<double> v, double q)
@@ -162,10 +148,10 @@ void BM_ServeFourModulesTenClientsAndMqtt(benchmark::State& state)
             std::lock_guard<std::mutex> lock(sub.mutex);
             sub.measuring = true;
         }
-        const double cpu0 = CpuSecondsOf(tool.processId());
+        const double cpu0 = hxbench::CpuSecondsOf("/proc/" + std::to_string(tool.processId()) + "/stat");
         const auto t0 = std::chrono::steady_clock::now();
         Pump(static_cast<int>(seconds * 1000));
-        cpu = CpuSecondsOf(tool.processId()) - cpu0;
+        cpu = hxbench::CpuSecondsOf("/proc/" + std::to_string(tool.processId()) + "/stat") - cpu0;
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         measuring = false;
         std::lock_guard<std::mutex> lock(sub.mutex);
