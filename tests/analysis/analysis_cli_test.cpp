@@ -2,6 +2,7 @@
 // empty one, and one a person walks through.
 #include "cli/cli_commands.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/shell_output.h"
 #include "tests/support/temp_folder.h"
 
 #include "capture/core/capture_reader.h"
@@ -25,6 +26,7 @@ namespace {
 
 using hxtest::Cli;
 using hxtest::CliRun;
+using hxtest::Shell;
 
 std::vector<std::string> CaptureFiles(const std::string& dir)
 {
@@ -32,18 +34,6 @@ std::vector<std::string> CaptureFiles(const std::string& dir)
     for (const QString& f : QDir(QString::fromStdString(dir)).entryList({"RadarData_*.dat"}, QDir::Files, QDir::Name))
         files.push_back(dir + "/" + f.toStdString());
     return files;
-}
-
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
 }
 
 std::string PdfText(const std::string& pdf) { return Shell("pdftotext -layout '" + pdf + "' - 2>&1"); }

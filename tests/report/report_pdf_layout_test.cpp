@@ -4,6 +4,7 @@
 // neighbour, a label over its value), every SHA-256 is there whole, and a table split across
 // pages repeats its header.
 #include "report/report_pdf.h"
+#include "tests/support/shell_output.h"
 #include "tests/support/temp_folder.h"
 
 #include <QImage>
@@ -20,17 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
+using hxtest::Shell;
 
 struct Word {
     double x0, y0, x1, y1;

@@ -3,6 +3,7 @@
 // a record opened again and checked against its manifest, failed runs marked.
 #include "cli/cli_commands.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/shell_output.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
 
@@ -32,18 +33,7 @@ namespace {
 
 using hxtest::Cli;
 using hxtest::CliRun;
-
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
+using hxtest::Shell;
 
 // The SHA-256 as sha256sum computes it, apart from the tool.
 std::string Sha256Sum(const fs::path& file) { return Shell("sha256sum '" + file.string() + "'").substr(0, 64); }

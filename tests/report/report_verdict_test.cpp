@@ -3,6 +3,7 @@
 // PDF's row of a gate is checked against the JSON.
 #include "cli/cli_commands.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/shell_output.h"
 #include "tests/support/temp_folder.h"
 
 #include "params/core/param_file.h"
@@ -26,18 +27,7 @@ namespace {
 
 using hxtest::Cli;
 using hxtest::CliRun;
-
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
+using hxtest::Shell;
 
 // The energy whose dB is exactly db (10^(db/10)), for whole and tenth dB values used here.
 int32_t Energy(double db) { return static_cast<int32_t>(std::lround(std::pow(10.0, db / 10.0))); }
