@@ -1,8 +1,9 @@
 #include "capture_reader.h"
 
-#include "capture_file_platform.h"
+#include "device/common/regular_file.h"
 
 #include <cstdio>
+#include <filesystem>
 
 ReportScanCounters& operator+=(ReportScanCounters& a, const ReportScanCounters& b)
 {
@@ -18,9 +19,9 @@ CaptureReadResult ReadCaptureFile(const std::string& path, const std::function<b
                                   const std::atomic<int>* stop)
 {
     CaptureReadResult result;
-    CaptureOpenStatus status = CaptureOpenStatus::Failed;
-    std::FILE* f = OpenCaptureInput(path, &status);
-    result.notRegular = status == CaptureOpenStatus::NotRegular;
+    RegularFileOpen status = RegularFileOpen::Failed;
+    std::FILE* f = OpenRegularFileForReading(std::filesystem::u8path(path), &status);
+    result.notRegular = status == RegularFileOpen::NotRegular;
     if (!f) return result;
     result = ReadCaptureStream(f, onRecord, stop);
     std::fclose(f);
