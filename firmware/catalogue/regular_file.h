@@ -7,6 +7,6 @@
 
 #include <string>
 
-// Opens path read-only into file when it is a regular file (a symbolic link to one counts);
-// false with a reason otherwise.
+// Opens path read-only into file when it is a regular file (a symbolic link to one counts),
+// through device/common's reader; false with a reason otherwise.
 bool OpenRegularFileForReading(const QString& path, QFile& file, std::string* error);
